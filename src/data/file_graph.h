@@ -99,6 +99,8 @@ inline base::ByteView findLinkRecord(base::ByteView linkArray, std::uint32_t lin
     return linkArray.sub(offset, kLinkRecordSize).value_or(base::ByteView());
 }
 
+class CPSingleFileGraph;
+
 class CPFileGraph {
 public:
     CPFileGraph() = default;
@@ -146,6 +148,8 @@ public:
 
     /// The volume byte of every id the decoder builds.
     int getVolume() const { return m_volume; }
+    /// This graph when it keeps all of its nodes and links in one file, so that its records can be read in place.
+    virtual CPSingleFileGraph* asSingleFile() { return nullptr; }
 
 protected:
     /// Entry j of a node record whose count byte lies at countsOffset.
@@ -176,8 +180,13 @@ public:
     IDNodeGlobal_t getNodeBound() override;
     IDLinkGlobal_t getLinkBound() override;
 
+    CPSingleFileGraph* asSingleFile() override { return this; }
+
     /// The node's record, empty when it has none.
     base::ByteView nodeRecord(std::uint32_t node) const { return findNodeRecord(m_nodeIndex, node); }
+    /// Offset of the count byte in a node record: its high four bits count
+    /// the leading links, its low four the entries that follow it, 3 bytes each.
+    std::size_t countsOffset() const { return m_layout.counts; }
 
     /// Header positions of the layout.
     struct Layout {

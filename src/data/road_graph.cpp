@@ -76,12 +76,36 @@ bool hasTrailer(const std::u16string& path) {
     return ok;
 }
 
+/// The end of a link's record that is not `node`; kNullNode when neither end is.
+IDNodeGlobal_t otherEnd(ByteView record, int volume, IDNodeGlobal_t node) {
+    const auto start = read24(record, 3);
+    const auto end = read24(record, 6);
+    if (!start || !end) return kNullNode;
+    if (node == makeGraphId(volume, *end)) return makeGraphId(volume, *start);
+    if (node == makeGraphId(volume, *start)) return makeGraphId(volume, *end);
+    return kNullNode;
+}
+
+/// The single-file decoder of the volume of `node` when its records can be
+/// read in place: it must name its ids with that very volume, so that the ids
+/// read from it lead back to it.
+CPSingleFileGraph* inPlaceGraph(CPRoadGraph& graph, IDNodeGlobal_t node) {
+    CPFileGraph* file = graph.getFileGraph(volumeOf(node));
+    CPSingleFileGraph* single = file ? file->asSingleFile() : nullptr;
+    return single && single->getVolume() == volumeOf(node) ? single : nullptr;
+}
+
 /// The links of a request's node, then those of its twin from the twin's
 /// second entry on, with the nodes at their other ends; a link whose other end
 /// lies where the arrival link came from is left out. `leading` takes only the
 /// links that lead away, up to the request's level; otherwise every link of
 /// every level. True when a link other than the arrival one was left out so.
-bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool leading) {
+///
+/// With `inPlace` a node of a single-file volume has its record found once
+/// and its entries, their links and their far ends read straight from the
+/// mapped file; any other node is asked of the graph entry by entry. Both
+/// give the same answer: the search asks this for every node it expands.
+bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool leading, bool inPlace) {
     // Without an arrival link nothing is the way back (a neighbour at the
     // origin is a neighbour like any other).
     std::int32_t p0x = 0;
@@ -96,7 +120,26 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
     count = 0;
     IDNodeGlobal_t twin = kNullNode;
     const int maxLevel = leading ? request.maxLevel : kAllLevels;
-    const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
+    // bytes: the link's stored bytes 9 to 11, or null to have them read.
+    const auto offer = [&](IDLinkGlobal_t link, IDNodeGlobal_t other, std::int32_t qx, std::int32_t qy,
+                           const std::uint8_t* bytes) {
+        if (!hasPrevious || qx != p0x || qy != p0y) {
+            request.links[count] = link;
+            request.nodes[count] = other;
+            if (request.xs) request.xs[count] = qx;
+            if (request.ys) request.ys[count] = qy;
+            if (request.linkBytes) {
+                std::uint8_t read[3];
+                if (!bytes && graph.getLinkLengthBytes(link, read)) bytes = read;
+                request.linkBytes[count] =
+                    bytes ? (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | kLinkBytesRead) : 0u;
+            }
+            ++count;
+        } else if (link != request.arrivalLink) {
+            flag = true;
+        }
+    };
+    const auto takeByEntry = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
         const int entries = leading ? graph.getLeadingLinkCount(node) : graph.getLinkCount(node);
         for (int j = firstEntry; j < entries; ++j) {
             IDNodeGlobal_t other = kNullNode;
@@ -105,15 +148,55 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
             std::int32_t qx = 0;
             std::int32_t qy = 0;
             if (other == kNullNode || base::failed(graph.getNodePosition(other, &qx, &qy))) continue;
-            if (!hasPrevious || qx != p0x || qy != p0y) {
-                request.links[count] = link;
-                request.nodes[count] = other;
-                if (request.xs) request.xs[count] = qx;
-                if (request.ys) request.ys[count] = qy;
-                ++count;
-            } else if (link != request.arrivalLink) {
-                flag = true;
+            offer(link, other, qx, qy, nullptr);
+        }
+    };
+    // The same steps as the graph's own operations take, on one record.
+    const auto takeInPlace = [&](CPSingleFileGraph& file, IDNodeGlobal_t node, int firstEntry,
+                                 IDNodeGlobal_t* twinOut) {
+        const int volume = volumeOf(node);
+        const ByteView record = file.nodeRecord(numberOf(node));
+        const std::size_t countsAt = file.countsOffset();
+        const auto counts = record.read<std::uint8_t>(countsAt);
+        const int stored = counts ? (*counts & 0x0F) : 0;
+        const int entries = leading ? (counts ? (*counts >> 4) : 0) : stored;
+        const std::uint32_t threshold = file.getExternalThreshold();
+        const ByteView linkArray = file.getLinkArray(0);
+        const auto linkBase = linkArray.read<std::uint32_t>(4);
+        for (int j = firstEntry; j < entries && j < stored; ++j) {
+            const auto entry = read24(record, countsAt + 1 + 3 * static_cast<std::size_t>(j));
+            if (!entry || *entry == 0) continue;
+            if (*entry > threshold) {
+                if (twinOut) {
+                    const auto pair = graph.getExternalPair(kExternalReferenceBase - *entry);
+                    *twinOut = pair.first == node ? pair.second : pair.first;
+                }
+                continue;
             }
+            // A link without its whole record has no far end.
+            if (!linkBase || *entry < *linkBase) continue;
+            const std::uint8_t* link =
+                linkArray.at(4 + kLinkRecordSize * static_cast<std::size_t>(*entry - *linkBase), kLinkRecordSize);
+            if (!link || (link[10] >> 5) > maxLevel) continue;
+            const auto end24 = [link](int at) {
+                return static_cast<std::uint32_t>(link[at]) | (static_cast<std::uint32_t>(link[at + 1]) << 8) |
+                       (static_cast<std::uint32_t>(link[at + 2]) << 16);
+            };
+            const IDNodeGlobal_t start = makeGraphId(volume, end24(3));
+            const IDNodeGlobal_t end = makeGraphId(volume, end24(6));
+            const IDNodeGlobal_t other = node == end ? start : node == start ? end : kNullNode;
+            std::int32_t qx = 0;
+            std::int32_t qy = 0;
+            if (other == kNullNode || base::failed(file.getNodePosition(numberOf(other), &qx, &qy, kAllLevels)))
+                continue;
+            offer(makeGraphId(volume, *entry), other, qx, qy, link + 9);
+        }
+    };
+    const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
+        if (CPSingleFileGraph* file = inPlace ? inPlaceGraph(graph, node) : nullptr) {
+            takeInPlace(*file, node, firstEntry, twinOut);
+        } else {
+            takeByEntry(node, firstEntry, twinOut);
         }
     };
     take(request.node, 0, &twin);
@@ -317,20 +400,6 @@ IDNodeGlobal_t CPRoadGraph::getNextNode(IDLinkGlobal_t link, IDNodeGlobal_t node
     if (node == makeGraphId(volume, *start) && !(*flags & kClosedForward)) return makeGraphId(volume, *end);
     return kNullNode;
 }
-
-namespace {
-
-/// The end of a link's record that is not `node`; kNullNode when neither end is.
-IDNodeGlobal_t otherEnd(ByteView record, int volume, IDNodeGlobal_t node) {
-    const auto start = read24(record, 3);
-    const auto end = read24(record, 6);
-    if (!start || !end) return kNullNode;
-    if (node == makeGraphId(volume, *end)) return makeGraphId(volume, *start);
-    if (node == makeGraphId(volume, *start)) return makeGraphId(volume, *end);
-    return kNullNode;
-}
-
-}  // namespace
 
 IDNodeGlobal_t CPRoadGraph::getOtherNode(IDLinkGlobal_t link, IDNodeGlobal_t node) {
     return otherEnd(linkRecord(link), volumeOf(link), node);
@@ -606,9 +675,13 @@ int CPRoadGraph::getNodesAtSamePlace(IDNodeGlobal_t node, IDNodeGlobal_t* out, i
     return count;
 }
 
-bool CPRoadGraph::collectLeadingLinks(const SPLinkRequest& request) { return collectNeighbours(*this, request, true); }
+bool CPRoadGraph::collectLeadingLinks(const SPLinkRequest& request) { return collectNodeLinks(request, true, true); }
 
-void CPRoadGraph::collectLinks(const SPLinkRequest& request) { collectNeighbours(*this, request, false); }
+void CPRoadGraph::collectLinks(const SPLinkRequest& request) { collectNodeLinks(request, false, true); }
+
+bool CPRoadGraph::collectNodeLinks(const SPLinkRequest& request, bool leading, bool inPlace) {
+    return collectNeighbours(*this, request, leading, inPlace);
+}
 
 bool CPRoadGraph::isExternalNode(IDNodeGlobal_t node) {
     CPFileGraph* graph = getFileGraph(volumeOf(node));

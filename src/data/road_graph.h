@@ -118,7 +118,12 @@ struct SPLinkRequest {
     /// When given, the position of each node written to `nodes`.
     std::int32_t* xs = nullptr;
     std::int32_t* ys = nullptr;
+    /// When given, the stored bytes 9 to 11 of each link written to `links`
+    /// (length value, flags, class and access), the first in the low byte,
+    /// with kLinkBytesRead set; without it when the link has no such bytes.
+    std::uint32_t* linkBytes = nullptr;
 };
+inline constexpr std::uint32_t kLinkBytesRead = 1u << 24;
 
 /// The request of `findRoadLinks`.
 struct SPRoadLinkRequest {
@@ -228,6 +233,11 @@ public:
     bool m_bGraphsCheckFailed = false;
 
 protected:
+    /// The work of `collectLeadingLinks` (leading) and `collectLinks`; with
+    /// inPlace the records of single-file volumes are read straight from
+    /// their files, which a graph that answers node questions its own way
+    /// must not ask for.
+    bool collectNodeLinks(const SPLinkRequest& request, bool leading, bool inPlace);
     /// The decoder of a main graph file whose header names this kind; null for a kind this graph does not read.
     virtual std::unique_ptr<CPFileGraph> makeFileGraph(std::uint8_t kind) const;
     /// Loads the volume when its decoder is missing; null when it cannot be loaded.
@@ -287,6 +297,8 @@ public:
     base::ByteView getLinkArray(std::uint32_t id) override;
     base::ByteView getNodeIndex(std::uint32_t id) override;
     base::ByteView getNodeRecord(IDNodeGlobal_t node) override;
+    bool collectLeadingLinks(const SPLinkRequest& request) override;
+    void collectLinks(const SPLinkRequest& request) override;
     [[nodiscard]] HRESULT loadAll() override;
     [[nodiscard]] virtual HRESULT loadLevel(int volume, int level);
 

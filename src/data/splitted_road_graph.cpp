@@ -130,6 +130,13 @@ ByteView CPSplittedRoadGraph::linkRecord(IDLinkGlobal_t link) {
     return split ? findLinkRecord(split->getLinkArrayOfLevel(level), numberOf(link)) : ByteView();
 }
 
+// The levels answer node questions through their own files.
+bool CPSplittedRoadGraph::collectLeadingLinks(const SPLinkRequest& request) {
+    return collectNodeLinks(request, true, false);
+}
+
+void CPSplittedRoadGraph::collectLinks(const SPLinkRequest& request) { collectNodeLinks(request, false, false); }
+
 ByteView CPSplittedRoadGraph::getNodeRecord(IDNodeGlobal_t node) {
     CPFileGraph* graph = ensureLoaded(volumeOf(node));
     if (!graph) return {};

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -190,6 +191,100 @@ TEST(RoadGraph, CollectsLeadingLinksWithoutTheWayBack) {
     graph->collectLinks({kNullLink, node(2), links, nodes, &count, 7, nullptr});
     ASSERT_EQ(count, 3);
     EXPECT_EQ(nodes[2], node(4));
+}
+
+/// What collecting the links of a node must answer, put together from the
+/// graph's questions about one list entry at a time.
+struct Neighbours {
+    std::vector<IDLinkGlobal_t> links;
+    std::vector<IDNodeGlobal_t> nodes;
+    std::vector<std::int32_t> xs, ys;
+    std::vector<std::uint32_t> bytes;
+    IDNodeGlobal_t twin = kNullNode;
+    bool cameBack = false;
+    bool operator==(const Neighbours&) const = default;
+};
+
+Neighbours entryByEntry(CPRoadGraph& graph, IDLinkGlobal_t arrival, IDNodeGlobal_t at, int level) {
+    Neighbours n;
+    std::int32_t px = 0, py = 0;
+    const IDNodeGlobal_t previous = arrival != kNullLink ? graph.getOtherNode(arrival, at) : kNullNode;
+    const bool hasPrevious = previous != kNullNode && graph.getNodePosition(previous, &px, &py) == 0;
+    const auto take = [&](IDNodeGlobal_t from, int first, IDNodeGlobal_t* twin) {
+        for (int j = first; j < graph.getLeadingLinkCount(from); ++j) {
+            IDNodeGlobal_t other = kNullNode;
+            const IDLinkGlobal_t l = graph.getNodeLinkTo(from, j, level, twin, &other);
+            std::int32_t x = 0, y = 0;
+            if (l == kNullLink || other == kNullNode || graph.getNodePosition(other, &x, &y) != 0) continue;
+            if (hasPrevious && x == px && y == py) {
+                n.cameBack = n.cameBack || l != arrival;
+                continue;
+            }
+            std::uint8_t b[3] = {};
+            const bool read = graph.getLinkLengthBytes(l, b);
+            n.links.push_back(l);
+            n.nodes.push_back(other);
+            n.xs.push_back(x);
+            n.ys.push_back(y);
+            n.bytes.push_back(read ? (b[0] | (b[1] << 8) | (b[2] << 16) | data::kLinkBytesRead) : 0u);
+        }
+    };
+    take(at, 0, &n.twin);
+    if (n.twin != kNullNode) take(n.twin, 1, nullptr);
+    return n;
+}
+
+Neighbours collected(CPRoadGraph& graph, IDLinkGlobal_t arrival, IDNodeGlobal_t at, int level) {
+    IDLinkGlobal_t links[32];
+    IDNodeGlobal_t nodes[32];
+    std::int32_t xs[32], ys[32];
+    std::uint32_t bytes[32];
+    int count = 0;
+    Neighbours n;
+    n.cameBack = graph.collectLeadingLinks({arrival, at, links, nodes, &count, level, &n.twin, xs, ys, bytes});
+    n.links.assign(links, links + count);
+    n.nodes.assign(nodes, nodes + count);
+    n.xs.assign(xs, xs + count);
+    n.ys.assign(ys, ys + count);
+    n.bytes.assign(bytes, bytes + count);
+    return n;
+}
+
+// The search reads a node's list straight from the mapped file; it must
+// answer what the questions about each entry answer, at every level, from
+// every way of arrival and across a border.
+TEST(RoadGraph, CollectedLinksAreThoseOfTheNodeListEntryByEntry) {
+    GraphFolder set;
+    Sketch east;
+    east.volume = 5;
+    east.node(300, 0, {0xFFFFFF - 17, 1});
+    east.node(400, 0, {1});
+    east.link(0x201, 1, 2, 0, 0x2C, 30);
+    east.externals = {{17, 1}};
+    Sketch town = townSketch();
+    town.nodes[1].leading = 2;  // B's link to D does not lead away
+    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(town), 3));
+    set.addVolume(5, "east", graphtest::graphFile(graphtest::singlePayload(east), 5));
+    auto graph = set.loaded();
+    ASSERT_EQ(graph->loadExternalNodes(false, set.folder().c_str()), 0);
+    const std::vector<IDNodeGlobal_t> nodes = {node(1), node(2), node(3), node(4), node(5), node(6), node(1, 5)};
+    int compared = 0;
+    for (const IDNodeGlobal_t at : nodes) {
+        std::vector<IDLinkGlobal_t> arrivals = {kNullLink};
+        for (int j = 0; j < graph->getLinkCount(at); ++j) {
+            const IDLinkGlobal_t l = graph->getNodeLink(at, j, 7, nullptr);
+            if (l != kNullLink) arrivals.push_back(l);
+        }
+        for (const IDLinkGlobal_t arrival : arrivals) {
+            for (int level = 0; level <= 7; ++level) {
+                const Neighbours expected = entryByEntry(*graph, arrival, at, level);
+                EXPECT_EQ(collected(*graph, arrival, at, level), expected)
+                    << "node " << std::hex << at << " from link " << arrival << " at level " << level;
+                compared += expected.links.empty() ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(compared, 20) << "the sketch offers links to compare";
 }
 
 TEST(RoadGraph, BorderNodesArePairedAcrossVolumesAndTheirTwinAnswered) {

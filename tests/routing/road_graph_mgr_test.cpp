@@ -97,6 +97,17 @@ TEST_F(UserItems, StopNodesJoinTheGraphOverUserLinks) {
     graph.getAdjacentLinks(grid.node(3), links, nodes, &count, data::kNullLink, 7);
     EXPECT_EQ(count, 3) << "two real links and the user link into the target";
     EXPECT_EQ(nodes[count - 1], target);
+    // Asked with positions, the answer carries each link's attributes too.
+    routing::SPNodePositions at;
+    graph.getAdjacentLinks(grid.node(3), links, nodes, &count, data::kNullLink, 7, &at);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(at.attributes[count - 1], half);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(at.attributes[i], graph.getLinkAttributes(links[i])) << i;
+        std::int32_t nx = 0, ny = 0;
+        graph.getNodeCoordinates(nodes[i], &nx, &ny);
+        EXPECT_EQ(std::pair(at.x[i], at.y[i]), std::pair(nx, ny)) << i;
+    }
     graph.getAdjacentLinks(target, links, nodes, &count, data::kNullLink, 7);
     EXPECT_EQ(count, 0);
     graph.getAdjacentLinks(start, links, nodes, &count, data::kNullLink, 7);

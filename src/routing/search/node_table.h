@@ -46,7 +46,12 @@ public:
 
     template <class KEY>
     T* find(const KEY& key) const {
-        std::size_t i = TRAITS::hashKey(key) % m_slots.size();
+        return findHashed(key, TRAITS::hashKey(key));
+    }
+    /// The same, with the key's hash in hand.
+    template <class KEY>
+    T* findHashed(const KEY& key, std::uint32_t hash) const {
+        std::size_t i = hash % m_slots.size();
         while (T* entry = m_slots[i]) {
             if (TRAITS::matches(entry, key)) return entry;
             i = next(i);

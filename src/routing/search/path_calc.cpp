@@ -44,6 +44,8 @@ constexpr SpecialAreaMetres kSpecialAreas[3] = {
 constexpr int kLevelOutside = 8;
 constexpr int kLevelAll = 7;
 constexpr std::uint32_t kProgressIntervalMs = 40;
+/// The most nodes expanded between two readings of the clock.
+constexpr int kMaxClockStride = 64;
 constexpr float kProgressStep = 0.01f;
 constexpr float kForbiddenFactor = 1000.0f;
 constexpr float kMinorPathFactor = 10.0f;
@@ -276,7 +278,7 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
 
     CPPathNode* start = newNode();
     if (!start) return E_FAIL;
-    start->node = startNodeId;
+    start->setNode(startNodeId, NodeIdTraits::hashKey(startNodeId));
     start->flags = m_startProfile->isOnClosedRoad() ? kClosedArrivalBit : 0;
     start->g = 0.0f;
     start->x = m_startX;
@@ -309,7 +311,7 @@ void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathN
     for (std::size_t i = 1; i < m_heap.size(); ++i) {
         CPPathNode* node = m_heap[i].node;
         node->heapIndex = 0;
-        if (m_closed.find(node->node)) {
+        if (m_closed.findHashed(node->node, node->idHash)) {
             m_released.push_back(node);
         } else {
             m_closed.insert(node);
@@ -347,6 +349,9 @@ void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathN
 HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* goalSet) {
     m_progress = -1.0f;
     m_lastReport = 0;
+    m_lastClockRead = 0;
+    m_clockStride = 1;
+    m_clockCountdown = 1;
     m_expanded = 0;
     const bool goalSetMode = (flags & kPathGoalSet) && goalSet;
     for (;;) {
@@ -356,7 +361,7 @@ HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* g
             continue;
         }
         m_openLookup.remove(n);
-        if (CPPathNode* stale = m_closed.find(n->node)) {
+        if (CPPathNode* stale = m_closed.findHashed(n->node, n->idHash)) {
             m_closed.remove(stale);
             m_released.push_back(stale);
         }
@@ -373,8 +378,21 @@ HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* g
     }
 }
 
+// Reading the clock costs more than expanding a node, so it is read every
+// m_clockStride nodes: the stride doubles while reads come within the same
+// millisecond and halves when they come more than two apart, which keeps a
+// report from coming more than a few milliseconds late.
 void CPPathCalc::reportProgress(const CPPathNode& n) {
+    if (--m_clockCountdown > 0) return;
     const std::uint32_t now = platform::tickCount();
+    const std::uint32_t sinceRead = now - m_lastClockRead;
+    if (sinceRead == 0) {
+        m_clockStride = std::min(m_clockStride * 2, kMaxClockStride);
+    } else if (sinceRead > 2) {
+        m_clockStride = std::max(m_clockStride / 2, 1);
+    }
+    m_lastClockRead = now;
+    m_clockCountdown = m_clockStride;
     if (now - m_lastReport <= kProgressIntervalMs) return;
     const float whole = n.g + 2.0f * n.h;
     const float fraction = whole > 0.0f ? n.g / whole : 1.0f;
@@ -456,9 +474,11 @@ bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
     } else {
         turn = graph.getAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, level, &at);
     }
-    if ((turn || graph.isUserLink(n->arrivalLink)) && !m_turnSensitive.holds(n)) m_turnSensitive.insert(n);
+    m_arrivalIsUser = graph.isUserLink(n->arrivalLink);
+    if ((turn || m_arrivalIsUser) && !m_turnSensitive.holds(n)) m_turnSensitive.insert(n);
     for (int i = 0; i < count; ++i) {
-        const Relax r = relax(n, links[i], nodes[i], static_cast<float>(at.x[i]), static_cast<float>(at.y[i]), flags);
+        const Relax r = relax(n, links[i], at.attributes[i], nodes[i], static_cast<float>(at.x[i]),
+                              static_cast<float>(at.y[i]), flags);
         if (r == Relax::outOfMemory) return false;
     }
     return true;
@@ -495,11 +515,14 @@ void CPPathCalc::update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t 
     node->flags = (node->flags & ~kClosedArrivalBit) | (closed ? kClosedArrivalBit : 0u);
 }
 
-CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, float x, float y, int flags) {
+CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, IDNodeGlobal_t to, float x,
+                                    float y, int flags) {
     bool closed = false;
-    const float g = arrivalCost(n, link, flags, closed);
+    const float g = arrivalCost(n, link, a, flags, closed);
     if (g > kMaxPathCost) return Relax::rejected;
-    if (CPPathNode* open = m_openLookup.find(to)) {
+    // Both tables hash the id alike.
+    const std::uint32_t hash = NodeIdTraits::hashKey(to);
+    if (CPPathNode* open = m_openLookup.findHashed(to, hash)) {
         if (!(g < open->g)) return Relax::rejected;
         const bool twin = m_twins.remove(open);
         update(open, n, g, link, closed);
@@ -507,15 +530,15 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t
         if (twin) m_twins.insert(open);
         return Relax::accepted;
     }
-    if (CPPathNode* done = m_closed.find(to)) return reachClosed(n, done, link, g, closed);
-    return reachNew(n, to, x, y, link, g, closed);
+    if (CPPathNode* done = m_closed.findHashed(to, hash)) return reachClosed(n, done, link, g, closed);
+    return reachNew(n, to, hash, x, y, link, g, closed);
 }
 
-float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, int flags, bool& closed) const {
+float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, int flags,
+                              bool& closed) const {
     const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
     const bool exempt = ((flags & kPathTargetOnClosedRoad) && (m_expansionFlags & kNearEndBit)) ||
                         ((flags & kPathStartOnClosedRoad) && n->closedArrival());
-    const SPLinkAttributes a = graph.getLinkAttributes(link);
     float m = accessMultiplier(a, closed);
     if (closed && !exempt) m *= kForbiddenFactor;
     if (m_routeType == kRouteTypeBicycle &&
@@ -523,7 +546,7 @@ float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, int flags, boo
         m *= 1.0f - m_knowledge->getRouteSettings().m_bicyclePathPreferenceFactor;
     }
     float turn = 0.0f;
-    if (graph.isUserLink(n->arrivalLink) && graph.getLinkRoadElement(link) == graph.getLinkRoadElement(n->arrivalLink))
+    if (m_arrivalIsUser && graph.getLinkRoadElement(link) == graph.getLinkRoadElement(n->arrivalLink))
         turn = m_knowledge->turnaroundCost(a);
     float cost = m_knowledge->linkTravelTime(a) * m;
     if (m_knowledge->isPreferredLink(link)) cost *= m_knowledge->preferredLinkMultiplier(m_dTarget);
@@ -549,7 +572,7 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
     if (!twin) {
         CPPathNode* copy = newNode();
         if (!copy) return Relax::outOfMemory;
-        copy->node = done->node;
+        copy->setNode(done->node, done->idHash);
         copy->x = done->x;
         copy->y = done->y;
         copy->h = done->h;
@@ -564,24 +587,24 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
     if (!(g < twin->g)) return Relax::rejected;
     m_twins.remove(twin);
     update(twin, n, g, link, closed);
-    if (CPPathNode* held = m_closed.find(twin->node)) {
+    if (CPPathNode* held = m_closed.findHashed(twin->node, twin->idHash)) {
         m_closed.remove(held);
         if (held != twin) m_released.push_back(held);
     }
     if (twin->heapIndex != 0) {
         restore(twin);
-    } else if (m_openLookup.find(twin->node) == nullptr) {
+    } else if (m_openLookup.findHashed(twin->node, twin->idHash) == nullptr) {
         openNode(twin);
     }
     m_twins.insert(twin);
     return Relax::accepted;
 }
 
-CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, float x, float y, IDLink_t link, float g,
-                                       bool closed) {
+CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
+                                       IDLink_t link, float g, bool closed) {
     CPPathNode* node = newNode();
     if (!node) return Relax::outOfMemory;
-    node->node = to;
+    node->setNode(to, hash);
     node->x = x;
     node->y = y;
     const float d = squared(x - m_targetX, y - m_targetY);

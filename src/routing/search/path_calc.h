@@ -42,6 +42,13 @@ struct CPPathNode {
     /// The node's coordinates (map units), kept so that its expansion need not read them again.
     float x = 0.0f;
     float y = 0.0f;
+    /// The hash of the node id, by which the search's tables find it; set with the id.
+    std::uint32_t idHash = 0;
+
+    void setNode(IDNodeGlobal_t id, std::uint32_t hash) {
+        node = id;
+        idHash = hash;
+    }
 
     float key() const { return g + h; }
     bool closedArrival() const { return (flags & 1u) != 0; }
@@ -85,7 +92,7 @@ private:
             return oneAtATimeHash(reinterpret_cast<const std::uint8_t*>(&id), sizeof id);
         }
         static bool matches(const CPPathNode* n, IDNodeGlobal_t id) { return n->node == id; }
-        static std::uint32_t hash(const CPPathNode* n) { return hashKey(n->node); }
+        static std::uint32_t hash(const CPPathNode* n) { return n->idHash; }
         static bool same(const CPPathNode* a, const CPPathNode* b) { return a->node == b->node; }
     };
     struct TwinKey {
@@ -108,7 +115,7 @@ private:
         static bool same(const CPPathNode* a, const CPPathNode* b) { return a == b; }
     };
     struct IdentityTraits {
-        static std::uint32_t hash(const CPPathNode* n) { return NodeIdTraits::hashKey(n->node); }
+        static std::uint32_t hash(const CPPathNode* n) { return n->idHash; }
         static bool same(const CPPathNode* a, const CPPathNode* b) { return a == b; }
         static std::uint32_t hashKey(const CPPathNode* n) { return hash(n); }
         static bool matches(const CPPathNode* a, const CPPathNode* b) { return a == b; }
@@ -134,15 +141,18 @@ private:
     bool expand(CPPathNode* n, int flags);
     bool expandAt(CPPathNode* n, int level, int flags);
     bool raiseLevelFloor(int flags);
-    Relax relax(CPPathNode* n, IDLink_t link, IDNodeGlobal_t to, float x, float y, int flags);
+    /// a: the link's attributes, as the adjacency question answered them.
+    Relax relax(CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, IDNodeGlobal_t to, float x, float y,
+                int flags);
     /// The cost of reaching the far end of a link from n; closed tells whether the link is closed to the route type.
-    float arrivalCost(const CPPathNode* n, IDLink_t link, int flags, bool& closed) const;
+    float arrivalCost(const CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, int flags, bool& closed) const;
     /// Reaching a node already expanded: it opens again when the new way is cheaper; on a turn-sensitive node,
     /// arriving from another road reaches its twin instead.
     Relax reachClosed(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
     Relax reachTwin(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
     /// Reaching a node for the first time.
-    Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, float x, float y, IDLink_t link, float g, bool closed);
+    Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
+                   bool closed);
     void update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed);
     float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
     void reportProgress(const CPPathNode& n);
@@ -175,8 +185,14 @@ private:
     int m_startClass = 15, m_targetClass = 15;
     int m_routeType = 2;
     int m_expansionFlags = 0;
+    /// Whether the arrival link of the node being expanded is a user link.
+    bool m_arrivalIsUser = false;
     std::uint32_t m_lastReport = 0;
     float m_progress = -1.0f;
+    /// When the clock was last read, and after how many nodes it is read again.
+    std::uint32_t m_lastClockRead = 0;
+    int m_clockStride = 1;
+    int m_clockCountdown = 1;
     float m_nearTargetRadius = 0;
     SpecialArea m_specialAreas[3] = {};
     /// The least level a node is expanded at. It rises when the open set runs

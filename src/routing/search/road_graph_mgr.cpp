@@ -38,12 +38,6 @@ void CPRoadGraphMgr::setRoadGraph(data::CPRoadGraph* graph) {
     for (int v = 0; v < data::kGraphVolumeCount; ++v) m_realLinkCounts[v] = numberOf(bounds[v]);
 }
 
-bool CPRoadGraphMgr::isUserNode(IDNodeGlobal_t node) const { return numberOf(node) > getRealNodeCount(volumeOf(node)); }
-
-bool CPRoadGraphMgr::isUserLink(IDLink_t link) const {
-    return link != kNullLink && numberOf(link) > getRealLinkCount(volumeOf(link));
-}
-
 HRESULT CPRoadGraphMgr::getNodeCoordinates(IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) const {
     if (isUserNode(node)) {
         for (const SPStopNode& stop : m_stopNodes) {
@@ -173,14 +167,6 @@ HRESULT CPRoadGraphMgr::getRoadElementEndPoint(const features::CPFCRoadEl& eleme
 
 int CPRoadGraphMgr::getNodeLinkCount(IDNodeGlobal_t node) const { return m_graph ? m_graph->getLinkCount(node) : 0; }
 
-std::uint32_t CPRoadGraphMgr::getRealNodeCount(int volume) const {
-    return volume >= 0 && volume < data::kGraphVolumeCount ? m_realNodeCounts[volume] : 0;
-}
-
-std::uint32_t CPRoadGraphMgr::getRealLinkCount(int volume) const {
-    return volume >= 0 && volume < data::kGraphVolumeCount ? m_realLinkCounts[volume] : 0;
-}
-
 std::uint32_t CPRoadGraphMgr::getNextUserNodeIndex(int volume) const {
     return getRealNodeCount(volume) + static_cast<std::uint32_t>(m_stopNodes.size());
 }
@@ -219,6 +205,7 @@ void CPRoadGraphMgr::appendUserAdjacency(IDNodeGlobal_t node, IDLink_t* links, I
             positions->x[*count] = 0;
             positions->y[*count] = 0;
             getNodeCoordinates(entry.nodes[i], &positions->x[*count], &positions->y[*count]);
+            positions->attributes[*count] = getLinkAttributes(entry.links[i]);
         }
         ++*count;
     }
@@ -232,12 +219,24 @@ void CPRoadGraphMgr::collectAdjacent(IDNodeGlobal_t node, IDLink_t* links, IDNod
     IDNodeGlobal_t outer = kNullNode;
     if (!isUserNode(node) && m_graph) {
         data::SPLinkRequest request{arrivalLink, node, links, nodes, count, level, &outer};
+        std::uint32_t linkBytes[kMaxAdjacentLinks];
         if (positions) {
             request.xs = positions->x;
             request.ys = positions->y;
+            request.linkBytes = linkBytes;
         }
         const bool flag = m_graph->collectLeadingLinks(request);
         if (turn) *turn = flag;
+        for (int i = 0; positions && i < *count; ++i) {
+            const std::uint32_t bytes = linkBytes[i];
+            // A link beyond the counts taken at construction is asked for as a user link.
+            if ((bytes & data::kLinkBytesRead) && !isUserLink(links[i])) {
+                positions->attributes[i] = {static_cast<std::uint8_t>(bytes), static_cast<std::uint8_t>(bytes >> 8),
+                                            static_cast<std::uint8_t>(bytes >> 16)};
+            } else {
+                positions->attributes[i] = getLinkAttributes(links[i]);
+            }
+        }
     }
     appendUserAdjacency(outer != kNullNode ? outer : node, links, nodes, count, positions);
 }

@@ -38,10 +38,12 @@ using IDLink_t = data::IDLinkGlobal_t;
 /// The neighbour arrays of one adjacency question hold this many entries.
 inline constexpr int kMaxAdjacentLinks = 32;
 
-/// The coordinates (map units) of the nodes of one adjacency question.
+/// The coordinates (map units) of the nodes of one adjacency question, and
+/// the attributes of its links as `getLinkAttributes` answers them.
 struct SPNodePositions {
     std::int32_t x[kMaxAdjacentLinks];
     std::int32_t y[kMaxAdjacentLinks];
+    SPLinkAttributes attributes[kMaxAdjacentLinks];
 };
 
 /// A graph node at a stop's position (map units).
@@ -72,8 +74,10 @@ public:
     /// Replaces the graph and copies its node and link counts again.
     void setRoadGraph(data::CPRoadGraph* graph);
 
-    bool isUserNode(IDNodeGlobal_t node) const;
-    bool isUserLink(IDLink_t link) const;
+    bool isUserNode(IDNodeGlobal_t node) const { return data::numberOf(node) > getRealNodeCount(data::volumeOf(node)); }
+    bool isUserLink(IDLink_t link) const {
+        return link != data::kNullLink && data::numberOf(link) > getRealLinkCount(data::volumeOf(link));
+    }
 
     HRESULT getNodeCoordinates(IDNodeGlobal_t node, std::int32_t* x, std::int32_t* y) const;
     HRESULT getNodeCoordinates(IDNodeGlobal_t node, float* x, float* y) const;
@@ -109,8 +113,12 @@ public:
     HRESULT getRoadElementEndPoint(const features::CPFCRoadEl& element, geometry::CPPointGeometry* point) const;
 
     int getNodeLinkCount(IDNodeGlobal_t node) const;
-    std::uint32_t getRealNodeCount(int volume) const;
-    std::uint32_t getRealLinkCount(int volume) const;
+    std::uint32_t getRealNodeCount(int volume) const {
+        return volume >= 0 && volume < data::kGraphVolumeCount ? m_realNodeCounts[volume] : 0;
+    }
+    std::uint32_t getRealLinkCount(int volume) const {
+        return volume >= 0 && volume < data::kGraphVolumeCount ? m_realLinkCounts[volume] : 0;
+    }
     std::uint32_t getNextUserNodeIndex(int volume) const;
     std::uint32_t getNextUserLinkIndex(int volume) const;
 
