@@ -1256,7 +1256,11 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
     if (!roadCodes.empty())
         context.model.addLayer(7, manager::kLayerWholeRoads)->featureCodes.assign(roadCodes.begin(), roadCodes.end());
     std::uint32_t nextId = 1;
-    const auto add = [&](std::unique_ptr<manager::CPSpatialObjectW> object, const char* kind) {
+    // The counts of the lines and the areas written, found in the report
+    // with the first of each: a search of the report's kinds for every object
+    // would cost more than the object.
+    std::size_t *linesWritten = nullptr, *areasWritten = nullptr;
+    const auto add = [&](std::unique_ptr<manager::CPSpatialObjectW> object, const char* kind, std::size_t*& written) {
         if (base::failed(object->prepareGeometry(context.params))) {
             ++report.skipped[std::string(kind) + " with too few or too many points after clean-up"];
             return;
@@ -1266,7 +1270,8 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
             ++report.skipped["feature code of another class"];
             return;
         }
-        ++report.written[kind];
+        if (!written) written = &report.written[kind];
+        ++*written;
     };
     // A line's pieces inside the region, each placed apart; a line wholly
     // outside has none.
@@ -1292,7 +1297,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
                 continue;
             }
             line->points = std::vector<base::SPIntPoint>(piece.points.begin(), piece.points.end());
-            add(std::move(line), "line");
+            add(std::move(line), "line", linesWritten);
         }
         SPGeoLine().swap(l.points);
     };
@@ -1328,7 +1333,7 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
             return;
         }
         for (const SPPlacedPiece& ring : rings) area->rings.emplace_back(ring.points.begin(), ring.points.end());
-        add(std::move(area), "area");
+        add(std::move(area), "area", areasWritten);
     };
     placeInBlocks<std::vector<SPPlacedPiece>>(context, collected.areas.size(), placeAreaRings, addArea);
     std::vector<SPAreaShape>().swap(collected.areas);

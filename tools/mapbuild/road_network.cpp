@@ -175,8 +175,7 @@ public:
         for (const SPRoadWay& w : ways) count += w.nodes.size();
         all.reserve(count);
         for (const SPRoadWay& w : ways) all.insert(all.end(), w.nodes.begin(), w.nodes.end());
-        // The nodes are sorted in runs on the machine's threads, and the runs
-        // then walked side by side, the least node first.
+        // The nodes are sorted in runs on the machine's threads.
         const std::size_t runs = std::clamp<std::size_t>(all.size() / kLeastRun, 1, base::workerCount());
         std::vector<std::size_t> at(runs + 1);
         for (std::size_t r = 0; r <= runs; ++r) at[r] = all.size() * r / runs;
@@ -186,21 +185,32 @@ public:
                 std::sort(all.begin() + static_cast<std::ptrdiff_t>(at[r]),
                           all.begin() + static_cast<std::ptrdiff_t>(ends[r]));
         });
-        std::size_t passes = 0;  // of the node met last
-        OsmId last = 0;
-        for (;;) {
-            std::size_t least = runs;
-            for (std::size_t r = 0; r < runs; ++r)
-                if (at[r] < ends[r] && (least == runs || all[at[r]] < all[at[least]])) least = r;
-            if (least == runs) break;
-            const OsmId node = all[at[least]++];
-            if (passes > 0 && node == last) {
-                if (++passes == 2) shared_.push_back(node);
-            } else {
-                last = node, passes = 1;
+        // The runs are then merged in parts on the threads, each part the
+        // nodes between two values, so that every pass of a node falls in
+        // one part; the parts' shared nodes follow one another in order.
+        const std::vector<OsmId> splits = splitValues(all, at, ends);
+        const std::size_t parts = splits.size() + 1;
+        std::vector<std::vector<OsmId>> found(parts);
+        base::parallelFor(parts, 1, [&](std::size_t begin, std::size_t end) {
+            std::vector<std::size_t> from(runs), to(runs);
+            for (std::size_t p = begin; p < end; ++p) {
+                for (std::size_t r = 0; r < runs; ++r) {
+                    const auto first = all.begin() + static_cast<std::ptrdiff_t>(at[r]);
+                    const auto last = all.begin() + static_cast<std::ptrdiff_t>(ends[r]);
+                    from[r] =
+                        p == 0 ? at[r]
+                               : static_cast<std::size_t>(std::lower_bound(first, last, splits[p - 1]) - all.begin());
+                    to[r] = p + 1 == parts
+                                ? ends[r]
+                                : static_cast<std::size_t>(std::lower_bound(first, last, splits[p]) - all.begin());
+                }
+                mergeShared(all, from, to, found[p]);
             }
-        }
-        shared_.shrink_to_fit();
+        });
+        std::size_t kept = 0;
+        for (const auto& part : found) kept += part.size();
+        shared_.reserve(kept);
+        for (const auto& part : found) shared_.insert(shared_.end(), part.begin(), part.end());
     }
 
     bool contains(OsmId node) const { return std::binary_search(shared_.begin(), shared_.end(), node); }
@@ -208,6 +218,46 @@ public:
 private:
     /// Fewer nodes than this are sorted in one run.
     static constexpr std::size_t kLeastRun = 1 << 16;
+    /// Values taken from each run to choose where the parts of the merge split.
+    static constexpr std::size_t kSamplesPerRun = 64;
+
+    // The values at which the parts of the merge begin, the first part's
+    // aside: evenly spread over values sampled from the sorted runs, one part
+    // for each run.
+    static std::vector<OsmId> splitValues(const std::vector<OsmId>& all, const std::vector<std::size_t>& at,
+                                          const std::vector<std::size_t>& ends) {
+        const std::size_t runs = ends.size();
+        std::vector<OsmId> samples;
+        for (std::size_t r = 0; r < runs; ++r)
+            for (std::size_t k = 0; k < kSamplesPerRun && at[r] < ends[r]; ++k)
+                samples.push_back(all[at[r] + (ends[r] - at[r]) * k / kSamplesPerRun]);
+        std::sort(samples.begin(), samples.end());
+        std::vector<OsmId> splits;
+        if (samples.empty()) return splits;
+        for (std::size_t p = 1; p < runs; ++p) splits.push_back(samples[samples.size() * p / runs]);
+        return splits;
+    }
+
+    // The nodes passed more than once among the sorted ranges [from[r], to[r])
+    // of the runs, in order: the ranges walked side by side, the least node first.
+    static void mergeShared(const std::vector<OsmId>& all, std::vector<std::size_t> from,
+                            const std::vector<std::size_t>& to, std::vector<OsmId>& shared) {
+        const std::size_t runs = from.size();
+        std::size_t passes = 0;  // of the node met last
+        OsmId last = 0;
+        for (;;) {
+            std::size_t least = runs;
+            for (std::size_t r = 0; r < runs; ++r)
+                if (from[r] < to[r] && (least == runs || all[from[r]] < all[from[least]])) least = r;
+            if (least == runs) break;
+            const OsmId node = all[from[least]++];
+            if (passes > 0 && node == last) {
+                if (++passes == 2) shared.push_back(node);
+            } else {
+                last = node, passes = 1;
+            }
+        }
+    }
 
     std::vector<OsmId> shared_;
 };
@@ -897,6 +947,8 @@ private:
         std::vector<base::SPIntPoint>().swap(piecePoints_);
         namedGrid_.reset();
         decltype(streetGrids_)().swap(streetGrids_);
+        decltype(streetOfText_)().swap(streetOfText_);
+        decltype(gridOfText_)().swap(gridOfText_);
         std::vector<SPUnitBox>().swap(boxes_);
         decltype(streetElements_)().swap(streetElements_);
         base::returnFreeHeapPages();
@@ -1108,15 +1160,14 @@ private:
     // carries its street. Every element of a street has a length (a shorter
     // piece is not kept), so one of them is the nearest.
     std::size_t ownStreetElement(const CPAddressBook::SPEntry& address, const base::SPIntPoint& p) const {
-        const std::u16string& name = addresses_.text(address.street);
-        const auto street = streetElements_.find(name);
-        if (street == streetElements_.end()) return CPElementGrid::kNoElement;
-        if (street->second.size() <= kFewStreetElements) {
-            const SPElement* own = nearestElement(street->second, p).first;
+        const std::vector<std::size_t>* street = streetOfText_[address.street];
+        if (!street) return CPElementGrid::kNoElement;
+        if (street->size() <= kFewStreetElements) {
+            const SPElement* own = nearestElement(*street, p).first;
             return own ? static_cast<std::size_t>(own - elements_.data()) : CPElementGrid::kNoElement;
         }
         const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
-        return streetGrids_.at(name)->nearest(p, measure).first;
+        return gridOfText_[address.street]->nearest(p, measure).first;
     }
 
     // Where no road carries a house number's street (its name is spelt apart
@@ -1141,17 +1192,35 @@ private:
 
     // A street name that many towns share is searched in a grid of its own
     // elements: in the grid of every named road, its cells would be full of
-    // other streets to pass over. The grids are made before the house numbers
-    // are bound, for the streets that house numbers name.
+    // other streets to pass over. The streets that house numbers name are
+    // found once for each text, and their grids made on the machine's threads.
     void addStreetGrids() {
+        streetOfText_.assign(addresses_.textCount(), nullptr);
+        gridOfText_.assign(addresses_.textCount(), nullptr);
+        std::vector<bool> asked(addresses_.textCount(), false);
+        // The streets whose grids are to be made: their elements and their texts' numbers.
+        std::vector<std::pair<const std::vector<std::size_t>*, std::uint32_t>> made;
         for (const CPAddressBook::SPEntry& address : addresses_) {
+            if (asked[address.street]) continue;
+            asked[address.street] = true;
             const std::u16string& name = addresses_.text(address.street);
             const auto street = streetElements_.find(name);
-            if (street == streetElements_.end() || street->second.size() <= kFewStreetElements) continue;
-            std::unique_ptr<CPElementGrid>& grid = streetGrids_[name];
-            if (grid) continue;
-            grid = std::make_unique<CPElementGrid>(boxes_);
-            for (const std::size_t e : street->second) grid->add(e);
+            if (street == streetElements_.end()) continue;
+            streetOfText_[address.street] = &street->second;
+            if (street->second.size() <= kFewStreetElements) continue;
+            made.emplace_back(&street->second, address.street);
+        }
+        std::vector<std::unique_ptr<CPElementGrid>> grids(made.size());
+        base::parallelFor(made.size(), 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                auto grid = std::make_unique<CPElementGrid>(boxes_);
+                for (const std::size_t e : *made[k].first) grid->add(e);
+                grids[k] = std::move(grid);
+            }
+        });
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            gridOfText_[made[k].second] = grids[k].get();
+            streetGrids_.push_back(std::move(grids[k]));
         }
     }
 
@@ -1201,8 +1270,11 @@ private:
 
     // Each house number is bound to the road of its street.
     void bindAddresses() {
-        boxes_.reserve(elements_.size());
-        for (const SPElement& e : elements_) boxes_.push_back(SPUnitBox::of(pointsOf(e)));
+        boxes_.resize(elements_.size());
+        constexpr std::size_t kGrain = 4096;
+        base::parallelFor(elements_.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t e = begin; e < end; ++e) boxes_[e] = SPUnitBox::of(pointsOf(elements_[e]));
+        });
         addStreetGrids();
         const std::vector<SPAddressBinding> bindings = findAddressRoads();
         releaseShapes();
@@ -1485,8 +1557,12 @@ private:
     std::vector<std::size_t> graphElements_;
     std::vector<std::pair<CPId, std::size_t>> linkElements_;
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
-    /// The elements of each street of many, in cells, made when a house number first asks.
-    std::unordered_map<std::u16string, std::unique_ptr<CPElementGrid>> streetGrids_;
+    /// The elements of each street of many that house numbers name, in cells.
+    std::vector<std::unique_ptr<CPElementGrid>> streetGrids_;
+    /// The elements and the grid of the street of each text of the house
+    /// numbers that names one, by the text's number, while they are bound.
+    std::vector<const std::vector<std::size_t>*> streetOfText_;
+    std::vector<const CPElementGrid*> gridOfText_;
     RoadNames names_;
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;

@@ -131,6 +131,8 @@ public:
     std::vector<SPEntry>::const_iterator end() const { return entries_.end(); }
     /// A text of the addresses by its number; empty texts have one too.
     const std::u16string& text(std::uint32_t number) const { return *texts_[number]; }
+    /// The number of distinct texts; each text's number is below it.
+    std::size_t textCount() const { return texts_.size(); }
 
 private:
     std::uint32_t textOf(std::u16string&& text);
