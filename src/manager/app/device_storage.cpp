@@ -374,6 +374,21 @@ std::unique_ptr<CPLogicalDiskList>& diskList() {
 }
 }  // namespace
 
+std::uint32_t readFileStart(CPDevice& storage, const CPString& path, void* buffer, std::uint32_t count) {
+    const auto* mobile = dynamic_cast<const CPMobileStorage*>(&storage);
+    CopyEnd file(mobile && mobile->isDevicePath(path));
+    if (path.isEmpty() || !buffer || !file.open(path, false)) return 0;
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t total = 0;
+    while (total < count) {
+        std::uint32_t read = 0;
+        if (!file.read(bytes + total, count - total, read)) return 0;
+        if (read == 0) break;
+        total += read;
+    }
+    return total;
+}
+
 CPLogicalDiskList& getLogicalDiskList() {
     if (!diskList()) diskList() = std::make_unique<CPLogicalDiskList>();
     return *diskList();

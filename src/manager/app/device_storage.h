@@ -133,6 +133,11 @@ private:
     std::uint32_t lastMask_ = 0;
 };
 
+/// Reads up to `count` bytes from the start of a file of the storage (a
+/// device path of a device's folder, else a path of the PC); how many were
+/// read, 0 when the file cannot be opened or read.
+std::uint32_t readFileStart(CPDevice& storage, const base::CPString& path, void* buffer, std::uint32_t count);
+
 CPLogicalDiskList& getLogicalDiskList();
 void deleteLogicalDiskList();
 

@@ -288,8 +288,16 @@ void generateAndInstall(SPImportProgress& block, bool packing, SPMediaList& medi
     CPImportPOIConfig& config = getImportPOIConfig();
     block.progress = 0;
     reportAndWait(block, CPString(translate(u"APP_IMPORTPOI_GENERATEPOI")));
+    // The points are searched under the countries of the maps that the chosen storage holds where they go.
+    CPManager& manager = getManager();
+    std::vector<std::uint32_t> countries;
+    if (manager.chosenStorage && !manager.applications.empty()) {
+        const CPString& file = manager.applications.front().configurationFile;
+        countries = installedCountryIds(*manager.chosenStorage,
+                                        joinPath(file.left(file.reverseFind(u'\\')), config.dataDestination));
+    }
     // The page shows the generation's count on its own; it answers only reports.
-    block.ok = buildPOIDataFromWaypoints(config, &block, folderOf(run)) ? 1 : 0;
+    block.ok = buildPOIDataFromWaypoints(config, &block, folderOf(run), countries) ? 1 : 0;
     // A run stopped while it generated installs nothing of it.
     if (runEnded(block)) return failRun(block);
     if (!block.ok) return reportErrorAndWait(block, CPString(translate(u"APP_IMPORTPOI_GENERATEPOI_FAILED")));
@@ -305,7 +313,6 @@ void generateAndInstall(SPImportProgress& block, bool packing, SPMediaList& medi
     block.total = 100;
     reportAndWait(block, CPString());
 
-    CPManager& manager = getManager();
     if (!manager.chosenStorage || manager.applications.empty()) {
         block.ok = 0;
         return reportErrorAndWait(block, CPString(translate(manager.chosenStorage ? u"APP_GLOBAL_FIND_APPLICATION_FAIL"

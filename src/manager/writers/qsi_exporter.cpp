@@ -60,6 +60,13 @@ HRESULT appendCompressed(std::vector<std::uint8_t>& out, const std::uint8_t* dat
 
 }  // namespace
 
+std::vector<std::uint8_t> relatedVolumesOfHeader(const std::uint8_t* header) {
+    // A count byte at 103, the ids from 104; they end before the offset block's field at 407.
+    constexpr std::size_t kCount = 103, kIds = 104, kEnd = 407;
+    const std::size_t count = std::min<std::size_t>(header[kCount], kEnd - kIds);
+    return std::vector<std::uint8_t>(header + kIds, header + kIds + count);
+}
+
 void addToIdList(CPQSIIdList& list, std::uint32_t id) {
     if (list.empty() || id > list.back()) {
         list.push_back(id);
@@ -87,7 +94,7 @@ void CPQSIExporter::readDataFileHeader(const std::uint8_t* header) {
     volumeId = read32(header + 70);
     codePage = static_cast<std::uint16_t>(header[74] | header[75] << 8);
     charset = static_cast<std::uint16_t>(header[76] | header[77] << 8);
-    relatedVolumes.assign(header + 104, header + 104 + header[103]);
+    relatedVolumes = relatedVolumesOfHeader(header);
 }
 
 void CPQSIExporter::addString(std::uint32_t stringId, const std::u16string& wide) {

@@ -31,6 +31,13 @@ using CPQSIIdList = std::vector<std::uint32_t>;
 /// Search word (8-bit, in the data file's code page) to its ids.
 using CPQSIWordTable = std::map<std::string, CPQSIIdList>;
 
+/// Bytes of a data file's header.
+inline constexpr std::uint32_t kDataFileHeaderSize = 411;
+
+/// The related volume ids of a data file's 411-byte header (the ids of the
+/// countries that the file covers), as stored.
+std::vector<std::uint8_t> relatedVolumesOfHeader(const std::uint8_t* header);
+
 class CPQSIExporter {
 public:
     CPQSIExporter();

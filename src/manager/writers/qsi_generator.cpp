@@ -21,7 +21,6 @@ using base::S_OK;
 
 namespace {
 
-constexpr std::uint32_t kDataFileHeaderSize = 411;
 constexpr int kTextIndexHeaderLines = 4;
 constexpr std::uint32_t kNoStringId = 0xFFFFFFFFu;
 

@@ -6,6 +6,7 @@
 #include "data/kvdf_cache.h"
 #include "data/proxy_region.h"
 #include "kernel/config/translation.h"
+#include "manager/app/device_storage.h"
 #include "manager/app/gpx_reader.h"
 #include "manager/app/import_progress.h"
 #include "manager/app/poi_generation.h"
@@ -266,4 +267,62 @@ TEST_F(POIImport, TheTownsOfTheFileReachThePostcodeStep) {
     EXPECT_EQ(report, "Total 2, Left 2 :\r\nWieliczka,,\r\nKrak\xF3w,,\r\n");  // in the order of their ids
     EXPECT_TRUE(std::filesystem::exists(folder / "gpx.ti7"));
     EXPECT_FALSE(std::filesystem::exists(folder / "gpx" / "gpx.kvdf"));
+}
+
+namespace {
+
+std::string bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// The country list of a data file's header and of its search index's header.
+std::pair<std::vector<int>, std::vector<int>> countriesOf(const std::filesystem::path& dataFile) {
+    const std::string kvdf = bytesOf(dataFile);
+    std::filesystem::path index = dataFile;
+    const std::string qsi = bytesOf(index.replace_extension(".qsi"));
+    std::pair<std::vector<int>, std::vector<int>> out;
+    if (kvdf.size() < 411 || qsi.size() < 371) return out;
+    for (int i = 0; i < static_cast<unsigned char>(kvdf[103]); ++i)
+        out.first.push_back(static_cast<unsigned char>(kvdf[104 + i]));
+    for (int i = 0; i < static_cast<unsigned char>(qsi[31]); ++i)
+        out.second.push_back(static_cast<unsigned char>(qsi[32 + i]));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(POIImport, ThePointsCoverTheCountriesOfTheMapsBesideThem) {
+    ASSERT_TRUE(readGpxFile(file("a.gpx", kGpx), nullptr, config, nullptr));
+    using Countries = std::vector<int>;
+    // Without a map to go by, the file and its index cover country 1.
+    ASSERT_TRUE(buildPOIDataFromWaypoints(config, nullptr, folderPath()));
+    EXPECT_EQ(countriesOf(folder / "gpx.kvdf"), std::make_pair(Countries{1}, Countries{1}));
+    ASSERT_TRUE(buildPOIDataFromWaypoints(config, nullptr, folderPath(), {23, 7}));
+    EXPECT_EQ(countriesOf(folder / "gpx.kvdf"), std::make_pair(Countries{23, 7}, Countries{23, 7}));
+
+    // A maps folder: a data file of two countries, one of another country and one of a country already named, an
+    // earlier import's file, a file too short to be a data file and one whose header names no known revision.
+    const std::filesystem::path maps = folder / "maps";
+    std::filesystem::create_directories(maps);
+    std::filesystem::copy_file(folder / "gpx.kvdf", maps / "alpha.kvdf");
+    ASSERT_TRUE(buildPOIDataFromWaypoints(config, nullptr, folderPath(), {5, 23}));
+    std::filesystem::copy_file(folder / "gpx.kvdf", maps / "beta.kvdf");
+    ASSERT_TRUE(buildPOIDataFromWaypoints(config, nullptr, folderPath(), {9}));
+    std::filesystem::copy_file(folder / "gpx.kvdf", maps / "GPX.KVDF");
+    std::ofstream(maps / "short.kvdf", std::ios::binary) << "short";
+    std::string foreign = bytesOf(maps / "alpha.kvdf");
+    foreign[20] = 9;
+    foreign[103] = 1;
+    foreign[104] = 11;
+    std::ofstream(maps / "foreign.kvdf", std::ios::binary) << foreign;
+    std::ofstream(maps / "notes.txt") << "not a map";
+
+    CPLogicalDisk disk;
+    const CPString mapsPath(platform::paths().fromHost(maps).c_str());
+    EXPECT_EQ(installedCountryIds(disk, mapsPath), (std::vector<std::uint32_t>{23, 7, 5}));
+    EXPECT_EQ(installedCountryIds(disk, mapsPath + CPString(u"\\")), (std::vector<std::uint32_t>{23, 7, 5}));
+    EXPECT_TRUE(installedCountryIds(disk, folderPath() + CPString(u"\\missing")).empty());
+    std::filesystem::create_directories(folder / "empty");
+    EXPECT_TRUE(installedCountryIds(disk, CPString(platform::paths().fromHost(folder / "empty").c_str())).empty());
 }
