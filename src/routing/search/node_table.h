@@ -9,9 +9,15 @@
 // A search touches a few thousand slots of a table sized for a country, so
 // the table remembers which slots it filled since it was last emptied and
 // empties only those; past a quarter of the table it empties the whole.
+// A table sized for a country takes megabytes of slots that a search reads
+// at random: they come from large blocks, which the system may back with
+// large pages, so that the reads miss the address cache less.
+
+#include "platform/os/large_blocks.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 namespace routing {
@@ -39,7 +45,7 @@ inline std::uint32_t oneAtATimeHash(const std::uint8_t* bytes, std::size_t count
 template <class T, class TRAITS>
 class CPNodeTable {
 public:
-    explicit CPNodeTable(std::size_t requested) : m_slots(nodeTableSize(requested), nullptr) {}
+    explicit CPNodeTable(std::size_t requested) : m_slots(nodeTableSize(requested), nullptr, platform::largeBlocks()) {}
 
     std::size_t size() const { return m_slots.size(); }
     std::size_t count() const { return m_count; }
@@ -153,7 +159,7 @@ private:
     void grow() {
         const std::size_t bigger = nextNodeTableSize(m_slots.size());
         if (bigger == m_slots.size()) return;
-        std::vector<T*> old(bigger, nullptr);
+        std::pmr::vector<T*> old(bigger, nullptr, platform::largeBlocks());
         old.swap(m_slots);
         m_touched.clear();
         m_touchedAll = false;
@@ -161,7 +167,7 @@ private:
             if (entry) place(entry);
     }
 
-    std::vector<T*> m_slots;
+    std::pmr::vector<T*> m_slots;
     std::size_t m_count = 0;
     /// The slots filled since the table was last emptied, unless m_touchedAll.
     std::vector<std::size_t> m_touched;

@@ -3,6 +3,7 @@
 #include "data/object_cache.h"
 #include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
+#include "platform/os/large_blocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +21,13 @@ namespace {
 constexpr std::size_t kClosedRequest = 730000;
 constexpr std::size_t kSmallRequest = 200;
 constexpr std::size_t kHeapReserve = 1024;
-/// Nodes of one block of the search's own.
-constexpr std::size_t kNodeBlock = 4096;
-/// Blocks kept between calculations (about 2.6 MB): enough for a route across
-/// a country, whose search would otherwise fault in fresh memory every time.
-constexpr std::size_t kKeptBlocks = 16;
+/// Nodes of one block of the search's own: just under 4 MB, which the large
+/// blocks serve in large pages, so that the search's scattered visits to its
+/// nodes miss the address cache less.
+constexpr std::size_t kNodeBlock = (std::size_t{4} << 20) / sizeof(CPPathNode);
+/// Blocks kept between calculations: one holds the nodes of a route across a
+/// country, whose search would otherwise fault in fresh memory every time.
+constexpr std::size_t kKeptBlocks = 1;
 
 /// The distances (metres) beyond which levels 0 to 6 stop being expanded near an end.
 constexpr double kLevelDistances[7] = {25000, 17000, 12000, 8000, 5000, 3000, 2000};
@@ -113,9 +116,11 @@ CPPathNode* CPPathCalc::newNode() {
     }
     const std::size_t block = m_handedOut / kNodeBlock;
     if (block == m_blocks.size()) {
-        std::unique_ptr<CPPathNode[]> memory(new (std::nothrow) CPPathNode[kNodeBlock]);
-        if (!memory) return nullptr;
-        m_blocks.push_back(std::move(memory));
+        try {
+            m_blocks.emplace_back(kNodeBlock, platform::largeBlocks());
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
     }
     CPPathNode* node = &m_blocks[block][m_handedOut % kNodeBlock];
     ++m_handedOut;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 namespace routing {
@@ -206,7 +207,7 @@ private:
     /// blocks of the search's own, released ones kept for the next node.
     bool m_pooledNodes;
     std::vector<CPPathNode*> m_spare;
-    std::vector<std::unique_ptr<CPPathNode[]>> m_blocks;
+    std::vector<std::pmr::vector<CPPathNode>> m_blocks;
     /// Nodes handed out of the blocks, in order, since they were last all given back.
     std::size_t m_handedOut = 0;
 };
