@@ -80,16 +80,13 @@ CPKVDFFile::~CPKVDFFile() {
 }
 
 void CPKVDFFile::releaseObjects() {
-    // The packed geometry stands in large blocks, which go back to the system
-    // at once: it goes first, so that whatever the file's road graph is
-    // completed with beside the freeing finds room without growing the process.
-    geometryStore.clear();
     for (auto& layer : layers_) {
         layer->rootRegion.reset();
         std::vector<CPKVDFRegion*>().swap(layer->regions);
     }
     CPKVDFRegion::GhostStore().swap(ghosts_);
     std::vector<std::unique_ptr<CPObjectW>>().swap(objects_);
+    geometryStore.clear();
     base::returnFreeHeapPages();
 }
 

@@ -308,19 +308,8 @@ HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
 
     std::uint32_t start = 0;
     if (apart) {
-        // The objects go on one thread while the graph is completed on
-        // another: the completion needs only the ids' translation, which
-        // stays, and a country's objects take about as long to give up as its
-        // graph takes to complete. On one thread the objects go first.
-        base::parallelFor(2, 1, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t step = begin; step < end; ++step) {
-                if (step == 0)
-                    model.releaseObjects();
-                else
-                    hr = completeGraph(model);
-            }
-        });
-        if (failed(hr)) return hr;
+        model.releaseObjects();
+        if (failed(hr = completeGraph(model))) return hr;
         if (failed(hr = header.setEntry(output, kBlockRoadGraph))) return hr;
         if (failed(hr = writeGraph(output, model, graphParcel, total))) return hr;
         if (failed(hr = output.getPosition(start))) return hr;
