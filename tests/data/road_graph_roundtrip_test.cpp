@@ -26,6 +26,21 @@ using base::CPId;
 CPId nodeId(char name) { return CPId(1, static_cast<std::uint32_t>(name), 1, 0); }
 CPId roadId(int n) { return CPId(1, 1000u + static_cast<std::uint32_t>(n), 1, 0); }
 
+// Renumbers the written graph's roads by the translation, stores the graph as
+// the graph file of data file 3 in the folder, and loads it.
+void storeAndLoad(manager::CPRoadGraphW& writer, manager::CPIdTranslation& translation,
+                  testsupport::TempFolder& folder, data::CPRoadGraph& graph) {
+    ASSERT_EQ(writer.renumRel(translation), base::S_OK);
+    base::CPMemFile body;
+    ASSERT_EQ(writer.serialize(body), base::S_OK);
+    std::uint32_t length = 0;
+    ASSERT_EQ(body.getLength(length), base::S_OK);
+    graphtest::dataFiles().clear();
+    graphtest::attachDataFile(3, graphtest::programPath(folder / "w.kvd1"));
+    graphtest::writeFile(folder / "w.kvg", graphtest::graphFile({body.getData(), body.getData() + length}, 3));
+    ASSERT_EQ(graph.load(graphtest::programPath(folder.path()).c_str(), nullptr), 0);
+}
+
 TEST(RoadGraphRoundTrip, TheWritersBodyReadsBackNodeByNodeAndLinkByLink) {
     // A(0,0) - B(100,0) - C(200,50), and B - D(100,-80) one way from B.
     const std::map<char, base::SPIntPoint> at{{'A', {0, 0}}, {'B', {100, 0}}, {'C', {200, 50}}, {'D', {100, -80}}};
@@ -51,18 +66,9 @@ TEST(RoadGraphRoundTrip, TheWritersBodyReadsBackNodeByNodeAndLinkByLink) {
         translation.add(manager::kFamilyRoadElement, roadId(static_cast<int>(i)),
                         (1u << 17) | ((static_cast<std::uint32_t>(i) + 1) << 8) | 3u);
     }
-    ASSERT_EQ(writer.renumRel(translation), base::S_OK);
-    base::CPMemFile body;
-    ASSERT_EQ(writer.serialize(body), base::S_OK);
-    std::uint32_t length = 0;
-    EXPECT_EQ(body.getLength(length), base::S_OK);
-
     testsupport::TempFolder folder;
-    graphtest::dataFiles().clear();
-    graphtest::attachDataFile(3, graphtest::programPath(folder / "w.kvd1"));
-    graphtest::writeFile(folder / "w.kvg", graphtest::graphFile({body.getData(), body.getData() + length}, 3));
     data::CPRoadGraph graph;
-    ASSERT_EQ(graph.load(graphtest::programPath(folder.path()).c_str(), nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(storeAndLoad(writer, translation, folder, graph));
 
     for (std::size_t i = 0; i < roads.size(); ++i) {
         const data::IDObject_t road = (1u << 17) | ((static_cast<std::uint32_t>(i) + 1) << 8) | 3u;
@@ -118,17 +124,9 @@ TEST(RoadGraphRoundTrip, AWalkOverALongRoadFindsEveryLinkBetweenTwoPlacesAndTheN
     manager::CPIdTranslation translation;
     const auto roadOf = [](int n) { return (1u << 17) | ((static_cast<std::uint32_t>(n) + 1) << 8) | 3u; };
     for (int k = 0; k <= kLinks + 1; ++k) translation.add(manager::kFamilyRoadElement, linkId(k), roadOf(k > kLinks));
-    ASSERT_EQ(writer.renumRel(translation), base::S_OK);
-    base::CPMemFile body;
-    ASSERT_EQ(writer.serialize(body), base::S_OK);
-    std::uint32_t length = 0;
-    EXPECT_EQ(body.getLength(length), base::S_OK);
     testsupport::TempFolder folder;
-    graphtest::dataFiles().clear();
-    graphtest::attachDataFile(3, graphtest::programPath(folder / "w.kvd1"));
-    graphtest::writeFile(folder / "w.kvg", graphtest::graphFile({body.getData(), body.getData() + length}, 3));
     data::CPRoadGraph graph;
-    ASSERT_EQ(graph.load(graphtest::programPath(folder.path()).c_str(), nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(storeAndLoad(writer, translation, folder, graph));
 
     const auto between = [&](std::uint32_t road, int ax, int ay, int bx, int by) {
         data::IDLinkGlobal_t links[4] = {};
