@@ -28,8 +28,8 @@ CPId roadId(int n) { return CPId(1, 1000u + static_cast<std::uint32_t>(n), 1, 0)
 
 // Renumbers the written graph's roads by the translation, stores the graph as
 // the graph file of data file 3 in the folder, and loads it.
-void storeAndLoad(manager::CPRoadGraphW& writer, manager::CPIdTranslation& translation,
-                  testsupport::TempFolder& folder, data::CPRoadGraph& graph) {
+void storeAndLoad(manager::CPRoadGraphW& writer, manager::CPIdTranslation& translation, testsupport::TempFolder& folder,
+                  data::CPRoadGraph& graph) {
     ASSERT_EQ(writer.renumRel(translation), base::S_OK);
     base::CPMemFile body;
     ASSERT_EQ(writer.serialize(body), base::S_OK);
