@@ -1068,6 +1068,16 @@ struct SPPlacedPiece {
     bool placed = false;
 };
 
+// An area's rings in map units, scaled and cleaned as the model keeps them
+// (`prepared` says how that went); none when the area lies outside the
+// region, and those placed until one of its points had no map position.
+struct SPPlacedArea {
+    enum Kind : std::uint8_t { kOutside, kUnplaced, kPlaced };
+    std::vector<std::vector<base::SPIntPoint>> rings;
+    Kind kind = kOutside;
+    HRESULT prepared = S_OK;
+};
+
 // Shapes placed a block at a time: `place(i, out)` on the machine's threads,
 // each shape apart from the others, then `use(i, out)` for each shape of the
 // block in the input's order on the caller, which makes the objects. A block
@@ -1083,7 +1093,8 @@ void placeInBlocks(const manager::CPMapObjectContext& context, std::size_t count
     std::vector<TPlaced> placed;
     for (std::size_t first = 0; first < count; first += kBlockShapes) {
         const std::size_t n = std::min(kBlockShapes, count - first);
-        placed.assign(n, TPlaced{});
+        placed.clear();
+        placed.resize(n);
         base::parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) place(first + k, placed[k]);
         });
@@ -1260,11 +1271,9 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
     // with the first of each: a search of the report's kinds for every object
     // would cost more than the object.
     std::size_t *linesWritten = nullptr, *areasWritten = nullptr;
-    const auto add = [&](std::unique_ptr<manager::CPSpatialObjectW> object, const char* kind, std::size_t*& written) {
-        if (base::failed(object->prepareGeometry(context.params))) {
-            ++report.skipped[std::string(kind) + " with too few or too many points after clean-up"];
-            return;
-        }
+    // An object whose geometry is scaled and cleaned already.
+    const auto addPrepared = [&](std::unique_ptr<manager::CPSpatialObjectW> object, const char* kind,
+                                 std::size_t*& written) {
         std::unique_ptr<manager::CPObjectW> stored = std::move(object);
         if (base::failed(context.model.addObject(stored))) {
             ++report.skipped["feature code of another class"];
@@ -1272,6 +1281,13 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
         }
         if (!written) written = &report.written[kind];
         ++*written;
+    };
+    const auto add = [&](std::unique_ptr<manager::CPSpatialObjectW> object, const char* kind, std::size_t*& written) {
+        if (base::failed(object->prepareGeometry(context.params))) {
+            ++report.skipped[std::string(kind) + " with too few or too many points after clean-up"];
+            return;
+        }
+        addPrepared(std::move(object), kind, written);
     };
     // A line's pieces inside the region, each placed apart; a line wholly
     // outside has none.
@@ -1287,25 +1303,25 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
         }
         for (const SPGeoLine& piece : clipLineToBox(l.points, *collected.region)) placeOne(piece);
     };
-    const auto addLinePieces = [&](std::size_t i, const std::vector<SPPlacedPiece>& pieces) {
+    const auto addLinePieces = [&](std::size_t i, std::vector<SPPlacedPiece>& pieces) {
         SPLineShape& l = collected.lines[i];
         if (collected.region && pieces.empty()) ++report.skipped["line wholly outside the region the input covers"];
-        for (const SPPlacedPiece& piece : pieces) {
+        for (SPPlacedPiece& piece : pieces) {
             auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
             if (!piece.placed) {
                 ++report.skipped["position outside the map grid"];
                 continue;
             }
-            line->points = std::vector<base::SPIntPoint>(piece.points.begin(), piece.points.end());
+            line->points = std::move(piece.points);
             add(std::move(line), "line", linesWritten);
         }
         SPGeoLine().swap(l.points);
     };
     placeInBlocks<std::vector<SPPlacedPiece>>(context, collected.lines.size(), placeLinePieces, addLinePieces);
     std::vector<SPLineShape>().swap(collected.lines);
-    // An area's rings inside the region, placed; none when its outline lies
-    // wholly outside.
-    const auto placeAreaRings = [&](std::size_t k, std::vector<SPPlacedPiece>& out) {
+    // An area's rings inside the region, placed and cleaned as the file
+    // keeps them; none when its outline lies wholly outside.
+    const auto placeAreaRings = [&](std::size_t k, SPPlacedArea& out) {
         const SPAreaShape& a = collected.areas[k];
         std::vector<SPGeoLine> rings;
         for (std::uint32_t i = a.first; i < a.first + a.count; ++i) {
@@ -1315,27 +1331,38 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
             if (rings.size() > 1 && rings.back().empty()) rings.pop_back();
         }
         if (rings.empty() || rings.front().empty()) return;
-        for (const SPGeoLine& ring : rings) {
-            SPPlacedPiece& placed = out.emplace_back();
-            placed.placed = placeLine(context, ring, placed.points);
-            if (!placed.placed) return;
-        }
+        out.kind = SPPlacedArea::kUnplaced;
+        std::vector<std::vector<base::SPIntPoint>> placed(rings.size());
+        for (std::size_t r = 0; r < rings.size(); ++r)
+            if (!placeLine(context, rings[r], placed[r])) return;
+        out.kind = SPPlacedArea::kPlaced;
+        // The clean-up reads and writes the area's own points alone, so it
+        // is done here, on the thread that placed them, rather than by the
+        // model as it takes the object.
+        manager::CPDrawingAreaW scratch(manager::nullSourceId(), a.code);
+        scratch.rings = std::move(placed);
+        out.prepared = scratch.prepareGeometry(context.params);
+        out.rings = std::move(scratch.rings.get());
     };
-    const auto addArea = [&](std::size_t k, const std::vector<SPPlacedPiece>& rings) {
-        if (rings.empty()) {
+    const auto addArea = [&](std::size_t k, SPPlacedArea& placed) {
+        if (placed.kind == SPPlacedArea::kOutside) {
             ++report.skipped["area wholly outside the region the input covers"];
             return;
         }
         auto area = std::make_unique<manager::CPDrawingAreaW>(CPId(manager::kIdSource, nextId++, 1, 0),
                                                               collected.areas[k].code);
-        if (!rings.back().placed) {
+        if (placed.kind == SPPlacedArea::kUnplaced) {
             ++report.skipped["position outside the map grid"];
             return;
         }
-        for (const SPPlacedPiece& ring : rings) area->rings.emplace_back(ring.points.begin(), ring.points.end());
-        add(std::move(area), "area", areasWritten);
+        if (base::failed(placed.prepared)) {
+            ++report.skipped["area with too few or too many points after clean-up"];
+            return;
+        }
+        area->rings = std::move(placed.rings);
+        addPrepared(std::move(area), "area", areasWritten);
     };
-    placeInBlocks<std::vector<SPPlacedPiece>>(context, collected.areas.size(), placeAreaRings, addArea);
+    placeInBlocks<SPPlacedArea>(context, collected.areas.size(), placeAreaRings, addArea);
     std::vector<SPAreaShape>().swap(collected.areas);
     std::vector<CPShapeStore::SPRing>().swap(collected.areaRings);
     collected.shapes.clear();
