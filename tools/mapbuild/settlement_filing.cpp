@@ -3,11 +3,14 @@
 #include "least_distance.h"
 #include "ring_index.h"
 
+#include "base/parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <numbers>
+#include <unordered_map>
 
 namespace mapbuild {
 
@@ -149,16 +152,18 @@ void CPSettlementFiling::addTowns(const CPAddressBook& addresses, SPBuildReport&
     std::map<std::u16string, std::vector<std::size_t>> byTown;
     for (std::size_t i = 0; i < addresses.size(); ++i)
         if (const std::u16string& city = addresses.text(addresses[i].city); !city.empty()) byTown[city].push_back(i);
-    const std::size_t known = places_.size();
+    // The places drawn in the data by their names, each name's in their
+    // order. The names are copied: the places made below move the others.
+    std::unordered_map<std::u16string, std::vector<std::size_t>> placesNamed;
+    for (std::size_t p = 0; p < places_.size(); ++p) placesNamed[places_[p].name].push_back(p);
     for (const auto& [town, members] : byTown) {
         SPGeoPoint middle{0, 0};
         for (std::size_t a : members) middle.lon += addresses[a].at.lon, middle.lat += addresses[a].at.lat;
         middle.lon /= static_cast<double>(members.size());
         middle.lat /= static_cast<double>(members.size());
-        std::vector<std::size_t> named;
-        for (std::size_t p = 0; p < known; ++p)
-            if (places_[p].name == town) named.push_back(p);
-        if (!named.empty()) {
+        const auto found = placesNamed.find(town);
+        if (found != placesNamed.end()) {
+            const std::vector<std::size_t>& named = found->second;
             towns_[town] = nearestOf(named, {middle});
             if (named.size() > 1) ++report.skipped["town that several places are named for (the nearest taken)"];
             continue;
@@ -186,12 +191,23 @@ void CPSettlementFiling::settlePlaces(const CPAddressBook& addresses) {
     for (std::size_t p = 0; p < places_.size(); ++p)
         if (!places_[p].fromAddresses) drawn.push_back(p);
     if (drawn.empty()) return;
-    std::vector<std::map<std::size_t, std::size_t>> votes(places_.size());
+    // The town that each address names, and the drawn place nearest it: the
+    // places are looked for on the machine's threads, and the votes counted
+    // in the addresses' order.
+    std::vector<std::uint32_t> townOfAddress(addresses.size(), kNoTown);
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        if (const auto town = towns_.find(addresses.text(addresses[i].city)); town != towns_.end())
+            townOfAddress[i] = static_cast<std::uint32_t>(town->second);
     const CPPlaceGrid grid(places_, drawn);
-    for (const CPAddressBook::SPEntry& a : addresses) {
-        const auto town = towns_.find(addresses.text(a.city));
-        if (town != towns_.end()) ++votes[*grid.nearest({a.at})][town->second];
-    }
+    std::vector<std::uint32_t> nearestPlace(addresses.size());
+    constexpr std::size_t kGrain = 1024;
+    base::parallelFor(addresses.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (townOfAddress[i] != kNoTown) nearestPlace[i] = static_cast<std::uint32_t>(*grid.nearest({addresses[i].at}));
+    });
+    std::vector<std::map<std::size_t, std::size_t>> votes(places_.size());
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        if (townOfAddress[i] != kNoTown) ++votes[nearestPlace[i]][townOfAddress[i]];
     std::vector<bool> isTown(places_.size(), false);
     for (const auto& [name, p] : towns_) isTown[p] = true;
     for (std::size_t p : drawn) {
