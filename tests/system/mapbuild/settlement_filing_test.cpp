@@ -80,6 +80,24 @@ TEST_F(Municipality, TheUnitThatHoldsAStreetWithoutAddressesLimitsItsPlaces) {
     EXPECT_EQ(filing.settlementOf(u"Feldweg", {{9.506, 47.2162}, {9.5061, 47.2161}}), indexOf(u"Bendern") + 1);
 }
 
+TEST(SettlementFiling, ATownThatTwoPlacesAreNamedForIsTheOneNearestItsAddresses) {
+    // Two places called Ruggell, far apart; the addresses that name it lie
+    // beside the second, and the first's village votes for it as well.
+    std::vector<SPPlace> places = {{u"Ruggell", 4003, 9.400, 47.100},
+                                   {u"Nendeln", 4002, 9.541, 47.198},
+                                   {u"Ruggell", 4003, 9.530, 47.240}};
+    CPAddressBook addresses;
+    for (int n = 0; n < 3; ++n) addresses.add({u"1", u"Industriering", u"Ruggell", u"", {9.531 + n * 0.0002, 47.2401}});
+    addresses.add({u"2", u"Churer Strasse", u"Ruggell", u"", {9.5411, 47.1981}});
+    SPBuildReport report;
+    const CPSettlementFiling filing(places, addresses, nullptr, report);
+    EXPECT_EQ(filing.town(u"Ruggell"), 2u);
+    EXPECT_EQ(places.size(), 3u);
+    EXPECT_EQ(report.skipped["town that several places are named for (the nearest taken)"], 1u);
+    EXPECT_EQ(places[1].town, 2u);
+    EXPECT_FALSE(places[0].town);
+}
+
 TEST(SettlementFiling, NoPlacesFileNothing) {
     std::vector<SPPlace> places;
     CPAddressBook addresses;
