@@ -1573,14 +1573,6 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
             areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
             areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
             osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
-            {
-                osmium::io::Reader header(file, osmium::osm_entity_bits::nothing);
-                const osmium::Box box = header.header().box();
-                if (box.valid())
-                    collector.region = SPGeoExtent{box.bottom_left().lon(), box.bottom_left().lat(),
-                                                   box.top_right().lon(), box.top_right().lat()};
-                header.close();
-            }
             relations = readRelations(
                 file, fromTail, [&](const osmium::Relation& r) { areas.relation(r); },
                 [&](std::uint64_t offset) { progress.show("reading relations", static_cast<std::size_t>(offset)); });
@@ -1589,6 +1581,10 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
             osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
             locations.ignore_errors();
             osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
+            // The region that the file's header names, read from the reading's own header.
+            if (const osmium::Box box = reader.header().box(); box.valid())
+                collector.region = SPGeoExtent{box.bottom_left().lon(), box.bottom_left().lat(), box.top_right().lon(),
+                                               box.top_right().lat()};
             SPMadeAreas made;
             auto& areaHandler = areas.handler([&made](osmium::memory::Buffer&& b) { made.add(std::move(b)); });
             readObjects(reader, locations, areaHandler, made, collector, [&](std::uint64_t offset) {
