@@ -990,35 +990,38 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
             placed.close(std::current_exception());
         }
     });
-    std::thread assembling([&] {
-        try {
-            while (std::optional<SPReadBuffer> read = placed.take()) {
-                try {
-                    assembleBuffer(*read, areas, made);
-                } catch (...) {
-                    prepared.put(std::move(*read));
-                    throw;
-                }
-                if (!prepared.put(std::move(*read))) {
-                    placed.stop();
-                    break;
-                }
-            }
-            prepared.close();
-        } catch (...) {
-            // Whatever failed, the placing thread has no one to hand on to.
-            placed.stop();
-            prepared.close(std::current_exception());
-        }
-    });
+    // A thread that cannot be started ends the reading as a failure would.
+    std::thread assembling;
     try {
+        assembling = std::thread([&] {
+            try {
+                while (std::optional<SPReadBuffer> read = placed.take()) {
+                    try {
+                        assembleBuffer(*read, areas, made);
+                    } catch (...) {
+                        prepared.put(std::move(*read));
+                        throw;
+                    }
+                    if (!prepared.put(std::move(*read))) {
+                        placed.stop();
+                        break;
+                    }
+                }
+                prepared.close();
+            } catch (...) {
+                // Whatever failed, the placing thread has no one to hand on to.
+                placed.stop();
+                prepared.close(std::current_exception());
+            }
+        });
         while (std::optional<SPReadBuffer> read = prepared.take()) {
             collectBuffer(*read, collector);
             progress(read->offset);
         }
     } catch (...) {
         prepared.stop();
-        assembling.join();
+        placed.stop();
+        if (assembling.joinable()) assembling.join();
         placing.join();
         throw;
     }
