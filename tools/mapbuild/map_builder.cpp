@@ -879,6 +879,53 @@ void prepareBuffer(SPReadBuffer& read, TPositions& positions, TAreas& areas, SPM
     made.areas.clear();
 }
 
+// The first half of preparing a buffer on a thread of its own: the positions
+// of its way nodes. `count` says how many of its objects were placed; when
+// placing fails, `cut` says that the rest of the buffer does not count.
+template <typename TPositions>
+void placeBuffer(SPReadBuffer& read, TPositions& positions) {
+    read.count = 0;
+    try {
+        for (osmium::OSMEntity& object : read.objects) {
+            osmium::apply_item(object, positions);
+            ++read.count;
+        }
+    } catch (...) {
+        read.cut = true;
+        throw;
+    }
+}
+
+// The second half: the placed objects of a buffer through the area
+// assembler, as prepareBuffer takes them. Its ways see only positions of
+// the nodes before them, whatever the first half has placed since: the
+// areas come out as they do from one thread.
+template <typename TAreas>
+void assembleBuffer(SPReadBuffer& read, TAreas& areas, SPMadeAreas& made) {
+    const std::size_t placed = read.count;
+    read.count = 0;
+    made.objectsBefore = 0;
+    try {
+        for (osmium::OSMEntity& object : read.objects) {
+            if (read.count == placed) break;
+            made.objectsBefore = read.count + 1;
+            osmium::apply_item(object, areas);
+            ++read.count;
+        }
+        made.objectsBefore = read.count;
+        // Where placing failed, reading ends within the buffer, as it does
+        // when one thread prepares it.
+        if (!read.cut) areas.flush();
+    } catch (...) {
+        read.cut = true;
+        read.made = std::move(made.areas);
+        made.areas.clear();
+        throw;
+    }
+    read.made = std::move(made.areas);
+    made.areas.clear();
+}
+
 // Hands a prepared buffer's objects to the collector, each area where the
 // assembler made it.
 void collectBuffer(const SPReadBuffer& read, CPCollector& collector) {
@@ -896,7 +943,7 @@ void collectBuffer(const SPReadBuffer& read, CPCollector& collector) {
 }
 
 // Reads the rest of the input into the collector. With more than one thread
-// the nodes' positions and the areas are found on a thread of their own, a
+// the nodes' positions and the areas are found on threads of their own, a
 // few buffers ahead of the collector, which takes the objects and the areas
 // in the order in which one thread alone takes them; the collector's arrays,
 // which outlive the reading, stay in the caller's heap.
@@ -906,7 +953,7 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
     const auto next = [&reader]() -> std::optional<SPReadBuffer> {
         osmium::memory::Buffer objects = reader.read();
         if (!objects) return std::nullopt;
-        return SPReadBuffer{std::move(objects), 0, {}, reader.offset()};
+        return SPReadBuffer{std::move(objects), 0, {}, reader.offset(), false};
     };
     if (base::workerCount() < 2) {
         while (std::optional<SPReadBuffer> read = next()) {
@@ -921,37 +968,65 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
         }
         return;
     }
-    // Four buffers in flight keep both threads busy; more would only hold
-    // more of the input.
+    // The nodes' positions and the areas are found on two threads of their
+    // own, each a few buffers ahead of the next: the lookups of the ways'
+    // nodes alone take about as long as decoding. Four buffers in flight
+    // keep the threads busy; more would only hold more of the input.
     constexpr std::size_t kBuffersAhead = 4;
-    CPBufferRelay relay(kBuffersAhead);
-    std::thread ahead([&] {
+    CPBufferRelay placed(kBuffersAhead), prepared(kBuffersAhead);
+    std::thread placing([&] {
         try {
             while (std::optional<SPReadBuffer> read = next()) {
                 try {
-                    prepareBuffer(*read, positions, areas, made);
+                    placeBuffer(*read, positions);
                 } catch (...) {
-                    relay.put(std::move(*read));
+                    placed.put(std::move(*read));
                     throw;
                 }
-                if (!relay.put(std::move(*read))) break;
+                if (!placed.put(std::move(*read))) break;
             }
-            relay.close();
+            placed.close();
         } catch (...) {
-            relay.close(std::current_exception());
+            placed.close(std::current_exception());
         }
     });
+    // A thread that cannot be started ends the reading as a failure would.
+    std::thread assembling;
     try {
-        while (std::optional<SPReadBuffer> read = relay.take()) {
+        assembling = std::thread([&] {
+            try {
+                while (std::optional<SPReadBuffer> read = placed.take()) {
+                    try {
+                        assembleBuffer(*read, areas, made);
+                    } catch (...) {
+                        prepared.put(std::move(*read));
+                        throw;
+                    }
+                    if (!prepared.put(std::move(*read))) {
+                        placed.stop();
+                        break;
+                    }
+                }
+                prepared.close();
+            } catch (...) {
+                // Whatever failed, the placing thread has no one to hand on to.
+                placed.stop();
+                prepared.close(std::current_exception());
+            }
+        });
+        while (std::optional<SPReadBuffer> read = prepared.take()) {
             collectBuffer(*read, collector);
             progress(read->offset);
         }
     } catch (...) {
-        relay.stop();
-        ahead.join();
+        prepared.stop();
+        placed.stop();
+        if (assembling.joinable()) assembling.join();
+        placing.join();
         throw;
     }
-    ahead.join();
+    assembling.join();
+    placing.join();
 }
 
 // The progress line: stage and percent, rewritten in place.
@@ -1600,14 +1675,6 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
             areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
             areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
             osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
-            {
-                osmium::io::Reader header(file, osmium::osm_entity_bits::nothing);
-                const osmium::Box box = header.header().box();
-                if (box.valid())
-                    collector.region = SPGeoExtent{box.bottom_left().lon(), box.bottom_left().lat(),
-                                                   box.top_right().lon(), box.top_right().lat()};
-                header.close();
-            }
             relations = readRelations(
                 file, fromTail, [&](const osmium::Relation& r) { areas.relation(r); },
                 [&](std::uint64_t offset) { progress.show("reading relations", static_cast<std::size_t>(offset)); });
@@ -1616,6 +1683,10 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
             osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
             locations.ignore_errors();
             osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
+            // The region that the file's header names, read from the reading's own header.
+            if (const osmium::Box box = reader.header().box(); box.valid())
+                collector.region = SPGeoExtent{box.bottom_left().lon(), box.bottom_left().lat(), box.top_right().lon(),
+                                               box.top_right().lat()};
             SPMadeAreas made;
             auto& areaHandler = areas.handler([&made](osmium::memory::Buffer&& b) { made.add(std::move(b)); });
             readObjects(reader, locations, areaHandler, made, collector, [&](std::uint64_t offset) {
