@@ -277,6 +277,11 @@ const SPFCRoadElement* CPK5FCRoadImpl::getElementRecord(int element) {
     return validElement(element) ? &m_elements[static_cast<std::size_t>(element)] : nullptr;
 }
 
+std::span<const SPFCRoadElement> CPK5FCRoadImpl::getElementRecords() {
+    decodeHeader();
+    return m_elements;
+}
+
 HRESULT CPK5FCRoadImpl::getElementPointRange(int element, int* first, int* last) {
     const SPFCRoadElement* e = getElementRecord(element);
     if (e == nullptr) return E_FAIL;
