@@ -228,11 +228,9 @@ const std::uint8_t* CPK5FCRoadImpl::lineBlock() {
 // Line operations over the road's polyline.
 
 geometry::CPPolylineGeometry* CPK5FCRoadImpl::getPolyline() {
-    // The line, once built, stays until the road goes: later calls need not find its block again.
-    if (auto* built = m_line.load(std::memory_order_acquire)) return built;
-    auto* line = static_cast<geometry::CPPolylineGeometry*>(CPK3LineImpl::getGeometry(lineBlock()));
-    if (line != nullptr) m_line.store(line, std::memory_order_release);
-    return line;
+    // Once built, the line is at hand without finding its block in the record again.
+    if (auto* built = builtLine()) return built;
+    return static_cast<geometry::CPPolylineGeometry*>(CPK3LineImpl::getGeometry(lineBlock()));
 }
 
 HRESULT CPK5FCRoadImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {

@@ -220,8 +220,6 @@ private:
     HRESULT shortForm(char16_t* text, unsigned capacity);
     HRESULT copyRange(int first, int last, geometry::CPPOINT* buffer);
 
-    /// The road's polyline once built (owned by the line implementation).
-    std::atomic<geometry::CPPolylineGeometry*> m_line{nullptr};
     std::vector<SPFCRoadElement> m_elements;
     std::size_t m_polylineAt = 0;
     std::atomic<bool> m_decoded{false};
