@@ -119,6 +119,10 @@ public:
     HRESULT getPoints(const std::uint8_t* block, geometry::CPPOINT* buffer, const geometry::CPPOINT** points,
                       std::uint32_t* count);
 
+protected:
+    /// The line once `getGeometry` has built it, else null: no block needs finding for it.
+    geometry::CPPolylineGeometry* builtLine() const { return m_geometry.load(std::memory_order_acquire); }
+
 private:
     std::atomic<geometry::CPPolylineGeometry*> m_geometry{nullptr};
     /// Set once the record's line failed to decode.

@@ -228,6 +228,8 @@ const std::uint8_t* CPK5FCRoadImpl::lineBlock() {
 // Line operations over the road's polyline.
 
 geometry::CPPolylineGeometry* CPK5FCRoadImpl::getPolyline() {
+    // Once built, the line is at hand without finding its block in the record again.
+    if (auto* built = builtLine()) return built;
     return static_cast<geometry::CPPolylineGeometry*>(CPK3LineImpl::getGeometry(lineBlock()));
 }
 
@@ -271,6 +273,11 @@ int CPK5FCRoadImpl::getElementCount() {
 
 const SPFCRoadElement* CPK5FCRoadImpl::getElementRecord(int element) {
     return validElement(element) ? &m_elements[static_cast<std::size_t>(element)] : nullptr;
+}
+
+std::span<const SPFCRoadElement> CPK5FCRoadImpl::getElementRecords() {
+    decodeHeader();
+    return m_elements;
 }
 
 HRESULT CPK5FCRoadImpl::getElementPointRange(int element, int* first, int* last) {

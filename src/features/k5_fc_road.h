@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace features {
@@ -136,6 +137,8 @@ public:
 
     /// The element record (null for an element out of range).
     const SPFCRoadElement* getElementRecord(int element);
+    /// Every element record, in element order.
+    std::span<const SPFCRoadElement> getElementRecords();
     std::uint32_t getElementNumberRef(int element, int position) override;
     int getElementPartMode(int element);
     int getElementFlag(int element);

@@ -5,6 +5,7 @@
 #include "data/road_graph.h"
 #include "data/shapes.h"
 #include "features/fc_road.h"
+#include "features/k5_fc_road.h"
 #include "features/feature_flavour.h"
 #include "features/record_decoders.h"
 #include "features/search_lock.h"
@@ -418,12 +419,20 @@ kernel::SPObjectRef getLinkRoadElement(IDLinkGlobal_t link, int* elementKind) {
     int best = -1;
     double bestDifference = std::numeric_limits<float>::max();
     // The elements are measured in place on the road's line: most of them lie
-    // elsewhere, and none needs a copy of its own.
-    const int count = road->getElementCount();
+    // elsewhere, and none needs a copy of its own. A stored road hands out its
+    // point ranges at once rather than one call for each.
+    CPK5FCRoadImpl* stored = asK5FCRoad(object.get());
+    const std::span<const SPFCRoadElement> records =
+        stored != nullptr ? stored->getElementRecords() : std::span<const SPFCRoadElement>();
+    const int count = stored != nullptr ? static_cast<int>(records.size()) : road->getElementCount();
     const geometry::CPPolylineGeometry* line = road->getPolyline();
     for (int e = 0; e < count; ++e) {
         int a = 0, b = 0;
-        if (base::failed(road->getElementPointRange(e, &a, &b))) continue;
+        if (stored != nullptr) {
+            a = records[static_cast<std::size_t>(e)].firstPoint, b = records[static_cast<std::size_t>(e)].lastPoint;
+        } else if (base::failed(road->getElementPointRange(e, &a, &b))) {
+            continue;
+        }
         if (line == nullptr || a < 0 || b < a || static_cast<std::uint32_t>(b) >= line->getPointCount()) continue;
         const geometry::CPPOINT first = line->getPoints()[a], last = line->getPoints()[b];
         if (!((first == end && last == start) || (first == start && last == end))) continue;

@@ -12,6 +12,7 @@
 #include "features/poi_storage.h"
 #include "features/road_search.h"
 #include "k5_record.h"
+#include "road_sketch.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -198,6 +199,34 @@ TEST_F(K5Roads, ElementsTakeTheirPointsAndInheritedFields) {
     ASSERT_EQ(counted->getElementPointRange(2, &first, &last), S_OK);
     EXPECT_EQ(std::make_pair(first, last), std::make_pair(2, 3));
     EXPECT_EQ(counted->getNameRunCount(), 1);
+}
+
+TEST_F(K5Roads, ALinkNamesTheStoredElementBetweenItsNodes) {
+    roadtest::TableGraph graph;
+    roadtest::InstalledGraph installedGraph(graph);
+    const data::IDObject_t id = slotId(kLongRoad);
+    struct Case {
+        CPPOINT start, end;
+        int length;
+        int element, kind;
+    } cases[] = {
+        {{1400, 1000}, {1400, 1200}, 200, 1, 5},
+        {{1400, 1200}, {1400, 1000}, 190, 1, 5},  // either direction, one match whatever its length
+        {{1000, 1000}, {1400, 1000}, 0, 0, 3},
+        {{1000, 1000}, {1400, 1200}, 600, -1, 0},  // the ends of two elements
+        {{1100, 1000}, {1200, 1000}, 100, -1, 0},  // points inside an element
+    };
+    features::IDLinkGlobal_t link = 20;
+    for (const Case& c : cases) {
+        ++link;
+        graph.ends[link] = {c.start, c.end};
+        graph.roads[link] = id;
+        graph.lengths[link] = c.length;
+        int kind = -1;
+        const kernel::SPObjectRef found = getLinkRoadElement(link, &kind);
+        EXPECT_EQ(found, c.element < 0 ? kernel::SPObjectRef() : kernel::SPObjectRef(id, c.element)) << link;
+        EXPECT_EQ(kind, c.kind) << link;
+    }
 }
 
 TEST_F(K5Roads, RunsFollowNamesAndNumbers) {
