@@ -113,9 +113,10 @@ HRESULT CPKVDFFileHeaderWriter::write(base::CPFile& file) {
 
 namespace {
 
-/// The data regions encoded at once: enough to keep the threads busy, few
-/// enough that their parcels take little room beside the model.
-constexpr std::size_t kRegionsInFlight = 16;
+/// The data regions encoded at once: enough that the threads seldom wait for
+/// the batch's largest region, few enough that their parcels (some tens of
+/// kilobytes each) take little room beside the model.
+constexpr std::size_t kRegionsInFlight = 128;
 
 struct SPDataRegion {
     CPKVDFRegion* region;

@@ -98,7 +98,8 @@ HRESULT CPKVDFRegion::sortObjects() {
 }
 
 // The top of the tree grows a level at a time, the regions of a level split
-// side by side, until there are enough subtrees to go round the threads;
+// side by side (or, while they are fewer than the threads, one after another,
+// each across the threads), until there are enough subtrees to go round them;
 // each subtree then grows depth first on one thread, whose heap takes back
 // what its own splits gave up. Every split makes its ghosts into a store of
 // its own, handed to the file's store afterwards. Every region splits as it
@@ -121,12 +122,19 @@ HRESULT CPKVDFRegion::split() {
     std::vector<Pending> level{{this, 0}};
     while (!level.empty() && level.size() < kSubtrees) {
         std::vector<Outcome> outcomes(level.size());
-        base::parallelFor(level.size(), 1, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                Outcome& o = outcomes[i];
-                o.split = level[i].region->splitOnce(level[i].stalled, o.ghosts, o.leftStalled, o.rightStalled);
-            }
-        });
+        const auto splitAt = [&](std::size_t i, bool wide) {
+            Outcome& o = outcomes[i];
+            o.split = level[i].region->splitOnce(level[i].stalled, o.ghosts, o.leftStalled, o.rightStalled, wide);
+        };
+        // Fewer regions than threads split one after another, each across
+        // the threads; more split side by side, each on one.
+        if (level.size() < base::workerCount()) {
+            for (std::size_t i = 0; i < level.size(); ++i) splitAt(i, true);
+        } else {
+            base::parallelFor(level.size(), 1, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i) splitAt(i, false);
+            });
+        }
         std::vector<Pending> next;
         for (std::size_t i = 0; i < level.size(); ++i) {
             Outcome& o = outcomes[i];
@@ -161,33 +169,120 @@ HRESULT CPKVDFRegion::split() {
 
 void CPKVDFRegion::splitDepthFirst(int stalled, GhostStore& store) {
     int leftStalled = 0, rightStalled = 0;
-    if (!splitOnce(stalled, store, leftStalled, rightStalled)) return;
+    if (!splitOnce(stalled, store, leftStalled, rightStalled, false)) return;
     left->splitDepthFirst(leftStalled, store);
     right->splitDepthFirst(rightStalled, store);
 }
 
+namespace {
+
+/// Below this many entries a piece of a wide split is not worth a thread.
+constexpr std::size_t kWidePiece = 1 << 13;
+
+/// How many pieces a pass over `count` items of a split falls into: one
+/// unless the split is wide, else enough to go round the threads.
+std::size_t piecesOf(std::size_t count, bool wide) {
+    if (!wide) return 1;
+    return std::clamp<std::size_t>(count / kWidePiece, 1, 4 * std::size_t{base::workerCount()});
+}
+
+/// Calls `work(piece, begin, end)` for the pieces of [0, count), side by
+/// side when there are several.
+template <class Work>
+void forPieces(std::size_t count, std::size_t pieces, const Work& work) {
+    const std::size_t step = (count + pieces - 1) / std::max<std::size_t>(pieces, 1);
+    const auto one = [&](std::size_t piece) {
+        const std::size_t begin = std::min(count, piece * step);
+        work(piece, begin, std::min(count, begin + step));
+    };
+    if (pieces <= 1) {
+        one(0);
+        return;
+    }
+    base::parallelFor(pieces, 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t piece = first; piece < last; ++piece) one(piece);
+    });
+}
+
+/// Appends the pieces' lists to `to` in the order of the pieces.
+template <class T>
+void appendInOrder(std::vector<T>& to, std::vector<std::vector<T>>& pieces) {
+    std::size_t total = to.size();
+    for (const auto& piece : pieces) total += piece.size();
+    if (to.empty() && pieces.size() == 1) {
+        to.swap(pieces.front());
+        return;
+    }
+    to.reserve(total);
+    for (auto& piece : pieces) to.insert(to.end(), piece.begin(), piece.end());
+}
+
+/// Parts `entries` in place, those that go right behind the others, each
+/// side keeping its order; returns how many stay on the left. The right
+/// side's entries wait aside while the left side's close up: each piece
+/// closes up its own, the pieces' then move down one after another (each
+/// only ever to a lower place), and the right side's follow.
+template <class Entry, class ToRight>
+std::size_t partInPlace(std::span<Entry> entries, const ToRight& toRight, std::size_t pieces) {
+    const std::size_t n = entries.size();
+    const std::size_t step = (n + pieces - 1) / std::max<std::size_t>(pieces, 1);
+    std::vector<std::size_t> rightsBefore(pieces + 1, 0);
+    forPieces(n, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+        rightsBefore[piece + 1] = static_cast<std::size_t>(
+            std::count_if(entries.begin() + static_cast<std::ptrdiff_t>(begin),
+                          entries.begin() + static_cast<std::ptrdiff_t>(end), toRight));
+    });
+    for (std::size_t piece = 0; piece < pieces; ++piece) rightsBefore[piece + 1] += rightsBefore[piece];
+    const std::size_t kept = n - rightsBefore[pieces];
+    std::vector<Entry> aside(rightsBefore[pieces]);
+    std::vector<std::size_t> leftsOf(pieces, 0);
+    forPieces(n, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+        std::size_t right = rightsBefore[piece], left = begin;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (toRight(entries[i]))
+                aside[right++] = entries[i];
+            else
+                entries[left++] = entries[i];
+        }
+        leftsOf[piece] = left - begin;
+    });
+    for (std::size_t piece = 1, at = leftsOf[0]; piece < pieces; at += leftsOf[piece++]) {
+        const auto from = entries.begin() + static_cast<std::ptrdiff_t>(std::min(n, piece * step));
+        std::copy(from, from + static_cast<std::ptrdiff_t>(leftsOf[piece]),
+                  entries.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    forPieces(aside.size(), pieces, [&](std::size_t, std::size_t begin, std::size_t end) {
+        std::copy(aside.begin() + static_cast<std::ptrdiff_t>(begin), aside.begin() + static_cast<std::ptrdiff_t>(end),
+                  entries.begin() + static_cast<std::ptrdiff_t>(kept + begin));
+    });
+    return kept;
+}
+
+}  // namespace
+
 // `stalled` counts the splits in a row that sent every object to one side.
 // Two of them mean that both axes were tried (or the rectangle no longer
 // changes): the objects share one centre, and the region keeps them.
-bool CPKVDFRegion::splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled) {
+// A wide split spreads its passes over the entries across the threads, for
+// the few regions at the top of a large tree; it gives what a narrow one
+// does, in the same order.
+bool CPKVDFRegion::splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled, bool wide) {
     const std::span<SPEntry<CPSpatialObjectW>> entries = owned();
     const std::size_t n = entries.size() + ghosts.size();
     if (n <= static_cast<std::size_t>(capacity) || stalled >= 2) return false;
 
     left = std::make_unique<CPKVDFRegion>(ghostStore_, volumeId_, capacity, mode, this);
     right = std::make_unique<CPKVDFRegion>(ghostStore_, volumeId_, capacity, mode, this);
-    const auto keep = [&store](std::unique_ptr<CPGhostW> ghost) {
-        store.push_back(std::move(ghost));
-        return store.back().get();
-    };
 
     // The split value: the key of element floor(size / 2), counted from 1,
     // in ascending key order. A region with fewer than two owned objects
     // splits at the median of all its keys.
     std::vector<std::int32_t> keys;
     if (entries.size() >= 2) {
-        keys.reserve(entries.size());
-        for (const auto& entry : entries) keys.push_back(keyOf(entry.center));
+        keys.resize(entries.size());
+        forPieces(entries.size(), piecesOf(entries.size(), wide), [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) keys[i] = keyOf(entries[i].center);
+        });
     } else {
         for (const auto& entry : entries) keys.push_back(keyOf(entry.center));
         for (const auto& entry : ghosts) keys.push_back(keyOf(entry.center));
@@ -210,20 +305,8 @@ bool CPKVDFRegion::splitOnce(int stalled, GhostStore& store, int& leftStalled, i
     left->splitOnY = axisOf(l);
     right->splitOnY = axisOf(r);
 
-    // The owned entries part in place, each side keeping its order: the
-    // right side's wait aside while the left side's close up.
     const auto toRight = [&](const auto& entry) { return keyOf(entry.center) > a; };
-    std::vector<SPEntry<CPSpatialObjectW>> aside;
-    aside.reserve(static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), toRight)));
-    std::size_t kept = 0;
-    for (const auto& entry : entries) {
-        if (toRight(entry))
-            aside.push_back(entry);
-        else
-            entries[kept++] = entry;
-    }
-    std::copy(aside.begin(), aside.end(), entries.begin() + static_cast<std::ptrdiff_t>(kept));
-    std::vector<SPEntry<CPSpatialObjectW>>().swap(aside);
+    const std::size_t kept = partInPlace(entries, toRight, piecesOf(entries.size(), wide));
     left->ownRange(entries.first(kept));
     right->ownRange(entries.subspan(kept));
     ownRange({});
@@ -232,18 +315,42 @@ bool CPKVDFRegion::splitOnce(int stalled, GhostStore& store, int& leftStalled, i
     // tells cheaply which objects cannot. A ghost answers with the box and
     // centre of the object it stands for, so its entry takes them over. The
     // owned objects' ghosts come first in each child, in the order of their
-    // objects, then those of the ghosts passed on.
-    const auto ghostIn = [&](CPKVDFRegion& other, const auto& entry) {
-        if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox))
-            other.ghosts.push_back({entry.center, entry.box, keep(entry.object->createGhost())});
+    // objects, then those of the ghosts passed on. Each piece of a pass
+    // keeps its ghosts apart, and the pieces' join the children in order.
+    using GhostList = std::vector<SPEntry<CPGhostW>>;
+    const auto ghostIn = [](const CPKVDFRegion& other, const auto& entry, GhostList& to, GhostStore& made) {
+        if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox)) {
+            made.push_back(entry.object->createGhost());
+            to.push_back({entry.center, entry.box, made.back().get()});
+        }
     };
-    for (const auto& entry : left->range_) ghostIn(*right, entry);
-    for (const auto& entry : right->range_) ghostIn(*left, entry);
-    for (const auto& entry : ghosts) {
-        CPKVDFRegion& mine = toRight(entry) ? *right : *left;
-        CPKVDFRegion& other = toRight(entry) ? *left : *right;
-        mine.ghosts.push_back(entry);
-        ghostIn(other, entry);
+    const auto ghostsOfOwned = [&](std::span<const SPEntry<CPSpatialObjectW>> from, CPKVDFRegion& other) {
+        const std::size_t pieces = piecesOf(from.size(), wide);
+        std::vector<GhostList> made(pieces);
+        std::vector<GhostStore> stores(pieces);
+        forPieces(from.size(), pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) ghostIn(other, from[i], made[piece], stores[piece]);
+        });
+        appendInOrder(other.ghosts, made);
+        for (GhostStore& piece : stores) std::move(piece.begin(), piece.end(), std::back_inserter(store));
+    };
+    ghostsOfOwned(left->range_, *right);
+    ghostsOfOwned(right->range_, *left);
+    {
+        const std::size_t pieces = piecesOf(ghosts.size(), wide);
+        std::vector<GhostList> toLeft(pieces), toRight(pieces);
+        std::vector<GhostStore> stores(pieces);
+        forPieces(ghosts.size(), pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const auto& entry = ghosts[i];
+                const bool goesRight = keyOf(entry.center) > a;
+                (goesRight ? toRight : toLeft)[piece].push_back(entry);
+                ghostIn(goesRight ? *left : *right, entry, (goesRight ? toLeft : toRight)[piece], stores[piece]);
+            }
+        });
+        appendInOrder(left->ghosts, toLeft);
+        appendInOrder(right->ghosts, toRight);
+        for (GhostStore& piece : stores) std::move(piece.begin(), piece.end(), std::back_inserter(store));
     }
     release(ghosts);
 

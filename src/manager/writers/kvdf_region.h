@@ -140,8 +140,9 @@ public:
 private:
     /// Splits this region once, unless it keeps its objects; the ghosts that
     /// the split makes go to `store`. True when it split, with how often in a
-    /// row each child's split has stalled.
-    bool splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled);
+    /// row each child's split has stalled. A wide split works across the
+    /// threads.
+    bool splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled, bool wide);
     /// Numbers the region's own objects and ghosts; reads no other region.
     HRESULT renumOwnObjects(CPIdTranslation& translation);
     /// The region and the regions below it, each before its children and the left child's before the right's.

@@ -436,3 +436,51 @@ TEST(FileWriter, AGraphThatCannotBeMadeFailsTheWriteAndTheTailGoes) {
     EXPECT_EQ(u32(written.bytes, 62), 0u);  // the header was never finished
     EXPECT_FALSE(std::filesystem::exists(folder / "map.tail"));
 }
+
+TEST(FileWriter, ManyRegionsFollowOneAnotherInTheOrderOfTheirIndex) {
+    // Some hundreds of regions of points, more than are encoded at once.
+    CPKVDFFile model(23, 0);
+    CPKVDFLayer* layer = model.addLayer(4, 16);
+    layer->featureCodes = {7311};
+    for (std::uint32_t i = 0; i < 150000; ++i) {
+        auto poi = std::make_unique<CPPOIW>(CPId(1, i + 1, 1, 0), 7311);
+        poi->position = CPPointGeomW(static_cast<int>(i % 300) * 10, static_cast<int>(i / 300) * 10);
+        poi->texts[kPOIName] = model.stringTable.addString("p");
+        std::unique_ptr<CPObjectW> object = std::move(poi);
+        ASSERT_EQ(model.addObject(object), base::S_OK);
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    ASSERT_GT(layer->dataCount, 2 * 128);
+    base::CPMemFile out(4096);
+    ASSERT_EQ(out.grow(1), base::S_OK);
+    ASSERT_EQ(CPKVDFFileWriter().write(out, model), base::S_OK);
+    const Bytes b = bytesOf(out);
+
+    const std::size_t rdata = dataOf(b, follow(b, 419));
+    ASSERT_EQ(u32(b, rdata + 4), static_cast<std::uint32_t>(layer->dataCount));
+    std::size_t end = 0;
+    for (std::int32_t k = 0; k < layer->dataCount; ++k) {
+        SCOPED_TRACE(k);
+        const CPKVDFRegion& region = *layer->regions[static_cast<std::size_t>(k)];
+        const std::size_t entry = follow(b, rdata + 12 + 4 * static_cast<std::size_t>(k));
+        EXPECT_EQ(u32(b, entry), static_cast<std::uint32_t>(region.number));
+        const std::size_t parcel = u32(b, entry + 12);
+        // Each region's parcel carries the number its entry gives, one more
+        // than the one before, and starts where that one ends.
+        EXPECT_EQ(u16(b, parcel), u32(b, entry + 5));
+        if (k > 0) {
+            EXPECT_EQ(parcel, end);
+            EXPECT_EQ(u16(b, parcel), u16(b, u32(b, follow(b, rdata + 8 + 4 * static_cast<std::size_t>(k)) + 12)) + 1);
+        }
+        EXPECT_EQ(i32(b, parcel + 10), region.boundingBox.minX);
+        EXPECT_EQ(i32(b, parcel + 14), region.boundingBox.maxY);
+        end = parcel + 3 + u16(b, parcel + 3) + u32(b, parcel + 5);
+    }
+
+    // An output that fails among the regions stops the write with its error.
+    const std::size_t first = u32(b, follow(b, rdata + 12) + 12);
+    for (std::size_t budget = first; budget < end; budget += (end - first) / 16) {
+        CPFailingFile failing(static_cast<std::uint32_t>(budget));
+        EXPECT_TRUE(base::failed(CPKVDFFileWriter().write(failing, model))) << budget;
+    }
+}

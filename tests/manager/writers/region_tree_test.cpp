@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace manager;
@@ -288,5 +289,111 @@ TEST(RegionTree, AnUndoneSplitGathersTheLeavesInOrderAndSplitsAlikeAgain) {
         ASSERT_EQ(fresh.split(), base::S_OK);
         EXPECT_EQ(shape(root), shape(fresh));
         EXPECT_EQ(ghosts.size(), freshGhosts.size());
+    }
+}
+
+TEST(RegionTree, ALargeTreeSplitsAsOneWalkOfItWould) {
+    // Points scattered over a square, every second one a tall thin bar: the
+    // top splits, which run across the threads, part tens of thousands of
+    // entries and pass on tens of thousands of ghosts. A plain recursive
+    // split, written out here from the rules, is the oracle.
+    class CPBarW : public CPPOIW {
+    public:
+        using CPPOIW::CPPOIW;
+        SPBoxW getBoundingBox() const override {
+            return SPBoxW(position.x - 1, position.y - 400000, position.x + 1, position.y + 400000);
+        }
+        bool intersects(const SPBoxW& r) const override { return getBoundingBox().intersects(r); }
+    };
+    std::vector<std::unique_ptr<CPPOIW>> objects;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 12) % 1000000; };
+    for (std::uint32_t i = 0; i < 160000; ++i) {
+        auto poi = i % 2 ? std::make_unique<CPBarW>(CPId(1, i + 1, 1, 0), 7311)
+                         : std::make_unique<CPPOIW>(CPId(1, i + 1, 1, 0), 7311);
+        const int x = next();
+        poi->position = CPPointGeomW(x, next());
+        objects.push_back(std::move(poi));
+    }
+    constexpr std::int32_t kCapacity = 5000;
+
+    struct Entry {
+        base::SPIntPoint center;
+        SPBoxW box;
+        std::int64_t id;
+    };
+    // Each region of a walk: its box, the ids it owns and those its ghosts stand for.
+    using Region = std::tuple<SPBoxW, std::vector<std::int64_t>, std::vector<std::int64_t>>;
+    std::vector<Region> expected;
+    std::size_t ghostsBelowTheRoot = 0;
+    const std::function<void(SPBoxW, std::vector<Entry>, std::vector<Entry>, int, int)> reference =
+        [&](SPBoxW box, std::vector<Entry> owned, std::vector<Entry> ghosts, int stalled, int depth) {
+            const std::size_t n = owned.size() + ghosts.size();
+            if (n <= static_cast<std::size_t>(kCapacity) || stalled >= 2) {
+                std::vector<std::int64_t> ownedIds, ghostIds;
+                for (const Entry& e : owned) ownedIds.push_back(e.id);
+                for (const Entry& e : ghosts) ghostIds.push_back(e.id);
+                expected.emplace_back(box, ownedIds, ghostIds);
+                return;
+            }
+            if (depth == 1) ghostsBelowTheRoot += ghosts.size();
+            expected.emplace_back(box, std::vector<std::int64_t>{}, std::vector<std::int64_t>{});
+            const bool onY = box.height() >= box.width();
+            const auto key = [onY](const Entry& e) { return onY ? e.center.y : e.center.x; };
+            std::vector<std::int32_t> keys;
+            for (const Entry& e : owned) keys.push_back(key(e));
+            if (owned.size() < 2)
+                for (const Entry& e : ghosts) keys.push_back(key(e));
+            std::sort(keys.begin(), keys.end());
+            const std::int32_t at = keys[std::max<std::size_t>(keys.size() / 2, 1) - 1];
+            SPBoxW l = box, r = box;
+            (onY ? l.maxY : l.maxX) = at;
+            (onY ? r.minY : r.minX) = at + 1;
+            std::vector<Entry> lo, ro, lg, rg;
+            for (const Entry& e : owned) (key(e) > at ? ro : lo).push_back(e);
+            for (const Entry& e : lo)
+                if (e.box.intersects(r)) rg.push_back(e);
+            for (const Entry& e : ro)
+                if (e.box.intersects(l)) lg.push_back(e);
+            for (const Entry& e : ghosts) {
+                const bool right = key(e) > at;
+                (right ? rg : lg).push_back(e);
+                if (e.box.intersects(right ? l : r)) (right ? lg : rg).push_back(e);
+            }
+            const int ls = lo.size() + lg.size() == n ? stalled + 1 : 0;
+            const int rs = ro.size() + rg.size() == n ? stalled + 1 : 0;
+            reference(l, std::move(lo), std::move(lg), ls, depth + 1);
+            reference(r, std::move(ro), std::move(rg), rs, depth + 1);
+        };
+
+    CPKVDFRegion::GhostStore store;
+    CPKVDFRegion root(store, 0, kCapacity, 0);
+    std::vector<Entry> all;
+    for (const auto& object : objects) {
+        ASSERT_EQ(root.addObject(object.get()), base::S_OK);
+        all.push_back({object->getCenter(), object->getBoundingBox(), object->id.asInt64()});
+    }
+    ASSERT_EQ(root.sortObjects(), base::S_OK);
+    reference(root.boundingBox, all, {}, 0, 0);
+    // The top splits pass on enough ghosts to be worked in pieces.
+    ASSERT_GT(ghostsBelowTheRoot, 40000u);
+    ASSERT_EQ(root.split(), base::S_OK);
+
+    std::vector<Region> got;
+    std::vector<CPKVDFRegion*> pending{&root};
+    while (!pending.empty()) {
+        CPKVDFRegion* region = pending.back();
+        pending.pop_back();
+        std::vector<std::int64_t> ownedIds, ghostIds;
+        for (const auto& e : region->owned()) ownedIds.push_back(e.object->id.asInt64());
+        for (const auto& e : region->ghosts) ghostIds.push_back(e.object->getTarget()->id.asInt64());
+        got.emplace_back(region->boundingBox, ownedIds, ghostIds);
+        if (region->right) pending.push_back(region->right.get());
+        if (region->left) pending.push_back(region->left.get());
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(got[i] == expected[i]);
     }
 }
