@@ -247,7 +247,10 @@ std::size_t partInPlace(std::span<Entry> entries, const ToRight& toRight, std::s
         leftsOf[piece] = left - begin;
     });
     for (std::size_t piece = 1, at = leftsOf[0]; piece < pieces; at += leftsOf[piece++]) {
-        const auto from = entries.begin() + static_cast<std::ptrdiff_t>(std::min(n, piece * step));
+        const std::size_t start = std::min(n, piece * step);
+        // Where nothing before the piece went right, its entries stand where they belong.
+        if (start == at) continue;
+        const auto from = entries.begin() + static_cast<std::ptrdiff_t>(start);
         std::copy(from, from + static_cast<std::ptrdiff_t>(leftsOf[piece]),
                   entries.begin() + static_cast<std::ptrdiff_t>(at));
     }
