@@ -687,6 +687,40 @@ std::uint16_t CPKVDFCache::getFeatureCodeOf(IDObject_t id) {
     return cache ? cache->featureCodeOf(id) : 0;
 }
 
+bool CPKVDFCache::peekStoredReference(IDObject_t id, std::uint16_t classId, std::size_t offset, IDObject_t* out) {
+    CPKVDFCache* cache = fromObjectId(id);
+    if (!cache || !out) return false;
+    if (!cache->isIndexed() && base::failed(cache->ensureMapped())) return false;
+    CPDataLockGuard guard(dataAccessMutex());
+    if (cache->m_layout->early) return false;
+    // Without the class the fetch would fail: let it say so.
+    const auto& classes = implementationTable();
+    if (!classes || !classes[classId]) return false;
+    CPProxyRegion* region = cache->m_regions.peek(cache->regionOfId(id));
+    CPSmartPtr<CPProxyRegion> made;
+    if (!region) {
+        if (base::failed(cache->getRegion(cache->regionOfId(id), &made)) || !made) return false;
+        region = made.get();
+    }
+    // The class comes from the runs of the region, known once the region is.
+    if (cache->classIdOf(id) != classId) return false;
+    const int slot = cache->slotOfId(id);
+    if (slot < 1 || slot > kSlotsPerRegion) return false;
+    // The index that a fetch would make spares decoding the object table again for every slot.
+    region->createIndex();
+    bool ghost = false;
+    const auto record = region->recordOfSlot(slot, &ghost);
+    if (!record || record->empty() || ghost) return false;
+    // Only a record of the mapping outlives a region released on return.
+    const ByteView mapping = cache->getMapping();
+    if (!mapping.data() || record->data() < mapping.data() || record->data() >= mapping.data() + mapping.size())
+        return false;
+    const ByteView bytes = *mapping.from(static_cast<std::size_t>(record->data() - mapping.data()));
+    const std::uint8_t* stored = bytes.at(offset, 3);
+    *out = stored ? unpackObjectId(stored, static_cast<unsigned char>(fileIndexOf(id))) : kNullObjectId;
+    return true;
+}
+
 HRESULT CPKVDFCache::createImplementation(const std::uint8_t* record, IDObject_t id, bool ghost,
                                           CPKVDFObjectImplementation** out) {
     *out = nullptr;

@@ -164,6 +164,11 @@ public:
     static HRESULT ensureDataFileMapped(int fileIndex);
     static std::uint16_t getClassIdOf(IDObject_t id);
     static std::uint16_t getFeatureCodeOf(IDObject_t id);
+    /// The object reference stored at a record offset of an object of the class, read in place without making the
+    /// object (a record too short for it holds the null id). False when the object cannot be told apart so
+    /// cheaply: another class, a ghost, a revision whose records name their own class, a record that is not
+    /// mapped or cannot be read. The caller then fetches the object.
+    static bool peekStoredReference(IDObject_t id, std::uint16_t classId, std::size_t offset, IDObject_t* out);
     /// Reads the scale bands of "data.ini" once per process; 1, or 0 when it
     /// could not be read at the first call.
     static int loadDataIni(const char16_t* folder);

@@ -443,4 +443,21 @@ HRESULT CPKVDFAddressPointNameImplementation::getAddressPoints(CPObjectArray& po
     return S_OK;
 }
 
+HRESULT CPKVDFAddressPointNameImplementation::getAddressPointIds(std::vector<data::IDObject_t>& ids) {
+    const ByteView list = SPRelPtr16::get(getRecordBytes(), data::recordField(m_id, kPointListField));
+    if (list.empty()) return S_OK;
+    const int count = list.read<std::uint16_t>(0).value_or(0);
+    for (int i = 0; i < count; ++i) {
+        const data::IDObject_t id = storedReference(list, 2 + kReferenceSize * static_cast<std::size_t>(i), m_id);
+        if (id == data::kNullObjectId) return E_FAIL;
+        ids.push_back(id);
+    }
+    return S_OK;
+}
+
+bool peekAddressPointRoad(data::IDObject_t point, data::IDObject_t* road) {
+    return data::CPKVDFCache::peekStoredReference(point, kClassKVDFAddressPoint,
+                                                  data::recordField(point, kRegularAddressPointLayout.road), road);
+}
+
 }  // namespace features

@@ -22,6 +22,8 @@
 #include "features/road_info.h"
 #include "features/stored_feature.h"
 
+#include <vector>
+
 namespace features {
 
 inline constexpr std::uint16_t kClassAddressPoint = 371;
@@ -200,6 +202,12 @@ public:
     virtual HRESULT getText(char16_t* text, int size) = 0;
     /// Appends the named points in list order.
     virtual HRESULT getAddressPoints(CPObjectArray& points) = 0;
+    /// Appends the ids of the named points in list order, up to the first null reference (then E_FAIL), without
+    /// fetching them; E_NOTIMPL where the family reads no list in place.
+    virtual HRESULT getAddressPointIds(std::vector<data::IDObject_t>& ids) {
+        (void)ids;
+        return base::E_NOTIMPL;
+    }
 };
 
 class CPKVDFAddressPointNameImplementation
@@ -213,11 +221,16 @@ public:
     HRESULT getText(char16_t* text, int size) override;
     /// E_FAIL at the first point that cannot be fetched; what was appended stays.
     HRESULT getAddressPoints(CPObjectArray& points) override;
+    HRESULT getAddressPointIds(std::vector<data::IDObject_t>& ids) override;
 
 protected:
     virtual base::ByteView getRecordBytes() { return getRecordView(); }
     virtual void readString(std::uint32_t offset, char16_t* text, int size);
     virtual HRESULT fetch(data::IDObject_t id, base::CPSmartPtr<data::CPObject>* out);
 };
+
+/// The road reference of a stored address point of the regular family, read in place without making the point;
+/// false when that cannot be done and the point must be fetched to be asked.
+bool peekAddressPointRoad(data::IDObject_t point, data::IDObject_t* road);
 
 }  // namespace features

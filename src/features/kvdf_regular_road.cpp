@@ -175,4 +175,9 @@ HRESULT registerRoadClasses() {
     return registerRoadNetworkClasses();
 }
 
+bool peekRoadNameOfRoad(data::IDObject_t road, data::IDObject_t* name) {
+    return data::CPKVDFCache::peekStoredReference(road, kClassKVDFRegularRoad, data::recordField(road, kNameField),
+                                                  name);
+}
+
 }  // namespace features

@@ -55,4 +55,8 @@ int compareRegularRouteNumbers(const char16_t* a, const char16_t* b);
 /// objects around the roads.
 HRESULT registerRoadClasses();
 
+/// The road-name reference of a stored road of the regular family, read in place without making the road (the null
+/// id when it has none); false when that cannot be done and the road must be fetched to be asked.
+bool peekRoadNameOfRoad(data::IDObject_t road, data::IDObject_t* name);
+
 }  // namespace features

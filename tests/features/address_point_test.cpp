@@ -244,3 +244,21 @@ TEST(RegularAddressPointName, ReadsItsTextAndStopsAtTheFirstMissingPoint) {
     ASSERT_EQ(name->queryInterface(features::kClassAddressPointName, &out), S_OK);
     EXPECT_EQ(out, static_cast<features::CPAddressPointName*>(name.get()));
 }
+
+TEST(RegularAddressPointName, ListsThePointIdsWithoutFetchingThePoints) {
+    CPSmartPtr<RecordPointName> name(new RecordPointName());
+    name->init(nullptr, data::kPcObjectIdLayout.compose(3, 4, kFile));
+    name->record = {0, 5, 0, 0x10, 0, 0, 3, 0};
+    name->record.resize(17);
+    put24(name->record, 8, 0x61);
+    put24(name->record, 11, 0x62);
+    put24(name->record, 14, 0x63);
+    std::vector<data::IDObject_t> ids;
+    EXPECT_EQ(name->getAddressPointIds(ids), S_OK);
+    EXPECT_EQ(ids, (std::vector<data::IDObject_t>{idOfReference(0x61), idOfReference(0x62), idOfReference(0x63)}));
+    // A null reference ends the list, as a point that cannot be fetched does.
+    put24(name->record, 11, 0);
+    ids.clear();
+    EXPECT_EQ(name->getAddressPointIds(ids), E_FAIL);
+    EXPECT_EQ(ids, (std::vector<data::IDObject_t>{idOfReference(0x61)}));
+}

@@ -440,6 +440,24 @@ TEST_P(RoadFamilies, RegularRoadReadsItsRecord) {
               std::make_pair(S_OK, std::u16string(u"1-9")));
 }
 
+TEST_P(RoadFamilies, RegularRoadsNameIsReadInPlaceWhereTheRecordsDoNotNameTheirClass) {
+    data::IDObject_t name = 0;
+    const bool inPlace = peekRoadNameOfRoad(slotId(kRegularRoad), &name);
+    // The earlier revision's records begin with their own class: the road must be fetched to tell.
+    EXPECT_EQ(inPlace, !g_early);
+    if (inPlace) {
+        CPSmartPtr<CPObject> fetched;
+        ASSERT_EQ(road(kRegularRoad)->getRoadName(&fetched), S_OK);
+        data::IDObject_t id = 0;
+        fetched->getId(&id);
+        EXPECT_EQ(name, id);
+        EXPECT_EQ(name, slotId(kPDAName));
+    }
+    // Another family's road, an object that is no road, and no object at all.
+    for (const int slot : {static_cast<int>(kNamedPDARoad), static_cast<int>(kPDAName), static_cast<int>(kMissing)})
+        EXPECT_FALSE(peekRoadNameOfRoad(slotId(slot), &name)) << slot;
+}
+
 TEST_P(RoadFamilies, CompactRoadReadsItsRecord) {
     CPRoad* named = road(kNamedPDARoad);
     ASSERT_NE(named, nullptr);

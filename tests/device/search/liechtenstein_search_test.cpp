@@ -2,8 +2,13 @@
 // users build it: what its result lists show of a country whose postcodes
 // are four digits, and of places that the data maps as several objects.
 
+#include "data/object_cache.h"
+#include "device/search/engine/qsi_levels.h"
 #include "device/search/name_prefix_query.h"
 #include "device/search/search_page.h"
+#include "features/address_point.h"
+#include "features/kvdf_regular_road.h"
+#include "features/road.h"
 #include "platform/os/text.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "support/test_data.h"
@@ -160,4 +165,43 @@ TEST_F(LiechtensteinSearch, ATownIsListedAboveTheVillagesThatBeginWithItsName) {
     ASSERT_GE(prompts.size(), 2u);
     EXPECT_EQ(prompts[0], CPString(u"Schaan"));
     EXPECT_EQ(prompts[1], CPString(u"Schaanwald"));
+}
+
+TEST_F(LiechtensteinSearch, AStreetsPointsAndTheirRoadsTellTheirReferencesInPlaceAsTheirObjectsDo) {
+    // The address search reads a point's road and a road's name without making the objects: the built map's
+    // records must give what the fetched objects answer.
+    device::CPQSIAddressPointNameSearcher names;
+    names.setQueryField(device::kCountryField, CPString(u"Liechtenstein"));
+    names.setName(CPString(u"Landstrasse"));
+    device::CPQSIResultSet found;
+    ASSERT_EQ(names.search(&found, device::neverAbort, true), base::S_OK);
+    int points = 0, roadsInPlace = 0;
+    found.forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
+        const base::CPSmartPtr<data::CPObject> object = key.getObject();
+        auto* name = device::objectAs<features::CPAddressPointName>(object.get(), features::kClassAddressPointName);
+        ASSERT_NE(name, nullptr);
+        std::vector<data::IDObject_t> ids;
+        ASSERT_EQ(name->getAddressPointIds(ids), base::S_OK);
+        for (const data::IDObject_t id : ids) {
+            const base::CPSmartPtr<data::CPObject> fetched = data::fetchObjectById(id);
+            auto* point = device::objectAs<features::CPAddressPoint>(fetched.get(), features::kClassAddressPoint);
+            ASSERT_NE(point, nullptr);
+            data::IDObject_t road = 0;
+            ASSERT_TRUE(features::peekAddressPointRoad(id, &road));
+            EXPECT_EQ(road, point->getRoadId());
+            const base::CPSmartPtr<data::CPObject> roadObject = data::fetchObjectById(road);
+            auto* r = device::objectAs<features::CPRoad>(roadObject.get(), features::kClassRoad);
+            ASSERT_NE(r, nullptr);
+            base::CPSmartPtr<data::CPObject> roadName;
+            data::IDObject_t nameId = 0, inPlace = 0;
+            if (base::succeeded(r->getRoadName(&roadName)) && roadName) roadName->getId(&nameId);
+            if (features::peekRoadNameOfRoad(road, &inPlace)) {
+                EXPECT_EQ(inPlace, nameId);
+                ++roadsInPlace;
+            }
+            ++points;
+        }
+    });
+    EXPECT_GT(points, 10);
+    EXPECT_GT(roadsInPlace, 0);
 }

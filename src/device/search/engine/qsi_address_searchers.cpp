@@ -5,6 +5,7 @@
 #include "data/region_usage.h"
 #include "features/address_point.h"
 #include "features/crossroad.h"
+#include "features/kvdf_regular_road.h"
 #include "features/road.h"
 #include "geometry/calculator/geom_calculator.h"
 #include "geometry/geometry_collection.h"
@@ -112,16 +113,23 @@ bool CPQSIAddressPointSearcher::inRestriction(CPObject& point) const {
     return m_bUseTypeFeatureCodes || m_featureCodeSet.count(point.getFeatureCode()) != 0;
 }
 
-bool CPQSIAddressPointSearcher::settlementPasses(CPObject& object, SPRoadVerdicts& verdicts) {
+bool CPQSIAddressPointSearcher::settlementPasses(data::IDObject_t roadId, SPRoadVerdicts& verdicts) {
     // A query without a settlement field has no candidates to test against.
     if (m_nHighestField <= kCountryField) return true;
-    auto* point = objectAs<features::CPAddressPoint>(&object, features::kClassAddressPoint);
-    if (!point) return false;
-    const auto [road, newRoad] = verdicts.byRoad.try_emplace(point->getRoadId(), false);
+    const auto [road, newRoad] = verdicts.byRoad.try_emplace(roadId, false);
     if (!newRoad) return road->second;
-    CPSmartPtr<CPObject> roadName = roadNameOfRoad(road->first);
-    if (!roadName) return false;
     data::IDObject_t nameId = 0;
+    CPSmartPtr<CPObject> roadName;
+    if (features::peekRoadNameOfRoad(roadId, &nameId)) {
+        // The roads of a street share its name: a name already judged needs no fetch.
+        if (nameId == data::kNullObjectId) return false;
+        if (const auto known = verdicts.byName.find(nameId); known != verdicts.byName.end())
+            return road->second = known->second;
+        roadName = data::fetchObjectById(nameId);
+    } else {
+        roadName = roadNameOfRoad(roadId);
+    }
+    if (!roadName) return false;
     roadName->getId(&nameId);
     const auto [name, newName] = verdicts.byName.try_emplace(nameId, false);
     if (newName) {
@@ -133,10 +141,37 @@ bool CPQSIAddressPointSearcher::settlementPasses(CPObject& object, SPRoadVerdict
 }
 
 void CPQSIAddressPointSearcher::addPoint(CPObject* point, CPPointList& list, SPRoadVerdicts* verdicts) {
-    if (!point || !objectAs<features::CPAddressPoint>(point, features::kClassAddressPoint)) return;
-    if (!inRestriction(*point)) return;
-    if (verdicts && !settlementPasses(*point, *verdicts)) return;
+    auto* address = objectAs<features::CPAddressPoint>(point, features::kClassAddressPoint);
+    if (!address || !inRestriction(*point)) return;
+    if (verdicts && !settlementPasses(address->getRoadId(), *verdicts)) return;
     list.emplace_back(point);
+}
+
+void CPQSIAddressPointSearcher::addNamedPoints(features::CPAddressPointName& name, CPPointList& list,
+                                               SPRoadVerdicts& verdicts) {
+    // Most points of a street's name lie in other settlements. Where a point's road can be read without making
+    // the point, only the points that pass are fetched; the list still ends where a point cannot be fetched.
+    std::vector<data::IDObject_t> ids;
+    const HRESULT listed = m_bUseTypeFeatureCodes ? name.getAddressPointIds(ids) : base::E_NOTIMPL;
+    if (listed == base::E_NOTIMPL) {
+        features::CPObjectArray points;
+        name.getAddressPoints(points);
+        for (std::uint32_t i = 0; i < points.getSize(); ++i) addPoint(points[i].get(), list, &verdicts);
+        return;
+    }
+    for (const data::IDObject_t id : ids) {
+        data::IDObject_t road = 0;
+        if (features::peekAddressPointRoad(id, &road)) {
+            if (!settlementPasses(road, verdicts)) continue;
+            CPSmartPtr<CPObject> point = data::fetchObjectById(id);
+            if (!point) return;
+            addPoint(point.get(), list, nullptr);
+            continue;
+        }
+        CPSmartPtr<CPObject> point = data::fetchObjectById(id);
+        if (!point) return;
+        addPoint(point.get(), list, &verdicts);
+    }
 }
 
 void CPQSIAddressPointSearcher::noteNearest(CPObject& object, double distance) {
@@ -233,10 +268,8 @@ HRESULT CPQSIAddressPointSearcher::collectNamedPoints(CPQSIResultSet& found, CPP
     SPRoadVerdicts verdicts;
     found.forEach([&](std::uint16_t, std::uint32_t, const CPGUIDKey& record) {
         CPSmartPtr<CPObject> object = record.getObject();
-        auto* name = objectAs<features::CPAddressPointName>(object.get(), kClassIdAddressPointName);
-        features::CPObjectArray listed;
-        if (name) name->getAddressPoints(listed);
-        for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, &verdicts);
+        if (auto* name = objectAs<features::CPAddressPointName>(object.get(), kClassIdAddressPointName))
+            addNamedPoints(*name, points, verdicts);
     });
     return S_OK;
 }

@@ -13,6 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace features {
+class CPAddressPointName;
+}
+
 namespace device {
 
 class CPQSIAddressPointSearcher : public CPQSISearcher {
@@ -42,9 +46,12 @@ private:
         std::unordered_map<data::IDObject_t, bool> byName;
     };
     bool inRestriction(data::CPObject& point) const;
-    bool settlementPasses(data::CPObject& point, SPRoadVerdicts& verdicts);
+    /// Whether the settlement of the road's name passes.
+    bool settlementPasses(data::IDObject_t roadId, SPRoadVerdicts& verdicts);
     /// Appends the point when it belongs to the restriction and, given verdicts, its road's settlement passes.
     void addPoint(data::CPObject* point, CPPointList& list, SPRoadVerdicts* verdicts);
+    /// Appends the points of an address-point name that belong to the restriction and whose road's settlement passes.
+    void addNamedPoints(features::CPAddressPointName& name, CPPointList& list, SPRoadVerdicts& verdicts);
     void noteNearest(data::CPObject& point, double distance);
     HRESULT addNearest(std::vector<data::IDObject_t>& added);
 
