@@ -31,9 +31,6 @@ struct SPReadBuffer {
     std::vector<std::pair<std::size_t, osmium::memory::Buffer>> made;
     /// The reader's position in the file past the buffer.
     std::uint64_t offset = 0;
-    /// Whether reading failed within the buffer: the objects after the
-    /// first `count` are not taken in.
-    bool cut = false;
 };
 
 class CPBufferRelay {

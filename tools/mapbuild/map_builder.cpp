@@ -879,53 +879,6 @@ void prepareBuffer(SPReadBuffer& read, TPositions& positions, TAreas& areas, SPM
     made.areas.clear();
 }
 
-// The first half of preparing a buffer on a thread of its own: the positions
-// of its way nodes. `count` says how many of its objects were placed; when
-// placing fails, `cut` says that the rest of the buffer does not count.
-template <typename TPositions>
-void placeBuffer(SPReadBuffer& read, TPositions& positions) {
-    read.count = 0;
-    try {
-        for (osmium::OSMEntity& object : read.objects) {
-            osmium::apply_item(object, positions);
-            ++read.count;
-        }
-    } catch (...) {
-        read.cut = true;
-        throw;
-    }
-}
-
-// The second half: the placed objects of a buffer through the area
-// assembler, as prepareBuffer takes them. Its ways see only positions of
-// the nodes before them, whatever the first half has placed since: the
-// areas come out as they do from one thread.
-template <typename TAreas>
-void assembleBuffer(SPReadBuffer& read, TAreas& areas, SPMadeAreas& made) {
-    const std::size_t placed = read.count;
-    read.count = 0;
-    made.objectsBefore = 0;
-    try {
-        for (osmium::OSMEntity& object : read.objects) {
-            if (read.count == placed) break;
-            made.objectsBefore = read.count + 1;
-            osmium::apply_item(object, areas);
-            ++read.count;
-        }
-        made.objectsBefore = read.count;
-        // Where placing failed, reading ends within the buffer, as it does
-        // when one thread prepares it.
-        if (!read.cut) areas.flush();
-    } catch (...) {
-        read.cut = true;
-        read.made = std::move(made.areas);
-        made.areas.clear();
-        throw;
-    }
-    read.made = std::move(made.areas);
-    made.areas.clear();
-}
-
 // Hands a prepared buffer's objects to the collector, each area where the
 // assembler made it.
 void collectBuffer(const SPReadBuffer& read, CPCollector& collector) {
@@ -943,7 +896,7 @@ void collectBuffer(const SPReadBuffer& read, CPCollector& collector) {
 }
 
 // Reads the rest of the input into the collector. With more than one thread
-// the nodes' positions and the areas are found on threads of their own, a
+// the nodes' positions and the areas are found on a thread of their own, a
 // few buffers ahead of the collector, which takes the objects and the areas
 // in the order in which one thread alone takes them; the collector's arrays,
 // which outlive the reading, stay in the caller's heap.
@@ -953,7 +906,7 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
     const auto next = [&reader]() -> std::optional<SPReadBuffer> {
         osmium::memory::Buffer objects = reader.read();
         if (!objects) return std::nullopt;
-        return SPReadBuffer{std::move(objects), 0, {}, reader.offset(), false};
+        return SPReadBuffer{std::move(objects), 0, {}, reader.offset()};
     };
     if (base::workerCount() < 2) {
         while (std::optional<SPReadBuffer> read = next()) {
@@ -968,65 +921,37 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
         }
         return;
     }
-    // The nodes' positions and the areas are found on two threads of their
-    // own, each a few buffers ahead of the next: the lookups of the ways'
-    // nodes alone take about as long as decoding. Four buffers in flight
-    // keep the threads busy; more would only hold more of the input.
+    // Four buffers in flight keep both threads busy; more would only hold
+    // more of the input.
     constexpr std::size_t kBuffersAhead = 4;
-    CPBufferRelay placed(kBuffersAhead), prepared(kBuffersAhead);
-    std::thread placing([&] {
+    CPBufferRelay relay(kBuffersAhead);
+    std::thread ahead([&] {
         try {
             while (std::optional<SPReadBuffer> read = next()) {
                 try {
-                    placeBuffer(*read, positions);
+                    prepareBuffer(*read, positions, areas, made);
                 } catch (...) {
-                    placed.put(std::move(*read));
+                    relay.put(std::move(*read));
                     throw;
                 }
-                if (!placed.put(std::move(*read))) break;
+                if (!relay.put(std::move(*read))) break;
             }
-            placed.close();
+            relay.close();
         } catch (...) {
-            placed.close(std::current_exception());
+            relay.close(std::current_exception());
         }
     });
-    // A thread that cannot be started ends the reading as a failure would.
-    std::thread assembling;
     try {
-        assembling = std::thread([&] {
-            try {
-                while (std::optional<SPReadBuffer> read = placed.take()) {
-                    try {
-                        assembleBuffer(*read, areas, made);
-                    } catch (...) {
-                        prepared.put(std::move(*read));
-                        throw;
-                    }
-                    if (!prepared.put(std::move(*read))) {
-                        placed.stop();
-                        break;
-                    }
-                }
-                prepared.close();
-            } catch (...) {
-                // Whatever failed, the placing thread has no one to hand on to.
-                placed.stop();
-                prepared.close(std::current_exception());
-            }
-        });
-        while (std::optional<SPReadBuffer> read = prepared.take()) {
+        while (std::optional<SPReadBuffer> read = relay.take()) {
             collectBuffer(*read, collector);
             progress(read->offset);
         }
     } catch (...) {
-        prepared.stop();
-        placed.stop();
-        if (assembling.joinable()) assembling.join();
-        placing.join();
+        relay.stop();
+        ahead.join();
         throw;
     }
-    assembling.join();
-    placing.join();
+    ahead.join();
 }
 
 // The progress line: stage and percent, rewritten in place.
