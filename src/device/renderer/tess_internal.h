@@ -132,6 +132,7 @@ struct SPTessellator {
     CPFixed tolerance;
     int32_t windingRule;
     bool combineFailed;
+    bool degenerateEdges;  // the projection found edges that the sweep's clean-up must remove first
     Dict* dictionary;
     PriorityQSort* queue;
     SPTessVertex* currentEvent;
