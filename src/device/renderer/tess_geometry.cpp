@@ -90,19 +90,30 @@ void computeNormal(SPTessMesh* mesh, int64_t normal[3]) {
     }
 }
 
-// Twice the signed area of the input rings in the sweep plane, counter-clockwise positive, without wrapping.
-__int128 ringArea(SPTessMesh* mesh) {
+// One walk over the edge list of the input rings: twice their signed area in the sweep plane, counter-clockwise
+// positive, without wrapping, and whether any edge is one that the clean-up before the sweep removes (its ends at
+// one place, or in a ring of one or two edges). Every ring is a loop of edges winding +1 beside the loop of their
+// twins winding -1, so the area is the sum over the half of each pair that winds +1. Most polygons have no such
+// edge, and the clean-up's own walk is then skipped: on a large polygon every walk over all edges and their
+// vertices is a good part of the time, since they no longer fit the caches.
+struct EdgeScan {
     __int128 area = 0;
-    for (SPTessFace* f = mesh->faceHead.next; f != &mesh->faceHead; f = f->next) {
-        SPTessHalfEdge* e = f->edge;
-        if (e->winding <= 0) continue;
-        do {
-            area += static_cast<__int128>(static_cast<int64_t>(e->origin->s.word) - e->destination()->s.word) *
-                    (static_cast<int64_t>(e->origin->t.word) + e->destination()->t.word);
-            e = e->leftNext;
-        } while (e != f->edge);
+    bool degenerate = false;
+};
+
+EdgeScan scanRingEdges(SPTessMesh* mesh) {
+    EdgeScan scan;
+    const SPTessHalfEdge* head = &mesh->edgeHead.primary;
+    for (const SPTessHalfEdge* e = head->next; e != head; e = e->next) {
+        if (vertexEq(e->origin, e->destination()) || e->leftNext->leftNext == e) scan.degenerate = true;
+        const SPTessHalfEdge* positive = e->winding > 0 ? e : e->twin;
+        if (positive->winding <= 0) continue;
+        const SPTessVertex* origin = positive->origin;
+        const SPTessVertex* destination = positive->destination();
+        scan.area += static_cast<__int128>(static_cast<int64_t>(origin->s.word) - destination->s.word) *
+                     (static_cast<int64_t>(origin->t.word) + destination->t.word);
     }
-    return area;
+    return scan;
 }
 
 }  // namespace
@@ -208,7 +219,10 @@ void projectPolygon(SPTessellator* tess) {
         v->s = v->coords[0] * tess->sAxis[0] + v->coords[1] * tess->sAxis[1] + v->coords[2] * tess->sAxis[2];
         v->t = v->coords[0] * tess->tAxis[0] + v->coords[1] * tess->tAxis[1] + v->coords[2] * tess->tAxis[2];
     }
-    if (computed && ringArea(tess->mesh) < 0) {
+    // Negating t keeps equal vertices equal, so the scan's finding of degenerate edges holds after the flip.
+    const EdgeScan scan = scanRingEdges(tess->mesh);
+    tess->degenerateEdges = scan.degenerate;
+    if (computed && scan.area < 0) {
         for (SPTessVertex* v = head->next; v != head; v = v->next) v->t = -v->t;
         for (int k = 0; k < 3; ++k) tess->tAxis[k] = -tess->tAxis[k];
     }

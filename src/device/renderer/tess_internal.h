@@ -107,8 +107,9 @@ struct PriorityQ {
 
 struct PriorityQSort {
     PriorityQ* heap;
-    SPTessVertex** keys;
-    SPTessVertex*** order;
+    SPTessVertex** keys;  // in the order of insertion; a handle -(i + 1) names keys[i]
+    SPTessVertex** sorted;  // from queueInit on: the keys in falling sweep order, null where one was removed
+    int32_t* position;      // from queueInit on: where keys[i] stands in sorted
     int32_t size;
     int32_t max;
     bool initialized;
@@ -132,6 +133,7 @@ struct SPTessellator {
     CPFixed tolerance;
     int32_t windingRule;
     bool combineFailed;
+    bool degenerateEdges;  // the projection found edges that the sweep's clean-up must remove first
     Dict* dictionary;
     PriorityQSort* queue;
     SPTessVertex* currentEvent;

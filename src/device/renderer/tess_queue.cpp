@@ -46,9 +46,29 @@ struct QueueBuffer {
     }
 };
 
+// A key's sweep coordinates, taken when it is inserted, while its record is at hand: the sort then reads them
+// from here in order, instead of walking every record of a large mesh once more.
+struct SweepKey {
+    CPFixed s, t;
+};
+
+// A key's s with its sign bit flipped, so that unsigned order is its order, and complemented, so that rising
+// numbers are falling keys; its t beside it for keys of equal s.
+struct RadixEntry {
+    uint32_t s;
+    int32_t t;
+    SPTessVertex** slot;
+};
+
 struct QueueBuffers {
     QueueBuffer<SPTessVertex*> keys{1024};
+    QueueBuffer<SweepKey> keyCoords{1024};
     QueueBuffer<SPTessVertex**> order{1024};
+    QueueBuffer<SPTessVertex*> sorted{0};
+    QueueBuffer<int32_t> position{0};
+    // The radix sort's entries and their copy: kept, so that a large polygon does not take fresh pages from the
+    // system for them every time.
+    QueueBuffer<RadixEntry> radixRoom{0};
     QueueBuffer<int32_t> nodes{0};
     QueueBuffer<PriorityQHandleRecord> handles{0};
 };
@@ -224,18 +244,10 @@ bool sortDescending(Entry* order, int32_t count, Leq leq) {
     }
 }
 
-// A key's sweep coordinates copied beside its slot, so that the sort reads them in order instead of following two
-// pointers to a vertex anywhere in memory for every comparison.
+// A key's sweep coordinates beside its slot, so that the comparisons read them in order instead of following two
+// pointers to a vertex anywhere in memory.
 struct SortEntry {
     CPFixed s, t;
-    SPTessVertex** slot;
-};
-
-// A key's s with its sign bit flipped, so that unsigned order is its order, and complemented, so that rising
-// numbers are falling keys; its t beside it for keys of equal s.
-struct RadixEntry {
-    uint32_t s;
-    int32_t t;
     SPTessVertex** slot;
 };
 
@@ -246,17 +258,16 @@ constexpr int32_t kRadixSortMinimum = 4096;
 // bits over s, skipping the digits that all keys share, then each run of equal s by t. False, with the order
 // untouched, when two keys are equal or there is no memory: which of two equal keys comes first is the
 // quicksort's to say, as it always has been, since the sweep meets coincident vertices in that order.
-bool radixSortDescending(SPTessVertex*** order, int32_t count) {
+bool radixSortDescending(SPTessVertex*** order, const SweepKey* coords, int32_t count) {
     constexpr int kBits = 11, kDigits = 3, kRadix = 1 << kBits;
-    std::unique_ptr<RadixEntry[]> room(new (std::nothrow) RadixEntry[2 * static_cast<size_t>(count)]);
+    RadixEntry* room = buffers().radixRoom.reserve(2 * static_cast<size_t>(count));
     std::unique_ptr<std::array<int32_t, kRadix>[]> counts(new (std::nothrow) std::array<int32_t, kRadix>[kDigits]());
     if (room == nullptr || counts == nullptr) return false;
-    RadixEntry* keys = room.get();
+    RadixEntry* keys = room;
     RadixEntry* scratch = keys + count;
     auto digit = [](uint32_t key, int d) { return static_cast<int>((key >> (kBits * d)) & (kRadix - 1)); };
     for (int32_t i = 0; i < count; ++i) {
-        const SPTessVertex* v = *order[i];
-        keys[i] = {~(static_cast<uint32_t>(v->s.word) ^ 0x80000000u), v->t.word, order[i]};
+        keys[i] = {~(static_cast<uint32_t>(coords[i].s.word) ^ 0x80000000u), coords[i].t.word, order[i]};
         for (int d = 0; d < kDigits; ++d) ++counts[d][digit(keys[i].s, d)];
     }
     for (int d = 0; d < kDigits; ++d) {
@@ -285,15 +296,16 @@ bool radixSortDescending(SPTessVertex*** order, int32_t count) {
     return true;
 }
 
-bool sortOrder(SPTessVertex*** order, int32_t count) {
-    if (count >= kRadixSortMinimum && radixSortDescending(order, count)) return true;
+// coords[i] holds the sweep coordinates of the key that order[i] points to on entry.
+bool sortOrder(SPTessVertex*** order, const SweepKey* coords, int32_t count) {
+    if (count >= kRadixSortMinimum && radixSortDescending(order, coords, count)) return true;
     std::unique_ptr<SortEntry[]> entries(count > 0 ? new (std::nothrow) SortEntry[static_cast<size_t>(count)]
                                                    : nullptr);
     if (entries == nullptr) {
         return sortDescending(order, count,
                               [](SPTessVertex** const& a, SPTessVertex** const& b) { return sweepLeq(*a, *b); });
     }
-    for (int32_t i = 0; i < count; ++i) entries[i] = {(*order[i])->s, (*order[i])->t, order[i]};
+    for (int32_t i = 0; i < count; ++i) entries[i] = {coords[i].s, coords[i].t, order[i]};
     const bool sorted = sortDescending(entries.get(), count, [](const SortEntry& a, const SortEntry& b) {
         return a.s < b.s || (a.s == b.s && a.t <= b.t);
     });
@@ -302,7 +314,21 @@ bool sortOrder(SPTessVertex*** order, int32_t count) {
 }
 
 void trimDeleted(PriorityQSort* q) {
-    while (q->size > 0 && *q->order[q->size - 1] == nullptr) --q->size;
+    while (q->size > 0 && q->sorted[q->size - 1] == nullptr) --q->size;
+}
+
+// The sweep takes the sorted keys one after another from the end, and reads each one's record and the edge that
+// leaves it: both are asked for a few events ahead, so that on a mesh larger than the caches they are there when
+// the event comes. Fetching ahead changes nothing but when the memory is read.
+constexpr int32_t kRecordAhead = 16;
+constexpr int32_t kEdgeAhead = 8;
+
+void fetchAhead(const PriorityQSort* q) {
+    if (q->size > kRecordAhead) __builtin_prefetch(q->sorted[q->size - 1 - kRecordAhead]);
+    if (q->size > kEdgeAhead) {
+        const SPTessVertex* soon = q->sorted[q->size - 1 - kEdgeAhead];
+        if (soon != nullptr) __builtin_prefetch(soon->edge);
+    }
 }
 
 }  // namespace
@@ -316,12 +342,13 @@ PriorityQSort* queueNew() {
         return nullptr;
     }
     q->keys = buffers().keys.reserve(128);
-    if (q->keys == nullptr) {
+    if (q->keys == nullptr || buffers().keyCoords.reserve(128) == nullptr) {
         tessPools().priorityQ.release(q->heap);
         tessPools().priorityQSort.release(q);
         return nullptr;
     }
-    q->order = nullptr;
+    q->sorted = nullptr;
+    q->position = nullptr;
     q->size = 0;
     q->max = 128;
     q->initialized = false;
@@ -338,20 +365,29 @@ int32_t queueInsert(PriorityQSort* q, SPTessVertex* v) {
     const int32_t index = q->size;
     if (index + 1 >= q->max) {
         SPTessVertex** keys = buffers().keys.reserve(static_cast<size_t>(q->max) * 2);
-        if (keys == nullptr) return kQueueInvalidHandle;
+        if (keys == nullptr || buffers().keyCoords.reserve(static_cast<size_t>(q->max) * 2) == nullptr) {
+            return kQueueInvalidHandle;
+        }
         q->keys = keys;
         q->max *= 2;
     }
     q->size = index + 1;
     q->keys[index] = v;
+    buffers().keyCoords.storage[index] = {v->s, v->t};
     return -(index + 1);
 }
 
 bool queueInit(PriorityQSort* q) {
-    q->order = buffers().order.reserve(static_cast<size_t>(q->size) + 1);
-    if (q->order == nullptr) return false;
-    for (int32_t i = 0; i < q->size; ++i) q->order[i] = &q->keys[i];
-    if (!sortOrder(q->order, q->size)) return false;
+    SPTessVertex*** order = buffers().order.reserve(static_cast<size_t>(q->size) + 1);
+    q->sorted = buffers().sorted.reserve(static_cast<size_t>(q->size) + 1);
+    q->position = buffers().position.reserve(static_cast<size_t>(q->size) + 1);
+    if (order == nullptr || q->sorted == nullptr || q->position == nullptr) return false;
+    for (int32_t i = 0; i < q->size; ++i) order[i] = &q->keys[i];
+    if (!sortOrder(order, buffers().keyCoords.storage, q->size)) return false;
+    for (int32_t i = 0; i < q->size; ++i) {
+        q->sorted[i] = *order[i];
+        q->position[order[i] - q->keys] = i;
+    }
     q->max = q->size;
     q->initialized = true;
     heapInit(q->heap);
@@ -360,16 +396,17 @@ bool queueInit(PriorityQSort* q) {
 
 SPTessVertex* queueExtractMin(PriorityQSort* q) {
     if (q->size == 0) return heapExtractMin(q->heap);
-    SPTessVertex* sortMin = *q->order[q->size - 1];
+    SPTessVertex* sortMin = q->sorted[q->size - 1];
     if (q->heap->size != 0 && sweepLeq(heapMinimum(q->heap), sortMin)) return heapExtractMin(q->heap);
     --q->size;
     trimDeleted(q);
+    fetchAhead(q);
     return sortMin;
 }
 
 SPTessVertex* queueMinimum(PriorityQSort* q) {
     if (q->size == 0) return heapMinimum(q->heap);
-    SPTessVertex* sortMin = *q->order[q->size - 1];
+    SPTessVertex* sortMin = q->sorted[q->size - 1];
     if (q->heap->size != 0 && sweepLeq(heapMinimum(q->heap), sortMin)) return heapMinimum(q->heap);
     return sortMin;
 }
@@ -381,7 +418,7 @@ void queueRemove(PriorityQSort* q, int32_t handle) {
         heapRemove(q->heap, handle);
         return;
     }
-    q->keys[-(handle + 1)] = nullptr;
+    q->sorted[q->position[-(handle + 1)]] = nullptr;
     trimDeleted(q);
 }
 
@@ -389,7 +426,11 @@ int32_t queueBufferCapacity() { return static_cast<int32_t>(buffers().keys.alloc
 
 void releaseQueueBuffers() {
     buffers().keys.release();
+    buffers().keyCoords.release();
     buffers().order.release();
+    buffers().sorted.release();
+    buffers().position.release();
+    buffers().radixRoom.release();
 }
 
 }  // namespace device

@@ -682,7 +682,7 @@ void destroyDictionary(SPTessellator* tess) {
 
 bool sweepPolygon(SPTessellator* tess) {
     tess->combineFailed = false;
-    dropDegenerateEdges(tess);
+    if (tess->degenerateEdges) dropDegenerateEdges(tess);
 
     tess->queue = queueNew();
     if (tess->queue == nullptr) return false;

@@ -212,6 +212,7 @@ SPTessellator* tessNew() {
     tess->tolerance = FIXED_ZERO;
     tess->windingRule = TESS_WINDING_ODD;
     tess->combineFailed = false;
+    tess->degenerateEdges = true;
     tess->dictionary = nullptr;
     tess->queue = nullptr;
     tess->currentEvent = nullptr;
