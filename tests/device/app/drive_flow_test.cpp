@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -269,6 +270,41 @@ TEST_F(DriveFlow, ANewDemonstrationDrivesTheRouteAsItStandsForwardsAtTheNormalSp
     view()->showPage(0, CPMapPg::kNavigation, nullptr, 0);
     pump();
     EXPECT_EQ(selector.getValue(), CPMapDashboard::kNormalReplaySpeed);
+}
+
+TEST_F(DriveFlow, TheRouteOverviewStaysOnTheWholeRouteWhileTheDemonstrationDrivesAndNavigationFollowsTheCar) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    tap(*demonstrationButton());
+    ASSERT_TRUE(CPNavigationController::getInstance().isDemoDriveRunning());
+    auto* map = CPMapPg::fromView();
+    ASSERT_TRUE(map && map->getMapWnd());
+    ASSERT_EQ(map->getState(), CPMapPg::kRouteOverview);
+    const auto epochs = takeOverTheDemonstration();
+    ASSERT_GT(epochs.size(), 20u);
+    clock.advance(20000);  // long after anybody touched the map
+    // The point the view looks at, as the window saves its view.
+    const auto centre = [&] {
+        SPMapViewState saved;
+        map->getMapWnd()->viewState(saved, true);
+        float x = 0.0f, y = 0.0f;
+        std::memcpy(&x, saved.bytes.data() + 132, sizeof x);
+        std::memcpy(&y, saved.bytes.data() + 136, sizeof y);
+        return base::SPDPoint(x, y);
+    };
+    const base::SPDPoint overview = centre();
+    for (std::size_t i = 0; i < 10; ++i) second(epochs[i]);
+    EXPECT_EQ(map->getState(), CPMapPg::kRouteOverview);
+    EXPECT_NEAR(centre().x, overview.x, 1.0) << "the car moves over the overview, the overview stays";
+    EXPECT_NEAR(centre().y, overview.y, 1.0);
+
+    constexpr std::int32_t kCmdNavigate = 2005;
+    map->onCommand(kCmdNavigate);
+    pump();
+    ASSERT_EQ(map->getState(), CPMapPg::kNavigation);
+    for (std::size_t i = 10; i < 20; ++i) second(epochs[i]);
+    const base::SPDPoint driving = centre();
+    EXPECT_GT(std::hypot(driving.x - overview.x, driving.y - overview.y), 10.0) << "navigation follows the car";
 }
 
 TEST_F(DriveFlow, ARolledUpPanelKeepsItsTopLineAndTheSpeedSelectorClearOfTheMapWhileTheDemonstrationRuns) {
