@@ -307,6 +307,48 @@ TEST_F(DriveFlow, TheRouteOverviewStaysOnTheWholeRouteWhileTheDemonstrationDrive
     EXPECT_GT(std::hypot(driving.x - overview.x, driving.y - overview.y), 10.0) << "navigation follows the car";
 }
 
+TEST_F(DriveFlow, ANewDestinationAfterThePositionViewShowsNothingOfTheRouteThatWasTakenDown) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    CalculatorPtr calc = currentCalculator();
+    ASSERT_TRUE(calc);
+    const base::SPDPoint start = calc->getStop(0)->getPosition();
+    tap(*demonstrationButton());
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    auto* map = CPMapPg::fromView();
+    ASSERT_NE(map, nullptr);
+    const auto epochs = takeOverTheDemonstration();
+    ASSERT_GT(epochs.size(), 20u);
+    second(epochs[0]);
+    constexpr std::int32_t kCmdNavigate = 2005;
+    map->onCommand(kCmdNavigate);
+    pump();
+    for (std::size_t i = 1; i < 10; ++i) second(epochs[i]);
+    const CPNavigationInfoProvider& provider = CPNavigationInfoProvider::getInstance();
+    ASSERT_GE(provider.getDisplayInfo().nextManoeuvreIndex, 0) << "the dashboard shows the next manoeuvre";
+
+    // The route is taken down as the position button and the end of navigation take it down, and the drive goes on
+    // off the map page.
+    map->stopNavigation();
+    controller.clearRoute();
+    view()->showPage(kMenuNavigationPageId, 0, nullptr, 0);
+    pump();
+    for (std::size_t i = 10; i < 15; ++i) second(epochs[i]);
+
+    // A new destination: its calculation starts the dashboard afresh, before the map page shows it.
+    const SPStopPoint back{static_cast<float>(start.x), static_cast<float>(start.y), 0};
+    ASSERT_TRUE(controller.appendDestination(ObjectPtr(), &back));
+    controller.startNavigation(view());
+    pump();
+    ASSERT_TRUE(controller.isRouteValid()) << (asked.empty() ? "" : asked.back());
+    EXPECT_EQ(map->getState(), CPMapPg::kNavigation);
+    EXPECT_EQ(provider.getDisplayInfo().nextManoeuvreIndex, -1) << "no manoeuvre of the old route";
+    EXPECT_EQ(provider.getDisplayInfo().directionList, nullptr);
+    second(epochs[15]);
+    EXPECT_GE(provider.getDisplayInfo().nextManoeuvreIndex, 0) << "the new route's manoeuvres follow";
+}
+
 TEST_F(DriveFlow, ARolledUpPanelKeepsItsTopLineAndTheSpeedSelectorClearOfTheMapWhileTheDemonstrationRuns) {
     addPointByCoordinates(u"52.132", u"19.202");
     addPointByCoordinates(u"52.132", u"19.222");
