@@ -12,7 +12,8 @@ void CPMapWindowGuidance::setGPSPosition(double heading, float x, float y) {
     window_.followPosition(0, {x, y});
 }
 
-void CPMapWindowGuidance::followPosition(float x, float y) { window_.followPosition(window_.getScale(), {x, y}); }
+// Without a scale the window keeps its zoom, and in the free view it leaves the map where the user put it.
+void CPMapWindowGuidance::followPosition(float x, float y) { window_.followPosition(0, {x, y}); }
 
 void CPMapWindowGuidance::setFollowMode(int mode) { window_.setCameraMode(mode, 0); }
 

@@ -103,10 +103,10 @@ void CPNavigationInfoProvider::destroyInstance() {
 CPNavigationInfoProvider::CPNavigationInfoProvider() { reset(); }
 
 CPNavigationInfoProvider::~CPNavigationInfoProvider() {
-    if (registered_)
+    if (registered_ || progressRegistered_)
         if (CalculatorPtr calc = currentCalculator()) {
-            calc->removeChangeSubscriber(this);
-            calc->removeProgressSubscriber(this);
+            if (registered_) calc->removeChangeSubscriber(this);
+            if (progressRegistered_) calc->removeProgressSubscriber(this);
         }
 }
 
@@ -118,11 +118,13 @@ void CPNavigationInfoProvider::registerWithCalculator(bool on) {
     if (!calc || registered_ == on) return;
     if (on) {
         calc->addChangeSubscriber(this);
-        calc->addProgressSubscriber(this);
+        if (!progressRegistered_) calc->addProgressSubscriber(this);
+        progressRegistered_ = true;
         calc->getRunState().tracking = 1;
     } else {
+        // The calculations stay heard without a display: the start of a new one clears the record of the route
+        // before, whose manoeuvres are gone once that route is taken down.
         calc->removeChangeSubscriber(this);
-        calc->removeProgressSubscriber(this);
     }
     registered_ = on;
 }

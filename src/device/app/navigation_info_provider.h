@@ -106,6 +106,7 @@ private:
     std::uint32_t lastRedrawTick_ = 0;
     int lowSpeedCount_ = 0;
     bool registered_ = false;
+    bool progressRegistered_ = false;  ///< kept from the first display until the provider goes
     SPGuidanceRoute route_;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -269,6 +270,83 @@ TEST_F(DriveFlow, ANewDemonstrationDrivesTheRouteAsItStandsForwardsAtTheNormalSp
     view()->showPage(0, CPMapPg::kNavigation, nullptr, 0);
     pump();
     EXPECT_EQ(selector.getValue(), CPMapDashboard::kNormalReplaySpeed);
+}
+
+TEST_F(DriveFlow, TheRouteOverviewStaysOnTheWholeRouteWhileTheDemonstrationDrivesAndNavigationFollowsTheCar) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    tap(*demonstrationButton());
+    ASSERT_TRUE(CPNavigationController::getInstance().isDemoDriveRunning());
+    auto* map = CPMapPg::fromView();
+    ASSERT_TRUE(map && map->getMapWnd());
+    ASSERT_EQ(map->getState(), CPMapPg::kRouteOverview);
+    const auto epochs = takeOverTheDemonstration();
+    ASSERT_GT(epochs.size(), 20u);
+    clock.advance(20000);  // long after anybody touched the map
+    // The point the view looks at, as the window saves its view.
+    const auto centre = [&] {
+        SPMapViewState saved;
+        map->getMapWnd()->viewState(saved, true);
+        float x = 0.0f, y = 0.0f;
+        std::memcpy(&x, saved.bytes.data() + 132, sizeof x);
+        std::memcpy(&y, saved.bytes.data() + 136, sizeof y);
+        return base::SPDPoint(x, y);
+    };
+    const base::SPDPoint overview = centre();
+    for (std::size_t i = 0; i < 10; ++i) second(epochs[i]);
+    EXPECT_EQ(map->getState(), CPMapPg::kRouteOverview);
+    EXPECT_NEAR(centre().x, overview.x, 1.0) << "the car moves over the overview, the overview stays";
+    EXPECT_NEAR(centre().y, overview.y, 1.0);
+
+    constexpr std::int32_t kCmdNavigate = 2005;
+    map->onCommand(kCmdNavigate);
+    pump();
+    ASSERT_EQ(map->getState(), CPMapPg::kNavigation);
+    for (std::size_t i = 10; i < 20; ++i) second(epochs[i]);
+    const base::SPDPoint driving = centre();
+    EXPECT_GT(std::hypot(driving.x - overview.x, driving.y - overview.y), 10.0) << "navigation follows the car";
+}
+
+TEST_F(DriveFlow, ANewDestinationAfterThePositionViewShowsNothingOfTheRouteThatWasTakenDown) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    CalculatorPtr calc = currentCalculator();
+    ASSERT_TRUE(calc);
+    const base::SPDPoint start = calc->getStop(0)->getPosition();
+    tap(*demonstrationButton());
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    auto* map = CPMapPg::fromView();
+    ASSERT_NE(map, nullptr);
+    const auto epochs = takeOverTheDemonstration();
+    ASSERT_GT(epochs.size(), 20u);
+    second(epochs[0]);
+    constexpr std::int32_t kCmdNavigate = 2005;
+    map->onCommand(kCmdNavigate);
+    pump();
+    for (std::size_t i = 1; i < 10; ++i) second(epochs[i]);
+    const CPNavigationInfoProvider& provider = CPNavigationInfoProvider::getInstance();
+    ASSERT_GE(provider.getDisplayInfo().nextManoeuvreIndex, 0) << "the dashboard shows the next manoeuvre";
+
+    // The route is taken down as the position button and the end of navigation take it down, and the drive goes on
+    // off the map page.
+    map->stopNavigation();
+    controller.clearRoute();
+    view()->showPage(kMenuNavigationPageId, 0, nullptr, 0);
+    pump();
+    for (std::size_t i = 10; i < 15; ++i) second(epochs[i]);
+
+    // A new destination: its calculation starts the dashboard afresh, before the map page shows it.
+    const SPStopPoint back{static_cast<float>(start.x), static_cast<float>(start.y), 0};
+    ASSERT_TRUE(controller.appendDestination(ObjectPtr(), &back));
+    controller.startNavigation(view());
+    pump();
+    ASSERT_TRUE(controller.isRouteValid()) << (asked.empty() ? "" : asked.back());
+    EXPECT_EQ(map->getState(), CPMapPg::kNavigation);
+    EXPECT_EQ(provider.getDisplayInfo().nextManoeuvreIndex, -1) << "no manoeuvre of the old route";
+    EXPECT_EQ(provider.getDisplayInfo().directionList, nullptr);
+    second(epochs[15]);
+    EXPECT_GE(provider.getDisplayInfo().nextManoeuvreIndex, 0) << "the new route's manoeuvres follow";
 }
 
 TEST_F(DriveFlow, ARolledUpPanelKeepsItsTopLineAndTheSpeedSelectorClearOfTheMapWhileTheDemonstrationRuns) {
