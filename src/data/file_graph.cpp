@@ -141,7 +141,30 @@ HRESULT CPSingleFileGraph::attach(ByteView buffer, std::size_t header, int) {
     m_objectList = table(m_layout.objectList);
     m_buffer = buffer;
     m_headerOffset = header;
+    m_inPlace = SPInPlaceTables(*this);
     return S_OK;
+}
+
+SPInPlaceTables::SPInPlaceTables(CPSingleFileGraph& file)
+    : m_file(&file),
+      m_volume(file.getVolume()),
+      m_threshold(file.getExternalThreshold()),
+      m_plainPositions(file.hasPlainPositions()) {
+    const ByteView index = file.getNodeIndex(0);
+    const auto first = index.read<std::uint32_t>(0);
+    const auto count = index.read<std::uint32_t>(4);
+    if (first && count) {
+        m_index = index.at(0, index.size());
+        m_indexSize = index.size();
+        m_first = *first;
+        m_count = *count;
+    }
+    const ByteView links = file.getLinkArray(0);
+    if (const auto base = links.read<std::uint32_t>(4)) {
+        m_links = links.at(0, links.size());
+        m_linksSize = links.size();
+        m_linkBase = *base;
+    }
 }
 
 int CPSingleFileGraph::getLeadingLinkCount(std::uint32_t node) {
@@ -191,7 +214,7 @@ constexpr CPSingleFileGraph::Layout kRegularLayout{3, 4, 8, 12, 16, 20, 24, kReg
 constexpr CPSingleFileGraph::Layout kCompactLayout{19, 20, 24, 28, 32, 40, 36, kCompactCounts};
 }  // namespace
 
-CPRegularGraph::CPRegularGraph() : CPSingleFileGraph(kRegularLayout) {}
+CPRegularGraph::CPRegularGraph() : CPSingleFileGraph(kRegularLayout, true) {}
 
 HRESULT CPRegularGraph::getNodePosition(std::uint32_t node, std::int32_t* x, std::int32_t* y, int) {
     const ByteView record = nodeRecord(node);
@@ -203,7 +226,7 @@ HRESULT CPRegularGraph::getNodePosition(std::uint32_t node, std::int32_t* x, std
     return S_OK;
 }
 
-CPPDAGraph::CPPDAGraph() : CPSingleFileGraph(kCompactLayout) {}
+CPPDAGraph::CPPDAGraph() : CPSingleFileGraph(kCompactLayout, false) {}
 
 HRESULT CPPDAGraph::getNodePosition(std::uint32_t node, std::int32_t* x, std::int32_t* y, int) {
     const ByteView record = nodeRecord(node);

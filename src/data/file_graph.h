@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace data {
@@ -163,6 +164,49 @@ protected:
     int m_volume = 0;
 };
 
+/// The tables of a single-file graph as the search's neighbour reading takes
+/// them, found once when the file is attached, so that each neighbour costs a
+/// few loads: the node index, the link array and the external threshold.
+/// Every read is checked against its table as `findNodeRecord`,
+/// `findLinkRecord` and the decoder's `getNodePosition` check it, and fails
+/// where they fail.
+class SPInPlaceTables {
+public:
+    SPInPlaceTables() = default;
+    explicit SPInPlaceTables(CPSingleFileGraph& file);
+
+    std::uint32_t threshold() const { return m_threshold; }
+    int volume() const { return m_volume; }
+
+    /// The 12 bytes of link number n; null when they do not lie in the array.
+    const std::uint8_t* linkRecord(std::uint32_t n) const {
+        if (!m_links || n == 0 || n < m_linkBase) return nullptr;
+        const std::size_t offset = 4 + kLinkRecordSize * static_cast<std::size_t>(n - m_linkBase);
+        return offset <= m_linksSize && kLinkRecordSize <= m_linksSize - offset ? m_links + offset : nullptr;
+    }
+
+    /// The node's position as the file's `getNodePosition` answers it; false where that fails.
+    inline bool position(std::uint32_t n, std::int32_t* x, std::int32_t* y) const;
+
+    static std::uint32_t read24At(const std::uint8_t* p) {
+        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+               (static_cast<std::uint32_t>(p[2]) << 16);
+    }
+
+private:
+    CPSingleFileGraph* m_file = nullptr;
+    int m_volume = 0;
+    std::uint32_t m_threshold = 0;
+    bool m_plainPositions = false;
+    const std::uint8_t* m_index = nullptr;
+    std::size_t m_indexSize = 0;
+    std::uint32_t m_first = 0;
+    std::uint32_t m_count = 0;
+    const std::uint8_t* m_links = nullptr;
+    std::size_t m_linksSize = 0;
+    std::uint32_t m_linkBase = 0;
+};
+
 /// Regular and compact single-file graphs share everything but the header
 /// positions and the node record layout.
 class CPSingleFileGraph : public CPFileGraph {
@@ -187,6 +231,11 @@ public:
     /// Offset of the count byte in a node record: its high four bits count
     /// the leading links, its low four the entries that follow it, 3 bytes each.
     std::size_t countsOffset() const { return m_layout.counts; }
+    /// Whether a node record starts with the node's two 32-bit coordinates, x then y, as
+    /// `getNodePosition` reads them; otherwise only `getNodePosition` knows how to decode them.
+    bool hasPlainPositions() const { return m_plainPositions; }
+    /// The tables as the neighbour reading takes them, found at attach.
+    const SPInPlaceTables& inPlaceTables() const { return m_inPlace; }
 
     /// Header positions of the layout.
     struct Layout {
@@ -196,9 +245,12 @@ public:
     };
 
 protected:
-    explicit CPSingleFileGraph(const Layout& layout) : m_layout(layout) {}
+    CPSingleFileGraph(const Layout& layout, bool plainPositions)
+        : m_layout(layout), m_plainPositions(plainPositions) {}
 
     const Layout& m_layout;
+    const bool m_plainPositions;
+    SPInPlaceTables m_inPlace;
     base::ByteView m_buffer;
     std::size_t m_headerOffset = 0;
     base::ByteView m_header;
@@ -206,6 +258,20 @@ protected:
     base::ByteView m_nodeIndex;
     base::ByteView m_objectList;
 };
+
+bool SPInPlaceTables::position(std::uint32_t n, std::int32_t* x, std::int32_t* y) const {
+    if (!m_plainPositions) return m_file && base::succeeded(m_file->getNodePosition(n, x, y, kAllLevels));
+    if (!m_index || n < m_first || n - m_first >= m_count) return false;
+    const std::size_t field = 12 + 3 * static_cast<std::size_t>(n - m_first);
+    if (field + 3 > m_indexSize) return false;
+    const std::uint32_t offset = read24At(m_index + field);
+    if (offset == 0) return false;
+    const std::size_t record = field + offset;
+    if (record >= m_indexSize || m_indexSize - record < 8) return false;
+    std::memcpy(x, m_index + record, 4);
+    std::memcpy(y, m_index + record + 4, 4);
+    return true;
+}
 
 class CPRegularGraph : public CPSingleFileGraph {
 public:

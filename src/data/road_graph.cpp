@@ -106,14 +106,24 @@ CPSingleFileGraph* inPlaceGraph(CPRoadGraph& graph, IDNodeGlobal_t node) {
 /// mapped file; any other node is asked of the graph entry by entry. Both
 /// give the same answer: the search asks this for every node it expands.
 bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool leading, bool inPlace) {
+    CPSingleFileGraph* const nodeFile = inPlace ? inPlaceGraph(graph, request.node) : nullptr;
+    const SPInPlaceTables* const nodeTables = nodeFile ? &nodeFile->inPlaceTables() : nullptr;
     // Without an arrival link nothing is the way back (a neighbour at the
     // origin is a neighbour like any other).
     std::int32_t p0x = 0;
     std::int32_t p0y = 0;
     bool hasPrevious = false;
     if (request.arrivalLink != kNullLink) {
-        const IDNodeGlobal_t previous = graph.getOtherNode(request.arrivalLink, request.node);
-        hasPrevious = previous != kNullNode && base::succeeded(graph.getNodePosition(previous, &p0x, &p0y));
+        if (nodeTables && volumeOf(request.arrivalLink) == nodeTables->volume()) {
+            // The arrival link and its far end lie in the node's own file.
+            const std::uint8_t* link = nodeTables->linkRecord(numberOf(request.arrivalLink));
+            const IDNodeGlobal_t previous =
+                link ? otherEnd(ByteView(link, kLinkRecordSize), nodeTables->volume(), request.node) : kNullNode;
+            hasPrevious = previous != kNullNode && nodeTables->position(numberOf(previous), &p0x, &p0y);
+        } else {
+            const IDNodeGlobal_t previous = graph.getOtherNode(request.arrivalLink, request.node);
+            hasPrevious = previous != kNullNode && base::succeeded(graph.getNodePosition(previous, &p0x, &p0y));
+        }
     }
     bool flag = false;
     int& count = *request.count;
@@ -152,49 +162,47 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
         }
     };
     // The same steps as the graph's own operations take, on one record.
-    const auto takeInPlace = [&](CPSingleFileGraph& file, IDNodeGlobal_t node, int firstEntry,
-                                 IDNodeGlobal_t* twinOut) {
-        const int volume = volumeOf(node);
+    const auto takeInPlace = [&](CPSingleFileGraph& file, const SPInPlaceTables& tables, IDNodeGlobal_t node,
+                                 int firstEntry, IDNodeGlobal_t* twinOut) {
+        const int volume = tables.volume();
         const ByteView record = file.nodeRecord(numberOf(node));
         const std::size_t countsAt = file.countsOffset();
         const auto counts = record.read<std::uint8_t>(countsAt);
-        const int stored = counts ? (*counts & 0x0F) : 0;
-        const int entries = leading ? (counts ? (*counts >> 4) : 0) : stored;
-        const std::uint32_t threshold = file.getExternalThreshold();
-        const ByteView linkArray = file.getLinkArray(0);
-        const auto linkBase = linkArray.read<std::uint32_t>(4);
-        for (int j = firstEntry; j < entries && j < stored; ++j) {
-            const auto entry = read24(record, countsAt + 1 + 3 * static_cast<std::size_t>(j));
-            if (!entry || *entry == 0) continue;
-            if (*entry > threshold) {
+        if (!counts) return;
+        const int stored = *counts & 0x0F;
+        const int entries = leading ? (*counts >> 4) : stored;
+        // Entries that the record does not hold whole are skipped, as reading them one by one would.
+        const std::size_t held = (record.size() - countsAt - 1) / 3;
+        const int last = static_cast<int>(std::min<std::size_t>(std::min(entries, stored), held));
+        const std::uint8_t* const list = record.at(countsAt + 1, 3 * static_cast<std::size_t>(last));
+        const std::uint32_t threshold = tables.threshold();
+        for (int j = firstEntry; j < last; ++j) {
+            const std::uint32_t entry = SPInPlaceTables::read24At(list + 3 * static_cast<std::size_t>(j));
+            if (entry == 0) continue;
+            if (entry > threshold) {
                 if (twinOut) {
-                    const auto pair = graph.getExternalPair(kExternalReferenceBase - *entry);
+                    const auto pair = graph.getExternalPair(kExternalReferenceBase - entry);
                     *twinOut = pair.first == node ? pair.second : pair.first;
                 }
                 continue;
             }
             // A link without its whole record has no far end.
-            if (!linkBase || *entry < *linkBase) continue;
-            const std::uint8_t* link =
-                linkArray.at(4 + kLinkRecordSize * static_cast<std::size_t>(*entry - *linkBase), kLinkRecordSize);
+            const std::uint8_t* link = tables.linkRecord(entry);
             if (!link || (link[10] >> 5) > maxLevel) continue;
-            const auto end24 = [link](int at) {
-                return static_cast<std::uint32_t>(link[at]) | (static_cast<std::uint32_t>(link[at + 1]) << 8) |
-                       (static_cast<std::uint32_t>(link[at + 2]) << 16);
-            };
-            const IDNodeGlobal_t start = makeGraphId(volume, end24(3));
-            const IDNodeGlobal_t end = makeGraphId(volume, end24(6));
+            const IDNodeGlobal_t start = makeGraphId(volume, SPInPlaceTables::read24At(link + 3));
+            const IDNodeGlobal_t end = makeGraphId(volume, SPInPlaceTables::read24At(link + 6));
             const IDNodeGlobal_t other = node == end ? start : node == start ? end : kNullNode;
             std::int32_t qx = 0;
             std::int32_t qy = 0;
-            if (other == kNullNode || base::failed(file.getNodePosition(numberOf(other), &qx, &qy, kAllLevels)))
-                continue;
-            offer(makeGraphId(volume, *entry), other, qx, qy, link + 9);
+            if (other == kNullNode || !tables.position(numberOf(other), &qx, &qy)) continue;
+            offer(makeGraphId(volume, entry), other, qx, qy, link + 9);
         }
     };
     const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
-        if (CPSingleFileGraph* file = inPlace ? inPlaceGraph(graph, node) : nullptr) {
-            takeInPlace(*file, node, firstEntry, twinOut);
+        if (nodeFile && volumeOf(node) == volumeOf(request.node)) {
+            takeInPlace(*nodeFile, *nodeTables, node, firstEntry, twinOut);
+        } else if (CPSingleFileGraph* file = inPlace ? inPlaceGraph(graph, node) : nullptr) {
+            takeInPlace(*file, file->inPlaceTables(), node, firstEntry, twinOut);
         } else {
             takeByEntry(node, firstEntry, twinOut);
         }

@@ -17,6 +17,36 @@ std::int64_t squared(const CPPOINT& a, const CPPOINT& b) {
     return dx * dx + dy * dy;
 }
 
+/// A new array of the line's points, in order or reversed, that the line's owner may adopt.
+CPPOINT* copyOfPoints(const geometry::CPPolylineGeometry& line, bool reversed, std::uint32_t room) {
+    const CPPOINT* p = line.getPoints();
+    const std::uint32_t n = line.getPointCount();
+    auto* copy = new CPPOINT[std::max(room, n)];
+    if (reversed) {
+        std::reverse_copy(p, p + n, copy);
+    } else {
+        std::copy(p, p + n, copy);
+    }
+    return copy;
+}
+
+/// first's points, then second's without its first point when the two share it, into one new array:
+/// the joined line is built once, without copies of either part.
+void setJoined(geometry::CPPolylineGeometry& target, const geometry::CPPolylineGeometry& first, bool reverseFirst,
+               const geometry::CPPolylineGeometry& second, bool reverseSecond, bool shared) {
+    const std::uint32_t fn = first.getPointCount();
+    const std::uint32_t sn = second.getPointCount();
+    const std::uint32_t skip = shared ? 1 : 0;
+    CPPOINT* joined = copyOfPoints(first, reverseFirst, fn + sn - skip);
+    const CPPOINT* p = second.getPoints();
+    if (reverseSecond) {
+        std::reverse_copy(p, p + sn - skip, joined + fn);
+    } else {
+        std::copy(p + skip, p + sn, joined + fn);
+    }
+    target.setPoints(fn + sn - skip, joined, 0);
+}
+
 }  // namespace
 
 std::vector<CPPOINT> polylinePoints(const geometry::CPPolylineGeometry& line, bool reversed) {
@@ -40,7 +70,7 @@ HRESULT joinPolylines(geometry::CPPolylineGeometry& target, geometry::CPPolyline
                       int* sKeptOrder, std::uint8_t keepSource) {
     if (source.getPointCount() == 0) return E_FAIL;
     if (target.getPointCount() == 0) {
-        setPolylinePoints(target, polylinePoints(source, false));
+        target.setPoints(source.getPointCount(), copyOfPoints(source, false, 0), 0);
         if (tKeptOrder) *tKeptOrder = 1;
         if (sKeptOrder) *sKeptOrder = 1;
         return S_OK;
@@ -65,11 +95,10 @@ HRESULT joinPolylines(geometry::CPPolylineGeometry& target, geometry::CPPolyline
     } else {
         return E_FAIL;
     }
-    std::vector<CPPOINT> joined = polylinePoints(target, reverseTarget);
-    const std::vector<CPPOINT> tail = polylinePoints(source, reverseSource);
-    joined.insert(joined.end(), tail.begin() + (shared ? 1 : 0), tail.end());
-    setPolylinePoints(target, joined);
-    if (reverseSource && keepSource) setPolylinePoints(source, tail);
+    // The source's reversed copy is taken before the target changes, in case both are one line.
+    CPPOINT* reversedSource = reverseSource && keepSource ? copyOfPoints(source, true, 0) : nullptr;
+    setJoined(target, target, reverseTarget, source, reverseSource, shared);
+    if (reversedSource) source.setPoints(source.getPointCount(), reversedSource, 0);
     if (tKeptOrder) *tKeptOrder = reverseTarget ? 0 : 1;
     if (sKeptOrder) *sKeptOrder = reverseSource ? 0 : 1;
     return S_OK;
@@ -78,7 +107,7 @@ HRESULT joinPolylines(geometry::CPPolylineGeometry& target, geometry::CPPolyline
 HRESULT appendPolyline(geometry::CPPolylineGeometry& target, const geometry::CPPolylineGeometry& source, int atFront) {
     if (source.getPointCount() == 0) return E_FAIL;
     if (target.getPointCount() == 0) {
-        setPolylinePoints(target, polylinePoints(source, false));
+        target.setPoints(source.getPointCount(), copyOfPoints(source, false, 0), 0);
         return S_OK;
     }
     const geometry::CPPolylineGeometry& first = atFront ? source : target;
@@ -92,10 +121,7 @@ HRESULT appendPolyline(geometry::CPPolylineGeometry& target, const geometry::CPP
     const bool shared = lastToFirst == 0 || others == 0;
     if (shared && source.getPointCount() == 1) return S_OK;
     if (lastToFirst > others) return E_FAIL;
-    std::vector<CPPOINT> joined = polylinePoints(first, false);
-    const std::vector<CPPOINT> tail = polylinePoints(second, false);
-    joined.insert(joined.end(), tail.begin() + (shared ? 1 : 0), tail.end());
-    setPolylinePoints(target, joined);
+    setJoined(target, first, false, second, false, shared);
     return S_OK;
 }
 

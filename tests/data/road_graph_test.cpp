@@ -650,6 +650,10 @@ TEST(RoadGraph, DamagedGraphFilesGiveNothingInsteadOfAReadPastTheEnd) {
             auto graph = set.loaded();
             std::int32_t x = 0, y = 0;
             for (int n = 0; n < 9; ++n) {
+                // The node lists read straight from the cut file answer what the questions entry by entry do.
+                for (const IDLinkGlobal_t arrival : {kNullLink, link(1), link(n)})
+                    EXPECT_EQ(collected(*graph, arrival, node(n), 7), entryByEntry(*graph, arrival, node(n), 7))
+                        << "cut at " << cut << ", node " << n << " from link " << arrival;
                 graph->getNodePosition(node(n), &x, &y);
                 graph->getLinkCount(node(n));
                 graph->getNodeLink(node(n), 0, 7, nullptr);

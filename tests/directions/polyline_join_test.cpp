@@ -38,6 +38,18 @@ TEST(PolylineJoin, JoinsAtTheNearestEndsTurningEitherLine) {
          1,
          1},
         {"apart, both stay whole", {{0, 0}, {10, 0}}, {{12, 0}, {20, 0}}, {{0, 0}, {10, 0}, {12, 0}, {20, 0}}, 1, 1},
+        {"longer lines turned at both ends",
+         {{10, 0}, {5, 0}, {0, 0}},
+         {{20, 0}, {15, 0}, {10, 0}},
+         {{0, 0}, {5, 0}, {10, 0}, {15, 0}, {20, 0}},
+         0,
+         0},
+        {"longer lines meeting end to end",
+         {{0, 0}, {5, 0}, {10, 0}},
+         {{20, 0}, {15, 0}, {10, 0}},
+         {{0, 0}, {5, 0}, {10, 0}, {15, 0}, {20, 0}},
+         1,
+         0},
         {"ties go to the end-to-start order",
          {{0, 0}, {10, 0}},
          {{5, 100}, {5, -100}},
@@ -53,9 +65,10 @@ TEST(PolylineJoin, JoinsAtTheNearestEndsTurningEitherLine) {
         EXPECT_EQ(points(target), c.joined) << c.story;
         EXPECT_EQ(tKept, c.targetKept) << c.story;
         EXPECT_EQ(sKept, c.sourceKept) << c.story;
-        if (!c.sourceKept) {
-            EXPECT_EQ(points(source).front(), c.source.back()) << "kept source turned: " << c.story;
-        }
+        // A source joined turned is kept turned; otherwise it is left as it was.
+        const std::vector<CPPOINT> kept =
+            c.sourceKept ? c.source : std::vector<CPPOINT>(c.source.rbegin(), c.source.rend());
+        EXPECT_EQ(points(source), kept) << c.story;
     }
 }
 

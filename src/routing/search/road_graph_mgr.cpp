@@ -183,21 +183,21 @@ const SPUserLink* CPRoadGraphMgr::getUserLink(IDLink_t link) const {
 
 IDNodeGlobal_t CPRoadGraphMgr::getUserLinkOtherEnd(IDLink_t link, IDNodeGlobal_t node) const {
     for (const SPStopNode& stop : m_stopNodes) {
-        const auto it = m_userAdjacency.find(stop.node);
-        if (it == m_userAdjacency.end()) continue;
-        const auto& links = it->second.links;
+        const UserAdjacency* entry = findUserAdjacency(stop.node);
+        if (!entry) continue;
+        const auto& links = entry->links;
         const auto at = std::find(links.begin(), links.end(), link);
         if (at == links.end()) continue;
-        return it->first == node ? it->second.nodes[static_cast<std::size_t>(at - links.begin())] : it->first;
+        return entry->from == node ? entry->nodes[static_cast<std::size_t>(at - links.begin())] : entry->from;
     }
     return kNullNode;
 }
 
 void CPRoadGraphMgr::appendUserAdjacency(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
                                          SPNodePositions* positions) const {
-    const auto it = m_userAdjacency.find(node);
-    if (it == m_userAdjacency.end()) return;
-    const UserAdjacency& entry = it->second;
+    const UserAdjacency* found = findUserAdjacency(node);
+    if (!found) return;
+    const UserAdjacency& entry = *found;
     for (std::size_t i = 0; i < entry.links.size() && *count < kMaxAdjacentLinks; ++i) {
         links[*count] = entry.links[i];
         nodes[*count] = entry.nodes[i];
@@ -238,7 +238,8 @@ void CPRoadGraphMgr::collectAdjacent(IDNodeGlobal_t node, IDLink_t* links, IDNod
             }
         }
     }
-    appendUserAdjacency(outer != kNullNode ? outer : node, links, nodes, count, positions);
+    const IDNodeGlobal_t from = outer != kNullNode ? outer : node;
+    if (mayHaveUserLinks(from)) appendUserAdjacency(from, links, nodes, count, positions);
 }
 
 bool CPRoadGraphMgr::getAdjacentLinks(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
@@ -258,6 +259,13 @@ int CPRoadGraphMgr::addStopNode(std::int32_t x, std::int32_t y, IDNodeGlobal_t n
     return static_cast<int>(m_stopNodes.size()) - 1;
 }
 
+const CPRoadGraphMgr::UserAdjacency* CPRoadGraphMgr::findUserAdjacency(IDNodeGlobal_t node) const {
+    if (!mayHaveUserLinks(node)) return nullptr;
+    const auto at = std::lower_bound(m_userAdjacency.begin(), m_userAdjacency.end(), node,
+                                     [](const UserAdjacency& a, IDNodeGlobal_t n) { return a.from < n; });
+    return at != m_userAdjacency.end() && at->from == node ? &*at : nullptr;
+}
+
 bool CPRoadGraphMgr::isStopNode(IDNodeGlobal_t node) const {
     return std::any_of(m_stopNodes.begin(), m_stopNodes.end(), [&](const SPStopNode& s) { return s.node == node; });
 }
@@ -269,7 +277,14 @@ void CPRoadGraphMgr::addUserLink(IDNodeGlobal_t from, IDNodeGlobal_t to, IDLink_
     *link = id;
     if (getUserLink(id)) return;
     m_userLinks.push_back({from, to, id, roadElement, attributes});
-    UserAdjacency& entry = m_userAdjacency[from];
+    auto at = std::lower_bound(m_userAdjacency.begin(), m_userAdjacency.end(), from,
+                               [](const UserAdjacency& a, IDNodeGlobal_t n) { return a.from < n; });
+    if (at == m_userAdjacency.end() || at->from != from) {
+        at = m_userAdjacency.insert(at, UserAdjacency());
+        at->from = from;
+        m_userAdjacencyBits |= std::uint64_t{1} << (from & 63);
+    }
+    UserAdjacency& entry = *at;
     entry.nodes.push_back(to);
     entry.links.push_back(id);
 }
@@ -277,6 +292,7 @@ void CPRoadGraphMgr::addUserLink(IDNodeGlobal_t from, IDNodeGlobal_t to, IDLink_
 void CPRoadGraphMgr::clearUserItems() {
     forgetRoadElements();
     m_userAdjacency.clear();
+    m_userAdjacencyBits = 0;
     m_userLinks.clear();
     m_stopNodes.clear();
 }

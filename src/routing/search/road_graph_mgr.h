@@ -154,12 +154,20 @@ private:
         kernel::SPObjectRef element;
         int kind = 0;
     };
+    /// The user links leaving one node.
     struct UserAdjacency {
+        IDNodeGlobal_t from = data::kNullNode;
         std::vector<IDNodeGlobal_t> nodes;
         std::vector<IDLink_t> links;
     };
 
     bool isStopNode(IDNodeGlobal_t node) const;
+    /// The user links leaving the node, or null.
+    const UserAdjacency* findUserAdjacency(IDNodeGlobal_t node) const;
+    /// False when no user link leaves the node; true when one may.
+    bool mayHaveUserLinks(IDNodeGlobal_t node) const {
+        return (m_userAdjacencyBits & (std::uint64_t{1} << (node & 63))) != 0;
+    }
     void appendUserAdjacency(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count,
                              SPNodePositions* positions) const;
     void collectAdjacent(IDNodeGlobal_t node, IDLink_t* links, IDNodeGlobal_t* nodes, int* count, IDLink_t arrivalLink,
@@ -170,7 +178,11 @@ private:
     data::CPRoadGraph* m_graph = nullptr;
     std::vector<SPStopNode> m_stopNodes;
     std::vector<SPUserLink> m_userLinks;
-    std::unordered_map<IDNodeGlobal_t, UserAdjacency> m_userAdjacency;
+    /// The search asks for every node it expands, and only a few nodes about the stops have user links:
+    /// a short array sorted by node answers that with a few comparisons.
+    std::vector<UserAdjacency> m_userAdjacency;
+    /// Bit k set when a node of m_userAdjacency has k as its low six bits: most nodes are ruled out by it alone.
+    std::uint64_t m_userAdjacencyBits = 0;
     mutable std::unordered_map<IDLink_t, SPKnownElement> m_roadElements;
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realNodeCounts{};
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realLinkCounts{};
