@@ -312,6 +312,38 @@ TEST(DiskFile, AFullDiskIsReportedWithItsErrorNumber) {
     EXPECT_EQ(written, 0u);
 }
 
+TEST(DiskFile, CopiesTheRestOfAFileReadAheadFromWhereItsReaderStands) {
+    testsupport::TempFolder folder;
+    std::string bytes(200000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 23);
+    writeBytes(folder / "tail.bin", bytes);
+    CPDiskFile from, to;
+    ASSERT_EQ(from.open(programPath(folder / "tail.bin").c_str(), kFileShareRead), 0);
+    ASSERT_EQ(to.open(programPath(folder / "whole.bin").c_str(), kFileReadWrite | kFileCreate), 0);
+    // The reader has read a few bytes, and the host file stands at the end of the piece read ahead.
+    char head[7] = {};
+    std::uint32_t got = 0;
+    ASSERT_EQ(from.read(head, 7, &got), 0);
+    ASSERT_EQ(to.write("HEAD", 4, &got), 0);
+    ASSERT_EQ(to.copyRestOf(from), 0);
+    ASSERT_EQ(to.write("END", 3, &got), 0);
+    ASSERT_EQ(to.close(), 0);
+    EXPECT_EQ(readBytes(folder / "whole.bin"), "HEAD" + bytes.substr(7) + "END");
+    // Nothing is left to copy once the reader stands at the end.
+    ASSERT_EQ(to.open(programPath(folder / "whole.bin").c_str(), kFileReadWrite), 0);
+    EXPECT_EQ(to.copyRestOf(from), 0);
+}
+
+TEST(DiskFile, ACopyOntoAFullDiskIsReportedWithItsErrorNumber) {
+    testsupport::TempFolder folder;
+    writeBytes(folder / "tail.bin", "some bytes");
+    CPDiskFile from, full, closed;
+    ASSERT_EQ(from.open(programPath(folder / "tail.bin").c_str(), kFileShareRead), 0);
+    ASSERT_EQ(full.open(u"C:\\dev\\full", kFileWrite), 0);
+    EXPECT_EQ(full.copyRestOf(from), fromWin32(112));
+    EXPECT_EQ(closed.copyRestOf(from), E_HANDLE);
+}
+
 TEST(MemFile, GrowsInStepsOrNotAtAll) {
     CPMemFile file(4);
     std::uint32_t n = 0;

@@ -132,6 +132,20 @@ HRESULT CPDiskFile::write(const void* buffer, std::uint32_t count, std::uint32_t
     return fromPlatform(error);
 }
 
+HRESULT CPDiskFile::copyRestOf(CPDiskFile& from) {
+    if (!file_.isOpen() || !from.file_.isOpen()) return E_HANDLE;
+    if (const platform::Error error = from.dropReadAhead()) return fromPlatform(error);
+    if (const platform::Error error = dropReadAhead()) return fromPlatform(error);
+    std::uint64_t at = 0, size = 0;
+    if (const platform::Error error = from.file_.position(at)) return fromPlatform(error);
+    if (const platform::Error error = from.file_.size(size)) return fromPlatform(error);
+    if (at >= size) return S_OK;
+    std::uint64_t done = 0;
+    if (const platform::Error error = file_.copyFrom(from.file_, size - at, done)) return fromPlatform(error);
+    // A file that shrank while it was copied ends short of what was asked.
+    return done == size - at ? S_OK : E_FAIL;
+}
+
 HRESULT CPDiskFile::readText(char16_t* buffer, std::uint32_t count, std::uint32_t* countRead) {
     if (countRead) *countRead = 0;
     if (!buffer) return E_POINTER;

@@ -63,6 +63,11 @@ public:
     /// Writes the byte order mark first when the file is empty.
     [[nodiscard]] virtual HRESULT writeWideText(const char16_t* text, std::uint32_t count, std::uint32_t* countWritten);
 
+    /// Writes what follows `from`'s position, to its end, at this file's
+    /// position; the system copies it without passing it through the program
+    /// where it can.
+    [[nodiscard]] HRESULT copyRestOf(CPDiskFile& from);
+
     bool isOpen() const { return file_.isOpen(); }
     int getTextMode() const { return textMode_; }
     /// The opening path before its last backslash, cut to the buffer; empty

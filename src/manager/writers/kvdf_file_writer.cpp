@@ -237,9 +237,14 @@ HRESULT CPKVDFFileWriter::writeTail(base::CPFile& output, CPKVDFFile& model, CPK
 
 namespace {
 
-/// Appends the whole of one file to another, a block at a time.
-HRESULT appendFile(base::CPFile& from, base::CPFile& to) {
+/// Appends the whole of one file to another: copied by the system when both
+/// are disk files, else a block at a time.
+HRESULT appendFile(base::CPDiskFile& from, base::CPFile& to) {
     constexpr std::uint32_t kBlock = 1u << 22;
+    if (auto* disk = dynamic_cast<base::CPDiskFile*>(&to)) {
+        const HRESULT hr = from.seek(0, base::kSeekBegin);
+        return failed(hr) ? hr : disk->copyRestOf(from);
+    }
     std::uint32_t length = 0;
     HRESULT hr = from.getLength(length);
     if (failed(hr)) return hr;
@@ -317,7 +322,7 @@ HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
         regionIndex.moveEntries(start);
         layerIndex.moveEntries(start);
         if (failed(hr = regionIndex.update(tail)) || failed(hr = layerIndex.update(tail))) return hr;
-        if (failed(hr = appendFile(tail, output))) return hr;
+        if (failed(hr = appendFile(tailFile, output))) return hr;
     }
     header.setEntryAt(kBlockStringTable, start + offsets.strings);
     header.setEntryAt(kBlockRegionIndex, start + offsets.regionIndex);

@@ -147,6 +147,39 @@ Error File::write(const void* buffer, std::uint32_t count, std::uint32_t& done) 
     return ERROR_SUCCESS;
 }
 
+Error File::copyFrom(File& from, std::uint64_t count, std::uint64_t& done) {
+    done = 0;
+    if (fd_ < 0 || from.fd_ < 0) return ERROR_INVALID_HANDLE;
+    if (access_ == FileAccess::Read || from.access_ == FileAccess::Write) return ERROR_ACCESS_DENIED;
+    // The system moves a little under 2 GB a call at most: the copy is asked
+    // for in pieces it takes whole.
+    constexpr std::uint64_t kMostAtOnce = 1u << 30;
+    while (done < count) {
+        const ssize_t n = ::copy_file_range(from.fd_, nullptr, fd_, nullptr,
+                                            static_cast<std::size_t>(std::min(count - done, kMostAtOnce)), 0);
+        if (n < 0 && errno == EINTR) continue;
+        // Files the system cannot copy between (other file systems on older
+        // kernels, special files, overlapping ranges of one file) are copied
+        // through a buffer instead.
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) break;
+        if (n < 0) return lastError();
+        if (n == 0) return ERROR_SUCCESS;
+        done += static_cast<std::uint64_t>(n);
+    }
+    if (done == count) return ERROR_SUCCESS;
+    constexpr std::uint32_t kBlock = 1u << 22;
+    std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(count - done, kBlock)));
+    while (done < count) {
+        std::uint32_t got = 0, put = 0;
+        const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(count - done, block.size()));
+        if (const Error error = from.read(block.data(), want, got)) return error;
+        if (got == 0) return ERROR_SUCCESS;
+        if (const Error error = write(block.data(), got, put)) return error;
+        done += got;
+    }
+    return ERROR_SUCCESS;
+}
+
 Error File::seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* position) {
     if (fd_ < 0) return ERROR_INVALID_HANDLE;
     const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;

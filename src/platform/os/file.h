@@ -59,6 +59,11 @@ public:
     /// Ends the file at the current position (longer or shorter).
     Error truncate();
     Error flush();
+    /// Copies up to `count` bytes from `from`'s position to this file's,
+    /// moving both on; `done` falls short of `count` only at the end of
+    /// `from`. The system copies the bytes itself where it can, without
+    /// passing them through the program.
+    Error copyFrom(File& from, std::uint64_t count, std::uint64_t& done);
 
     /// The host descriptor, for the mapping and the serial port.
     int descriptor() const { return fd_; }

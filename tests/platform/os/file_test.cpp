@@ -49,6 +49,50 @@ TEST(File, WritesSeeksTruncatesAndReadsBack) {
     EXPECT_EQ(reader.write("x", 1, done), ERROR_ACCESS_DENIED);
 }
 
+TEST(File, CopiesFromOneFilesPositionToAnothersAndMovesBoth) {
+    ostest::DeviceFolder device;
+    File from, to;
+    std::uint32_t done = 0;
+    ASSERT_EQ(from.open(u"\\from.bin", FileAccess::ReadWrite, FileDisposition::CreateNew), 0u);
+    ASSERT_EQ(from.write("0123456789", 10, done), 0u);
+    ASSERT_EQ(from.seek(3, SeekOrigin::Begin), 0u);
+    ASSERT_EQ(to.open(u"\\to.bin", FileAccess::ReadWrite, FileDisposition::CreateNew), 0u);
+    ASSERT_EQ(to.write("ab", 2, done), 0u);
+    std::uint64_t copied = 0, at = 0;
+    ASSERT_EQ(to.copyFrom(from, 4, copied), 0u);
+    EXPECT_EQ(copied, 4u);
+    ASSERT_EQ(from.position(at), 0u);
+    EXPECT_EQ(at, 7u);
+    ASSERT_EQ(to.position(at), 0u);
+    EXPECT_EQ(at, 6u);
+    // More than is left: the copy ends with the source.
+    ASSERT_EQ(to.copyFrom(from, 100, copied), 0u);
+    EXPECT_EQ(copied, 3u);
+    ASSERT_EQ(to.write("z", 1, done), 0u);
+    EXPECT_EQ(ostest::readHostFile(device.storage() / "to.bin"), "ab3456789z");
+
+    File reader;
+    ASSERT_EQ(reader.open(u"\\from.bin", FileAccess::Read, FileDisposition::OpenExisting), 0u);
+    EXPECT_EQ(reader.copyFrom(from, 1, copied), ERROR_ACCESS_DENIED);
+    File closed;
+    EXPECT_EQ(to.copyFrom(closed, 1, copied), ERROR_INVALID_HANDLE);
+}
+
+TEST(File, ACopyWithinOneFileThatTheSystemRefusesGoesThroughABuffer) {
+    // The system copies no range onto one that overlaps it in the same file.
+    ostest::DeviceFolder device;
+    File from, to;
+    std::uint32_t done = 0;
+    ASSERT_EQ(to.open(u"\\one.bin", FileAccess::ReadWrite, FileDisposition::CreateNew), 0u);
+    ASSERT_EQ(to.write("abcdef", 6, done), 0u);
+    ASSERT_EQ(to.seek(2, SeekOrigin::Begin), 0u);
+    ASSERT_EQ(from.open(u"\\one.bin", FileAccess::Read, FileDisposition::OpenExisting), 0u);
+    std::uint64_t copied = 0;
+    ASSERT_EQ(to.copyFrom(from, 4, copied), 0u);
+    EXPECT_EQ(copied, 4u);
+    EXPECT_EQ(ostest::readHostFile(device.storage() / "one.bin"), "ababcd");
+}
+
 TEST(File, MissingFilesAndFoldersHaveTheirOwnErrors) {
     ostest::DeviceFolder device;
     File file;
