@@ -261,7 +261,14 @@ TEST(ProjectSkin, CoversEveryPageAndNamesOnlyDrawnPictures) {
          {u"WaitCursor", u"MapButtonVolume", u"MapButtonLocalization", u"MapButton3DView", u"MapButtonMenu"})
         EXPECT_NE(skin.findPage(name), nullptr) << platform::toUtf8(name);
     for (const auto& page : skin.getPages())
-        for (const auto& control : page->controls) note(control->getImageFile());
+        for (const auto& control : page->controls) {
+            note(control->getImageFile());
+            // A check box shows its state, and lays out its caption, only through its two-frame picture.
+            if (control->getClass() == u"CheckBox") {
+                EXPECT_NE(*control->getImageFile(), u'\0') << platform::toUtf8(page->name.getTextPtr()) << " "
+                                                           << platform::toUtf8(control->getName().getTextPtr());
+            }
+        }
     for (const auto& toolbar : skin.getToolbars()) {
         note(toolbar->image.c_str());
         for (const auto& control : toolbar->controls)
