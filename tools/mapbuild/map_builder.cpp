@@ -1004,6 +1004,9 @@ public:
         if (!before.empty()) fs::current_path(before, ec);
         countUnmatched();
         fs::remove_all(folder_ / name_, ec);
+        // Attaching the working folder opened a user-data file beside it; it belongs to no data set.
+        fs::remove(folder_ / (name_ + "KVDF.poi"), ec);
+        fs::remove(folder_ / (name_ + "KVDF.poi.bak"), ec);
         fs::remove(list, ec);
         fs::remove(folder_ / (name_ + ".ti7"), ec);
         return hr;

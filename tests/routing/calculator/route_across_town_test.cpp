@@ -163,6 +163,17 @@ struct Recorder : routing::CPProgressRouteCalculatorSubscriber, routing::CPChang
     int changes = 0;
 };
 
+// The benchmarks open a map set that other runs share: opening it for routes leaves its folder as it was.
+TEST_F(SampleTown, OpeningTheMapForRoutesWritesNothingIntoItsFolder) {
+    const std::filesystem::path maps = folder_->path() / "maps";
+    const auto written = std::filesystem::last_write_time(maps / "roadgraphextradata.ena");
+    map.close();
+    ASSERT_EQ(map.open(folder_->path(), mapName_), "");
+    graph = map.graph;
+    EXPECT_FALSE(std::filesystem::exists(folder_->path() / "roadgraphextradata.ena"));
+    EXPECT_EQ(std::filesystem::last_write_time(maps / "roadgraphextradata.ena"), written);
+}
+
 TEST_F(SampleTown, DrivesFromKwiatowaRoundTheRoundaboutIntoLodzka) {
     auto calc = calculator();
     Recorder recorder;

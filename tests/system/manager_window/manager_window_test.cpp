@@ -901,6 +901,17 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
     type(server.url("/points.gpx"));
     key("Return");
     ASSERT_TRUE(waitFor("address_read", importDetailsPage)) << asked().back();
+    // This pass's connection page opens on the first storage, the device's own memory, and not on the card that
+    // the first pass chose: its 32 MB are too little for an import.
+    click(kNextX, kButtonsY);
+    ASSERT_TRUE(waitFor("connection_again", connectionPage));
+    key("Return");
+    ASSERT_TRUE(waitFor("main_memory_chosen", message()));
+    EXPECT_EQ(asked().back(), "Za mało wolnego miejsca. Potrzeba co najmniej 50.00 MB.");
+    key("Return");
+    ASSERT_TRUE(waitFor("main_memory_answered", connectionPage));
+    click(kNextX - 86, kButtonsY);  // Back
+    ASSERT_TRUE(waitFor("details_again", importDetailsPage));
     click(kNextX - 86, kButtonsY);  // Back
     ASSERT_TRUE(waitFor("address_back", importSourcePage));
     click(480, 244);

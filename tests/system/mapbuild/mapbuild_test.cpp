@@ -151,6 +151,8 @@ TEST_F(SampleTown, TheDataFileAndSearchIndexOpenThroughTheReaders) {
          {"_QSI.KCF", "_KVDF.KCF", "_KVG.KCF", "bursztynow.kvg", "roadgraphextradata.ena", "roadgraphextradata.dr"})
         EXPECT_TRUE(fs::exists(maps / made)) << made;
     EXPECT_FALSE(fs::exists(maps / "checkGraphConnectivity.txt"));
+    // Matching the postcodes leaves no user-data file of its own among the data set's files.
+    EXPECT_FALSE(fs::exists(maps / "bursztynowKVDF.poi"));
     // The descriptors describe the files as they lie in the finished folder.
     const std::u16string folder = platform::paths().fromHost(maps);
     data::CPKVDFCacheManager dataFiles;

@@ -60,13 +60,15 @@ public:
         group_->setTitle(tr16(u"APP_CONNECTIONDIALOG_GROUP"));
         deviceOption_->setText(tr16(u"APP_CONNECTIONDIALOG_ACTIVESYNC"));
         diskOption_->setText(tr16(u"APP_CONNECTIONDIALOG_LOGICALDISK"));
-        fillDeviceLists();
+        // The page opens on the first entry of each list: a storage picked in an earlier pass of the wizard is not
+        // taken for this one's.
+        fillDeviceLists(false);
         (deviceConnected() ? deviceOption_ : diskOption_)->setChecked(true);
         return true;
     }
 
     void onDeviceChange() override {
-        fillDeviceLists();
+        fillDeviceLists(true);
         if (deviceConnected()) deviceOption_->setChecked(true);
     }
 
@@ -104,15 +106,15 @@ private:
         space->setText(storage ? spaceText(*storage) : QString());
     }
 
-    void fillDeviceLists() {
+    /// Fills both lists; with keepChoice, an entry the user chose stays chosen while it is still offered.
+    void fillDeviceLists(bool keepChoice) {
         const bool connected = deviceConnected() != 0;
         deviceOption_->setEnabled(connected);
         devices_->setEnabled(connected);
         deviceSpace_->clear();
         diskSpace_->clear();
-        // A refresh keeps the entries the user chose while they are still offered.
-        const QString chosenDevice = devices_->currentText();
-        const QString chosenDisk = disks_->currentText();
+        const QString chosenDevice = keepChoice ? devices_->currentText() : QString();
+        const QString chosenDisk = keepChoice ? disks_->currentText() : QString();
         devices_->clear();
         deviceLine_->clear();
         CPMobileDevice& device = getMobileDevice();
