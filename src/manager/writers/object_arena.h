@@ -40,15 +40,6 @@ public:
     }
     /// Objects made and not yet destroyed.
     std::size_t size() const { return count_; }
-    /// Gives the blocks back without destroying the objects: for an owner
-    /// whose objects hold nothing that must be given back one by one.
-    void abandon() {
-        for (const Block& block : blocks_)
-            room()->deallocate(block.slots, block.capacity * sizeof(Slot), alignof(Slot));
-        blocks_.clear();
-        used_ = 0;
-        count_ = 0;
-    }
     /// Destroys every object and gives the blocks back.
     void clear() {
         // Every object here is a T itself, never of a class derived from it:
@@ -58,7 +49,11 @@ public:
             const std::size_t n = b + 1 == blocks_.size() ? used_ : blocks_[b].capacity;
             for (std::size_t i = 0; i < n; ++i) std::launder(reinterpret_cast<T*>(blocks_[b].slots + i))->T::~T();
         }
-        abandon();
+        for (const Block& block : blocks_)
+            room()->deallocate(block.slots, block.capacity * sizeof(Slot), alignof(Slot));
+        blocks_.clear();
+        used_ = 0;
+        count_ = 0;
     }
 
 private:

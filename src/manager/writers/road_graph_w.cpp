@@ -192,12 +192,7 @@ HRESULT CPExternalNodeW::internalSerialize(base::CPFile& file, base::CPCommitQue
 
 CPRoadGraphW::CPRoadGraphW(std::uint8_t volume) : volumeId(volume) {}
 
-CPRoadGraphW::~CPRoadGraphW() {
-    // Every node here keeps its lists in `listRoom_`, which frees nothing
-    // one by one and goes as a whole: their destructors would have nothing
-    // to do but read each node of a large graph back from memory.
-    nodeStore_.abandon();
-}
+CPRoadGraphW::~CPRoadGraphW() = default;
 
 void CPRoadGraphW::addLink(const CPId& roadId, const CPId& fromNode, const CPId& toNode,
                            const std::uint8_t attributes[3], std::uint8_t flags) {
@@ -327,100 +322,80 @@ HRESULT CPRoadGraphW::optimize(std::int32_t prune, std::int32_t splitValue) {
 // ---- numbering -------------------------------------------------------------
 
 HRESULT CPRoadGraphW::numberNodes(CPIdMap<CPNodeW>& map, IDNode_t& next) {
-    // A node's key is its own key(), so the numbers are registered from the
-    // map alone; the nodes take theirs when they are resolved, in the same
-    // order, which spares a walk over every node of a large graph.
-    map.forEach([&](const CPId& key, const CPNodeW*) { numbering->nodes.try_emplace(key, next++); });
+    map.forEach([&](const CPId&, CPNodeW* node) { node->setIndex(next++, *numbering); });
     return S_OK;
 }
 
 HRESULT CPRoadGraphW::renumRel(const CPIdTranslation& translation) {
     if (!enabled) return S_OK;
-    startNumbering();
-    numberAllNodes();
-    // A large graph's links are walked once here: each is numbered, resolved
-    // and entered in the road element index in the same visit. Nodes are
-    // resolved after, when every link has its number; a node that names a
-    // link without one says so before a failed link fails the whole.
-    const HRESULT linksResolved = numberAndResolveLinks(translation);
-    if (failed(resolveNodesAndExternals()) || failed(linksResolved)) return E_FAIL;
-    finishLinkIndex(translation);
+    numberAll();
+    if (failed(resolveAll(translation))) return E_FAIL;
+    buildLinkIndex(translation);
     return mapRoadsToGhostLinks(translation);
 }
 
-void CPRoadGraphW::startNumbering() {
+void CPRoadGraphW::numberAll() {
     numbering = std::make_unique<CPGraphIdMaps>();
     std::size_t nodeCount = nodes.size(), linkCount = links.size();
     for (const auto& map : levelNodes) nodeCount += map.size();
     for (const auto& map : levelLinks) linkCount += map.size();
     numbering->nodes.reserve(nodeCount);
     numbering->links.reserve(linkCount);
-    linkIndex.clear();
-    linkIndex.reserve(linkCount + roadAliases.size());
-}
-
-void CPRoadGraphW::numberAllNodes() {
-    IDNode_t next = 1;
+    IDNode_t nextNode = 1;
+    IDLink_t nextLink = 1;
     if (!split) {
-        numberNodes(nodes, next);
+        numberNodes(nodes, nextNode);
+        links.forEach([&](const CPId&, CPLinkW* link) { link->setIndex(nextLink++, *numbering); });
         return;
     }
     for (int c = 0; c < kLevelClasses; ++c) {
-        levelNodeStart[c] = next;
-        numberNodes(levelNodes[c], next);
+        levelNodeStart[c] = nextNode;
+        numberNodes(levelNodes[c], nextNode);
     }
-    levelNodeStart[7] = next;
-}
-
-HRESULT CPRoadGraphW::numberAndResolveLinks(const CPIdTranslation& translation) {
-    IDLink_t next = 1;
-    HRESULT result = S_OK;
-    // Every link is numbered even past a failure, so that the nodes find
-    // the numbers of all their links.
-    auto visit = [&](CPIdMap<CPLinkW>& map) {
-        map.forEach([&](const CPId&, CPLinkW* link) {
-            link->setIndex(next++, *numbering);
-            if (failed(result)) return;
-            if (failed(link->renumRel(translation, *numbering))) {
-                result = E_FAIL;
-                return;
-            }
-            // A ghost's key is no road element, so ghosts stay out of the index.
-            const std::uint32_t road = link->roadId.getObjectId();
-            if (link->ghostId.isEmpty() && road != 0) linkIndex.emplace_back(road >> 8, link->index);
-        });
-    };
-    if (!split) {
-        visit(links);
-        return result;
-    }
+    levelNodeStart[7] = nextNode;
     for (int c = 0; c < kLevelClasses; ++c) {
-        levelLinkStart[c] = next;
-        visit(levelLinks[c]);
+        levelLinkStart[c] = nextLink;
+        levelLinks[c].forEach([&](const CPId&, CPLinkW* link) { link->setIndex(nextLink++, *numbering); });
     }
-    levelLinkStart[7] = next;
-    return result;
+    levelLinkStart[7] = nextLink;
 }
 
-HRESULT CPRoadGraphW::resolveNodesAndExternals() {
-    auto resolveNodes = [&](CPIdMap<CPNodeW>& map, IDNode_t first) {
-        return map.forEach([&](const CPId&, CPNodeW* node) {
-            node->index = first++;
-            return !failed(node->renumRel(*numbering));
-        });
+HRESULT CPRoadGraphW::resolveAll(const CPIdTranslation& translation) {
+    auto resolveNodes = [&](CPIdMap<CPNodeW>& map) {
+        return map.forEach([&](const CPId&, CPNodeW* node) { return !failed(node->renumRel(*numbering)); });
+    };
+    auto resolveLinks = [&](CPIdMap<CPLinkW>& map) {
+        return map.forEach(
+            [&](const CPId&, CPLinkW* link) { return !failed(link->renumRel(translation, *numbering)); });
     };
     if (!split) {
-        if (!resolveNodes(nodes, 1)) return E_FAIL;
+        if (!resolveNodes(nodes) || !resolveLinks(links)) return E_FAIL;
     } else {
-        for (int c = 0; c < kLevelClasses; ++c)
-            if (!resolveNodes(levelNodes[c], levelNodeStart[c])) return E_FAIL;
+        for (auto& map : levelNodes)
+            if (!resolveNodes(map)) return E_FAIL;
+        for (auto& map : levelLinks)
+            if (!resolveLinks(map)) return E_FAIL;
     }
     for (auto& external : externalNodes)
         if (failed(external->resolve(*numbering))) return E_FAIL;
     return S_OK;
 }
 
-void CPRoadGraphW::finishLinkIndex(const CPIdTranslation& translation) {
+void CPRoadGraphW::buildLinkIndex(const CPIdTranslation& translation) {
+    // Road element to link: every real link resolved its road element
+    // (a ghost's key is no road element, so ghosts stay out).
+    linkIndex.clear();
+    std::size_t most = links.size() + roadAliases.size();
+    for (const auto& map : levelLinks) most += map.size();
+    linkIndex.reserve(most);
+    auto indexLinks = [&](CPIdMap<CPLinkW>& map) {
+        map.forEach([&](const CPId&, const CPLinkW* link) {
+            const std::uint32_t road = link->roadId.getObjectId();
+            if (link->ghostId.isEmpty() && road != 0) linkIndex.emplace_back(road >> 8, link->index);
+        });
+    };
+    indexLinks(links);
+    for (auto& map : levelLinks) indexLinks(map);
     for (const auto& [road, key] : roadAliases) {
         std::uint32_t id = 0;
         const IDLink_t* link = numbering->links.find(key);
@@ -596,14 +571,6 @@ std::size_t CPRoadGraphW::nodeIndexSize(const CPIdMap<CPNodeW>& map) {
     return size;
 }
 
-std::size_t CPRoadGraphW::nodeIndexBound() const {
-    // Every link lies in the lists of its two ends, and a node has at most
-    // one border entry. Room that is reserved and never written is never
-    // touched, so a bound costs nothing where the exact size would cost a
-    // walk over every node of a large graph.
-    return 12 + (3 + 9 + 3) * nodes.size() + 2 * 3 * links.size();
-}
-
 std::size_t CPRoadGraphW::duplicatesAndExternalsSize() const {
     return 8 + 6 * m_aRoadToGhostLinkRenumed.size() + 7 * externalNodes.size();
 }
@@ -613,7 +580,7 @@ HRESULT CPRoadGraphW::internalSerialize(base::CPFile& file, base::CPCommitQueue&
     // megabytes, and each time the buffer moved they would be copied into
     // memory that is new to the process.
     CPGraphBytes out{platform::largeBlocks()};
-    out.reserve(kUnsplitHeaderSize + linkArraySize(links.size()) + nodeIndexBound() + linkIndexSize() +
+    out.reserve(kUnsplitHeaderSize + linkArraySize(links.size()) + nodeIndexSize(nodes) + linkIndexSize() +
                 duplicatesAndExternalsSize());
     put8(out, kGraphUnsplit);
     put8(out, static_cast<std::uint32_t>(manoeuvresProcessed));

@@ -312,14 +312,11 @@ private:
     HRESULT forEachTree(STEP step);
 
     HRESULT numberNodes(CPIdMap<CPNodeW>& map, IDNode_t& next);
-    /// The steps of the renumbering: the numbers of the nodes (by level when split), those of the links with the
-    /// links resolved to the node numbers and entered in the road element index, the nodes and border nodes
-    /// resolved to the link numbers, the rest of the index, and the roads that lead to ghost links.
-    void startNumbering();
-    void numberAllNodes();
-    HRESULT numberAndResolveLinks(const CPIdTranslation& translation);
-    HRESULT resolveNodesAndExternals();
-    void finishLinkIndex(const CPIdTranslation& translation);
+    /// The steps of the renumbering: the numbers of every node and link (by level when split), the references
+    /// resolved to them, the index from road elements to links, and the roads that lead to ghost links.
+    void numberAll();
+    HRESULT resolveAll(const CPIdTranslation& translation);
+    void buildLinkIndex(const CPIdTranslation& translation);
     HRESULT mapRoadsToGhostLinks(const CPIdTranslation& translation);
     void appendLinkArray(CPGraphBytes& out, const CPIdMap<CPLinkW>& map, std::uint32_t before) const;
     HRESULT appendNodeIndex(CPGraphBytes& out, const CPIdMap<CPNodeW>& map, std::uint32_t first, bool unsplit) const;
@@ -329,9 +326,6 @@ private:
     std::size_t duplicatesAndExternalsSize() const;
     /// The bytes of a node index and its records.
     static std::size_t nodeIndexSize(const CPIdMap<CPNodeW>& map);
-    /// At least the bytes of the unsplit node index and its records, when
-    /// no node lists a link that does not end there.
-    std::size_t nodeIndexBound() const;
     void appendDuplicatesAndExternals(CPGraphBytes& out, std::size_t duplicateField, std::size_t externalField) const;
 };
 

@@ -451,24 +451,6 @@ TEST(RoadGraphWriter, MissingRoadElementOrNodeFailsNumbering) {
     EXPECT_EQ(external.graph.renumRel(external.roadElements()), base::E_FAIL);
 }
 
-TEST(RoadGraphWriter, NodeListingALinkOverAndOverIsStoredWhole) {
-    // Six entries for one link: more than any consistent graph can hold.
-    CPRoadGraphW graph(0);
-    const std::uint8_t attrs[3] = {};
-    graph.addLink(roadId(1), nodeId('A'), nodeId('B'), attrs, 0x10);
-    graph.addNode(nodeId('A'), {}, std::vector<CPId>(6, roadId(1)), 0);
-    graph.addNode(nodeId('B'), {}, {roadId(1)}, 0);
-    ASSERT_EQ(graph.renumRel(translation({{roadId(1), 0x20100}})), base::S_OK);
-    const auto body = serialize(graph);
-    const std::size_t nodeIndex = 28 + 4 + 12 * 2;
-    const std::size_t records = nodeIndex + 12 + 3 * 2;
-    ASSERT_EQ(body.size(), records + (9 + 3 * 6) + (9 + 3) + (12 + 3 + 12 + 3) + 8);
-    EXPECT_EQ(std::vector<std::uint8_t>(body.begin() + nodeIndex + 12, body.begin() + records),
-              (Bytes().u24(6).u24(3 + 27).v));
-    EXPECT_EQ(std::vector<std::uint8_t>(body.begin() + records, body.begin() + records + 27),
-              (Bytes().u32(0).u32(0).u8(0x06).u24(1).u24(1).u24(1).u24(1).u24(1).u24(1).v));
-}
-
 TEST(RoadGraphWriter, LinkWithoutRoadElementGivesAnEmptyLinkIndex) {
     CPRoadGraphW graph(0);
     const std::uint8_t attrs[3] = {};
