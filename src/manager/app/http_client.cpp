@@ -46,9 +46,8 @@ bool isDocumentType(const std::string& contentType) {
     if (type.compare(0, kApplication.size(), kApplication) != 0) return false;
     const std::string minor = type.substr(kApplication.size());
     constexpr std::string_view kXmlSuffix = "+xml";
-    return minor == "xml" ||
-           (minor.size() > kXmlSuffix.size() && minor.compare(minor.size() - kXmlSuffix.size(), kXmlSuffix.size(),
-                                                              kXmlSuffix) == 0);
+    return minor == "xml" || (minor.size() > kXmlSuffix.size() &&
+                              minor.compare(minor.size() - kXmlSuffix.size(), kXmlSuffix.size(), kXmlSuffix) == 0);
 }
 
 // "text" asks for a document of the import (above); any other expected type is a part of the content type, as
