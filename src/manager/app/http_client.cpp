@@ -33,6 +33,30 @@ std::string lower(std::string text) {
     return text;
 }
 
+// Whether a reply's content type names a document that the import reads: any text type, and XML, which GPX files and
+// library indexes are as often served as: application/xml, application/gpx+xml. Pictures, sounds and programs are
+// not documents of the import.
+bool isDocumentType(const std::string& contentType) {
+    if (contentType.find("text") != std::string::npos) return true;
+    std::string type = lower(contentType.substr(0, contentType.find(';')));
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    type.erase(std::find_if_not(type.rbegin(), type.rend(), blank).base(), type.end());
+    type.erase(type.begin(), std::find_if_not(type.begin(), type.end(), blank));
+    constexpr std::string_view kApplication = "application/";
+    if (type.compare(0, kApplication.size(), kApplication) != 0) return false;
+    const std::string minor = type.substr(kApplication.size());
+    constexpr std::string_view kXmlSuffix = "+xml";
+    return minor == "xml" || (minor.size() > kXmlSuffix.size() &&
+                              minor.compare(minor.size() - kXmlSuffix.size(), kXmlSuffix.size(), kXmlSuffix) == 0);
+}
+
+// "text" asks for a document of the import (above); any other expected type is a part of the content type, as
+// "image" of "image/jpeg".
+bool hasExpectedType(const std::string& contentType, const char16_t* expected) {
+    const std::string wanted = utf8(expected);
+    return wanted == "text" ? isDocumentType(contentType) : contentType.find(wanted) != std::string::npos;
+}
+
 // The answer failed when its status is not a success: a missing or
 // forbidden file by the server's own words, anything else by its number.
 bool statusFails(const platform::HttpResponse& response, const CPString& address) {
@@ -243,8 +267,7 @@ int downloadToFile(const char16_t* expectedType, CPHttpInternet& http, const CPS
         http.close();
         return 0;
     }
-    if (expectedType && !response.contentType.empty() &&
-        response.contentType.find(utf8(expectedType)) == std::string::npos) {
+    if (expectedType && !response.contentType.empty() && !hasExpectedType(response.contentType, expectedType)) {
         writeLog(u"Invalide file type: %s (expected: %s)", wide(response.contentType).getTextPtr(), expectedType);
         http.close();
         return 0;
@@ -283,7 +306,7 @@ int checkTextUrl(const CPString& address, CPHttpInternet* given) {
     const auto response = http.response();
     http.close();
     if (statusFails(response, address)) return 0;
-    if (response.contentType.find("text") == std::string::npos) {
+    if (!isDocumentType(response.contentType)) {
         writeLog(u"Invalide file type: %s (expected: %s)", wide(response.contentType).getTextPtr(), u"text");
         return 0;
     }

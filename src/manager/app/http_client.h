@@ -2,7 +2,7 @@
 
 // The manager's HTTP clients: a thin client that opens, connects, sends one
 // request and reads its answer; the web service that names data sets; file
-// downloads; and the check that an address answers with a text resource.
+// downloads; and the check that an address answers with a text or XML document.
 
 #include <cstdint>
 #include <string>
@@ -81,7 +81,7 @@ private:
 /// body arrived with a good status and the expected type, and was written.
 int downloadToFile(const char16_t* expectedType, CPHttpInternet& http, const base::CPString& address,
                    const base::CPString& file, SPImportProgress* progress, std::uint32_t* contentLength);
-/// 1 when the address answers with a text resource and complete headers.
+/// 1 when the address answers with a text or XML document and complete headers.
 int checkTextUrl(const base::CPString& address, CPHttpInternet* http = nullptr);
 
 /// Splits "http://host[:port]/path" into its parts; false without "http://"

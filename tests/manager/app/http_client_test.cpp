@@ -67,13 +67,39 @@ TEST_F(HttpClient, KeepsTheOldFileWhenTheDownloadFails) {
 }
 
 TEST_F(HttpClient, ChecksThatAnAddressIsTextWithCompleteHeaders) {
-    server_.answer("/lib.xml", 200, "text/xml", "<x/>");
-    server_.answer("/lib.bin", 200, "application/octet-stream", "xx");
     server_.raw("/nolength", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nabc");
-    EXPECT_EQ(manager::checkTextUrl(text(server_.url("/lib.xml"))), 1);
-    EXPECT_EQ(manager::checkTextUrl(text(server_.url("/lib.bin"))), 0);
     EXPECT_EQ(manager::checkTextUrl(text(server_.url("/nolength"))), 0);
     EXPECT_EQ(manager::checkTextUrl(text(server_.url("/none"))), 0);
+}
+
+// GPX files and library indexes are XML, and servers give XML more names than one; pictures, sounds and programs are
+// no source of points.
+TEST_F(HttpClient, TakesTextAndXmlDocumentsForSourcesAndNothingElse) {
+    const struct {
+        const char* type;
+        int accepted;
+    } cases[] = {
+        {"text/xml", 1},
+        {"text/plain; charset=utf-8", 1},
+        {"application/xml", 1},
+        {"application/gpx+xml", 1},
+        {"Application/GPX+XML ; charset=UTF-8", 1},
+        {"application/octet-stream", 0},
+        {"application/x-xmlish", 0},
+        {"image/jpeg", 0},
+        {"image/svg+xml", 0},
+        {"audio/ogg", 0},
+    };
+    for (const auto& c : cases) {
+        server_.answer("/points.gpx", 200, c.type, "<gpx/>");
+        EXPECT_EQ(manager::checkTextUrl(text(server_.url("/points.gpx"))), c.accepted) << c.type;
+        std::filesystem::remove(folder_ / "out.bin");
+        EXPECT_EQ(download("/points.gpx", u"text"), c.accepted) << c.type;
+        EXPECT_EQ(std::filesystem::exists(folder_ / "out.bin"), c.accepted == 1) << c.type;
+    }
+    server_.answer("/p.jpg", 200, "image/jpeg", "jpeg");
+    EXPECT_EQ(download("/p.jpg", u"image"), 1) << "other expected types are a part of the content type";
+    EXPECT_EQ(download("/p.jpg", u"ogg"), 0);
 }
 
 TEST_F(HttpClient, AsksTheServiceForADataSetsName) {

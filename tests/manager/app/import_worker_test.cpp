@@ -106,10 +106,16 @@ TEST_F(ImportWorker, ReadsAGpxFileAtAnAddressAndKeepsItsCopy) {
     load("/declared.gpx");
     EXPECT_EQ(config().pois.size(), 3u);
     EXPECT_EQ(source_.file, hostPath(pc_ / "GPX" / "declared.gpx"));
+    // Served under the name GPX has of its own.
+    server_.answer("/typed.gpx", 200, "application/gpx+xml", gpx(server_.url("")));
+    config().pois.clear();
+    load("/typed.gpx");
+    EXPECT_EQ(config().pois.size(), 3u);
+    EXPECT_EQ(source_.file, hostPath(pc_ / "GPX" / "typed.gpx"));
 }
 
 TEST_F(ImportWorker, FollowsALibraryIndexToItsPointsAndArchive) {
-    server_.answer("/lib/wendar.xml", 200, "text/xml",
+    server_.answer("/lib/wendar.xml", 200, "application/xml",
                    "<?xml version=\"1.0\"?><wendar><metadata about=\"Zabytki\" icon=\"x.jpg\"><link href=\"" +
                        server_.url("/points.gpx") + "\"/><link href=\"" + server_.url("/lib/zabytki.mfs") +
                        "\"/></metadata></wendar>");
@@ -139,6 +145,18 @@ TEST_F(ImportWorker, OffersTheFavouriteLibrariesWhosePictureCanBeShown) {
     ASSERT_EQ(platform::paths().toHost(entries[0].picture.getTextPtr(), picture), 0u);
     EXPECT_EQ(slurp(picture), "\xff\xd8\xff\xe0 button");
     std::filesystem::remove(picture);
+}
+
+// The address typed on the source page: a GPX file or a library, whichever XML type the server gives it.
+TEST_F(ImportWorker, AcceptsAnAddressThatServesAGpxFileOrALibraryIndex) {
+    server_.answer("/typed.gpx", 200, "application/gpx+xml", gpx(server_.url("")));
+    server_.answer("/lib/wendar.xml", 200, "application/xml", "<wendar><metadata/></wendar>");
+    server_.answer("/photo.jpg", 200, "image/jpeg", "\xff\xd8\xff\xe0");
+    EXPECT_TRUE(manager::isValidImportAddress(text(server_.url("/typed.gpx"))));
+    EXPECT_TRUE(manager::isValidImportAddress(text(server_.url("/lib")))) << "its index answers";
+    EXPECT_TRUE(manager::isValidImportAddress(text(server_.url("/points.gpx"))));
+    EXPECT_FALSE(manager::isValidImportAddress(text(server_.url("/photo.jpg"))));
+    EXPECT_FALSE(manager::isValidImportAddress(text(server_.url("/nowhere/wendar.xml"))));
 }
 
 TEST_F(ImportWorker, SourcesThatAreNeitherGpxNorLibraryGiveNoPoints) {

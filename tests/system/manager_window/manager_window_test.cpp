@@ -894,8 +894,9 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
               "Nie wczytano żadnego punktu. Sprawdź plik lub adres.\nPlik jest uszkodzony w wierszu 5.");
     key("Return");
     ASSERT_TRUE(waitFor("damaged_file_answered", importSourcePage)) << "back on the source page";
-    // The same file at an address, as the web serves it with its XML declaration, is read as well.
-    server.answer("/points.gpx", 200, "text/xml; charset=utf-8", slurp(gpx));
+    // The same file at an address, as the web serves it with its XML declaration and under GPX's own type, is
+    // taken by the page and read as well.
+    server.answer("/points.gpx", 200, "application/gpx+xml; charset=utf-8", slurp(gpx));
     click(221, 217);  // Adres internetowy
     click(480, 244);
     type(server.url("/points.gpx"));
