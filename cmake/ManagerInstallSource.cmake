@@ -43,7 +43,8 @@ if(NOT map EQUAL 0)
 endif()
 
 # The manager shows each component by its description, whichever language it speaks: the map goes by its
-# town's name alone, which reads the same in both.
+# town's name alone, which reads the same in both. Points that the user imports land beside the map, as gpx.*
+# (the import's Destination and ImagesDestination): they are no part of it and stay when it is updated or deleted.
 file(WRITE "${OUT}/update.xml" "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <WendarManager>
   <WendarUpdate>
@@ -52,7 +53,9 @@ file(WRITE "${OUT}/update.xml" "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
     <Update about=\"Bursztynów\" source=\"Maps\\\" destination=\"Wendar\\Maps\\\" type=\"data\" optional=\"true\"/>
   </WendarUpdate>
   <WendarDataSets>
-    <Set about=\"Bursztynów\" path=\"Wendar\\Maps\\\" removeable=\"true\"/>
+    <Set about=\"Bursztynów\" path=\"Wendar\\Maps\\\" removeable=\"true\">
+      <Exclude path=\"Wendar\\Maps\\gpx.*\"/>
+    </Set>
   </WendarDataSets>
 </WendarManager>
 ")

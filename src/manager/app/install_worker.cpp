@@ -1,8 +1,12 @@
 #include "manager/app/install_worker.h"
 
+#include <string>
+#include <vector>
+
 #include "kernel/config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/manager.h"
+#include "platform/os/file.h"
 
 namespace manager {
 namespace {
@@ -28,12 +32,100 @@ bool replacedBySelected(const CPManager& manager, const SPDataSetEntry& entry) {
     return false;
 }
 
+bool isDotName(const CPString& name) { return name.isEmpty() || name == u"." || name == u".."; }
+
+// Paths that an install leaves where they are although they lie inside what it
+// deletes: the parts that data sets exclude, such as the points that the user
+// imported into a map's folder. They are full storage paths, lower-cased and
+// without a trailing backslash; a pattern in the last part of an excluded path
+// stands for the entries it matches when the install looks.
+class KeptPaths {
+public:
+    void add(CPDevice& storage, const CPString& path) {
+        const int slash = path.reverseFind(u'\\');
+        const CPString name = path.mid(slash + 1);
+        if (name.find(u'*') < 0 && name.find(u'?') < 0) {
+            push(path);
+            return;
+        }
+        const CPString folder = path.left(slash + 1);
+        SPFindData data;
+        const SearchHandle search = storage.findFirstFile(path, data);
+        if (search == invalidSearch()) return;
+        do {
+            if (!isDotName(data.name)) push(folder + data.name);
+        } while (storage.findNextFile(search, data));
+        storage.findClose(search);
+    }
+    bool empty() const { return paths_.empty(); }
+    // The path is kept itself or lies inside a kept folder.
+    bool keeps(const CPString& path) const {
+        const std::u16string p = normal(path);
+        for (const auto& kept : paths_)
+            if (p == kept || inside(p, kept)) return true;
+        return false;
+    }
+    // Something kept lies inside the folder, which must then stay.
+    bool holds(const CPString& folder) const {
+        const std::u16string f = normal(folder);
+        for (const auto& kept : paths_)
+            if (inside(kept, f)) return true;
+        return false;
+    }
+
+private:
+    static std::u16string normal(const CPString& path) {
+        CPString lower = path;
+        lower.makeLower();
+        std::u16string text(lower.getTextPtr());
+        while (!text.empty() && text.back() == u'\\') text.pop_back();
+        return text;
+    }
+    static bool inside(const std::u16string& path, const std::u16string& folder) {
+        return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+               path[folder.size()] == u'\\';
+    }
+    void push(const CPString& path) { paths_.push_back(normal(path)); }
+
+    std::vector<std::u16string> paths_;
+};
+
+// The storage's own tree deletion, except that kept paths and the folders on
+// their way stay.
+void deleteTreeKeeping(CPDevice& storage, const CPString& folder, const CPString& pattern, const KeptPaths& kept) {
+    if (kept.empty()) {
+        storage.deleteDirectoryTree(folder, pattern);
+        return;
+    }
+    if (kept.keeps(folder)) return;
+    const bool separated = !folder.isEmpty() && folder[folder.getLength() - 1] == u'\\';
+    SPFindData data;
+    const SearchHandle search = storage.findFirstFile(folder + pattern, data);
+    if (search != invalidSearch()) {
+        do {
+            if (isDotName(data.name)) continue;
+            const CPString entry = folder + (separated ? CPString() : CPString(u"\\")) + data.name;
+            if (kept.keeps(entry)) continue;
+            if (data.attributes & platform::FILE_ATTRIBUTE_DIRECTORY)
+                deleteTreeKeeping(storage, entry + CPString(u"\\"), CPString(u"*.*"), kept);
+            else
+                storage.deleteFile(entry, 1);
+        } while (storage.findNextFile(search, data));
+        storage.findClose(search);
+    }
+    if (pattern == u"*.*" && !kept.holds(folder)) storage.removeDirectory(folder);
+}
+
+// What a data set excludes is not part of it: deleting the data set leaves it.
 void deleteDataSet(SPInstallBlock& block, const SPDataSetEntry& entry) {
-    const CPString path = rootWithSeparator(*block.storage) + entry.path;
+    const CPString root = rootWithSeparator(*block.storage);
+    const CPString path = root + entry.path;
     block.setStatus(statusText(u"APP_INSTALLDIALOG_DELETE_STATUS", entry.path));
     CPString folder, pattern;
     splitDeletePath(path, folder, pattern);
-    block.storage->deleteDirectoryTree(folder, pattern);
+    KeptPaths kept;
+    for (const auto& excluded : entry.excludedPaths) kept.add(*block.storage, root + excluded);
+    deleteTreeKeeping(*block.storage, folder, pattern, kept);
     ++block.progress;
 }
 
@@ -54,20 +146,25 @@ void deleteReplacedDataSets(SPInstallBlock& block, const CPUpdateComponent& comp
             deleteDataSet(block, entry);
 }
 
-// A data component's destination is emptied first, of what its source names.
-void clearDestination(CPDevice& storage, const CPUpdateComponent& component) {
-    const CPString folder = rootWithSeparator(storage) + component.destination;
+// A data component's destination is emptied first, of what its source names,
+// but for what any data set excludes: a map's update keeps what lies beside it.
+void clearDestination(CPDevice& storage, const CPManager& manager, const CPUpdateComponent& component) {
+    const CPString root = rootWithSeparator(storage);
+    const CPString folder = root + component.destination;
     const int slash = component.sourceFolder.reverseFind(u'\\');
     const int star = component.sourceFolder.find(u'*');
     const CPString pattern = star > slash ? component.sourceFolder.mid(slash + 1) : CPString(u"*.*");
-    storage.deleteDirectoryTree(folder, pattern);
+    KeptPaths kept;
+    for (const auto& entry : manager.dataSets)
+        for (const auto& excluded : entry.excludedPaths) kept.add(storage, root + excluded);
+    deleteTreeKeeping(storage, folder, pattern, kept);
 }
 
 bool copyComponent(SPInstallBlock& block, const CPUpdateComponent& component) {
     CPDevice& storage = *block.storage;
     const CPString root = rootWithSeparator(storage);
     deleteReplacedDataSets(block, component);
-    if (component.type == kComponentData) clearDestination(storage, component);
+    if (component.type == kComponentData) clearDestination(storage, *block.manager, component);
     for (const auto& file : component.files) {
         if (!block.running) return true;
         block.setStatus(statusText(u"APP_INSTALLDIALOG_COPY_STATUS", file.destination));
@@ -132,13 +229,14 @@ void searchInstalledComponents(CPManager& manager, const std::atomic<std::uint32
         if (!running) return;
         if (progress) *progress = ++number;
         entry.size = storage->getDirectorySize(root + entry.path, true);
-        entry.present = entry.size != 0;
         entry.toBeDeleted = 0;
         for (const auto& excluded : entry.excludedPaths) {
             if (!entry.size || !running) break;
             const std::uint64_t part = storage->getDirectorySize(root + excluded, true);
             if (part <= entry.size) entry.size -= part;
         }
+        // A folder that holds only what the data set excludes does not hold the data set.
+        entry.present = entry.size != 0;
     }
 }
 

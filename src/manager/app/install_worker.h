@@ -43,11 +43,12 @@ private:
 std::uint32_t countInstallSteps(const CPManager& manager);
 
 /// Deletes the chosen data sets, then copies the selected components; a
-/// failed copy ends it. Returns 0.
+/// failed copy ends it. What the data sets exclude stays. Returns 0.
 int installThread(SPInstallBlock& block);
 
 /// Measures which data sets of the list the chosen storage holds: their
-/// sizes less their excluded parts, and their present flags.
+/// sizes less their excluded parts, and their present flags (set when
+/// something besides the excluded parts is there).
 void searchInstalledComponents(CPManager& manager, const std::atomic<std::uint32_t>& running,
                                std::atomic<std::uint32_t>* progress = nullptr,
                                std::atomic<std::uint32_t>* total = nullptr);

@@ -8,6 +8,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
+#include "platform/os/registry_store.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -152,6 +153,40 @@ void writeLog(const char16_t* format, ...) {
     std::uint32_t done = 0;
     file.write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), done);
     file.close();
+}
+
+namespace {
+
+constexpr char16_t kLanguageKey[] = u"Software\\Wendar\\WendarManager";
+constexpr char16_t kLanguageValue[] = u"Language";
+constexpr std::uint32_t kRegDword = 4;
+
+}  // namespace
+
+std::int32_t storedLanguage() {
+    auto& store = platform::RegistryStore::instance();
+    platform::RegistryHandle key = 0;
+    if (store.openKey(platform::kRegistryCurrentUser, kLanguageKey, key) != 0) return 0;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+    std::uint32_t value = 0;
+    if (store.queryValue(key, kLanguageValue, type, data) == 0 && data.size() == 4)
+        value = data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24;
+    store.closeKey(key);
+    return static_cast<std::int32_t>(value);
+}
+
+// The key is made when missing: on a fresh machine the choice would otherwise
+// be lost at the next start.
+bool storeLanguage(std::int32_t language) {
+    auto& store = platform::RegistryStore::instance();
+    platform::RegistryHandle key = 0;
+    bool created = false;
+    if (store.createKey(platform::kRegistryCurrentUser, kLanguageKey, key, created) != 0) return false;
+    const std::uint32_t value = static_cast<std::uint32_t>(language);
+    const bool stored = store.setValue(key, kLanguageValue, kRegDword, &value, 4) == 0;
+    store.closeKey(key);
+    return stored;
 }
 
 }  // namespace manager

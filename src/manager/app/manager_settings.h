@@ -47,6 +47,14 @@ base::CPString programFolder();
 /// `folder` and `name` joined with one separator.
 base::CPString joinPath(const base::CPString& folder, const base::CPString& name);
 
+/// The user-interface language stored for this user under
+/// "Software\Wendar\WendarManager" (`Language`, a 32-bit value): 0 Polish,
+/// 1 English. Nothing stored gives Polish.
+std::int32_t storedLanguage();
+/// Stores the language for this user, making the manager's key on a machine
+/// where it is missing. False when the store cannot be written.
+bool storeLanguage(std::int32_t language);
+
 /// Switches the log on or off for the whole process.
 void setLogSwitch(std::int32_t value);
 /// Appends one line (local time, tab, the formatted message) to the log when

@@ -15,34 +15,15 @@ void write(const std::filesystem::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-// An installation source beside a device with one card: the program, two
-// data sets and a point file that the user made on the device.
-class Install : public testsupport::DeviceLink {
+// The install sequence on a device with one card, as the pages run it.
+class InstallRun : public testsupport::DeviceLink {
 protected:
-    void SetUp() override {
-        DeviceLink::SetUp();
-        write(pc_ / "update" / "App" / "Wendar", "program 2");
-        write(pc_ / "update" / "Maps" / "Town" / "town.kvdf", "town 2");
-        write(pc_ / "update" / "Maps" / "Town" / "town.qsi", "index 2");
-        write(pc_ / "update.xml", R"(<WendarManager><WendarUpdate>
-  <Update about="Wendar" source="App\" destination="Wendar\" type="application" version="2"/>
-  <Update about="Town" source="Maps\Town\" destination="Wendar\Maps\Town\" type="data" optional="true"/>
-</WendarUpdate><WendarDataSets>
-  <Set about="Town" path="Wendar\Maps\Town\"/>
-  <Set about="Village" path="Wendar\Maps\Village\"/>
-  <Set about="Points" path="Wendar\Points\" removeable="false"/>
-</WendarDataSets></WendarManager>)");
-        const auto app = folder_ / "storage" / "SD Card" / "Wendar";
-        write(app / "wendar.ini", "[Wendar]\nVersion=1\n[KVDF]\nTown=1\n");
-        write(app / "Wendar", "program 1");
-        write(app / "Maps" / "Town" / "town.kvdf", "town 1");
-        write(app / "Maps" / "Town" / "old.kvdf", "gone");
-        write(app / "Maps" / "Village" / "village.kvdf", "village");
-        write(app / "Points" / "mine.gpx", "my points");
+    void offer(const std::string& description) {
+        write(pc_ / "update.xml", description);
         ASSERT_EQ(manager_.loadUpdateFile(hostPath(pc_ / "update.xml")), 1);
         manager_.chosenStorage = &card();
     }
-    // The install sequence: search, choose, install; the steps done.
+    // Search, choose, install; the steps done.
     std::uint32_t install(const std::function<void(manager::CPUpdateChoice&)>& choose) {
         std::atomic<std::uint32_t> running{1};
         manager::searchInstalledComponents(manager_, running);
@@ -62,6 +43,33 @@ protected:
     std::filesystem::path app() { return folder_ / "storage" / "SD Card" / "Wendar"; }
     manager::CPManager manager_;
     std::int32_t lastFinished = -1;
+};
+
+// An installation source beside a device with one card: the program, two
+// data sets and a point file that the user made on the device.
+class Install : public InstallRun {
+protected:
+    void SetUp() override {
+        DeviceLink::SetUp();
+        write(pc_ / "update" / "App" / "Wendar", "program 2");
+        write(pc_ / "update" / "Maps" / "Town" / "town.kvdf", "town 2");
+        write(pc_ / "update" / "Maps" / "Town" / "town.qsi", "index 2");
+        const auto app = folder_ / "storage" / "SD Card" / "Wendar";
+        write(app / "wendar.ini", "[Wendar]\nVersion=1\n[KVDF]\nTown=1\n");
+        write(app / "Wendar", "program 1");
+        write(app / "Maps" / "Town" / "town.kvdf", "town 1");
+        write(app / "Maps" / "Town" / "old.kvdf", "gone");
+        write(app / "Maps" / "Village" / "village.kvdf", "village");
+        write(app / "Points" / "mine.gpx", "my points");
+        offer(R"(<WendarManager><WendarUpdate>
+  <Update about="Wendar" source="App\" destination="Wendar\" type="application" version="2"/>
+  <Update about="Town" source="Maps\Town\" destination="Wendar\Maps\Town\" type="data" optional="true"/>
+</WendarUpdate><WendarDataSets>
+  <Set about="Town" path="Wendar\Maps\Town\"/>
+  <Set about="Village" path="Wendar\Maps\Village\"/>
+  <Set about="Points" path="Wendar\Points\" removeable="false"/>
+</WendarDataSets></WendarManager>)");
+    }
 };
 
 TEST_F(Install, FindsInstalledDataSetsAndChoosesTheirUpdates) {
@@ -111,6 +119,66 @@ TEST_F(Install, AFullCardEndsTheInstallAndKeepsTheProgramAndTheMapThatWereThere)
     EXPECT_EQ(slurp(app() / "Wendar"), "program 1");
     EXPECT_EQ(slurp(app() / "Maps" / "Town" / "town.kvdf"), "town 1") << "the town's update never began";
     EXPECT_EQ(lastFinished, -1) << "the program is not shown as installed";
+}
+
+// The sample map's layout: its data set is the folder into which the user's
+// points are imported, and it excludes them.
+class InstallBesidePoints : public InstallRun {
+protected:
+    void SetUp() override {
+        DeviceLink::SetUp();
+        write(pc_ / "update" / "App" / "Wendar", "program 2");
+        write(pc_ / "update" / "Sample" / "sample.kvdf", "sample 2");
+        write(app() / "wendar.ini", "[Wendar]\nVersion=1\n");
+        write(app() / "Wendar", "program 1");
+        for (const char* name : {"gpx.kvdf", "gpx.qsi", "GPX.mfs"}) write(sample() / name, std::string("mine ") + name);
+        offer(R"(<WendarManager><WendarUpdate>
+  <Update about="Wendar" source="App\" destination="Wendar\" type="application" version="2"/>
+  <Update about="Sample" source="Sample\" destination="Wendar\Sample\" type="data" optional="true"/>
+</WendarUpdate><WendarDataSets>
+  <Set about="Sample" path="Wendar\Sample\"><Exclude path="Wendar\Sample\gpx.*"/></Set>
+</WendarDataSets></WendarManager>)");
+    }
+    std::filesystem::path sample() { return app() / "Sample"; }
+    void expectPointsKept() {
+        for (const char* name : {"gpx.kvdf", "gpx.qsi", "GPX.mfs"})
+            EXPECT_EQ(slurp(sample() / name), std::string("mine ") + name) << name;
+    }
+};
+
+TEST_F(InstallBesidePoints, AFolderOfImportedPointsAloneIsNoInstalledMapAndTheMapInstallsBesideThem) {
+    std::atomic<std::uint32_t> running{1};
+    manager::searchInstalledComponents(manager_, running);
+    EXPECT_EQ(manager_.dataSets[0].present, 0);
+    EXPECT_EQ(manager_.dataSets[0].size, 0u);
+    manager::CPUpdateChoice choice;
+    choice.fill(manager_, true);
+    EXPECT_TRUE(choice.installed().empty()) << "nothing is offered for deletion";
+
+    EXPECT_EQ(install([](manager::CPUpdateChoice& choice) { choice.setAvailableTick(1, true); }), 2u);
+    EXPECT_EQ(slurp(sample() / "sample.kvdf"), "sample 2");
+    expectPointsKept();
+}
+
+TEST_F(InstallBesidePoints, UpdatingOrDeletingTheMapKeepsThePointsBesideIt) {
+    write(sample() / "sample.kvdf", "sample 1");
+    write(sample() / "Old" / "old.kvdf", "gone");
+    std::atomic<std::uint32_t> running{1};
+    manager::searchInstalledComponents(manager_, running);
+    EXPECT_EQ(manager_.dataSets[0].size, 12u) << "the map's own files";
+
+    EXPECT_EQ(install([](manager::CPUpdateChoice& choice) { choice.setAvailableTick(1, true); }), 3u);
+    EXPECT_EQ(slurp(sample() / "sample.kvdf"), "sample 2");
+    EXPECT_FALSE(std::filesystem::exists(sample() / "Old"));
+    expectPointsKept();
+
+    EXPECT_EQ(install([](manager::CPUpdateChoice& choice) {
+                  choice.installAll(manager::kTickOff);
+                  choice.setInstalledTick(0, true);
+              }),
+              1u);
+    EXPECT_FALSE(std::filesystem::exists(sample() / "sample.kvdf")) << "the map is deleted";
+    expectPointsKept();
 }
 
 TEST(DeletePath, SplitsAFilePatternFromItsFolder) {

@@ -2,6 +2,7 @@
 #include "base/io/ini_file.h"
 #include "manager/app/import_config.h"
 #include "platform/os/path.h"
+#include "support/scoped_registry_file.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,20 @@ TEST(ManagerSettings, CategoriesFileLines) {
     config.chosenCategoryIds = {7, 8};
     EXPECT_TRUE(config.isCategoryChosen(8));
     EXPECT_FALSE(config.isCategoryChosen(9));
+}
+
+// A fresh machine has no key of the manager's: the choice made on the start
+// page is still the one read at the next start, which reads the store afresh.
+TEST(ManagerSettings, TheChosenLanguageIsTheOneReadAfterARestart) {
+    testsupport::TempFolder folder;
+    const auto file = folder / "registry";
+    testsupport::ScopedRegistryFile registry(file);
+    EXPECT_EQ(manager::storedLanguage(), 0) << "nothing stored speaks Polish";
+    for (const std::int32_t language : {1, 0}) {
+        ASSERT_TRUE(manager::storeLanguage(language));
+        platform::RegistryStore::instance().useFile(file);
+        EXPECT_EQ(manager::storedLanguage(), language);
+    }
 }
 
 TEST(ManagerSettings, LogLinesGoToOneFileInTheCurrentFolder) {

@@ -3,11 +3,13 @@
 // installed by the manager's workers on a device that holds the sample
 // town's map; then the device program's search finds the points by name
 // where the file put them, in the data set the device opens, and under the
-// country of the map that they were installed beside.
+// country of the map that they were installed beside. Points imported
+// before the sample map is installed stay beside it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "data/object_cache.h"
 #include "device/search/search_page.h"
@@ -15,7 +17,9 @@
 #include "manager/app/import_config.h"
 #include "manager/app/import_page_stand_in.h"
 #include "manager/app/import_worker.h"
+#include "manager/app/install_worker.h"
 #include "manager/app/manager.h"
+#include "manager/app/update_choice.h"
 #include "mapquery_run.h"
 #include "platform/os/text.h"
 #include "points_gpx.h"
@@ -105,6 +109,51 @@ TEST_F(POIImportOnDevice, TheDeviceFindsTheImportedPointsByNameWhereTheFilePutTh
         EXPECT_LT(mapbuildtest::metresApart(found[0].at, placed_[std::size_t(i)]), 3.0) << kNamed[i];
     }
     // The town's own points are found beside the imported ones.
+    const auto own = mapquerytest::mapquery(maps().string(), {"poi", "Kawiarnia Pod Zegarem"});
+    EXPECT_EQ(mapquerytest::results(own.output).size(), 1u) << own.output;
+}
+
+/// Points imported onto a card that holds the program alone, and then the
+/// sample map installed from the description that ships with the manager.
+class POIImportBeforeTheSampleMap : public POIImportOnDevice {
+public:
+    void buildMap() override {}
+    /// The install pages' sequence with the map ticked alone (the program is too big for the test's card); true
+    /// when every step was done.
+    bool installSampleMap() {
+        manager::CPManager& manager = manager::getManager();
+        EXPECT_EQ(manager.loadUpdateFile(hostPath(MANAGER_UPDATE_FILE)), 1);
+        manager.chosenStorage = &card();
+        std::atomic<std::uint32_t> running{1};
+        manager::searchInstalledComponents(manager, running);
+        manager::CPUpdateChoice choice;
+        choice.fill(manager, manager.findApplication(card()) == 1);
+        EXPECT_TRUE(choice.installed().empty()) << "the imported points are no installed map";
+        for (std::size_t i = 0; i < choice.available().size(); ++i)
+            choice.setAvailableTick(i, choice.available()[i].component->type == manager::kComponentData);
+        manager::SPInstallBlock block;
+        block.manager = &manager;
+        block.storage = &card();
+        block.total = manager::countInstallSteps(manager);
+        block.running = 1;
+        manager::installThread(block);
+        return block.total > 0 && block.progress == block.total;
+    }
+};
+
+TEST_F(POIImportBeforeTheSampleMap, InstallingTheMapKeepsThePointsAndTheDeviceFindsBoth) {
+    ASSERT_NO_FATAL_FAILURE(importPoints());
+    std::map<std::string, std::string> imported;
+    for (const char* name : {"gpx.kvdf", "gpx.qsi", "gpx.mfs"}) imported[name] = testsupport::slurp(maps() / name);
+    ASSERT_FALSE(imported["gpx.kvdf"].empty());
+
+    ASSERT_TRUE(installSampleMap());
+    ASSERT_TRUE(fs::exists(maps() / "bursztynow.kvdf"));
+    for (const auto& [name, bytes] : imported)
+        EXPECT_TRUE(testsupport::slurp(maps() / name) == bytes) << name << " is not the one imported";
+    const auto out = mapquerytest::mapquery(maps().string(), {"poi", kNamed[0]});
+    ASSERT_EQ(out.status, 0) << out.output;
+    EXPECT_EQ(mapquerytest::results(out.output).size(), 1u) << out.output;
     const auto own = mapquerytest::mapquery(maps().string(), {"poi", "Kawiarnia Pod Zegarem"});
     EXPECT_EQ(mapquerytest::results(own.output).size(), 1u) << own.output;
 }

@@ -469,6 +469,35 @@ TEST_F(ManagerWindow, TheStartPageSwitchesTheSheetsButtonsToEnglishAndOffersNoHe
     closeManager();
 }
 
+// On a machine where the manager has never stored anything, the language chosen on the start page is the one the
+// next start speaks.
+TEST_F(ManagerWindow, TheNextStartSpeaksTheLanguageChosenOnTheStartPage) {
+    offer();
+    startManager();
+    ASSERT_TRUE(
+        waitFor("start_page", [](const platform::Bitmap& s) { return startPage(s) && at(s, 250, 400).r > 200; }));
+    platform::BitmapRef polish = readScreen();
+    ASSERT_TRUE(polish);
+    const auto buttons = [](const platform::Bitmap& a, const platform::Bitmap& b) {
+        return wendarwindow::changedIn(a, b, 560, kButtonsY - 11, 811, kButtonsY + 11);
+    };
+    click(762, 524);  // English
+    ASSERT_TRUE(waitFor("start_page_english", [&](const platform::Bitmap& s) { return buttons(*polish, s) > 40; }));
+    platform::BitmapRef english = readScreen();
+    ASSERT_TRUE(english);
+    closeManager();
+
+    // Cancel is the one button that holds the focus in neither picture.
+    const auto cancel = [](const platform::Bitmap& a, const platform::Bitmap& b) {
+        return wendarwindow::changedIn(a, b, 731, kButtonsY - 11, 811, kButtonsY + 11);
+    };
+    startManager();
+    EXPECT_TRUE(waitFor("restarted_in_english", [&](const platform::Bitmap& s) {
+        return at(s, 250, 400).r > 200 && cancel(*english, s) == 0 && cancel(*polish, s) > 20;
+    })) << "Cancel reads as it did in English";
+    closeManager();
+}
+
 /// The first image of a window's icon, as the window system holds it: width, height, then a 0xAARRGGBB word a
 /// pixel, row by row.
 std::vector<std::uint32_t> iconOf(const std::string& window) {

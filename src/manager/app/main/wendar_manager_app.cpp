@@ -10,7 +10,6 @@
 #include "manager/app/main/wizard_sheet.h"
 #include "manager/app/manager.h"
 #include "manager/app/mobile_device.h"
-#include "platform/os/registry_store.h"
 #include "platform/os/text.h"
 
 namespace manager {
@@ -18,17 +17,8 @@ namespace {
 
 using base::CPString;
 
-constexpr char16_t kLanguageKey[] = u"Software\\Wendar\\WendarManager";
-constexpr char16_t kLanguageValue[] = u"Language";
-constexpr std::uint32_t kRegDword = 4;
-
 CWendarManagerApp* gApp = nullptr;
 CPManagerWizard* gSheet = nullptr;
-
-// The key is only opened, never created: without it nothing is stored.
-bool openLanguageKey(platform::RegistryHandle& key) {
-    return platform::RegistryStore::instance().openKey(platform::kRegistryCurrentUser, kLanguageKey, key) == 0;
-}
 
 void deviceFolderChanged() {
     if (auto* manager = getMobileDevice().connectionManager()) manager->monitor().dispatch();
@@ -52,30 +42,14 @@ CWendarManagerApp* theApp() { return gApp; }
 
 int applyLanguage(int language) { return gApp ? gApp->setLanguage(language) : 0; }
 
-void CWendarManagerApp::loadLanguage() {
-    std::uint32_t value = 0;
-    platform::RegistryHandle key = 0;
-    if (openLanguageKey(key)) {
-        std::uint32_t type = 0;
-        std::vector<std::uint8_t> data;
-        if (platform::RegistryStore::instance().queryValue(key, kLanguageValue, type, data) == 0 && data.size() == 4)
-            value = data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24;
-        platform::RegistryStore::instance().closeKey(key);
-    }
-    setLanguage(static_cast<int>(value));
-}
+void CWendarManagerApp::loadLanguage() { setLanguage(storedLanguage()); }
 
 int CWendarManagerApp::setLanguage(int requested) {
     if (requested == language) return 0;
     language = requested != 0 ? 1 : 0;
     kernel::loadTranslationFile(joinPath(programFolder(), CPString(language ? u"english.trn" : u"polish.trn")));
     setWindowSystemLanguage(language);
-    platform::RegistryHandle key = 0;
-    if (openLanguageKey(key)) {
-        const std::uint32_t value = static_cast<std::uint32_t>(language);
-        platform::RegistryStore::instance().setValue(key, kLanguageValue, kRegDword, &value, 4);
-        platform::RegistryStore::instance().closeKey(key);
-    }
+    storeLanguage(language);
     return 1;
 }
 
