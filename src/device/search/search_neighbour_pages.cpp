@@ -25,10 +25,6 @@ constexpr char16_t kAll[] = u"APP_ALL";
 constexpr std::uint32_t kSubcategoryLine = 255;
 constexpr int kSubcategoryText = 256;
 
-void tell(const char16_t* key) {
-    if (IPSearchPageHost* host = getSearchPageHost()) host->messageBox(key, kMessageExclamation);
-}
-
 /// The selected distance in map units; 0 when none is selected.
 double chosenDistance(const SPSearchChoice& distance) {
     std::int32_t metres = 0;
@@ -113,11 +109,11 @@ void CPSearchNeighbourPg::showResultsMode(int show) {
 bool CPSearchNeighbourPg::canSearch() {
     std::int32_t value = 0;
     if (centre_.choice.getCount() == 0) {
-        tell(kNoCentre);
+        refuseSearch(kNoCentre);
         return false;
     }
     if (!category_.selectedValue(value) || !distance_.selectedValue(value) || !centre_.selectedValue(value)) {
-        tell(kNotSet);
+        refuseSearch(kNotSet);
         return false;
     }
     return true;
@@ -239,7 +235,7 @@ void CPSearchRouteNeighbourPg::showResultsMode(int show) {
 
 bool CPSearchRouteNeighbourPg::canSearch() {
     if (isRouteCalculated()) return true;
-    tell(kNoRoute);
+    refuseSearch(kNoRoute);
     return false;
 }
 

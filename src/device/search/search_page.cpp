@@ -629,13 +629,19 @@ bool CPSearchPage::writeCountryList() const {
     return base::succeeded(file.close());
 }
 
+void CPSearchPage::refuseSearch(const char16_t* key) {
+    showMessage(key, kMessageExclamation);
+    refusalTold_ = true;
+}
+
 bool CPSearchPage::startSearch() {
     CPSearchModule::getInstance();
     clearSearchParams();
     clearCategorySelection();
     SPSearchParams& p = getSearchParams();
+    refusalTold_ = false;
     if (!canSearch()) {
-        showMessage(kTooGeneral, kMessageExclamation);
+        if (!refusalTold_) showMessage(kTooGeneral, kMessageExclamation);
         return false;
     }
     p.country.empty();

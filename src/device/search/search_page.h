@@ -201,6 +201,9 @@ protected:
     /// The point that result distances are measured from, by the neighbourhood centre; false when there is none.
     bool findReference(base::SPDPoint& reference) const;
     base::CPString skinTitleText() const;
+    /// Tells the user, from `canSearch`, what the page's own input lacks; the search then adds no message of its
+    /// own, so that one refusal is one message.
+    void refuseSearch(const char16_t* key);
 
     // The five texts the input pages fill.
     base::CPString town_, postcode_, street_, street2_, houseNumber_;
@@ -222,6 +225,7 @@ private:
     std::vector<SPResult> results_;
     int selectedRow_ = -1;
     int pageState_ = kStateInput;
+    bool refusalTold_ = false;
 };
 
 }  // namespace device

@@ -267,7 +267,7 @@ TEST_F(SearchFlow, APointOfInterestOfACategoryIsFoundNearThePositionAndChosen) {
     ASSERT_NE(around, nullptr);
     EXPECT_EQ(around->getCentre().getCount(), 0) << "no fix yet";
     tapToolbar((800 - 96) / 2);  // Search
-    ASSERT_FALSE(asked.empty());
+    ASSERT_EQ(asked.size(), 1u) << "one refusal, one message";
     EXPECT_EQ(asked.front(), platform::toUtf8(kernel::translate(u"APP_SEARCH_NEIGHBOUR_CRITERIA")));
     EXPECT_EQ(around->getPageState(), device::CPSearchPage::kStateInput);
 

@@ -148,6 +148,18 @@ TEST_F(SearchPages, NeighbourhoodPagesSayWhatIsMissing) {
     EXPECT_FALSE(along.canSearch());
     EXPECT_EQ(host_.told,
               (std::vector<std::string>{"APP_SEARCH_NEIGHBOUR_CRITERIA", "APP_CALCULATE_TO_SEARCH_NEIGHBOUR"}));
+
+    // Tapping search says only what is missing: the pages' input is not too general, it is incomplete.
+    const struct {
+        CPSearchPage* page;
+        const char* told;
+    } refusals[] = {{&around, "APP_SEARCH_NEIGHBOUR_CRITERIA"}, {&along, "APP_CALCULATE_TO_SEARCH_NEIGHBOUR"}};
+    for (const auto& r : refusals) {
+        host_.told.clear();
+        EXPECT_EQ(r.page->onCommand(kCmdSearch), 1);
+        EXPECT_EQ(host_.told, std::vector<std::string>{r.told});
+        EXPECT_EQ(r.page->getPageState(), CPSearchPage::kStateInput) << r.told;
+    }
 }
 
 TEST_F(SearchPages, TheRoutePageOffersOnlyAllWithoutItsSubcategoryFile) {
