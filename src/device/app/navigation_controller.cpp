@@ -143,7 +143,12 @@ CPNavigationController::~CPNavigationController() {
 
 void CPNavigationController::startGuidance() {
     CalculatorPtr calc = currentCalculator();
-    if (!calc || guidanceSubscribed_) return;
+    if (!calc) return;
+    // A guided route follows the car whichever page is shown: the fixes are related to the route, so that the
+    // voice hears of them, leaving the route is recalculated and the arrival is seen, also under the route's
+    // overview, where no dashboard asks for the tracking.
+    calc->getRunState().tracking = 1;
+    if (guidanceSubscribed_) return;
     calc->addChangeSubscriber(voiceGuidance_.get());
     calc->addProgressSubscriber(voiceGuidance_.get());
     guidanceSubscribed_ = 1;

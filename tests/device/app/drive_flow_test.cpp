@@ -643,3 +643,37 @@ TEST_F(DriveFlow, OnTheDemonstrationDriveThePointsOnTheRightAreWarnedOfBeforeThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriveFlow, ADemonstrationLeftOnTheRouteOverviewIsGuidedAndArrivesAsOnTheMap) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    tap(*demonstrationButton());
+    ASSERT_TRUE(controller.isDemoDriveRunning());
+    auto* map = CPMapPg::fromView();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->getState(), CPMapPg::kRouteOverview);
+    const auto epochs = takeOverTheDemonstration();
+    ASSERT_GT(epochs.size(), 60u);
+
+    // The driver never presses Navigate: the whole drive runs under the overview.
+    std::vector<std::vector<int>> phrases;
+    for (const auto& epoch : epochs)
+        if (auto said = second(epoch); !said.empty()) phrases.push_back(said);
+    EXPECT_EQ(map->getState(), CPMapPg::kRouteOverview);
+    std::string heard;
+    for (const auto& p : phrases) {
+        for (int s : p) heard += std::to_string(s) + " ";
+        heard += "| ";
+    }
+    EXPECT_GE(phrases.size(), 3u) << "the manoeuvres are announced: " << heard;
+    EXPECT_TRUE(controller.isDestinationReached());
+    ASSERT_FALSE(phrases.empty());
+    EXPECT_EQ(phrases.back().back(), 8) << "the arrival is said last: " << heard;
+    // Standing at the destination, nothing more is said.
+    for (int s = 0; s < 10; ++s) EXPECT_TRUE(second(epochs.back()).empty());
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "platform/os/clock.h"
 #include "town_fixture.h"
 
+#include <numbers>
 #include <tuple>
 
 namespace {
@@ -391,3 +392,131 @@ TEST_F(SampleTown, MovingOnAlongTheRouteLooksForPointsOfInterestAheadOnThePcOnly
         EXPECT_EQ(calc->getPoiSearcher().isUpToDate(), kind == kernel::FlavourKind::pc ? 1 : 0);
     }
 }
+
+namespace {
+
+using calctest::bearingOf;
+using calctest::nearestOnLine;
+using calctest::TownRoad;
+
+/// The first direction of the route that makes the driver turn back, and how far from the start it lies; -1 for none.
+float uTurnWithin(const routing::CPMemoryRouteCalculatorImplementation& calc, float metres) {
+    float from = 0.0f;
+    for (const auto& item : calc.getDirections()) {
+        if (from > metres) break;
+        if (item->getCode() == directions::kCodeUTurn) return from;
+        from += item->getDistance();
+    }
+    return -1.0f;
+}
+
+TEST_F(Liechtenstein, TurningOffTheRouteIntoASideRoadIsRecalculatedOnceAndOnwardsWithoutTurningBack) {
+    platform::ManualClock clock;
+    platform::setClock(&clock);
+    auto calc = calculator();
+    calc->reset(1, 1);
+    Tracker tracker;
+    calc->addChangeSubscriber(&tracker);
+    calc->addProgressSubscriber(&tracker);
+    // Through Vaduz, south to north along the main road.
+    ASSERT_EQ(calc->addStop(fromDegrees(47.1300, 9.5180), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(fromDegrees(47.1650, 9.5100), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    calc->getRunState().tracking = 1;
+    const geometry::CPPolylineGeometry* route = calc->getRouteLine();
+    ASSERT_NE(route, nullptr);
+    const std::vector<base::CPPOINT> line(route->getPoints(), route->getPoints() + route->getPointCount());
+
+    // A side road of at least 300 m open for cars that leaves the route at one of its points, well into the route,
+    // at a right angle or so, and does not run along it.
+    double walked = 0;
+    std::size_t at = 0;
+    const TownRoad* side = nullptr;
+    bool fromFirst = true;
+    for (std::size_t i = 1; i + 1 < line.size() && !side; ++i) {
+        walked += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y) * metresPerUnit;
+        if (walked < 800.0) continue;
+        const float routeBearing = bearingOf(line[i - 1].x, line[i - 1].y, line[i].x, line[i].y);
+        for (const TownRoad& road : roads) {
+            if (road.link == data::kNullLink || road.points.size() < 2) continue;
+            double length = 0;
+            for (std::size_t k = 1; k < road.points.size(); ++k)
+                length += std::hypot(road.points[k].x - road.points[k - 1].x, road.points[k].y - road.points[k - 1].y);
+            if (length * metresPerUnit < 300.0) continue;
+            const bool first = road.points.front().x == line[i].x && road.points.front().y == line[i].y;
+            const bool last = road.points.back().x == line[i].x && road.points.back().y == line[i].y;
+            if (!first && !last) continue;
+            std::vector<base::CPPOINT> away = road.points;
+            if (last) std::reverse(away.begin(), away.end());
+            // Its far half must lie away from the route.
+            base::SPDPoint foot;
+            float d;
+            const base::CPPOINT far = away[away.size() / 2];
+            if (nearestOnLine(line, base::SPDPoint(far.x, far.y), &foot, &d) * metresPerUnit < 80.0) continue;
+            float turn = std::fabs(bearingOf(away[0].x, away[0].y, away[1].x, away[1].y) - routeBearing);
+            if (turn > 180.0f) turn = 360.0f - turn;
+            if (turn < 60.0f || turn > 120.0f) continue;
+            side = &road;
+            fromFirst = first;
+            at = i;
+            break;
+        }
+    }
+    ASSERT_NE(side, nullptr) << "a side road off the route";
+    std::vector<base::CPPOINT> away = side->points;
+    if (!fromFirst) std::reverse(away.begin(), away.end());
+
+    // Along the route to the junction, then into the side road, a fix a second at 50 km/h.
+    const std::vector<base::CPPOINT> toJunction(line.begin(), line.begin() + static_cast<long>(at) + 1);
+    const double step = 14.0 / metresPerUnit;
+    for (Fix fix : along(toJunction, step, 50.0f)) {
+        float heading = fix.heading;
+        calc->trackPosition(&fix.at, fix.speed, &heading, 0);
+        clock.advance(1000);
+    }
+    const std::size_t before = tracker.started.size();
+    std::vector<std::string> recalculations;
+    base::SPDPoint previous(line[at].x, line[at].y);
+    int n = 0;
+    for (Fix fix : along(away, step, 50.0f)) {
+        ++n;
+        // A receiver puts the car a few metres beside the middle of the road, on its own side.
+        const double right = (fix.heading + 90.0) * std::numbers::pi / 180.0;
+        fix.at.x += std::sin(right) * 4.0 / metresPerUnit;
+        fix.at.y += std::cos(right) * 4.0 / metresPerUnit;
+        const base::SPDPoint raw = fix.at;
+        float heading = fix.heading;
+        const std::size_t started = tracker.started.size();
+        calc->trackPosition(&fix.at, fix.speed, &heading, 0);
+        if (tracker.started.size() > started) {
+            // The first 100 m of the new route: a route that turns back passes where the car was a second ago.
+            const geometry::CPPolylineGeometry* now = calc->getRouteLine();
+            ASSERT_NE(now, nullptr);
+            std::vector<base::CPPOINT> head;
+            double ahead = 0;
+            for (std::uint32_t k = 0; k < now->getPointCount() && ahead < 100.0 / metresPerUnit; ++k) {
+                if (k > 0)
+                    ahead += std::hypot(now->getPoints()[k].x - now->getPoints()[k - 1].x,
+                                        now->getPoints()[k].y - now->getPoints()[k - 1].y);
+                head.push_back(now->getPoints()[k]);
+            }
+            base::SPDPoint foot;
+            float d;
+            const double behind = head.size() > 1 ? nearestOnLine(head, previous, &foot, &d) * metresPerUnit : 1e9;
+            recalculations.push_back("fix " + std::to_string(n) + ": a turn back at " +
+                                     std::to_string(uTurnWithin(*calc, 100.0f)) + " m, " + std::to_string(behind) +
+                                     " m from the fix before");
+            EXPECT_LT(uTurnWithin(*calc, 100.0f), 0.0f) << recalculations.back();
+            EXPECT_GT(behind, 8.0) << recalculations.back();
+        }
+        previous = raw;
+        clock.advance(1000);
+    }
+    platform::setClock(nullptr);
+    std::string told;
+    for (const auto& r : recalculations) told += r + "; ";
+    ASSERT_GT(tracker.started.size(), before) << "leaving the route was seen";
+    EXPECT_EQ(recalculations.size(), 1u) << "one recalculation, and then the new route is followed: " << told;
+}
+
+}  // namespace

@@ -604,6 +604,12 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         setToolbarVisible(true);
         break;
     }
+    // A demonstration drive is watched on the route's overview, where the calculation leaves it: it is guided
+    // there as in navigation, though the pages closed on the way back here took the guidance down.
+    if (state == kRouteOverview) {
+        CPNavigationController& controller = CPNavigationController::getInstance();
+        if (controller.isDemoDriveRunning()) controller.startGuidance();
+    }
     layoutMapWindow();
     // Fitted once the window has the size it is seen at: with the toolbar shown it is lower than the page.
     if (state == kRouteOverview) zoomToRoute();
