@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "device/app/voice_guidance.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
+#include "device/services/nmea_generator.h"
+#include "device/services/nmea_sentence.h"
 #include "device/services/sound_item.h"
 #include "device/ui/page_view.h"
 #include "directions/refined_direction.h"
@@ -28,6 +31,7 @@
 #include "platform/os/text.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/town_fixture.h"
+#include "support/nmea_trace.h"
 
 namespace {
 
@@ -546,5 +550,194 @@ TEST_F(CountryDrive, FromBalzersToRuggellNoPhraseIsSaidTwiceForOneManoeuvre) {
     expectAnnouncedInOrder(phrases, guidanceRoute(*calc), dashboard.records.front().currentElement);
     EXPECT_TRUE(controller.isDestinationReached());
 }
+
+/// A drive along given points at one speed, for the project's trace writer to turn into a receiver's sentences.
+class PointsDrive : public CPNMEARoute {
+public:
+    PointsDrive(std::vector<Point> points, double metresPerUnit) : points_(std::move(points)), unit_(metresPerUnit) {}
+    int getDirectionCount() override { return 1; }
+    bool getDirection(int index, Direction& out) override {
+        if (index != 0) return false;
+        out.code = directions::kCodeStraight;
+        out.points = points_;
+        return true;
+    }
+    bool getRoadSpeed(int, const Point&, double&) override { return false; }
+    double metresPerMapUnit() override { return unit_; }
+
+private:
+    std::vector<Point> points_;
+    double unit_;
+};
+
+/// Counts the calculations that start.
+struct CalculationStarts : routing::CPProgressRouteCalculatorSubscriber {
+    void onCalculationState(const routing::SPRouteCalcProgress& p) override {
+        if (p.stage == routing::kStageStart) ++started;
+    }
+    void onProgress(const routing::SPRouteCalcProgress&) override {}
+    int started = 0;
+};
+
+/// The same drive from a receiver on the serial port (the position asked a second ahead of the newest fix) and from
+/// a replayed trace (a second behind it).
+class TurnOffDrive : public CountryDrive, public ::testing::WithParamInterface<bool> {
+protected:
+    bool replaying() const { return GetParam(); }
+
+    /// A side road of 300 m or more, open for cars, that leaves the route at one of the route's points well into
+    /// it, at about a right angle, and whose far half lies away from it; `at` is that point of the route.
+    std::vector<base::CPPOINT> sideRoadOff(const std::vector<base::CPPOINT>& line, std::size_t& at) const {
+        double walked = 0;
+        for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+            walked += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y) * metresPerUnit;
+            if (walked < 800.0) continue;
+            const float routeBearing = calctest::bearingOf(line[i - 1].x, line[i - 1].y, line[i].x, line[i].y);
+            for (const calctest::TownRoad& road : roads) {
+                if (road.link == data::kNullLink || road.points.size() < 2) continue;
+                double length = 0;
+                for (std::size_t k = 1; k < road.points.size(); ++k)
+                    length +=
+                        std::hypot(road.points[k].x - road.points[k - 1].x, road.points[k].y - road.points[k - 1].y);
+                const bool first = road.points.front().x == line[i].x && road.points.front().y == line[i].y;
+                const bool last = road.points.back().x == line[i].x && road.points.back().y == line[i].y;
+                if (length * metresPerUnit < 300.0 || (!first && !last)) continue;
+                std::vector<base::CPPOINT> side = road.points;
+                if (last) std::reverse(side.begin(), side.end());
+                base::SPDPoint foot;
+                float d;
+                const base::CPPOINT far = side[side.size() / 2];
+                if (calctest::nearestOnLine(line, base::SPDPoint(far.x, far.y), &foot, &d) * metresPerUnit < 80.0)
+                    continue;
+                float turn = std::fabs(calctest::bearingOf(side[0].x, side[0].y, side[1].x, side[1].y) - routeBearing);
+                if (turn > 180.0f) turn = 360.0f - turn;
+                if (turn < 60.0f || turn > 120.0f) continue;
+                at = i;
+                return side;
+            }
+        }
+        return {};
+    }
+
+    /// The epochs of the trace the device writes for a drive at 50 km/h along the points.
+    std::vector<std::vector<std::string>> traceOf(const std::vector<CPNMEARoute::Point>& points) {
+        data::CPObjectCache* objects = nullptr;
+        if (base::failed(data::getObjectCache(&objects)) || !objects || !objects->getCoordConverter()) return {};
+        PointsDrive drive(points, metresPerUnit);
+        CPNMEAGenerator generator(drive, *objects->getCoordConverter());
+        generator.settings().constSpeed = 50;
+        generator.settings().stop = 0;
+        trace = CPGPSManager::getInstance().getTraceFolder() + u"turnoff.txt";
+        std::filesystem::path host;
+        if (!generator.generate(trace.c_str()) || platform::paths().toHost(trace, host) != 0) return {};
+        return testsupport::nmeaEpochs(host);
+    }
+
+    std::u16string trace;
+};
+
+TEST_P(TurnOffDrive, TurningOffTheRouteIsRecalculatedOnceAndTheNewRouteLeadsOnwards) {
+    // Through Vaduz, south to north along the main road; at a junction the car turns off into a side road and
+    // drives on along it, 4 m right of its middle. Its fixes enter as the receiver's sentences, and the heartbeat
+    // hands the position to the route five times a second.
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const base::SPDPoint south = fromDegrees(47.1300, 9.5180), north = fromDegrees(47.1650, 9.5100);
+    const SPStopPoint a{float(south.x), float(south.y), 0}, b{float(north.x), float(north.y), 0};
+    ASSERT_TRUE(controller.appendDestination({}, &a));
+    ASSERT_TRUE(controller.appendDestination({}, &b));
+    ASSERT_EQ(controller.calculateRoute(false, true, false), 1);
+    const geometry::CPPolylineGeometry* route = calc->getRouteLine();
+    ASSERT_NE(route, nullptr);
+    const std::vector<base::CPPOINT> line(route->getPoints(), route->getPoints() + route->getPointCount());
+    std::size_t at = 0;
+    const std::vector<base::CPPOINT> away = sideRoadOff(line, at);
+    ASSERT_FALSE(away.empty()) << "a side road off the route";
+
+    std::vector<CPNMEARoute::Point> driven;
+    for (std::size_t i = 0; i <= at; ++i) driven.push_back({double(line[i].x), double(line[i].y)});
+    const double aside = 4.0 / metresPerUnit;
+    for (std::size_t k = 1; k < away.size(); ++k) {
+        const double dx = away[k].x - away[k - 1].x, dy = away[k].y - away[k - 1].y, len = std::hypot(dx, dy);
+        if (len <= 0) continue;
+        const double rx = dy / len * aside, ry = -dx / len * aside;  // right of the way driven
+        if (k == 1) driven.push_back({away[0].x + rx, away[0].y + ry});
+        driven.push_back({away[k].x + rx, away[k].y + ry});
+    }
+    CPGPSManager& manager = CPGPSManager::getInstance();
+    data::CPObjectCache* objects = nullptr;
+    ASSERT_EQ(data::getObjectCache(&objects), base::S_OK);
+    manager.getInfo().setMapFrame({objects->getCoordConverter(), metresPerUnit});
+    const std::vector<std::vector<std::string>> epochs = traceOf(driven);
+    ASSERT_GT(epochs.size(), 40u);
+    CPSerialReceiver& receiver = manager.getReceiver();
+    if (replaying()) {
+        // The replay is started as the trace menu starts it; its epochs are then read here, on the test's clock.
+        ASSERT_EQ(manager.start(trace.c_str(), false), base::S_OK);
+        receiver.stop(5000);
+        ASSERT_TRUE(CPGPSTracker::getInstance().isReplayingTrace());
+    }
+
+    CalculationStarts starts;
+    calc->addProgressSubscriber(&starts);
+    bool turnedOff = false;
+    int startsBefore = 0;
+    std::vector<base::SPDPoint> handed;  // the positions tracked, a tick each
+    std::vector<std::string> recalculations;
+    for (std::size_t n = 0; n < epochs.size(); ++n) {
+        for (const std::string& sentence : epochs[n]) {
+            SPNMEASentence s(sentence.c_str(), sentence.size());
+            if (s.checkChecksum()) receiver.parseSentence(s);
+        }
+        const CPGPSInfo& info = manager.getInfo();
+        if (!turnedOff && std::hypot(info.mapX - line[at].x, info.mapY - line[at].y) * metresPerUnit < 10.0) {
+            turnedOff = true;
+            startsBefore = starts.started;
+        }
+        for (int tick = 0; tick < 5; ++tick, clock.advance(200)) {
+            const int before = starts.started;
+            CPGPSTracker::getInstance().updatePosition(true);
+            handed.push_back(calc->getRunState().lastPosition);
+            if (starts.started == before || !turnedOff) continue;
+            // A new route that turns back starts with a U-turn, or passes where the car was a second ago.
+            float uTurn = -1.0f, from = 0.0f;
+            for (const auto& item : calc->getDirections()) {
+                if (from > 100.0f) break;
+                if (item->getCode() == directions::kCodeUTurn) {
+                    uTurn = from;
+                    break;
+                }
+                from += item->getDistance();
+            }
+            const geometry::CPPolylineGeometry* now = calc->getRouteLine();
+            ASSERT_NE(now, nullptr);
+            std::vector<base::CPPOINT> head;
+            double ahead = 0;
+            for (std::uint32_t k = 0; k < now->getPointCount() && ahead < 100.0 / metresPerUnit; ++k) {
+                if (k > 0)
+                    ahead += std::hypot(now->getPoints()[k].x - now->getPoints()[k - 1].x,
+                                        now->getPoints()[k].y - now->getPoints()[k - 1].y);
+                head.push_back(now->getPoints()[k]);
+            }
+            ASSERT_GT(handed.size(), 5u);
+            base::SPDPoint foot;
+            float d;
+            const double behind =
+                head.size() > 1 ? calctest::nearestOnLine(head, handed[handed.size() - 6], &foot, &d) * metresPerUnit
+                                : 1e9;
+            recalculations.push_back("second " + std::to_string(n) + ": a turn back at " + std::to_string(uTurn) +
+                                     " m, " + std::to_string(behind) + " m from the car a second before");
+            EXPECT_LT(uTurn, 0.0f) << recalculations.back();
+            EXPECT_GT(behind, 8.0) << recalculations.back();
+        }
+    }
+    calc->removeProgressSubscriber(&starts);
+    std::string told;
+    for (const auto& r : recalculations) told += r + "; ";
+    ASSERT_TRUE(turnedOff) << "the fixes reach the junction";
+    EXPECT_EQ(starts.started - startsBefore, 1) << "one recalculation, then the new route is followed: " << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReceiverAndTrace, TurnOffDrive, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Trace" : "Receiver"; });
 
 }  // namespace
