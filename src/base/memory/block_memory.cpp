@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 
 namespace base {
 namespace {
+
+constexpr long kTrimFromBytes = 128L << 20;
 
 void* heapAllocate(size_t size) { return std::malloc(size); }
 void heapRelease(void* block) { std::free(block); }
@@ -37,7 +40,11 @@ BlockAllocator setBlockAllocator(BlockAllocator allocator) {
 
 BlockAllocator heapBlockAllocator() { return {&heapAllocate, &heapRelease}; }
 
-void returnFreeHeapPages() { malloc_trim(0); }
+void returnFreeHeapPages() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) == 0 && usage.ru_maxrss * 1024L < kTrimFromBytes) return;
+    malloc_trim(0);
+}
 
 void returnPagesOf(void* data, size_t bytes) {
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));

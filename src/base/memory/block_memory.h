@@ -28,7 +28,10 @@ BlockAllocator heapBlockAllocator();
 
 /// Gives the whole free pages of the process heap back to the system. The
 /// heap keeps what a stage of a large job frees, in holes between the blocks
-/// still in use, and would hold it resident while the next stage grows.
+/// still in use, and would hold it resident while the next stage grows. A
+/// process that has never held 128 MB resident is left as it is: its heap
+/// has little to give back, and the next stage would fault the pages in
+/// again at once, which costs more than the trim saves.
 void returnFreeHeapPages();
 
 /// Gives back the pages that lie wholly inside [data, data + bytes) of a
