@@ -375,16 +375,35 @@ TEST_F(DriveFlow, ARolledUpPanelKeepsItsTopLineAndTheSpeedSelectorClearOfTheMapW
     EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 600, 480}));
 }
 
-TEST_F(DriveFlow, TheRouteOverviewLaysTheWholeRouteClearOfTheToolbarAndOfTheButtonsOverTheMap) {
-    addPointByCoordinates(u"52.132", u"19.202");
-    addPointByCoordinates(u"52.132", u"19.222");
+/// The route overview of a route between two typed points, with the demonstration driving on it: the map ends
+/// where the toolbar begins, and the whole route lies in the part of it that no button over the map covers.
+class RouteOverviewFit : public DriveFlow {
+protected:
+    void expectWholeRouteUncovered(const char16_t* fromLat, const char16_t* fromLon, const char16_t* toLat,
+                                   const char16_t* toLon, const std::string& picture);
+};
+
+TEST_F(RouteOverviewFit, AnEastWestRoute) {
+    expectWholeRouteUncovered(u"52.132", u"19.202", u"52.132", u"19.222", "route_overview_east_west");
+}
+
+// Its ends come near the buttons at the bottom of the map.
+TEST_F(RouteOverviewFit, ASouthNorthRoute) {
+    expectWholeRouteUncovered(u"52.126", u"19.212", u"52.140", u"19.212", "route_overview_south_north");
+}
+
+void RouteOverviewFit::expectWholeRouteUncovered(const char16_t* fromLat, const char16_t* fromLon,
+                                                 const char16_t* toLat, const char16_t* toLon,
+                                                 const std::string& picture) {
+    addPointByCoordinates(fromLat, fromLon);
+    addPointByCoordinates(toLat, toLon);
     tap(*demonstrationButton());
     ASSERT_TRUE(CPNavigationController::getInstance().isDemoDriveRunning());
     auto* map = CPMapPg::fromView();
     ASSERT_TRUE(map && map->getMapWnd());
     ASSERT_EQ(map->getState(), CPMapPg::kRouteOverview);
     CPGPWnd_3DImpl& window = *map->getMapWnd();
-    shoot("route_overview");  // a frame is drawn: the view stands where the overview put it
+    shoot(picture);  // a frame is drawn: the view stands where the overview put it
 
     // The map ends where the toolbar begins, and the fit keeps off every button drawn over the map.
     const CPToolbar* toolbar = map->findToolbar();
