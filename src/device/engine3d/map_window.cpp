@@ -350,6 +350,14 @@ std::int32_t CPGPWnd_3DImpl::scaleForRect(const base::SPDRect& rect) const {
     return m_pViewContext->view()->scaleForExtent(extent);
 }
 
+std::vector<platform::Rect> CPGPWnd_3DImpl::buttonBoxes() const {
+    std::vector<platform::Rect> boxes;
+    if (!m_pViewContext || !m_pViewContext->renderer()) return boxes;
+    for (const std::array<std::int32_t, 4>& box : m_pViewContext->renderer()->buttonBoxes())
+        boxes.push_back({box[0], box[1], box[2], box[3]});
+    return boxes;
+}
+
 HRESULT CPGPWnd_3DImpl::zoomToRect(const base::SPDRect& rect) {
     centre(static_cast<float>((rect.left + rect.right) / 2), static_cast<float>((rect.top + rect.bottom) / 2),
            scaleForRect(rect));

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace device {
 
@@ -79,6 +80,8 @@ public:
     /// 1 with an empty rectangle when the first corner lies above the horizon.
     base::HRESULT screenRectToMap(const platform::Rect& rect, base::SPDRect& out) const;
     std::int32_t scaleForRect(const base::SPDRect& rect) const;
+    /// The boxes of the on-screen buttons that the renderer shows over the map, in the window's pixels.
+    std::vector<platform::Rect> buttonBoxes() const;
     std::int32_t getScale() const;
     void followPosition(std::int32_t scale, const SPMapPointF& point);
     void setScale(std::int32_t scale);

@@ -41,6 +41,7 @@ public:
     std::int32_t buttonAt(const CPFixedVector2& pixel) const override { return m_overlay.m_controls.hitTest(pixel); }
     void arrangeButtons(std::int32_t mode, std::int32_t flag, bool zoom, bool rotate, bool alternative) override;
     void layoutButtons(std::int32_t width, std::int32_t height) override;
+    std::vector<std::array<std::int32_t, 4>> buttonBoxes() const override { return m_overlay.m_controls.shownBoxes(); }
     void setPositionScheme(std::int32_t scheme) override { m_overlay.m_marker.setFixColours(scheme); }
     void showInfo(const char16_t* text, bool anchored, std::int32_t x, std::int32_t y) override;
     void clearInfo() override { m_overlay.m_pin.reset(); }

@@ -5,7 +5,9 @@
 
 #include "device/renderer/fixed_vector.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace device {
 
@@ -48,6 +50,9 @@ public:
                                 bool /*alternative*/) {}
     /// Lays the buttons out for a window of this many pixels.
     virtual void layoutButtons(std::int32_t /*width*/, std::int32_t /*height*/) {}
+    /// The pixel boxes (y down: left, top, right, bottom) of the buttons that are shown, so that a view can keep
+    /// what it must show clear of them.
+    virtual std::vector<std::array<std::int32_t, 4>> buttonBoxes() const { return {}; }
     /// The info box: a text (null keeps it) pinned at a map point when `anchored`.
     virtual void showInfo(const char16_t* /*text*/, bool /*anchored*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
     virtual void clearInfo() {}

@@ -338,6 +338,26 @@ void CPGLMapControls::reserveScreen(SPScrObjList& list, CPFixed width, CPFixed h
     if (s_bShowCompass == 1) reserve(m_quads[kCompass]);
 }
 
+std::vector<std::array<std::int32_t, 4>> CPGLMapControls::shownBoxes() const {
+    std::vector<std::array<std::int32_t, 4>> boxes;
+    if (!m_bLoaded) return boxes;
+    const auto add = [&](const CPGLImageQuad& q) {
+        // The box around the quad's four corners (x, y, z each), in whole pixels rounded outwards.
+        std::int32_t x0 = q.m_aScreen[0].word, x1 = x0, y0 = q.m_aScreen[1].word, y1 = y0;
+        for (int corner = 1; corner < 4; ++corner) {
+            x0 = std::min(x0, q.m_aScreen[3 * corner].word), x1 = std::max(x1, q.m_aScreen[3 * corner].word);
+            y0 = std::min(y0, q.m_aScreen[3 * corner + 1].word), y1 = std::max(y1, q.m_aScreen[3 * corner + 1].word);
+        }
+        const std::int32_t left = x0 >> 16, top = y0 >> 16, right = (x1 + 0xFFFF) >> 16, bottom = (y1 + 0xFFFF) >> 16;
+        if (right > left && bottom > top) boxes.push_back({left, top, right, bottom});
+    };
+    if (m_bZoomShown) add(m_quads[kZoomIn]), add(m_quads[kZoomOut]);
+    if (m_bRotateShown) add(m_quads[kRotateLeft]), add(m_quads[kRotateRight]);
+    if (m_bCommunityShown) add(m_quads[kCommunity]);
+    if (s_bShowCompass == 1) add(m_quads[kCompass]);
+    return boxes;
+}
+
 std::int32_t CPGLMapControls::hitTest(const CPFixedVector2& p) const {
     if (m_bZoomShown) {
         if (m_quads[kZoomIn].hitTest(p)) return 1;

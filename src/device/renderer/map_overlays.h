@@ -100,6 +100,8 @@ public:
     void reserveScreen(SPScrObjList& list, CPFixed width, CPFixed height) const;
     /// 1 zoom in, 2 zoom out, 4 rotate left, 3 rotate right, 5 community, 6 compass, 0 none.
     std::int32_t hitTest(const CPFixedVector2& point) const;
+    /// The pixel boxes (y down: left, top, right, bottom) of the controls that are drawn.
+    std::vector<std::array<std::int32_t, 4>> shownBoxes() const;
 
     CPGLImageQuad m_quads[kCount];
     std::int32_t m_nMode = 0;

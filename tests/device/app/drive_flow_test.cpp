@@ -375,6 +375,83 @@ TEST_F(DriveFlow, ARolledUpPanelKeepsItsTopLineAndTheSpeedSelectorClearOfTheMapW
     EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 600, 480}));
 }
 
+/// The route overview of a route between two typed points, with the demonstration driving on it: the map ends
+/// where the toolbar begins, and the whole route lies in the part of it that no button over the map covers.
+class RouteOverviewFit : public DriveFlow {
+protected:
+    void expectWholeRouteUncovered(const char16_t* fromLat, const char16_t* fromLon, const char16_t* toLat,
+                                   const char16_t* toLon, const std::string& picture);
+};
+
+TEST_F(RouteOverviewFit, AnEastWestRoute) {
+    expectWholeRouteUncovered(u"52.132", u"19.202", u"52.132", u"19.222", "route_overview_east_west");
+}
+
+// Its ends come near the buttons at the bottom of the map.
+TEST_F(RouteOverviewFit, ASouthNorthRoute) {
+    expectWholeRouteUncovered(u"52.126", u"19.212", u"52.140", u"19.212", "route_overview_south_north");
+}
+
+void RouteOverviewFit::expectWholeRouteUncovered(const char16_t* fromLat, const char16_t* fromLon,
+                                                 const char16_t* toLat, const char16_t* toLon,
+                                                 const std::string& picture) {
+    addPointByCoordinates(fromLat, fromLon);
+    addPointByCoordinates(toLat, toLon);
+    tap(*demonstrationButton());
+    ASSERT_TRUE(CPNavigationController::getInstance().isDemoDriveRunning());
+    auto* map = CPMapPg::fromView();
+    ASSERT_TRUE(map && map->getMapWnd());
+    ASSERT_EQ(map->getState(), CPMapPg::kRouteOverview);
+    CPGPWnd_3DImpl& window = *map->getMapWnd();
+    shoot(picture);  // a frame is drawn: the view stands where the overview put it
+
+    // The map ends where the toolbar begins, and the fit keeps off every button drawn over the map.
+    const CPToolbar* toolbar = map->findToolbar();
+    ASSERT_TRUE(toolbar && toolbar->isVisible());
+    EXPECT_LE(window.windowRect().bottom, toolbar->getRect().top);
+    const platform::Rect area = map->uncoveredMapArea();
+    const std::vector<platform::Rect> buttons = window.buttonBoxes();
+    ASSERT_GE(buttons.size(), 4u) << "zoom and rotate buttons over the browsing map";
+    for (const platform::Rect& b : buttons)
+        EXPECT_TRUE(b.right <= area.left || b.left >= area.right || b.bottom <= area.top || b.top >= area.bottom)
+            << "button " << b.left << "," << b.top << " " << b.right << "," << b.bottom;
+
+    // Every point of the route's line, its start and its end among them, lies inside that area, and the route
+    // fills it along one side but for the margin.
+    CalculatorPtr calc = currentCalculator();
+    ASSERT_TRUE(calc && calc->getRouteLine());
+    const geometry::CPPolylineGeometry& line = *calc->getRouteLine();
+    ASSERT_GE(line.getPointCount(), 2u);
+    // Where the flat, north-up view puts a map point: the point it looks at (as the window saves its view) in the
+    // window's middle, and the map units of one pixel from the scale, which makes an extent fill the shorter side.
+    SPMapViewState saved;
+    window.viewState(saved, true);
+    float cx = 0.0f, cy = 0.0f;
+    std::memcpy(&cx, saved.bytes.data() + 132, sizeof cx);
+    std::memcpy(&cy, saved.bytes.data() + 136, sizeof cy);
+    const platform::Rect client = window.clientRect();
+    constexpr double kProbe = 1.0e6;
+    const double scalePerUnit = window.scaleForRect(base::SPDRect({0.0, 0.0}, {kProbe, kProbe})) / kProbe;
+    ASSERT_GT(scalePerUnit, 0.0);
+    const double unitsPerPixel = window.getScale() / scalePerUnit / std::min(client.width(), client.height());
+    int outside = 0;
+    platform::Point low{1 << 30, 1 << 30}, high{-(1 << 30), -(1 << 30)};
+    for (std::uint32_t i = 0; i < line.getPointCount(); ++i) {
+        const base::CPPOINT& p = line.getPoints()[i];
+        const platform::Point at{static_cast<int>(client.width() / 2.0 + (p.x - cx) / unitsPerPixel),
+                                 static_cast<int>(client.height() / 2.0 - (p.y - cy) / unitsPerPixel)};
+        low = {std::min(low.x, at.x), std::min(low.y, at.y)};
+        high = {std::max(high.x, at.x), std::max(high.y, at.y)};
+        if (at.x < area.left || at.x >= area.right || at.y < area.top || at.y >= area.bottom) ++outside;
+    }
+    const std::string where = "route from " + std::to_string(low.x) + "," + std::to_string(low.y) + " to " +
+                              std::to_string(high.x) + "," + std::to_string(high.y) + " in " +
+                              std::to_string(area.left) + "," + std::to_string(area.top) + " " +
+                              std::to_string(area.right) + "," + std::to_string(area.bottom);
+    EXPECT_EQ(outside, 0) << where;
+    EXPECT_TRUE(high.x - low.x > area.width() / 2 || high.y - low.y > area.height() / 2) << where;
+}
+
 TEST_F(DriveFlow, AStretchOfTheDemonstrationDrivenBackAndForthAddsItsLengthToTheTripEachTime) {
     addPointByCoordinates(u"52.132", u"19.202");
     addPointByCoordinates(u"52.132", u"19.222");

@@ -1,5 +1,7 @@
 #include "device/app/pages/map_page.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -623,12 +625,34 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
     return 1;
 }
 
+platform::Rect CPMapPg::uncoveredMapArea() const {
+    if (!mapWnd_) return {};
+    const platform::Rect window = mapWnd_->clientRect();
+    const platform::Rect area = giveWay(window, mapWnd_->buttonBoxes());
+    return area.isEmpty() ? window : area;
+}
+
 void CPMapPg::zoomToRoute() {
     base::SPDRect rect;
     if (!mapWnd_ || !routeOverviewRect(rect)) return;
-    const SPMapPointF centre{static_cast<float>((rect.left + rect.right) / 2.0),
-                             static_cast<float>((rect.bottom + rect.top) / 2.0)};
-    mapWnd_->setCentre(mapWnd_->scaleForRect(rect), centre);
+    const platform::Rect window = mapWnd_->clientRect();
+    const platform::Rect area = uncoveredMapArea();
+    if (window.isEmpty() || area.isEmpty()) return;
+    // The view's scale makes an extent fill the window's shorter side; the extent that lays the route's rectangle
+    // within the uncovered area is the larger of what its width and its height need there.
+    const double side = std::min(window.width(), window.height());
+    const double width = std::fabs(rect.right - rect.left), height = std::fabs(rect.top - rect.bottom);
+    const double extent = std::max(width * side / area.width(), height * side / area.height());
+    if (!(extent > 0.0)) return;
+    // The route's centre goes to the area's centre: the view's centre lies off it by the area's offset in the
+    // window, in map units (map y grows upwards, pixel y downwards).
+    const double unitsPerPixel = extent / side;
+    const double dx = (area.left + area.right) / 2.0 - window.width() / 2.0;
+    const double dy = (area.top + area.bottom) / 2.0 - window.height() / 2.0;
+    const double cx = (rect.left + rect.right) / 2.0 - dx * unitsPerPixel;
+    const double cy = (rect.bottom + rect.top) / 2.0 + dy * unitsPerPixel;
+    const base::SPDRect fitted({cx - extent / 2.0, cy - extent / 2.0}, {cx + extent / 2.0, cy + extent / 2.0});
+    mapWnd_->setCentre(mapWnd_->scaleForRect(fitted), {static_cast<float>(cx), static_cast<float>(cy)});
 }
 
 int CPMapPg::onLeave(int final) {

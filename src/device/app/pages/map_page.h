@@ -126,12 +126,15 @@ public:
     void toggle3DView() override { set3DView(!view3D_); }
     /// Gives the map window the page's rectangle less the visible controls that lie over it.
     void layoutMapWindow();
+    /// The part of the map window (in its own pixels) that none of the buttons drawn over the map covers: what
+    /// the route overview fits the route into.
+    platform::Rect uncoveredMapArea() const;
 
 private:
     void createMapWindow();
     /// The GPS symbol of the browsing states: pointing north, where the last fix put it.
     void refreshGPSSymbol();
-    /// The route overview: the whole route, with a margin, centred in the map window.
+    /// The route overview: the whole route, with a margin, centred in the part of the map that no button covers.
     void zoomToRoute();
     void setToolbarVisible(bool visible);
     void showViewWindow(bool show);
