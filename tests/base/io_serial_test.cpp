@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "base/io/serial_port.h"
 #include "io_test_files.h"
@@ -84,6 +86,16 @@ public:
         ::close(master_);
     }
     const std::string& slave() const { return slave_; }
+    /// Waits until the receiver has looked at its line's rate and played what
+    /// it plays there `rounds` more times; false after ten seconds without.
+    bool waitForRounds(int rounds) const {
+        const auto until = played_.load() + rounds;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (played_.load() < until)
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
 
 private:
     void play() {
@@ -102,6 +114,7 @@ private:
             }
             if (!piece.empty()) [[maybe_unused]]
                 auto n = ::write(master_, piece.data(), piece.size());
+            ++played_;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -113,6 +126,25 @@ private:
     std::string slave_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::atomic<long> played_{0};
+};
+
+// Time moves on at once when slept on, as on a ManualClock, but only after the
+// receivers have played a few more rounds: what a probe reads after its pause
+// then holds what a real receiver would have sent in it, however busy the
+// machine is.
+class ReceiversPacedClock : public platform::ManualClock {
+public:
+    explicit ReceiversPacedClock(std::vector<const FakeReceiver*> receivers) : receivers_(std::move(receivers)) {}
+    void sleep(std::uint32_t milliseconds) override {
+        // Three rounds: the one under way may have seen the rate before the
+        // probe set it, and one of the others may be the capture's short end.
+        for (const auto* receiver : receivers_) EXPECT_TRUE(receiver->waitForRounds(3));
+        ManualClock::sleep(milliseconds);
+    }
+
+private:
+    std::vector<const FakeReceiver*> receivers_;
 };
 
 // Puts the host's paths and clock back when a test that plays a device ends,
@@ -139,7 +171,7 @@ TEST(SerialPort, DetectionFindsThePortAndRateOfARealReceiver) {
     FakeReceiver noisy("", B9600), receiver(iotest::readBytes(capture), B38400);
     testsupport::TempFolder folder;
     useDeviceWithPorts(folder, "COM1:=" + noisy.slave() + "\nCOM2:=" + receiver.slave() + "\n");
-    platform::ManualClock clock;
+    ReceiversPacedClock clock({&noisy, &receiver});
     platform::setClock(&clock);
     const std::u16string_view candidates[] = {u"COM7:", u"COM1:", u"COM2:"};
     CPSerialPortSettings found;
