@@ -1497,6 +1497,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     };
     const std::u16string path = platform::paths().fromHost(folder / (name + ".kvdf"));
     settings.path = base::CPString(path.c_str());
+    // The set is made in its own working folder and replaces the old one only once complete.
+    settings.targetInWorkingFolder = true;
     const std::string postcodes = postcodeList(
         collected.places, collected.network.addresses, collected.postalAreas,
         [&filing](const std::u16string& town) { return filing.town(town); },

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <random>
 
 namespace manager {
@@ -366,6 +367,37 @@ void fillModel(CPKVDFFile& model, const SPPOIFileSettings& settings, const std::
     if (settings.addMapObjects) added = settings.addMapObjects(CPMapObjectContext(model, converter, params, codePage));
 }
 
+void deleteTextIndexFiles(const std::u16string& target) {
+    for (const char16_t* extension : kTextIndexExtensions) {
+        const std::u16string path = textIndexPath(target, extension);
+        if (platform::fileExists(path)) platform::deleteFile(path);
+    }
+}
+
+// The index needs the data file under its name, but not on disk: it is made
+// while the disk takes the file. A file that does not reach the disk is
+// taken away again, whatever became of the index.
+HRESULT writeIndexWhileFlushing(base::CPDiskFile& file, const std::u16string& temporary, const std::u16string& target,
+                                IPSearchIndexGenerator& index, const SPPOIFileSettings& settings) {
+    if (platform::moveFile(temporary, target, true) != 0) {
+        (void)file.close();
+        platform::deleteFile(temporary);
+        return E_FAIL;
+    }
+    std::future<HRESULT> flushed = std::async(std::launch::async, [&file] {
+        const HRESULT hr = file.flush();
+        return failed(file.close()) && base::succeeded(hr) ? E_FAIL : hr;
+    });
+    const HRESULT indexed = index.generate(settings);
+    if (failed(flushed.get())) {
+        platform::deleteFile(target);
+        return E_FAIL;
+    }
+    if (failed(indexed)) return E_FAIL;
+    deleteTextIndexFiles(target);
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndexGenerator* generator,
@@ -406,21 +438,20 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         if (base::succeeded(hr)) hr = writer.write(file, model);
     }
     if (failed(closeTextIndexFiles()) && base::succeeded(hr)) hr = E_FAIL;
+    if (reportOut) *reportOut = report;
+    CPQSIIndexStep searchIndex;
+    IPSearchIndexGenerator& index = generator ? *generator : searchIndex;
+    if (base::succeeded(hr) && settings.targetInWorkingFolder)
+        return writeIndexWhileFlushing(file, temporary, target, index, settings);
     if (base::succeeded(hr)) hr = file.flush();
     if (failed(file.close()) && base::succeeded(hr)) hr = E_FAIL;
     if (base::succeeded(hr) && platform::moveFile(temporary, target, true) != 0) hr = E_FAIL;
     if (failed(hr)) {
         platform::deleteFile(temporary);
-        if (reportOut) *reportOut = report;
         return E_FAIL;
     }
-    if (reportOut) *reportOut = report;
-    CPQSIIndexStep searchIndex;
-    if (failed((generator ? generator : &searchIndex)->generate(settings))) return E_FAIL;
-    for (const char16_t* extension : kTextIndexExtensions) {
-        const std::u16string path = textIndexPath(target, extension);
-        if (platform::fileExists(path)) platform::deleteFile(path);
-    }
+    if (failed(index.generate(settings))) return E_FAIL;
+    deleteTextIndexFiles(target);
     return S_OK;
 }
 

@@ -72,6 +72,11 @@ struct SPPOIFileSettings {
     std::uint16_t indexParam5 = 100;
     /// Objects other than settlements and points of interest; none when empty.
     FPAddMapObjects addMapObjects;
+    /// The target lies in a working folder that replaces a data set only
+    /// once all of it is written: the data file then takes its name before
+    /// it is on disk, and the wait for the disk runs beside the index's
+    /// generation. The write still succeeds only once the file is on disk.
+    bool targetInWorkingFolder = false;
 };
 
 struct SPPOISettlement {

@@ -253,6 +253,51 @@ TEST(POISet, AFailedIndexGenerationKeepsTheTextIndexFiles) {
     EXPECT_TRUE(std::filesystem::exists(folder / "gpx.ti1"));
 }
 
+// Reads the data file under its own name when the index is made.
+class CPDataFileReader : public IPSearchIndexGenerator {
+public:
+    explicit CPDataFileReader(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    HRESULT generate(const SPPOIFileSettings&) override {
+        data = readHostFile(folder_ / "gpx.kvdf");
+        leftBeside = std::filesystem::exists(folder_ / "gpx.kvdf.new");
+        return result;
+    }
+    Bytes data;
+    bool leftBeside = true;
+    HRESULT result = base::S_OK;
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST(POISet, TheIndexIsMadeFromTheWholeDataFileUnderItsName) {
+    for (const bool working : {false, true}) {
+        SCOPED_TRACE(working ? "in a working folder" : "in place");
+        testsupport::TempFolder folder;
+        CPPOISet set;
+        set.addPOI(point(u"Wawel", u"Kraków"));
+        SPPOIFileSettings settings;
+        settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+        settings.targetInWorkingFolder = working;
+        CPDataFileReader generator(folder.path());
+        ASSERT_EQ(set.writeDataFile(settings, &generator), base::S_OK);
+        ASSERT_GT(generator.data.size(), 441u);
+        EXPECT_EQ(u32(generator.data, 62), generator.data.size());
+        EXPECT_EQ(std::string(generator.data.end() - 4, generator.data.end()), "MJBM");
+        EXPECT_FALSE(generator.leftBeside);
+        EXPECT_EQ(readHostFile(folder / "gpx.kvdf"), generator.data);
+        EXPECT_FALSE(std::filesystem::exists(folder / "gpx.ti1"));
+
+        // A failed index fails the write and keeps what it was made from.
+        CPPOISet again;
+        again.addPOI(point(u"Wawel", u"Kraków"));
+        generator.result = base::E_FAIL;
+        EXPECT_EQ(again.writeDataFile(settings, &generator), base::E_FAIL);
+        EXPECT_TRUE(std::filesystem::exists(folder / "gpx.kvdf"));
+        EXPECT_TRUE(std::filesystem::exists(folder / "gpx.ti1"));
+    }
+}
+
 TEST(POISet, TheSearchIndexIsMadeBesideTheDataFile) {
     testsupport::TempFolder folder;
     CPPOISet set;
