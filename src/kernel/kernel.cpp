@@ -1,30 +1,21 @@
 #include "kernel/kernel.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "base/error.h"
-#include "base/globals.h"
 #include "base/io/disk_file.h"
 #include "data/data_errors.h"
 #include "data/kvdf_cache.h"
-#include "data/memory_cache.h"
-#include "data/memory_region_collection.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
-#include "data/rw_cache.h"
-#include "data/street_type_words.h"
 #include "directions/schedule.h"
-#include "geometry/registration.h"
+#include "kernel/attach/user_points.h"
 #include "kernel/config/message_box.h"
 #include "kernel/custom_symbols.h"
-#include "kernel/storage_classes.h"
 #include "kernel/traffic_data.h"
-#include "kernel/user_points.h"
 #include "mapview/commands/command.h"
 #include "mapview/gdb/graphic_database_manager.h"
 #include "platform/audio/beep.h"
-#include "platform/os/file.h"
 #include "platform/os/path.h"
 #include "platform/os/process.h"
 #include "platform/window/message_loop.h"
@@ -52,11 +43,6 @@ CPKernel* g_current = nullptr;
 SPMapViewHooks& hooksInUse() {
     static SPMapViewHooks hooks;
     return hooks;
-}
-
-std::vector<SPCompiledModule>& compiledModules() {
-    static std::vector<SPCompiledModule> modules;
-    return modules;
 }
 
 KernelTraceHook& traceHook() {
@@ -110,52 +96,11 @@ HRESULT loadFirstCandidate(std::initializer_list<SPCandidate> candidates, Load l
     return last;
 }
 
-std::u16string withoutTrailingBackslash(std::u16string text) {
-    if (!text.empty() && text.back() == u'\\') text.pop_back();
-    return text;
-}
-
-/// The names of the user-data file and its backup from the data folder's text.
-std::pair<std::u16string, std::u16string> userDataNames(const char16_t* folderText) {
-    std::u16string stem;
-    const std::u16string folder = folderText ? folderText : u"";
-    const auto slashes = std::count(folder.begin(), folder.end(), u'\\');
-    if (folder.empty())
-        stem = u"KVDF";
-    else if (slashes <= 1)
-        stem = folder + u"KVDF";
-    else
-        stem = folder + folder.substr(folder.rfind(u'\\'));
-    return {stem + u".poi", stem + u".poi.bak"};
-}
-
-void registerDataServices() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    // Stored geometries of the user data are read back through their class creators.
-    geometry::registerGeometryClasses();
-    data::registerDataFileCache();
-    data::registerRoadGraph();
-    data::registerMemoryRegionClass();
-}
-
 }  // namespace
 
 void setMapViewHooks(SPMapViewHooks hooks) { hooksInUse() = std::move(hooks); }
 const SPMapViewHooks& mapViewHooks() { return hooksInUse(); }
-void addCompiledModule(SPCompiledModule module) { compiledModules().push_back(std::move(module)); }
-void clearCompiledModules() { compiledModules().clear(); }
-bool hasCompiledModule(std::string_view name) {
-    return std::any_of(compiledModules().begin(), compiledModules().end(),
-                       [&](const SPCompiledModule& module) { return name == module.name; });
-}
 void setKernelTraceHook(KernelTraceHook hook) { traceHook() = std::move(hook); }
-
-void initProgram(FlavourKind kind) {
-    base::initBaseGlobals(kind == FlavourKind::device ? base::ProgramFlavour::deviceApp : base::ProgramFlavour::pc);
-    setFlavour(kind);
-}
 
 // --- Escape actions -----------------------------------------------------------------------------------------------
 
@@ -180,6 +125,8 @@ HRESULT CPKernel::invokeLastEscapeAction() {
 CPKernel::CPKernel() {
     config_.setProductName(flavour().autoSaveProduct);
     config_.setVersion(flavour().autoSaveVersion);
+    // Data attached by others in this process goes through the kernel, which then holds it as its own.
+    setDataAttachHook([this](const char16_t* folder) { return attachData(folder); });
 }
 
 CPKernel* CPKernel::getInstance() {
@@ -393,68 +340,10 @@ HRESULT CPKernel::afterInit() { return S_OK; }
 // --- Data -----------------------------------------------------------------------------------------------------------
 
 HRESULT CPKernel::attachData(const char16_t* folder) {
-    registerDataServices();
-    data::getObjectCache(&objectCache_);
-    if (!objectCache_) return E_FAIL;
-
-    std::u16string text = folder ? folder : (config_.getObjectCacheInit() ? config_.getObjectCacheInit() : u"");
-    if (text.empty() && config_.getObjectCacheInit()) text = config_.getObjectCacheInit();
-    if (text.empty()) return E_FAIL;
-    // A data file may be named in place of its folder.
-    const std::size_t kvdf = text.find(u".kvdf");
-    if (kvdf != std::u16string::npos && kvdf + 5 == text.size()) {
-        const std::size_t slash = text.rfind(u'\\');
-        text = slash == std::u16string::npos ? std::u16string() : text.substr(0, slash);
-    }
-    if (text.empty()) return E_FAIL;
-    // A folder that is not there holds no data: the start must not go on as if it had attached some.
-    if (!platform::directoryExists(text)) return E_FAIL;
-
-    HRESULT hr = objectCache_->attachDataSets(text.c_str());
-    if (failed(hr)) return hr;
-    objectCache_->attachSearchIndexes(text.c_str());
-
-    // The storage classes of the map and user data; a class that no cache keeps is simply not offered.
-    registerStorageClasses(*objectCache_);
-
-    // Search words typed by the user are cut the way the first data file's index was cut.
-    data::initStreetTypeWords(objectCache_->getStreetWordMode());
-    if (failed(data::initMemoryCache())) return E_FAIL;
-    data::detectSplitRoadGraph(objectCache_->getDataRoot());
-    for (const SPCompiledModule& module : compiledModules()) {
-        if (!module.registerObjectClasses) continue;
-        hr = module.registerObjectClasses();
-        if (failed(hr)) return hr;
-    }
-
-    if (flavour().kind == FlavourKind::device) {
-        const std::u16string root = withoutTrailingBackslash(objectCache_->getDataRoot());
-        userDataFile_ = root + u"\\user.poi";
-        userDataBackupFile_ = root + u"\\user.poi.bak";
-    } else {
-        std::tie(userDataFile_, userDataBackupFile_) = userDataNames(objectCache_->getDataRoot());
-    }
-    data::CPRWCache* rw = nullptr;
-    if (failed(data::getRWCache(&rw)) || !rw) {
-        hr = data::initRWCache();
-        if (failed(hr)) return hr;
-        hr = data::getRWCache(&rw);
-        if (failed(hr)) return hr;
-    }
-    hr = rw->open(userDataFile_.c_str(), userDataBackupFile_.c_str(), config_.getRWCacheStatus());
-    if (failed(hr)) return hr;
-
-    if (config_.getUsePOIFile()) importUserPoints(*objectCache_);
-    objectCache_->setDrawSets(config_.getDrawSets().data(), config_.getDrawSetCount());
-    return S_OK;
+    return attachDataFolder(folder, config_, objectCache_, userData_);
 }
 
-HRESULT CPKernel::freeCaches() {
-    data::CPRWCache* rw = nullptr;
-    if (succeeded(data::getRWCache(&rw)) && rw) rw->close();
-    data::CPKVDFCache::closeAllDataFiles();
-    return S_OK;
-}
+HRESULT CPKernel::freeCaches() { return freeDataCaches(); }
 
 HRESULT CPKernel::showError(const char16_t* text, HRESULT code) {
     char16_t description[260] = {};
@@ -513,6 +402,7 @@ HRESULT CPKernel::reloadGL(styling::CPGL* gl) {
 // --- Stop -----------------------------------------------------------------------------------------------------------
 
 CPKernel::~CPKernel() {
+    setDataAttachHook(nullptr);
     const bool device = flavour().kind == FlavourKind::device;
     if (notifyWindow_) setNotifyWindow(0);
     trace("stop: menu and version");

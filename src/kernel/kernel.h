@@ -11,7 +11,10 @@
 #include "base/containers/array.h"
 #include "base/result.h"
 #include "kernel/application.h"
+#include "kernel/attach/compiled_modules.h"
+#include "kernel/attach/data_attachment.h"
 #include "kernel/config/auto_save_config.h"
+#include "kernel/config/flavour.h"
 #include "kernel/config/kernel_config.h"
 #include "platform/os/library.h"
 #include "platform/os/sync.h"
@@ -72,22 +75,6 @@ struct SPMapViewHooks {
 void setMapViewHooks(SPMapViewHooks hooks);
 const SPMapViewHooks& mapViewHooks();
 
-/// Hooks of a module compiled into the kernel (directions, route neighbourhoods, positions). Each list is gathered
-/// over the modules in their order of registration.
-struct SPCompiledModule {
-    const char* name = "";
-    /// Registers the module's object classes with the data-set manager.
-    std::function<base::HRESULT()> registerObjectClasses;
-    /// Tells the map view which graphic classes draw the module's objects; called once the graphic database is
-    /// open.
-    std::function<base::HRESULT(mapview::CPGraphicDatabaseManager* manager)> registerGraphicObjectClasses;
-    /// Called at shut-down.
-    std::function<void()> release;
-};
-void addCompiledModule(SPCompiledModule module);
-void clearCompiledModules();
-bool hasCompiledModule(std::string_view name);
-
 /// The start's message for a failed attach of map data, chosen by the failure's code.
 const char16_t* attachFailureText(base::HRESULT code);
 
@@ -128,8 +115,8 @@ public:
     /// The version of the kernel's module, read by the start.
     const platform::ModuleVersion& getModuleVersion() const { return moduleVersion_; }
     /// The names of the user-data file and of its backup, chosen by the last attach.
-    const std::u16string& getUserDataFile() const { return userDataFile_; }
-    const std::u16string& getUserDataBackupFile() const { return userDataBackupFile_; }
+    const std::u16string& getUserDataFile() const { return userData_.file; }
+    const std::u16string& getUserDataBackupFile() const { return userData_.backup; }
 
     /// The window that receives the route calculator's messages (a warning text, the route cleared, a leg without a
     /// path); 0 sends them nowhere. Returns 1.
@@ -251,8 +238,7 @@ private:
     bool initialized_ = false;
     std::u16string startFolder_;
     bool hasStartFolder_ = false;
-    std::u16string userDataFile_;
-    std::u16string userDataBackupFile_;
+    SPUserDataFiles userData_;
     platform::CriticalSection section_;
     platform::WindowHandle activeWindow_ = 0;
     mapview::CPCommand* activeCommand_ = nullptr;
@@ -263,9 +249,5 @@ private:
 
     friend class CPKernelTestAccess;
 };
-
-/// Sets the program's flavour first thing in `main`: the base library's globals for the program, then the kernel's
-/// flavour, in that order.
-void initProgram(FlavourKind kind);
 
 }  // namespace kernel

@@ -9,7 +9,8 @@
 #include "features/fake_search_object.h"
 #include "features/kvdf_regular_road.h"
 #include "features/poi_storage.h"
-#include "kernel/storage_classes.h"
+#include "kernel/attach/data_attachment.h"
+#include "kernel/attach/storage_classes.h"
 #include "kernel_fixture.h"
 #include "platform/os/library.h"
 #include "platform/os/process.h"
@@ -73,6 +74,29 @@ TEST_P(KernelStart, RunsItsStepsAndItsStopInTheFixedOrder) {
 
     stop();
     EXPECT_EQ(steps, onDevice() ? kDeviceStop : kPcStop);
+}
+
+TEST_P(KernelStart, DataReadBackByOthersIsAttachedThroughTheKernelWhileItExists) {
+    const std::u16string maps = in("maps");
+    CPKernel* kernel = CPKernel::getInstance();
+    ASSERT_EQ(kernel::attachProgramData(maps.c_str()), S_OK);
+    // The kernel holds the attach as its own: its cache and its user-data file.
+    ASSERT_NE(kernel->getObjectCache(), nullptr);
+    EXPECT_EQ(kernel->getObjectCache()->getDataSetId(), 1);
+    EXPECT_EQ(kernel->getUserDataFile(), maps + (onDevice() ? u"\\user.poi" : u"\\maps.poi"));
+    EXPECT_EQ(kernel::freeDataCaches(), S_OK);
+    stop();
+
+    // Without a kernel the same folder attaches on the defaults, and a folder that is not there attaches nothing.
+    ASSERT_EQ(kernel::attachProgramData(maps.c_str()), S_OK);
+    data::CPObjectCache* cache = nullptr;
+    data::getObjectCache(&cache);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(std::u16string(cache->getDataRoot()), maps);
+    EXPECT_EQ(CPKernel::existingInstance(), nullptr);
+    EXPECT_TRUE(base::failed(kernel::attachProgramData(in("nowhere").c_str())));
+    EXPECT_EQ(kernel::freeDataCaches(), S_OK);
+    data::destroyObjectCache();
 }
 
 TEST_P(KernelStart, TheStopTakesTheRouteCalculatorWithTheRoadGraphItStandsOn) {

@@ -5,7 +5,7 @@
 #include "../features/road_sketch.h"
 #include "data/rw_cache.h"
 #include "features/poi.h"
-#include "kernel/user_points.h"
+#include "kernel/attach/user_points.h"
 #include "kernel_fixture.h"
 
 namespace kerneltest {

@@ -10,7 +10,7 @@
 
 #include "tag_table.h"
 
-#include "kernel/kernel.h"
+#include "kernel/config/flavour.h"
 #include "manager/app/settlement_source.h"
 #include "platform/os/library.h"
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     restartWithLargePages(argv, paths[0]);
     options.progress = isatty(2) != 0;
     // The postcode table reads the settlements of the written file back
-    // through the PC program's kernel.
+    // through the PC program's data access.
     kernel::initProgram(kernel::FlavourKind::pc);
     manager::installSettlementSource();
     mapbuild::SPBuildReport report;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "base/globals.h"
+
 namespace kernel {
 
 namespace {
@@ -30,5 +32,10 @@ const FlavourTraits& flavourTraits(FlavourKind kind) { return kind == FlavourKin
 void setFlavour(FlavourKind kind) { currentFlavour.store(kind); }
 
 const FlavourTraits& flavour() { return flavourTraits(currentFlavour.load()); }
+
+void initProgram(FlavourKind kind) {
+    base::initBaseGlobals(kind == FlavourKind::device ? base::ProgramFlavour::deviceApp : base::ProgramFlavour::pc);
+    setFlavour(kind);
+}
 
 }  // namespace kernel

@@ -54,4 +54,8 @@ private:
     FlavourKind previous_;
 };
 
+/// Sets the program's flavour first thing in `main`: the base library's globals for the program, then the kernel's
+/// flavour, in that order.
+void initProgram(FlavourKind kind);
+
 }  // namespace kernel

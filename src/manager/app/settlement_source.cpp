@@ -2,7 +2,7 @@
 
 #include "data/object_cache.h"
 #include "features/admin_unit_alike.h"
-#include "kernel/kernel.h"
+#include "kernel/attach/data_attachment.h"
 
 namespace manager {
 
@@ -21,8 +21,7 @@ std::u16string nameOf(features::CPAdminUnitAlike& unit) {
 }  // namespace
 
 bool CPKernelSettlementSource::attach(const std::u16string& folder) {
-    kernel::CPKernel* k = kernel::CPKernel::getInstance();
-    return k && base::succeeded(k->attachData(folder.c_str()));
+    return base::succeeded(kernel::attachProgramData(folder.c_str()));
 }
 
 bool CPKernelSettlementSource::getSettlement(std::uint32_t id, SPPostcodeSettlement& out) {
@@ -53,9 +52,7 @@ bool CPKernelSettlementSource::getSettlement(std::uint32_t id, SPPostcodeSettlem
     return true;
 }
 
-void CPKernelSettlementSource::detach() {
-    if (kernel::CPKernel* k = kernel::CPKernel::getInstance()) k->freeCaches();
-}
+void CPKernelSettlementSource::detach() { kernel::freeDataCaches(); }
 
 void installSettlementSource() {
     static CPKernelSettlementSource source;

@@ -15,7 +15,7 @@
 #include "device/engine3d/engine.h"
 #include "features/road_aggregate.h"
 #include "geometry/point_geometry.h"
-#include "kernel/storage_classes.h"
+#include "kernel/attach/storage_classes.h"
 #include "manager/writers/object_w.h"
 #include "map_build_run.h"
 #include "platform/os/path.h"

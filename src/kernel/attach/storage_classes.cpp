@@ -2,7 +2,7 @@
 // Objects of a class that no entry names stay unread, as when a data file holds a class that no program version
 // knows.
 
-#include "kernel/storage_classes.h"
+#include "kernel/attach/storage_classes.h"
 
 #include <initializer_list>
 

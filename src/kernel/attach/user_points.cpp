@@ -1,4 +1,4 @@
-#include "kernel/user_points.h"
+#include "kernel/attach/user_points.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,0 +1,142 @@
+#include "kernel/attach/data_attachment.h"
+
+#include <algorithm>
+
+#include "data/kvdf_cache.h"
+#include "data/memory_cache.h"
+#include "data/memory_region_collection.h"
+#include "data/object_cache.h"
+#include "data/road_graph.h"
+#include "data/rw_cache.h"
+#include "data/street_type_words.h"
+#include "geometry/registration.h"
+#include "kernel/attach/compiled_modules.h"
+#include "kernel/attach/storage_classes.h"
+#include "kernel/attach/user_points.h"
+#include "kernel/config/flavour.h"
+#include "kernel/config/kernel_config.h"
+#include "platform/os/file.h"
+
+namespace kernel {
+
+using base::E_FAIL;
+using base::failed;
+using base::HRESULT;
+using base::S_OK;
+using base::succeeded;
+
+namespace {
+
+DataAttachHook& attachHook() {
+    static DataAttachHook hook;
+    return hook;
+}
+
+std::u16string withoutTrailingBackslash(std::u16string text) {
+    if (!text.empty() && text.back() == u'\\') text.pop_back();
+    return text;
+}
+
+/// The names of the user-data file and its backup from the data folder's text.
+SPUserDataFiles userDataNames(const char16_t* folderText) {
+    std::u16string stem;
+    const std::u16string folder = folderText ? folderText : u"";
+    const auto slashes = std::count(folder.begin(), folder.end(), u'\\');
+    if (folder.empty())
+        stem = u"KVDF";
+    else if (slashes <= 1)
+        stem = folder + u"KVDF";
+    else
+        stem = folder + folder.substr(folder.rfind(u'\\'));
+    return {stem + u".poi", stem + u".poi.bak"};
+}
+
+void registerDataServices() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Stored geometries of the user data are read back through their class creators.
+    geometry::registerGeometryClasses();
+    data::registerDataFileCache();
+    data::registerRoadGraph();
+    data::registerMemoryRegionClass();
+}
+
+}  // namespace
+
+HRESULT attachDataFolder(const char16_t* folder, const CPKernelConfig& config, data::CPObjectCache*& cache,
+                         SPUserDataFiles& files) {
+    registerDataServices();
+    data::getObjectCache(&cache);
+    if (!cache) return E_FAIL;
+
+    std::u16string text = folder ? folder : (config.getObjectCacheInit() ? config.getObjectCacheInit() : u"");
+    if (text.empty() && config.getObjectCacheInit()) text = config.getObjectCacheInit();
+    if (text.empty()) return E_FAIL;
+    // A data file may be named in place of its folder.
+    const std::size_t kvdf = text.find(u".kvdf");
+    if (kvdf != std::u16string::npos && kvdf + 5 == text.size()) {
+        const std::size_t slash = text.rfind(u'\\');
+        text = slash == std::u16string::npos ? std::u16string() : text.substr(0, slash);
+    }
+    if (text.empty()) return E_FAIL;
+    // A folder that is not there holds no data: the start must not go on as if it had attached some.
+    if (!platform::directoryExists(text)) return E_FAIL;
+
+    HRESULT hr = cache->attachDataSets(text.c_str());
+    if (failed(hr)) return hr;
+    cache->attachSearchIndexes(text.c_str());
+
+    // The storage classes of the map and user data; a class that no cache keeps is simply not offered.
+    registerStorageClasses(*cache);
+
+    // Search words typed by the user are cut the way the first data file's index was cut.
+    data::initStreetTypeWords(cache->getStreetWordMode());
+    if (failed(data::initMemoryCache())) return E_FAIL;
+    data::detectSplitRoadGraph(cache->getDataRoot());
+    for (const SPCompiledModule& module : compiledModules()) {
+        if (!module.registerObjectClasses) continue;
+        hr = module.registerObjectClasses();
+        if (failed(hr)) return hr;
+    }
+
+    if (flavour().kind == FlavourKind::device) {
+        const std::u16string root = withoutTrailingBackslash(cache->getDataRoot());
+        files = {root + u"\\user.poi", root + u"\\user.poi.bak"};
+    } else {
+        files = userDataNames(cache->getDataRoot());
+    }
+    data::CPRWCache* rw = nullptr;
+    if (failed(data::getRWCache(&rw)) || !rw) {
+        hr = data::initRWCache();
+        if (failed(hr)) return hr;
+        hr = data::getRWCache(&rw);
+        if (failed(hr)) return hr;
+    }
+    hr = rw->open(files.file.c_str(), files.backup.c_str(), config.getRWCacheStatus());
+    if (failed(hr)) return hr;
+
+    if (config.getUsePOIFile()) importUserPoints(*cache);
+    cache->setDrawSets(config.getDrawSets().data(), config.getDrawSetCount());
+    return S_OK;
+}
+
+HRESULT freeDataCaches() {
+    data::CPRWCache* rw = nullptr;
+    if (succeeded(data::getRWCache(&rw)) && rw) rw->close();
+    data::CPKVDFCache::closeAllDataFiles();
+    return S_OK;
+}
+
+void setDataAttachHook(DataAttachHook hook) { attachHook() = std::move(hook); }
+
+HRESULT attachProgramData(const char16_t* folder) {
+    if (attachHook()) return attachHook()(folder);
+    // Without a kernel the settings are those of a kernel that has read none.
+    static const CPKernelConfig defaults;
+    data::CPObjectCache* cache = nullptr;
+    SPUserDataFiles files;
+    return attachDataFolder(folder, defaults, cache, files);
+}
+
+}  // namespace kernel
