@@ -49,13 +49,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <future>
 #include <optional>
 #include <set>
 #include <span>
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -895,6 +898,37 @@ void collectBuffer(const SPReadBuffer& read, CPCollector& collector) {
     }
 }
 
+// The area assembler's handler for the reading, which may begin before the
+// relations are all known: the nodes pass through it untouched (the
+// assembler keeps no nodes), and the first way or relation waits for them.
+template <typename THandler>
+class CPAfterRelations : public osmium::handler::Handler {
+public:
+    /// `relations` is the reading of the relations still under way, or none.
+    CPAfterRelations(THandler& areas, std::shared_future<void> relations)
+        : areas_(areas), relations_(std::move(relations)) {}
+
+    void node(const osmium::Node& n) { areas_.node(n); }
+    void way(const osmium::Way& w) {
+        ready();
+        areas_.way(w);
+    }
+    void relation(const osmium::Relation& r) {
+        ready();
+        areas_.relation(r);
+    }
+    void flush() { areas_.flush(); }
+
+private:
+    // Throws what failed the relations' reading.
+    void ready() {
+        if (relations_.valid()) std::exchange(relations_, {}).get();
+    }
+
+    THandler& areas_;
+    std::shared_future<void> relations_;
+};
+
 // Reads the rest of the input into the collector. With more than one thread
 // the nodes' positions and the areas are found on a thread of their own, a
 // few buffers ahead of the collector, which takes the objects and the areas
@@ -1595,6 +1629,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         CPCollector& collector = *collecting;
         SPRelationPass relations;
         bool complete = false;
+        std::exception_ptr relationFailure;
         try {
             const osmium::io::File file(input.string());
             osmium::area::Assembler::config_type config;
@@ -1605,10 +1640,30 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
             areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
             areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
             osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
-            relations = readRelations(
-                file, fromTail, [&](const osmium::Relation& r) { areas.relation(r); },
-                [&](std::uint64_t offset) { progress.show("reading relations", static_cast<std::size_t>(offset)); });
-            areas.prepare_for_lookup();
+            SPMadeAreas made;
+            auto& areaHandler = areas.handler([&made](osmium::memory::Buffer&& b) { made.add(std::move(b)); });
+            const auto readAllRelations = [&](const std::function<void(std::uint64_t)>& shown) {
+                try {
+                    relations = readRelations(
+                        file, fromTail, [&](const osmium::Relation& r) { areas.relation(r); }, shown);
+                    areas.prepare_for_lookup();
+                } catch (...) {
+                    relationFailure = std::current_exception();
+                    throw;
+                }
+            };
+            // The tail of a file in order is read beside the start of the
+            // reading, which holds nodes alone for most of the file; with
+            // one thread, or from the whole file, the relations come first.
+            std::shared_future<void> relationsRead;
+            if (fromTail && base::workerCount() >= 2 && mayReadTail(file))
+                relationsRead = std::async(std::launch::async, readAllRelations, [](std::uint64_t) {}).share();
+            else
+                readAllRelations([&](std::uint64_t offset) {
+                    progress.show("reading relations", static_cast<std::size_t>(offset));
+                });
+            CPAfterRelations<std::remove_reference_t<decltype(areaHandler)>> areasAfterRelations(areaHandler,
+                                                                                                 relationsRead);
             CPNodeLocationIndex index;
             osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
             locations.ignore_errors();
@@ -1617,12 +1672,11 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
             if (const osmium::Box box = reader.header().box(); box.valid())
                 collector.region = SPGeoExtent{box.bottom_left().lon(), box.bottom_left().lat(), box.top_right().lon(),
                                                box.top_right().lat()};
-            SPMadeAreas made;
-            auto& areaHandler = areas.handler([&made](osmium::memory::Buffer&& b) { made.add(std::move(b)); });
-            readObjects(reader, locations, areaHandler, made, collector, [&](std::uint64_t offset) {
+            readObjects(reader, locations, areasAfterRelations, made, collector, [&](std::uint64_t offset) {
                 progress.show("reading nodes, ways, relations", static_cast<std::size_t>(offset));
             });
             reader.close();
+            if (relationsRead.valid()) relationsRead.get();
             areas.for_each_incomplete_relation(
                 [&](const osmium::relations::RelationHandle&) { collector.skip("multipolygon with members missing"); });
             const auto& stats = areas.stats();
@@ -1631,6 +1685,17 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
             complete = true;
         } catch (const std::exception& e) {
             progress.done();
+            // Relations that cannot be read fail the build before anything
+            // else of the input counts, however far the reading beside them got.
+            if (relationFailure) {
+                report = before;
+                try {
+                    std::rethrow_exception(relationFailure);
+                } catch (const std::exception& failure) {
+                    collector.skip(std::string("input damaged: ") + failure.what());
+                    return giveUp("the input could not be read: " + std::string(failure.what()));
+                }
+            }
             collector.skip(std::string("input damaged: ") + e.what());
             if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
         }

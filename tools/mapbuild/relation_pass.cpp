@@ -238,6 +238,11 @@ std::optional<SPTail> pbfTail(const std::string& path) {
 
 }  // namespace
 
+bool mayReadTail(const osmium::io::File& file) {
+    return file.format() == osmium::io::file_format::pbf && file.compression() == osmium::io::file_compression::none &&
+           !file.buffer() && !file.filename().empty() && file.filename() != "-";
+}
+
 SPRelationPass readRelations(const osmium::io::File& file, bool fromTail,
                              const std::function<void(const osmium::Relation&)>& take,
                              const std::function<void(std::uint64_t offset)>& progress) {
@@ -257,10 +262,7 @@ SPRelationPass readRelations(const osmium::io::File& file, bool fromTail,
     };
     std::optional<SPTail> tail;
     try {
-        if (fromTail && file.format() == osmium::io::file_format::pbf &&
-            file.compression() == osmium::io::file_compression::none && !file.buffer() && !file.filename().empty() &&
-            file.filename() != "-")
-            tail = pbfTail(file.filename());
+        if (fromTail && mayReadTail(file)) tail = pbfTail(file.filename());
     } catch (const protozero::exception&) {
         tail.reset();
     }

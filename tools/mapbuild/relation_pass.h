@@ -26,6 +26,10 @@ struct SPRelationPass {
     bool tailOnly = false;
 };
 
+/// Whether the input is a PBF file whose tail alone may be read: one on
+/// disk, stored without a compression around the whole file.
+bool mayReadTail(const osmium::io::File& file);
+
 /// Hands every relation of the input to `take` in the file's order, and its
 /// position in the file as reading goes to `progress`; with `fromTail`, of a
 /// PBF file whose blocks can be told apart, only those from the last that

@@ -539,6 +539,29 @@ TEST(MapBuild, ARelationBeforeTheWaysStillMakesItsArea) {
     EXPECT_EQ(reported(r.output, "area 1213"), 1) << r.output;
 }
 
+// Relations that cannot be read fail the build before any of the file
+// counts, though the nodes are read beside them.
+TEST(MapBuild, DamagedRelationsAtTheEndReadNothing) {
+    testsupport::TempFolder folder;
+    ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(folder / "t.osm")).status, 0);
+    const Outcome converted = run("osmium cat -o " + quoted(folder / "t.osm.pbf") + " " + quoted(folder / "t.osm"));
+    if (converted.status != 0) GTEST_SKIP() << "osmium-tool is not installed";
+    // The file's last block holds the relations; its deflated data ends the file.
+    {
+        std::fstream pbf(folder / "t.osm.pbf", std::ios::in | std::ios::out | std::ios::binary);
+        pbf.seekp(-16, std::ios::end);
+        pbf.write(std::string(16, '\x5a').data(), 16);
+    }
+    for (const char* threads : {"1", "4"}) {
+        const Outcome r = run(std::string("WENDAR_THREADS=") + threads + " " + MAPBUILD_PROGRAM + " " +
+                              quoted(folder / "t.osm.pbf") + " " + quoted(folder / "out"));
+        EXPECT_EQ(r.status, 1) << threads << "\n" << r.output;
+        EXPECT_NE(r.output.find("nothing written: the input could not be read"), std::string::npos) << r.output;
+        EXPECT_EQ(reportedOnLine(r.output, "read:", "nodes"), 0) << threads << "\n" << r.output;
+        EXPECT_FALSE(fs::exists(folder / "out"));
+    }
+}
+
 TEST(MapBuild, ATruncatedPbfKeepsWhatWasRead) {
     testsupport::TempFolder folder;
     ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(folder / "t.osm")).status, 0);
