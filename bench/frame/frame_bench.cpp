@@ -184,18 +184,21 @@ WENDAR_FIGURE(frame_country) {
     constexpr int kGrid = 8;
     const double width = (whole.top_right().lon() - whole.bottom_left().lon()) / kGrid;
     const double height = (whole.top_right().lat() - whole.bottom_left().lat()) / kGrid;
-    // Turn about, so that a busy machine weighs on both maps alike.
+    // Turn about, so that a busy machine weighs on both maps alike, and keep each map's best child: both draw the
+    // same scene in some 15 ms, and on a shared machine one slow child among three moved the figure by a quarter.
     std::vector<double> ofTile, ofCountry;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const double one = perspectiveMs(tile, 47.1410, 9.5209);
         const double all = perspectiveMs(device.string(), 47.1410 + height, 9.5209 + width);
         if (one <= 0 || all <= 0) return;
         ofTile.push_back(one);
         ofCountry.push_back(all);
     }
-    std::fprintf(stderr, "frame.country_vs_town: %.2f ms over the country, %.2f ms over one tile\n", median(ofCountry),
-                 median(ofTile));
-    bench::report("frame.country_vs_town", median(ofCountry) / median(ofTile));
+    const double overCountry = *std::min_element(ofCountry.begin(), ofCountry.end());
+    const double overTile = *std::min_element(ofTile.begin(), ofTile.end());
+    std::fprintf(stderr, "frame.country_vs_town: %.2f ms over the country, %.2f ms over one tile (best of %zu)\n",
+                 overCountry, overTile, ofTile.size());
+    bench::report("frame.country_vs_town", overCountry / overTile);
 }
 
 WENDAR_FIGURE(frame_vaduz) {

@@ -73,9 +73,12 @@ private:
 
 WENDAR_FIGURE(import_50k) {
     // Rounds alternate between the two sizes, so that a busy machine slows
-    // both alike; each size keeps its best time.
+    // both alike; each size keeps its best time. A large round takes a
+    // second, long enough for a slow spell of a shared host to cover all
+    // three of them while a small one between them caught a quiet moment:
+    // five rounds give the large writes more chances.
     CPImportRun small(50000), large(500000);
-    const auto [bestSmall, bestLarge] = bench::alternatingSeconds([&] { small.write(); }, [&] { large.write(); }, 3);
+    const auto [bestSmall, bestLarge] = bench::alternatingSeconds([&] { small.write(); }, [&] { large.write(); }, 5);
     std::fprintf(stderr, "import: 50000 in %.3f s, 500000 in %.3f s\n", bestSmall, bestLarge);
     bench::report("import.50k_s", bestSmall);
     bench::report("import.growth", (bestLarge / large.count()) / (bestSmall / small.count()));

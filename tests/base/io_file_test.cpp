@@ -370,6 +370,30 @@ TEST(MemFile, GrowsInStepsOrNotAtAll) {
     EXPECT_EQ(over.attach(fixed, 0, 0), E_INVALIDARG);
 }
 
+// Growing moves what the file holds, also when a write from inside it runs
+// past its end: the bytes before the position stay, the new ones follow, and
+// nothing of the room behind them becomes part of the file.
+TEST(MemFile, AWriteFromInsideThatRunsPastTheEndKeepsWhatCameBefore) {
+    CPMemFile file(8);
+    ASSERT_EQ(file.write("0123456789", 10, nullptr), 0);
+    ASSERT_EQ(file.seek(4, kSeekBegin), 0);
+    const std::string big(3 << 20, 'x');
+    ASSERT_EQ(file.write(big.data(), static_cast<std::uint32_t>(big.size()), nullptr), 0);
+    std::uint32_t length = 0;
+    ASSERT_EQ(file.getLength(length), 0);
+    ASSERT_EQ(length, 4 + big.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.getData()), 4), "0123");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.getData()) + 4, big.size()), big);
+    EXPECT_EQ(file.seek(1, kSeekEnd), E_POINTER);
+
+    std::uint8_t fixed[3] = {'a', 'b', 'c'};
+    CPMemFile over(fixed, 3, 4);
+    ASSERT_EQ(over.seek(0, kSeekEnd), 0);
+    ASSERT_EQ(over.write("d", 1, nullptr), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(over.getData()), 4), "abcd");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(fixed), 3), "abc");
+}
+
 // A body of megabytes written a few bytes at a time into a file with a small
 // step must not be copied once a step: that made writing quadratic.
 TEST(MemFile, AFileWrittenInSmallPiecesMovesItsDataOnlyAFewTimes) {

@@ -93,8 +93,11 @@ HRESULT CPMemFile::grow(std::uint32_t size) {
     if (newSize > UINT32_MAX) return E_OUTOFMEMORY;
     std::uint8_t* bigger = allocateRoom(newSize);
     if (!bigger) return E_OUTOFMEMORY;
-    if (data_) std::memcpy(bigger, data_, size_);
-    std::memset(bigger + size_, 0, newSize - size_);
+    // Only what the file holds moves. The room behind it is not filled: a
+    // position never lies past the end, so every byte there is written
+    // before it can be read, and for tens of megabytes a fill would cost as
+    // much as the write that follows.
+    if (data_ && length_) std::memcpy(bigger, data_, length_);
     if (data_ != callerBuffer_) freeRoom(data_, size_);
     callerBuffer_ = nullptr;
     data_ = bigger;

@@ -47,7 +47,7 @@ HRESULT writeAlignmentFiller(base::CPFile& file, std::uint32_t& length) {
     return S_OK;
 }
 
-HRESULT serializeToBytes(base::CPStorableObjectW& object, std::vector<std::uint8_t>& out) {
+HRESULT serializeToBytes(base::CPStorableObjectW& object, std::vector<std::uint8_t>& out, std::size_t extra) {
     base::CPMemFile scratch(64 * 1024);
     HRESULT hr = scratch.grow(1);  // an empty memory file has no position yet
     if (failed(hr)) return hr;
@@ -55,6 +55,7 @@ HRESULT serializeToBytes(base::CPStorableObjectW& object, std::vector<std::uint8
     if (failed(hr)) return hr;
     std::uint32_t length = 0;
     if (failed(hr = scratch.getLength(length))) return hr;
+    out.reserve(length + extra);
     out.assign(scratch.getData(), scratch.getData() + length);
     return S_OK;
 }
@@ -108,9 +109,12 @@ HRESULT CPKVDFParcelRoadGraphWriter::create(IPRoadGraphParcel& graph, std::uint1
     data_.clear();
     base::CPStorableObjectW* body = graph.body();
     if (!body) return E_FAIL;
-    HRESULT hr = serializeToBytes(*body, data_);
+    // The body's mark follows it in the same room: a country's graph is tens
+    // of megabytes, which a vector that grows by three bytes would copy.
+    static constexpr std::uint8_t kMark[] = {'J', 'B', 'M'};
+    HRESULT hr = serializeToBytes(*body, data_, sizeof kMark);
     if (failed(hr)) return hr;
-    data_.insert(data_.end(), {'J', 'B', 'M'});
+    data_.insert(data_.end(), std::begin(kMark), std::end(kMark));
     setParcelDataSize(head_, static_cast<std::uint32_t>(data_.size()));
     return S_OK;
 }

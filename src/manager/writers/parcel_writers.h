@@ -9,6 +9,7 @@
 #include "base/io/file.h"
 #include "manager/writers/kvdf_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,8 +38,10 @@ void setParcelDataSize(std::vector<std::uint8_t>& head, std::uint32_t size);
 /// ends the file in "MJBM"; 5 to 12 bytes.
 [[nodiscard]] HRESULT writeAlignmentFiller(base::CPFile& file, std::uint32_t& length);
 
-/// Serialises a storable object into memory and hands back its bytes.
-[[nodiscard]] HRESULT serializeToBytes(base::CPStorableObjectW& object, std::vector<std::uint8_t>& out);
+/// Serialises a storable object into memory and hands back its bytes, with
+/// room for `extra` more behind them.
+[[nodiscard]] HRESULT serializeToBytes(base::CPStorableObjectW& object, std::vector<std::uint8_t>& out,
+                                       std::size_t extra = 0);
 
 /// A parcel built whole in memory.
 class CPKVDFParcelWriterBase {

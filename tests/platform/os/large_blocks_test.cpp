@@ -36,4 +36,26 @@ TEST(LargeBlocks, BlocksOfEverySizeHoldTheirBytesAndGoBackInAnyOrder) {
     EXPECT_TRUE(room->is_equal(*platform::largeBlocks()));
 }
 
+// A large block given back serves the next request of its size with the same
+// pages, not fresh ones from the system (what the last owner left is still
+// there: fresh pages would be cleared); other sizes get room of their own.
+TEST(LargeBlocks, ABlockGivenBackServesTheNextRequestOfItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "blocks go back to the system at once under the address sanitizer";
+#endif
+    std::pmr::memory_resource* room = platform::largeBlocks();
+    constexpr std::size_t kBytes = (4u << 20) - 16;
+    auto* first = static_cast<std::uint8_t*>(room->allocate(kBytes, 8));
+    std::memset(first, 7, kBytes);
+    room->deallocate(first, kBytes, 8);
+    auto* other = static_cast<std::uint8_t*>(room->allocate(6u << 20, 8));
+    auto* again = static_cast<std::uint8_t*>(room->allocate(kBytes - 100, 8));
+    EXPECT_NE(other, first);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again[0], 7);
+    EXPECT_EQ(again[kBytes - 101], 7);
+    room->deallocate(other, 6u << 20, 8);
+    room->deallocate(again, kBytes - 100, 8);
+}
+
 }  // namespace
