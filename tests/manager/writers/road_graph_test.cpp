@@ -249,25 +249,49 @@ TEST(RoadGraphWriter, BorderNodeRecordCarriesItsExternalEntry) {
               (Bytes().u32(5).u24(graph.nodes.at(nodeId('N'))->index).v));
 }
 
+std::u16string lastLogicError;
+
+// Each of the six checks is reached by a damage of its own and names itself.
 TEST(RoadGraphWriter, ConsistencyChecksNameTheFault) {
     struct Case {
         const char* name;
         void (*damage)(CPRoadGraphW&);
+        const char16_t* fault;
     };
     const Case cases[] = {
-        {"node lists a missing link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->append(roadId(9)); }},
-        {"node lists a foreign link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->append(roadId(1)); }},
-        {"link from a missing node", [](CPRoadGraphW& g) { g.links.at(roadId(0))->fromNode = nodeId('Z'); }},
-        {"from node does not list it", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->links.clear(); }},
-        {"link to a missing node", [](CPRoadGraphW& g) { g.links.at(roadId(1))->toNode = nodeId('Z'); }},
-        {"to node does not list it", [](CPRoadGraphW& g) { g.nodes.at(nodeId('C'))->links.clear(); }},
+        {"node lists a missing link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->append(roadId(9)); },
+         u"Niespojnosc grafu (1)"},
+        {"node lists a foreign link", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->append(roadId(1)); },
+         u"Niespojnosc grafu (2)"},
+        {"link end moved to a node that does not list it",
+         [](CPRoadGraphW& g) { g.links.at(roadId(0))->fromNode = nodeId('Z'); }, u"Niespojnosc grafu (2)"},
+        {"link from a missing node",
+         [](CPRoadGraphW& g) {
+             g.links.at(roadId(0))->fromNode = nodeId('Z');
+             g.nodes.at(nodeId('A'))->links.clear();
+         },
+         u"Niespojnosc grafu (3)"},
+        {"from node does not list it", [](CPRoadGraphW& g) { g.nodes.at(nodeId('A'))->links.clear(); },
+         u"Niespojnosc grafu (4)"},
+        {"link to a missing node",
+         [](CPRoadGraphW& g) {
+             g.links.at(roadId(1))->toNode = nodeId('Z');
+             g.nodes.at(nodeId('C'))->links.clear();
+         },
+         u"Niespojnosc grafu (5)"},
+        {"to node does not list it", [](CPRoadGraphW& g) { g.nodes.at(nodeId('C'))->links.clear(); },
+         u"Niespojnosc grafu (6)"},
     };
+    base::setLogicErrorReporter([](const char16_t* text, const char16_t*) { lastLogicError = text; });
     for (const Case& c : cases) {
         Sketch sketch({"AB", "BC"});
         ASSERT_EQ(sketch.graph.processGraph(), base::S_OK) << c.name;
         c.damage(sketch.graph);
+        lastLogicError.clear();
         EXPECT_EQ(sketch.graph.processGraph(), base::E_FAIL) << c.name;
+        EXPECT_EQ(lastLogicError, c.fault) << c.name;
     }
+    base::setLogicErrorReporter(nullptr);
 }
 
 TEST(RoadGraphWriter, PruningDropsUnroutableLinksAndEmptyNodes) {
@@ -294,6 +318,12 @@ TEST(RoadGraphWriter, InboundOnlyLinksGoLastOrAreDroppedWhenPruning) {
         EXPECT_EQ(b.links.size(), prune ? 0u : 1u);
         EXPECT_EQ(b.outgoingCount, 0);
         EXPECT_EQ(graph.nodes.at(nodeId('A'))->outgoingCount, 1);
+        // The link still ends at B, listed there or not.
+        ASSERT_EQ(graph.renumRel(translation({{roadId(1), 0x20100}})), base::S_OK) << prune;
+        const auto& link = *graph.links.at(roadId(1));
+        EXPECT_EQ(link.fromIndex, graph.nodes.at(nodeId('A'))->index) << prune;
+        EXPECT_EQ(link.toIndex, b.index) << prune;
+        EXPECT_NE(link.fromIndex, link.toIndex) << prune;
     }
 }
 
@@ -449,6 +479,13 @@ TEST(RoadGraphWriter, MissingRoadElementOrNodeFailsNumbering) {
     Sketch external({"AB"});
     external.graph.externalNodes.push_back(std::make_unique<manager::CPExternalNodeW>(3, nodeId('Q')));
     EXPECT_EQ(external.graph.renumRel(external.roadElements()), base::E_FAIL);
+
+    // A link whose end node never came.
+    CPRoadGraphW halfLinked(0);
+    const std::uint8_t open[3] = {};
+    halfLinked.addLink(roadId(1), nodeId('A'), nodeId('B'), open, manager::kLinkRoutable);
+    halfLinked.addNode(nodeId('A'), {}, {roadId(1)}, 0);
+    EXPECT_EQ(halfLinked.renumRel(translation({{roadId(1), 0x20100}})), base::E_FAIL);
 }
 
 TEST(RoadGraphWriter, LinkWithoutRoadElementGivesAnEmptyLinkIndex) {
