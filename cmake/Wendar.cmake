@@ -136,6 +136,11 @@ function(wendar_fuzz)
     add_test(NAME "fuzz.${ARG_NAME}" COMMAND ${target} --runs=20000)
   endif()
   set_tests_properties("fuzz.${ARG_NAME}" PROPERTIES LABELS "fuzz")
+  if(WENDAR_SANITIZE)
+    # Under the sanitizers an input runs some seven times slower: the data file target's 20,000 take six to ten
+    # minutes beside the other tests, more than the default limit of a test.
+    set_tests_properties("fuzz.${ARG_NAME}" PROPERTIES TIMEOUT 1800)
+  endif()
   # Every input that once made the target fail stays in its failures/ folder and is replayed.
   file(GLOB failures CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/failures/*")
   if(failures)
