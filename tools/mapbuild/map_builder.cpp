@@ -1597,7 +1597,18 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         report.error = "cannot read " + input.string() + ": " + ec.message();
         return E_FAIL;
     }
-    const fs::path target = fs::absolute(output, ec);
+    // "maps/" and "maps/." name the folder maps, whose own name the working folders beside it take.
+    fs::path target = fs::absolute(output, ec).lexically_normal();
+    if (!target.has_filename()) target = target.parent_path();
+    if (!target.has_filename() || target == target.root_path()) {
+        report.error = "a data set cannot take the place of " + target.string();
+        return E_FAIL;
+    }
+    // A folder that is not a data set is refused before any work is done; the exchange looks again.
+    if (std::string why = whyNotReplaceable(target); !why.empty()) {
+        report.error = std::move(why);
+        return E_FAIL;
+    }
     const fs::path parent = target.parent_path();
     fs::create_directories(parent, ec);
     removeStaleWork(target);
@@ -1720,7 +1731,13 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     progress.show("writing the data set", size);
     progress.done();
 
-    if (const std::string failure = replaceDataSet(work, target); !failure.empty()) return giveUp(failure);
+    if (std::string failure = replaceDataSet(work, target); !failure.empty()) {
+        report.error = std::move(failure);
+        // Where the older folder could not be put back, it lies under the working name: it is kept.
+        std::error_code ignored;
+        if (whyNotReplaceable(work).empty()) fs::remove_all(work, ignored);
+        return E_FAIL;
+    }
     return S_OK;
 }
 

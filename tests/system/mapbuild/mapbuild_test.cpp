@@ -307,6 +307,7 @@ TEST_F(SampleTown, ARebuildReplacesTheOldSetWhole) {
     const fs::path maps = *folder_ / "again";
     fs::create_directories(maps);
     writeText(maps / "stale.kvdf", "old");
+    writeText(maps / "data.ini", "old");
     const Outcome again = mapbuild(*folder_ / "bursztynow.osm", maps);
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_FALSE(fs::exists(maps / "stale.kvdf"));
@@ -325,6 +326,7 @@ TEST_F(SampleTown, WorkFoldersOfBuildsThatStoppedAreClearedAndAnAsideSetRestored
     // A build stopped between moving the older set aside and putting the new one in place.
     fs::create_directories(maps.parent_path() / ("stopped.old-" + dead));
     writeText(maps.parent_path() / ("stopped.old-" + dead) / "kept.kvdf", "old");
+    writeText(maps.parent_path() / ("stopped.old-" + dead) / "data.ini", "old");
     fs::create_directories(maps.parent_path() / "stopped.partial-x");
     writeText(maps.parent_path() / "stopped.partial-x" / "other.txt", "not a build's");
     const Outcome again = mapbuild(*folder_ / "bursztynow.osm", maps);
@@ -484,7 +486,9 @@ TEST(MapBuild, ASettlementDrawnAsAnAreaKeepsItAsItsOutline) {
 TEST(MapBuild, NothingUsableLeavesTheTargetAsItWas) {
     testsupport::TempFolder folder;
     fs::create_directories(folder / "out");
+    // An earlier data set: the build runs, and fails for its input's sake.
     writeText(folder / "out" / "keep.kvdf", "keep");
+    writeText(folder / "out" / "data.ini", "keep");
     writeText(folder / "empty.osm",
               "<?xml version='1.0'?>\n<osm version='0.6'>\n <node id='1' lat='1' lon='1'/>\n</osm>\n");
     writeText(folder / "garbage.osm.pbf", std::string(5000, '\x17'));
