@@ -836,12 +836,10 @@ private:
         }
         way.access = accessOf(code, [&](const char* key) { return tags[key]; });
         way.toll = isYes(tags["toll"]);
-        for (std::size_t s = 0; s < stretches.size(); ++s) {
-            const auto [first, last] = stretches[s];
-            SPRoadWay stretch = s + 1 < stretches.size() ? way : std::move(way);
-            stretch.nodes.reserve(last - first);
-            stretch.points.reserve(last - first);
-            for (std::size_t i = first; i < last; ++i) {
+        const auto add = [&](SPRoadWay&& stretch, std::pair<std::size_t, std::size_t> range) {
+            stretch.nodes.reserve(range.second - range.first);
+            stretch.points.reserve(range.second - range.first);
+            for (std::size_t i = range.first; i < range.second; ++i) {
                 stretch.nodes.push_back(nodes[i].ref());
                 stretch.points.push_back({nodes[i].location().lon(), nodes[i].location().lat()});
             }
@@ -851,7 +849,9 @@ private:
             const SPGeoLine& line = network.ways.back().points;
             for (std::size_t i = 1; i < line.size(); ++i)
                 report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
-        }
+        };
+        for (std::size_t s = 0; s + 1 < stretches.size(); ++s) add(SPRoadWay(way), stretches[s]);
+        add(std::move(way), stretches.back());
     }
 
     // The report's counts by their texts, each text made and looked up

@@ -92,7 +92,7 @@ TEST_F(TargetFolder, AFolderThatIsNotADataSetIsRefusedAndKeptByteForByte) {
     const fs::path users = folder_ / "home";
     fs::create_directories(users / "photos");
     writeText(users / "notes.txt", "my notes\n");
-    writeText(users / "photos" / "a.jpg", std::string("\xff\xd8\xff\xe0 picture", 13));
+    writeText(users / "photos" / "a.jpg", "\xff\xd8\xff\xe0 picture");
     // A set with a file of the user's beside it, and one in which the device
     // program keeps the user's own points.
     buildEarlierSet(folder_ / "added");
