@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -42,9 +43,6 @@ constexpr std::array<std::string_view, 6> kFixedNames = {
     "_KVDF.KCF", "_QSI.KCF", "_KVG.KCF", "roadgraphextradata.dr", "roadgraphextradata.ena", "data.ini"};
 constexpr std::string_view kDataFileExtension = ".kvdf";
 constexpr std::string_view kScaleBands = "data.ini";
-// The programs' road graph check writes its log beside a set that it opens;
-// the log holds nothing of the user's.
-constexpr std::string_view kGraphCheckLog = "checkGraphConnectivity.txt";
 // How many of a folder's foreign names a refusal lists.
 constexpr std::size_t kNamesShown = 3;
 
@@ -69,10 +67,10 @@ std::string whyNotReplaceable(const fs::path& folder, const std::string& shownAs
     if (ec) return "cannot look at " + shownAs + ": " + ec.message();
     if (!fs::is_directory(status)) return shownAs + " is not a folder";
     std::vector<std::string> foreign;
-    std::string stem;
+    std::set<std::string> stems;  // of the files named for an input
     bool dataFile = false, scaleBands = false, empty = true;
-    fs::directory_iterator entries(folder, ec);
-    for (const fs::directory_entry& entry : entries) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
         empty = false;
         const std::string name = entry.path().filename().string();
         std::error_code typeError;
@@ -80,14 +78,12 @@ std::string whyNotReplaceable(const fs::path& folder, const std::string& shownAs
         const bool regular = entry.symlink_status(typeError).type() == fs::file_type::regular;
         const std::string_view fromInput = inputStemOf(name);
         const bool fixed = std::find(kFixedNames.begin(), kFixedNames.end(), name) != kFixedNames.end();
-        // Two data sets' files together are not one set that a build wrote.
-        const bool ours =
-            regular && (fixed || name == kGraphCheckLog || (!fromInput.empty() && (stem.empty() || stem == fromInput)));
+        const bool ours = regular && (fixed || !fromInput.empty());
         if (!ours) {
             foreign.push_back(name + (entry.is_directory(typeError) ? "/" : ""));
             continue;
         }
-        if (!fromInput.empty()) stem = fromInput;
+        if (!fromInput.empty()) stems.emplace(fromInput);
         dataFile |= name.ends_with(kDataFileExtension);
         scaleBands |= name == kScaleBands;
     }
@@ -101,6 +97,12 @@ std::string whyNotReplaceable(const fs::path& folder, const std::string& shownAs
         for (std::size_t i = 0; i < std::min(foreign.size(), kNamesShown); ++i) names += (i ? ", " : "") + foreign[i];
         if (foreign.size() > kNamesShown) names += " and " + std::to_string(foreign.size() - kNamesShown) + " more";
         return shownAs + " holds files that are no part of a map data set (" + names + ")" + rule;
+    }
+    // Two data sets' files together are not one set that a build wrote.
+    if (stems.size() > 1) {
+        std::string names;
+        for (const std::string& stem : stems) names += (names.empty() ? "" : ", ") + stem;
+        return shownAs + " holds the files of more than one data set (" + names + ")" + rule;
     }
     if (!dataFile || !scaleBands) return shownAs + " holds no whole map data set" + rule;
     return {};

@@ -99,6 +99,10 @@ TEST_F(TargetFolder, AFolderThatIsNotADataSetIsRefusedAndKeptByteForByte) {
     writeText(folder_ / "added" / "notes.txt", "mine\n");
     buildEarlierSet(folder_ / "points");
     writeText(folder_ / "points" / "user.poi", "points");
+    // A set beside the data file and index of an import of the user's points.
+    buildEarlierSet(folder_ / "imported");
+    writeText(folder_ / "imported" / "gpx.kvdf", "points");
+    writeText(folder_ / "imported" / "gpx.qsi", "index");
     // A set's file names in another folder of the user's.
     fs::create_directories(folder_ / "lookalike" / "data.ini");
     writeText(folder_ / "lookalike" / "x.kvdf", "not a map");
@@ -109,6 +113,7 @@ TEST_F(TargetFolder, AFolderThatIsNotADataSetIsRefusedAndKeptByteForByte) {
     for (const Case& c : {Case{"a user's files", "home", "no part of a map data set (notes.txt, photos/)"},
                           Case{"a set with a file added", "added", "no part of a map data set (notes.txt)"},
                           Case{"a set holding user points", "points", "no part of a map data set (user.poi)"},
+                          Case{"a set beside imported points", "imported", "more than one data set (gpx, other)"},
                           Case{"a folder named as a set's file", "lookalike", "no part of a map data set (data.ini/)"},
                           Case{"a data file alone", "half", "holds no whole map data set"},
                           Case{"a file", "file", "is not a folder"}}) {
@@ -144,8 +149,6 @@ TEST_F(TargetFolder, ANewAnEmptyOrAnEarlierSetsFolderTakesTheNewSet) {
     fs::create_directories(folder_ / "empty");
     buildEarlierSet(folder_ / "earlier");
     buildEarlierSet(folder_ / "slashed");
-    // The log that the programs' road graph check leaves beside a set it opened.
-    writeText(folder_ / "earlier" / "checkGraphConnectivity.txt", "checked");
     struct Case {
         const char* what;
         std::string target;
