@@ -5,8 +5,12 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -30,7 +34,83 @@ pid_t ownerOf(const std::string& name, const std::string& prefix) {
 
 bool isRunning(pid_t pid) { return pid == getpid() || kill(pid, 0) == 0 || errno == EPERM; }
 
+// The files of a data set as a build leaves it: the data file, its road
+// graph and its search index, named for the input, beside the descriptors,
+// the graph's extra data and the scale bands under names of their own. A set
+// without roads has no graph files.
+constexpr std::array<std::string_view, 3> kNamedForInput = {".kvdf", ".kvg", ".qsi"};
+constexpr std::array<std::string_view, 6> kFixedNames = {
+    "_KVDF.KCF", "_QSI.KCF", "_KVG.KCF", "roadgraphextradata.dr", "roadgraphextradata.ena", "data.ini"};
+constexpr std::string_view kDataFileExtension = ".kvdf";
+constexpr std::string_view kScaleBands = "data.ini";
+// How many of a folder's foreign names a refusal lists.
+constexpr std::size_t kNamesShown = 3;
+
+/// The stem of a name that a build gives a file after its input ("x" of
+/// "x.kvdf"), or an empty view.
+std::string_view inputStemOf(std::string_view name) {
+    for (const std::string_view extension : kNamedForInput) {
+        if (name.size() <= extension.size() || !name.ends_with(extension)) continue;
+        const std::string_view stem = name.substr(0, name.size() - extension.size());
+        const bool plain = std::all_of(stem.begin(), stem.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        });
+        return plain ? stem : std::string_view();
+    }
+    return {};
+}
+
+std::string whyNotReplaceable(const fs::path& folder, const std::string& shownAs) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (status.type() == fs::file_type::not_found) return {};
+    if (ec) return "cannot look at " + shownAs + ": " + ec.message();
+    if (!fs::is_directory(status)) return shownAs + " is not a folder";
+    std::vector<std::string> foreign;
+    std::set<std::string> stems;  // of the files named for an input
+    bool dataFile = false, scaleBands = false, empty = true;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        empty = false;
+        const std::string name = entry.path().filename().string();
+        std::error_code typeError;
+        // A link or a folder inside is never a build's, whatever its name.
+        const bool regular = entry.symlink_status(typeError).type() == fs::file_type::regular;
+        const std::string_view fromInput = inputStemOf(name);
+        const bool fixed = std::find(kFixedNames.begin(), kFixedNames.end(), name) != kFixedNames.end();
+        const bool ours = regular && (fixed || !fromInput.empty());
+        if (!ours) {
+            foreign.push_back(name + (entry.is_directory(typeError) ? "/" : ""));
+            continue;
+        }
+        if (!fromInput.empty()) stems.emplace(fromInput);
+        dataFile |= name.ends_with(kDataFileExtension);
+        scaleBands |= name == kScaleBands;
+    }
+    if (ec) return "cannot read the folder " + shownAs + ": " + ec.message();
+    if (empty) return {};
+    const std::string rule =
+        ": mapbuild replaces only a new or empty folder, or one that holds a data set that it made and nothing else";
+    if (!foreign.empty()) {
+        std::sort(foreign.begin(), foreign.end());
+        std::string names;
+        for (std::size_t i = 0; i < std::min(foreign.size(), kNamesShown); ++i) names += (i ? ", " : "") + foreign[i];
+        if (foreign.size() > kNamesShown) names += " and " + std::to_string(foreign.size() - kNamesShown) + " more";
+        return shownAs + " holds files that are no part of a map data set (" + names + ")" + rule;
+    }
+    // Two data sets' files together are not one set that a build wrote.
+    if (stems.size() > 1) {
+        std::string names;
+        for (const std::string& stem : stems) names += (names.empty() ? "" : ", ") + stem;
+        return shownAs + " holds the files of more than one data set (" + names + ")" + rule;
+    }
+    if (!dataFile || !scaleBands) return shownAs + " holds no whole map data set" + rule;
+    return {};
+}
+
 }  // namespace
+
+std::string whyNotReplaceable(const fs::path& target) { return whyNotReplaceable(target, target.string()); }
 
 std::string replaceDataSet(const fs::path& finished, const fs::path& target) {
     std::error_code ec;
@@ -38,8 +118,16 @@ std::string replaceDataSet(const fs::path& finished, const fs::path& target) {
         fs::rename(finished, target, ec);
         return ec ? "cannot rename the data set into " + target.string() + ": " + ec.message() : std::string();
     }
+    if (const std::string why = whyNotReplaceable(target); !why.empty()) return why;
     if (renameat2(AT_FDCWD, finished.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-        // The older set now lies under the finished folder's name.
+        // The older set now lies under the finished folder's name. It is
+        // looked at again there, as it was before the build: what was put
+        // into it meanwhile goes back under the target's name, untouched.
+        if (const std::string why = whyNotReplaceable(finished, target.string()); !why.empty()) {
+            if (renameat2(AT_FDCWD, finished.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+                return why + "; it now lies at " + finished.string() + ", and the new data set at " + target.string();
+            return why;
+        }
         fs::remove_all(finished, ec);
         return {};
     }
@@ -52,6 +140,11 @@ std::string replaceDataSet(const fs::path& finished, const fs::path& target) {
         target.parent_path() / (target.filename().string() + std::string(kOld) + std::to_string(getpid()));
     fs::rename(target, old, ec);
     if (ec) return "cannot replace " + target.string() + ": " + ec.message();
+    if (const std::string why = whyNotReplaceable(old, target.string()); !why.empty()) {
+        std::error_code ignored;
+        fs::rename(old, target, ignored);
+        return ignored ? why + "; it now lies at " + old.string() : why;
+    }
     fs::rename(finished, target, ec);
     if (ec) {
         std::error_code ignored;
@@ -79,7 +172,8 @@ void removeStaleWork(const fs::path& target) {
             fs::rename(old, target, ignored);
             if (!ignored) continue;
         }
-        fs::remove_all(old, ignored);
+        // Only a data set is removed; a folder of anything else is left where it is.
+        if (whyNotReplaceable(old).empty()) fs::remove_all(old, ignored);
     }
     for (const fs::path& partial : partials) {
         std::error_code ignored;

@@ -341,13 +341,20 @@ class CPRoadIndex {
 public:
     void add(osmium::object_id_type id, std::size_t way) { entries_.emplace_back(id, way); }
 
-    /// The index of the road way of an id, if one was read.
-    std::optional<std::size_t> find(osmium::object_id_type id) const {
-        const auto at = std::lower_bound(
+    /// The index of the first road way of an id that `accept` takes, if one
+    /// was read. A way cut where its nodes are missing is several road ways
+    /// of one id, in their order along it.
+    template <class Accept>
+    std::optional<std::size_t> find(osmium::object_id_type id, Accept accept) const {
+        auto at = std::lower_bound(
             entries_.begin(), entries_.end(), id,
             [](const auto& entry, osmium::object_id_type key) { return osmium::id_order{}(entry.first, key); });
-        if (at == entries_.end() || at->first != id) return std::nullopt;
-        return at->second;
+        for (; at != entries_.end() && at->first == id; ++at)
+            if (accept(at->second)) return at->second;
+        return std::nullopt;
+    }
+    std::optional<std::size_t> find(osmium::object_id_type id) const {
+        return find(id, [](std::size_t) { return true; });
     }
 
     void clear() { decltype(entries_)().swap(entries_); }
@@ -382,10 +389,6 @@ public:
         for (const osmium::NodeRef& r : nodes)
             if (!r.location().valid()) missing = true;
         if (const std::uint16_t code = c.code(FeatureKind::road)) {
-            if (missing || nodes.size() < 2) {
-                skip("way referencing missing nodes");
-                return;
-            }
             road(w, tags, code);
             return;
         }
@@ -487,13 +490,15 @@ public:
             const auto& nodes = network.ways[w].nodes;
             return std::find(nodes.begin(), nodes.end(), via) != nodes.end();
         };
-        if (!touches(*f) || !touches(*t)) {
+        // Of a way cut into stretches, the one through the node.
+        const std::optional<std::size_t> fromWay = roadIndex_.find(from, touches), toWay = roadIndex_.find(to, touches);
+        if (!fromWay || !toWay) {
             skip("turn restriction whose roads do not meet at its node");
             return;
         }
         ++report_.restrictions;
         ++report_.found[std::string("restriction ") + kind];
-        network.restrictions.push_back({*f, *t, via, only});
+        network.restrictions.push_back({*fromWay, *toWay, via, only});
     }
 
     // Areas of multipolygon and boundary relations; closed ways are areas of
@@ -772,7 +777,29 @@ private:
         }
     }
 
+    // A road whose nodes are all in the input is one road way. One with nodes
+    // missing (a road that leaves a cut extract) keeps each stretch of two or
+    // more nodes that are there, and loses the pieces next to the missing ones:
+    //
+    //     A---B---x---C---D---E---x---F        x: not in the input
+    //     [A B]       [C D E]                  two road ways; F alone is no road
     void road(const osmium::Way& w, const CPTagValues& tags, std::uint16_t code) {
+        const osmium::WayNodeList& nodes = w.nodes();
+        std::vector<std::pair<std::size_t, std::size_t>> stretches;  // [first, last) of the nodes
+        for (std::size_t i = 0; i < nodes.size();) {
+            std::size_t end = i;
+            while (end < nodes.size() && nodes[end].location().valid()) ++end;
+            if (end - i >= 2) stretches.emplace_back(i, end);
+            i = end + 1;
+        }
+        if (stretches.empty()) {
+            skip("way referencing missing nodes");
+            return;
+        }
+        if (stretches.size() > 1 || stretches.front().second - stretches.front().first < nodes.size()) {
+            skip("road way cut where its nodes are missing (its stretches kept)");
+            found("stretch of a cut road way") += stretches.size();
+        }
         ++found(FeatureKind::road, code);
         SPRoadWay way;
         way.code = code;
@@ -809,15 +836,22 @@ private:
         }
         way.access = accessOf(code, [&](const char* key) { return tags[key]; });
         way.toll = isYes(tags["toll"]);
-        way.nodes.reserve(w.nodes().size());
-        for (const osmium::NodeRef& r : w.nodes()) way.nodes.push_back(r.ref());
-        way.points = geoLine(w.nodes());
-        roadIndex_.add(w.id(), network.ways.size());
-        network.ways.push_back(std::move(way));
-        // Lengths along the ground, in metres.
-        const SPGeoLine& line = network.ways.back().points;
-        for (std::size_t i = 1; i < line.size(); ++i)
-            report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
+        const auto add = [&](SPRoadWay&& stretch, std::pair<std::size_t, std::size_t> range) {
+            stretch.nodes.reserve(range.second - range.first);
+            stretch.points.reserve(range.second - range.first);
+            for (std::size_t i = range.first; i < range.second; ++i) {
+                stretch.nodes.push_back(nodes[i].ref());
+                stretch.points.push_back({nodes[i].location().lon(), nodes[i].location().lat()});
+            }
+            roadIndex_.add(w.id(), network.ways.size());
+            network.ways.push_back(std::move(stretch));
+            // Lengths along the ground, in metres.
+            const SPGeoLine& line = network.ways.back().points;
+            for (std::size_t i = 1; i < line.size(); ++i)
+                report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
+        };
+        for (std::size_t s = 0; s + 1 < stretches.size(); ++s) add(SPRoadWay(way), stretches[s]);
+        add(std::move(way), stretches.back());
     }
 
     // The report's counts by their texts, each text made and looked up
@@ -1597,7 +1631,18 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         report.error = "cannot read " + input.string() + ": " + ec.message();
         return E_FAIL;
     }
-    const fs::path target = fs::absolute(output, ec);
+    // "maps/" and "maps/." name the folder maps, whose own name the working folders beside it take.
+    fs::path target = fs::absolute(output, ec).lexically_normal();
+    if (!target.has_filename()) target = target.parent_path();
+    if (!target.has_filename() || target == target.root_path()) {
+        report.error = "a data set cannot take the place of " + target.string();
+        return E_FAIL;
+    }
+    // A folder that is not a data set is refused before any work is done; the exchange looks again.
+    if (std::string why = whyNotReplaceable(target); !why.empty()) {
+        report.error = std::move(why);
+        return E_FAIL;
+    }
     const fs::path parent = target.parent_path();
     fs::create_directories(parent, ec);
     removeStaleWork(target);
@@ -1720,7 +1765,13 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     progress.show("writing the data set", size);
     progress.done();
 
-    if (const std::string failure = replaceDataSet(work, target); !failure.empty()) return giveUp(failure);
+    if (std::string failure = replaceDataSet(work, target); !failure.empty()) {
+        report.error = std::move(failure);
+        // Where the older folder could not be put back, it lies under the working name: it is kept.
+        std::error_code ignored;
+        if (whyNotReplaceable(work).empty()) fs::remove_all(work, ignored);
+        return E_FAIL;
+    }
     return S_OK;
 }
 

@@ -307,6 +307,7 @@ TEST_F(SampleTown, ARebuildReplacesTheOldSetWhole) {
     const fs::path maps = *folder_ / "again";
     fs::create_directories(maps);
     writeText(maps / "stale.kvdf", "old");
+    writeText(maps / "data.ini", "old");
     const Outcome again = mapbuild(*folder_ / "bursztynow.osm", maps);
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_FALSE(fs::exists(maps / "stale.kvdf"));
@@ -325,6 +326,7 @@ TEST_F(SampleTown, WorkFoldersOfBuildsThatStoppedAreClearedAndAnAsideSetRestored
     // A build stopped between moving the older set aside and putting the new one in place.
     fs::create_directories(maps.parent_path() / ("stopped.old-" + dead));
     writeText(maps.parent_path() / ("stopped.old-" + dead) / "kept.kvdf", "old");
+    writeText(maps.parent_path() / ("stopped.old-" + dead) / "data.ini", "old");
     fs::create_directories(maps.parent_path() / "stopped.partial-x");
     writeText(maps.parent_path() / "stopped.partial-x" / "other.txt", "not a build's");
     const Outcome again = mapbuild(*folder_ / "bursztynow.osm", maps);
@@ -374,6 +376,46 @@ TEST(MapBuild, BadInputIsReportedAndSkipped) {
     EXPECT_EQ(reported(r.output, "name longer than 120 characters (cut)"), 1) << r.output;
     EXPECT_EQ(reported(r.output, "characters transliterated"), 2) << r.output;  // both long o's
     EXPECT_EQ(reported(r.output, "  poi"), 1) << r.output;
+}
+
+// A road that leaves the input (its nodes 4 and 9 are not in it) keeps the
+// stretches whose nodes are there, its street is found, and a turn
+// restriction at a node of its second stretch finds that stretch:
+//
+//     1---2---3---(4)---5---6---(9)---7       Polna
+//                       |
+//                       8                     Krotka
+TEST(MapBuild, ARoadWithNodesMissingKeepsItsStretches) {
+    testsupport::TempFolder folder;
+    writeText(folder / "cut.osm",
+              "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+              " <node id='1' lat='52.1' lon='19.2'><tag k='place' v='village'/><tag k='name' v='Wies'/></node>\n"
+              " <node id='2' lat='52.1' lon='19.201'/>\n <node id='3' lat='52.1' lon='19.202'/>\n"
+              " <node id='5' lat='52.1' lon='19.204'/>\n <node id='6' lat='52.1' lon='19.205'/>\n"
+              " <node id='7' lat='52.1' lon='19.207'/>\n <node id='8' lat='52.099' lon='19.204'/>\n"
+              " <way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='4'/><nd ref='5'/><nd ref='6'/>"
+              "<nd ref='9'/><nd ref='7'/><tag k='highway' v='residential'/><tag k='name' v='Polna'/></way>\n"
+              " <way id='11'><nd ref='5'/><nd ref='8'/><tag k='highway' v='residential'/>"
+              "<tag k='name' v='Krotka'/></way>\n"
+              " <relation id='1'><member type='way' ref='10' role='from'/><member type='node' ref='5' role='via'/>"
+              "<member type='way' ref='11' role='to'/><tag k='type' v='restriction'/>"
+              "<tag k='restriction' v='no_right_turn'/></relation>\n"
+              "</osm>\n");
+    const Outcome r = mapbuild(folder / "cut.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "road way cut where its nodes are missing (its stretches kept)"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "stretch of a cut road way"), 2) << r.output;  // node 7 alone is no road
+    EXPECT_EQ(reported(r.output, "way referencing missing nodes"), -1) << r.output;
+    EXPECT_EQ(reported(r.output, "road 1012"), 2) << r.output;
+    EXPECT_EQ(reported(r.output, "  road"), 3) << r.output;
+    // The restriction finds the stretch through its node.
+    EXPECT_EQ(reported(r.output, "turn restrictions"), 1) << r.output;
+    EXPECT_EQ(reported(r.output, "turn restriction whose roads are missing"), -1) << r.output;
+    EXPECT_EQ(reported(r.output, "turn restriction whose roads do not meet at its node"), -1) << r.output;
+    EXPECT_EQ(reported(r.output, "turn restriction whose roads are not routed ends at its node"), -1) << r.output;
+    const Outcome found = run(std::string(MAPQUERY_PROGRAM) + " " + quoted(folder / "out") + " search Wies Polna");
+    EXPECT_EQ(found.status, 0) << found.output;
+    EXPECT_NE(found.output.find("\"text\": \"Polna\""), std::string::npos) << found.output;
 }
 
 // Ways of negative ids (as editors number what they have not uploaded) come
@@ -484,7 +526,9 @@ TEST(MapBuild, ASettlementDrawnAsAnAreaKeepsItAsItsOutline) {
 TEST(MapBuild, NothingUsableLeavesTheTargetAsItWas) {
     testsupport::TempFolder folder;
     fs::create_directories(folder / "out");
+    // An earlier data set: the build runs, and fails for its input's sake.
     writeText(folder / "out" / "keep.kvdf", "keep");
+    writeText(folder / "out" / "data.ini", "keep");
     writeText(folder / "empty.osm",
               "<?xml version='1.0'?>\n<osm version='0.6'>\n <node id='1' lat='1' lon='1'/>\n</osm>\n");
     writeText(folder / "garbage.osm.pbf", std::string(5000, '\x17'));
