@@ -216,7 +216,14 @@ wendar_demo_map() {
   fi
   if [[ -n $osm ]]; then
     echo "Building the map from $osm" >&2
-    "$mapbuild" "$osm" "$maps" || return 1
+    # A map folder that the device has used holds the user's points beside the set, and the builder replaces only a
+    # folder of its own: the new set is built beside it and takes the old set's place, the user's files staying.
+    if compgen -G "$maps/*" >/dev/null; then
+      wendar_demo_map_rebuild "$maps" "$osm" "$mapbuild" "$sampletown" "$demo" "$(wendar_demo_map_last "$stamp")" ||
+        return 1
+    else
+      "$mapbuild" "$osm" "$maps" || return 1
+    fi
     printf '%s\n%s\n' "$builder" "$osm" >"$stamp"
     return
   fi
@@ -234,11 +241,19 @@ wendar_demo_map_name() {
   echo "${name%%.*}"
 }
 
+# The name of the data set that the last build laid into the demo device (from the record beside it), or nothing.
+wendar_demo_map_last() {
+  local stamp=$1 made_by="" source=""
+  [[ -f $stamp ]] || return 0
+  { read -r made_by; read -r source; } <"$stamp"
+  if [[ $source == sampletown ]]; then echo bursztynow; elif [[ -n $source ]]; then wendar_demo_map_name "$source"; fi
+}
+
 # Builds the map again beside the device and puts the builder's files into the map folder, leaving the point
-# files already there and every other file of the folder: wendar_demo_map_rebuild MAPS SOURCE MAPBUILD SAMPLETOWN
-# DEMO.
+# files already there and every other file of the folder; the files named for an earlier set OLD_NAME, when given,
+# go: wendar_demo_map_rebuild MAPS SOURCE MAPBUILD SAMPLETOWN DEMO [OLD_NAME].
 wendar_demo_map_rebuild() {
-  local maps=$1 source=$2 mapbuild=$3 sampletown=$4 demo=$5
+  local maps=$1 source=$2 mapbuild=$3 sampletown=$4 demo=$5 old=${6:-}
   local fresh="$demo/map-rebuild"
   rm -rf "$fresh"
   if [[ $source == sampletown ]]; then
@@ -247,6 +262,7 @@ wendar_demo_map_rebuild() {
   fi
   "$mapbuild" "$source" "$fresh" || { rm -rf "$fresh"; return 1; }
   local file name
+  if [[ -n $old ]]; then rm -f "$maps/$old.kvdf" "$maps/$old.kvg" "$maps/$old.qsi"; fi
   for file in "$fresh"/*; do
     name=$(basename "$file")
     [[ $name == *.poi && -e $maps/$name ]] && continue
