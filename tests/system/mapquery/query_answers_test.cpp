@@ -120,12 +120,8 @@ TEST_F(CountryQuery, EveryAnswerIsOneJsonObjectWhateverBytesTheCommandLineHolds)
         {"where", std::string(5000, '\xe9')},
         {"where", kVaduz},
         {"search", notUtf8, surrogate},
-        {"search", "Vaduz",
-         "St\xe4"
-         "dtle"},  // typed in Latin-1
-        {"search", "Vaduz", "Städtle",
-         "\xff"
-         "1"},
+        {"search", "Vaduz", "St\344dtle"},  // typed in Latin-1
+        {"search", "Vaduz", "Städtle", "\3771"},
         {"search", "", "", "--postcode=" + notUtf8},
         {"search", "\"", "\\"},
         {"poi", notUtf8},
