@@ -295,6 +295,7 @@ void CPRWCache::endBatch() {
 // A save that fails leaves the cache modified, so that the next save point and the close try again; the journal
 // is the second copy of the change and is written either way.
 void CPRWCache::saveAndJournal() {
+    if (isReadOnly()) return;
     (void)saveWithBackup();
     const platform::SystemTime now = platform::systemTime();
     (void)writeJournal(nextJournalName(now.year, now.month, now.day, now.hour, now.minute, now.second).c_str());
@@ -375,6 +376,7 @@ HRESULT CPRWCache::saveTo(base::CPFile& file) {
 }
 
 HRESULT CPRWCache::saveFile() {
+    if (isReadOnly()) return base::E_ACCESSDENIED;
     // The new contents go beside the file first; the file is replaced only
     // once they are complete, the previous one becoming the backup.
     const std::u16string fresh = m_strFile + u".new";
@@ -471,7 +473,14 @@ HRESULT CPRWCache::loadStream(base::CPArchive& archive) {
 
 HRESULT CPRWCache::loadFile(const std::u16string& path) {
     base::CPDiskFile file;
-    HRESULT hr = openUserDataFile(file, path, true);
+    HRESULT hr = S_OK;
+    if (isReadOnly()) {
+        // Read as it is found: a file that is not there holds nothing, and none is made.
+        if (!platform::fileExists(path)) return S_FALSE;
+        hr = file.open(path.c_str(), base::kFileRead | base::kFileShareRead);
+    } else {
+        hr = openUserDataFile(file, path, true);
+    }
     if (base::failed(hr)) return hr;
     std::uint8_t header[kUserDataHeaderSize] = {};
     std::uint32_t got = 0;
@@ -509,11 +518,27 @@ void CPRWCache::keepDamagedFile(const std::u16string& path) {
     }
 }
 
-HRESULT CPRWCache::open(const char16_t* file, const char16_t* backupFile, std::uint32_t status) {
+// Nothing is moved, copied or written: the backup is read in place of a file that cannot be.
+void CPRWCache::openReadOnly() {
+    const HRESULT hr = loadFile(m_strFile);
+    const bool lost = hr == S_FALSE && platform::fileExists(m_strBackupFile);
+    if (base::succeeded(hr) && !lost) return;
+    reset(true);
+    if (base::failed(loadFile(m_strBackupFile))) reset(true);
+}
+
+HRESULT CPRWCache::open(const char16_t* file, const char16_t* backupFile, std::uint32_t status, UserDataAccess access) {
     reset(true);
     m_nStatus = status;
+    m_access = access;
     m_strFile = file ? file : u"";
     m_strBackupFile = backupFile ? backupFile : u"";
+    if (isReadOnly()) {
+        openReadOnly();
+        m_bModified = false;
+        objectCache()->notifyCacheAdded(this);
+        return S_OK;
+    }
     HRESULT hr = loadFile(m_strFile);
     // A file that is missing or empty while a backup exists was lost between
     // two steps of a save: the backup holds the user's points.

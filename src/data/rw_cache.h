@@ -129,6 +129,10 @@ private:
     int m_count = 0;
 };
 
+/// How the user-data file is used: a program keeps the user's points in it; a tool that only reads the map opens
+/// it as it finds it and never writes it, nor creates it where it is missing.
+enum class UserDataAccess { readWrite, readOnly };
+
 class CPRWCache : public CPCache {
 public:
     explicit CPRWCache(int fileIndex);
@@ -159,7 +163,10 @@ public:
 
     /// Resets the cache, keeps the names and the status, loads the file (the
     /// backup standing in when it cannot be read) and tells the subscribers.
-    [[nodiscard]] HRESULT open(const char16_t* file, const char16_t* backupFile, std::uint32_t status);
+    /// Read-only, a missing file holds nothing, an unreadable one is read from
+    /// its backup in place, and every later save fails with E_ACCESSDENIED.
+    [[nodiscard]] HRESULT open(const char16_t* file, const char16_t* backupFile, std::uint32_t status,
+                               UserDataAccess access = UserDataAccess::readWrite);
     /// As `shutdown`, and also unregisters the cache from the manager.
     HRESULT close();
     /// Loads the objects of another user-data file into the cache.
@@ -169,6 +176,7 @@ public:
     void beginBatch() { ++m_nBatchDepth; }
     void endBatch();
     bool isModified() const { return m_bModified; }
+    bool isReadOnly() const { return m_access == UserDataAccess::readOnly; }
 
     /// Saves the cache into the user-data file, the previous one kept as backup.
     [[nodiscard]] HRESULT saveWithBackup();
@@ -194,6 +202,7 @@ private:
     HRESULT addLoaded(const base::CPSmartPtr<CPObject>& object);
     [[nodiscard]] HRESULT saveFile();
     [[nodiscard]] HRESULT loadFile(const std::u16string& path);
+    void openReadOnly();
     [[nodiscard]] HRESULT loadStream(base::CPArchive& archive);
     void saveAndJournal();
     void dropAtShutdown();
@@ -201,6 +210,7 @@ private:
     std::u16string m_strFile;
     std::u16string m_strBackupFile;
     std::uint32_t m_nStatus = 0;
+    UserDataAccess m_access = UserDataAccess::readWrite;
     std::vector<base::CPSmartPtr<CPRWCollection>> m_aRegions;
     IDObject_t m_lastId = kNullObjectId;
     bool m_bModified = false;

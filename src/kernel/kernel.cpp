@@ -339,8 +339,8 @@ HRESULT CPKernel::afterInit() { return S_OK; }
 
 // --- Data -----------------------------------------------------------------------------------------------------------
 
-HRESULT CPKernel::attachData(const char16_t* folder) {
-    return attachDataFolder(folder, config_, objectCache_, userData_);
+HRESULT CPKernel::attachData(const char16_t* folder, data::UserDataAccess access) {
+    return attachDataFolder(folder, config_, objectCache_, userData_, access);
 }
 
 HRESULT CPKernel::freeCaches() { return freeDataCaches(); }

@@ -99,8 +99,9 @@ public:
     /// Starts the services; null uses the configured data folder. 0, or the failing step's code after its message
     /// was shown. A second call after a success does nothing.
     base::HRESULT initialize(const char16_t* dataFolder = nullptr);
-    /// Attaches the data sets of a folder (or of a data file's folder) with the user-data file.
-    base::HRESULT attachData(const char16_t* folder);
+    /// Attaches the data sets of a folder (or of a data file's folder) with the user-data file; read-only for a
+    /// tool that only reads the map, which then writes nothing into the folder.
+    base::HRESULT attachData(const char16_t* folder, data::UserDataAccess access = data::UserDataAccess::readWrite);
     /// Saves and closes the user data and closes every data file.
     base::HRESULT freeCaches();
     /// Shows the text with the description of the code in an error box; returns the code.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -86,10 +87,11 @@ public:
         backup = graphtest::programPath(m_temp / "user.poi.bak");
     }
 
-    std::unique_ptr<CPRWCache> open(std::uint32_t status = 0) {
+    std::unique_ptr<CPRWCache> open(std::uint32_t status = 0,
+                                    data::UserDataAccess access = data::UserDataAccess::readWrite) {
         auto cache = std::make_unique<CPRWCache>(kFileIndex);
         cache->registerImplementationClass(&TestPoint::Descriptor::instance());
-        EXPECT_EQ(cache->open(file.c_str(), backup.c_str(), status), 0);
+        EXPECT_EQ(cache->open(file.c_str(), backup.c_str(), status, access), 0);
         return cache;
     }
 
@@ -297,6 +299,37 @@ TEST(UserDataCache, DamagedFilesFallBackToTheBackup) {
     EXPECT_TRUE(pointsOf(*cache).empty());
     EXPECT_EQ(set.bytes("user.poi"), userDataFile({}));
     EXPECT_EQ(set.bytes("user.poi").size(), 11u + 12u);
+}
+
+TEST(UserDataCache, ReadOnlyItReadsWhatItFindsAndWritesNothing) {
+    UserData set;
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(set.host("")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // No file: none is made, and nothing that changes is ever saved, not even when saving after every change.
+    auto fresh = set.open(data::kRWCacheSaveImmediately, data::UserDataAccess::readOnly);
+    EXPECT_TRUE(fresh->isReadOnly());
+    addPoint(*fresh, 1);
+    EXPECT_EQ(fresh->saveWithBackup(), base::E_ACCESSDENIED);
+    EXPECT_TRUE(fresh->isModified()) << "a save that was refused leaves the change to be saved";
+    EXPECT_TRUE(files().empty());
+
+    // A damaged file stays where it is, as it is, and the backup is read in its place.
+    std::vector<std::uint8_t> damaged = userDataFile({1, 2, 3});
+    damaged[1] = 'X';
+    set.write("user.poi", damaged);
+    set.write("user.poi.bak", userDataFile({8, 9}));
+    auto cache = set.open(0, data::UserDataAccess::readOnly);
+    EXPECT_EQ(pointsOf(*cache), (std::vector<std::int32_t>{8, 9}));
+    addPoint(*cache, 10);
+    EXPECT_EQ(cache.release()->shutdown(), base::E_ACCESSDENIED);  // which deletes the cache
+    EXPECT_EQ(files(), (std::vector<std::string>{"user.poi", "user.poi.bak"}));
+    EXPECT_EQ(set.bytes("user.poi"), damaged);
+    EXPECT_EQ(set.bytes("user.poi.bak"), userDataFile({8, 9}));
 }
 
 TEST(UserDataCache, AnUnreadableFileIsKeptAsideAndNeverWrittenOver) {

@@ -369,6 +369,24 @@ TEST(KernelAttach, FailuresOfTheDataFilesAreNamedByTheirCodes) {
         EXPECT_EQ(std::u16string(kernel::attachFailureText(base::resultCode(c.code))), c.text) << std::hex << c.code;
 }
 
+TEST(KernelAttach, ThePcUserDataFileLiesInsideItsFolderWhateverSeparatorTheFolderUses) {
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"D:\\Maps\\Poland", u"D:\\Maps\\Poland\\Poland"},
+        {u"D:\\Maps", u"D:\\Maps\\Maps"},
+        {u"C:\\tmp\\maps\\", u"C:\\tmp\\maps\\maps"},
+        {u"small/map", u"small/map/map"},
+        {u"maps", u"maps\\maps"},
+        {u"D:\\", u"D:\\KVDF"},
+        {u"/", u"/KVDF"},
+        {u"", u"KVDF"},
+    };
+    for (const auto& [folder, stem] : cases) {
+        const kernel::SPUserDataFiles names = kernel::userDataNames(folder);
+        EXPECT_EQ(names.file, stem + u".poi") << platform::toUtf8(folder);
+        EXPECT_EQ(names.backup, stem + u".poi.bak") << platform::toUtf8(folder);
+    }
+}
+
 TEST_P(KernelStart, TheApplicationFolderJoinsTheSearchPathWithoutItsBackslash) {
     if (onDevice()) GTEST_SKIP() << "the device program keeps its search path";
     std::u16string before;

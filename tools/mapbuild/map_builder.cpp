@@ -1071,10 +1071,8 @@ public:
         const HRESULT hr = manager::CPQSIGenerator(settings.path.getTextPtr()).generate(2, 10, 30, 0, 100);
         if (!before.empty()) fs::current_path(before, ec);
         countUnmatched();
+        // The user-data file that attaching the working folder opened lies inside it, and goes with it.
         fs::remove_all(folder_ / name_, ec);
-        // Attaching the working folder opened a user-data file beside it; it belongs to no data set.
-        fs::remove(folder_ / (name_ + "KVDF.poi"), ec);
-        fs::remove(folder_ / (name_ + "KVDF.poi.bak"), ec);
         fs::remove(list, ec);
         fs::remove(folder_ / (name_ + ".ti7"), ec);
         return hr;

@@ -4,6 +4,9 @@
 // the PC program's kernel, for people and scripts. Each command prints one
 // JSON object on one line; a failure prints {"error": ...} with the system's
 // message and exits 1. A wrong command line prints the usage and exits 2.
+// It writes nothing but the files that a command is given to write (route's
+// --save FILE, openlr's OUTPUT): the data folder, the user-data file in it and
+// the user's settings are only read.
 //
 //   search CITY STREET [NUMBER] [--postcode=CODE]
 //                                 what the search finds, as the user types it
@@ -22,6 +25,7 @@
 #include "kernel/config/message_box.h"
 #include "kernel/kernel.h"
 #include "platform/os/library.h"
+#include "platform/os/registry_store.h"
 #include "platform/os/text.h"
 
 #include <cstdio>
@@ -94,6 +98,8 @@ int main(int argc, char** argv) {
     if (arguments.words.size() < command->fewest || arguments.words.size() > command->most) return usage();
 
     kernel::initProgram(kernel::FlavourKind::pc);
+    // The settings that the route calculator asks for and makes when missing stay in this run.
+    platform::RegistryStore::instance().keepChangesInMemory();
     kernel::setMessageBoxHook(&printMessage);
     mapquery::CPAttachedMap map;
     std::string message;

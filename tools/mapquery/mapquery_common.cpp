@@ -58,7 +58,8 @@ bool CPAttachedMap::attach(const std::string& folder, std::string& message) {
         !folder.empty() && folder[0] == '/' ? platform::paths().fromHost(folder) : platform::fromUtf8(folder);
     kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
     attached_ = true;
-    const base::HRESULT hr = kernel->attachData(path.c_str());
+    // A query changes nothing: the user-data file is read as it is found, and none is made.
+    const base::HRESULT hr = kernel->attachData(path.c_str(), data::UserDataAccess::readOnly);
     data::CPObjectCache* cache = kernel->getObjectCache();
     if (base::failed(hr) || !cache || !cache->getCoordConverter()) {
         // A mistyped folder is told as such: the kernel's text would only say that nothing could be attached.
@@ -101,7 +102,10 @@ SPGeoPosition CPAttachedMap::toGeo(double x, double y) const {
 
 namespace {
 
-void appendEscaped(std::string& out, std::string_view utf8) {
+void appendEscaped(std::string& out, std::string_view text) {
+    // Bytes that are not UTF-8 (a word typed in another code page, a cut sequence) become U+FFFD, so that what is
+    // printed stays JSON whatever the command line held.
+    const std::string utf8 = platform::toUtf8(platform::fromUtf8(text));
     out.push_back('"');
     for (const char c : utf8) {
         switch (c) {

@@ -13,6 +13,7 @@
 
 #include "directions/schedule.h"
 #include "kernel/route_files.h"
+#include "platform/os/file.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "routing/calculator/route_calculator.h"
@@ -146,8 +147,10 @@ int loadCommand(CPAttachedMap& map, const SPArguments& arguments) {
         if (option != "--directions") return fail("the only option of load is --directions");
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
     if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return fail("no route calculator");
+    const std::u16string file = programPath(arguments.words[0]);
+    if (!platform::fileExists(file)) return fail("no such route file: " + arguments.words[0]);
     const auto start = std::chrono::steady_clock::now();
-    if (base::failed(kernel::loadRoute(programPath(arguments.words[0]).c_str())))
+    if (base::failed(kernel::loadRoute(file.c_str())))
         return fail("not a route file, or a damaged one: " + arguments.words[0]);
     if (calculator->getStopCount() < 2) return fail(platform::toUtf8(kNoPath));
     calculator->setRouteType(calculator->getStop(0)->getMode());

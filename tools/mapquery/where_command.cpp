@@ -3,7 +3,9 @@
 // Describes a position as the program's reverse geocoder does and prints
 // {"text", "settlement", "street", "number", "distance_m", "ms"}: the
 // description the user reads, the settlement, street and house number it
-// names, and how far the described place lies from the position.
+// names, and how far the described place lies from the position. A position
+// that nothing of the map describes (no house, road or unit near it) is an
+// error, as it is to the route command.
 
 #include "mapquery_common.h"
 
@@ -33,6 +35,7 @@ int whereCommand(CPAttachedMap& map, const SPArguments& arguments) {
     geocoder->m_mode = 0;
     geocoder->describe(x, y, 0);
     const double ms = millisecondsSince(start);
+    if (geocoder->getDescriptionText().isEmpty()) return fail("no place is near " + arguments.words[0]);
     print(CPJson::object({{"text", text(geocoder->getDescriptionText())},
                           {"settlement", text(geocoder->getSettlementName())},
                           {"street", text(geocoder->getFoundStreet())},

@@ -37,20 +37,6 @@ std::u16string withoutTrailingBackslash(std::u16string text) {
     return text;
 }
 
-/// The names of the user-data file and its backup from the data folder's text.
-SPUserDataFiles userDataNames(const char16_t* folderText) {
-    std::u16string stem;
-    const std::u16string folder = folderText ? folderText : u"";
-    const auto slashes = std::count(folder.begin(), folder.end(), u'\\');
-    if (folder.empty())
-        stem = u"KVDF";
-    else if (slashes <= 1)
-        stem = folder + u"KVDF";
-    else
-        stem = folder + folder.substr(folder.rfind(u'\\'));
-    return {stem + u".poi", stem + u".poi.bak"};
-}
-
 void registerDataServices() {
     static bool done = false;
     if (done) return;
@@ -62,10 +48,30 @@ void registerDataServices() {
     data::registerMemoryRegionClass();
 }
 
+bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
 }  // namespace
 
+// The file goes inside the folder, after the folder's own last separator: a folder given as "maps" or "small/map"
+// must not get a file beside it ("mapsKVDF.poi").
+SPUserDataFiles userDataNames(std::u16string_view folder) {
+    std::u16string_view stem = folder;
+    while (!stem.empty() && isSeparator(stem.back())) stem.remove_suffix(1);
+    std::u16string name;
+    if (stem.empty() || stem.back() == u':') {
+        // A root ("D:\", "\") or no folder at all.
+        name = std::u16string(folder) + u"KVDF";
+    } else {
+        const std::size_t last = stem.find_last_of(u"\\/");
+        const char16_t separator = last == std::u16string_view::npos ? u'\\' : stem[last];
+        const std::u16string_view component = last == std::u16string_view::npos ? stem : stem.substr(last + 1);
+        name = std::u16string(stem) + separator + std::u16string(component);
+    }
+    return {name + u".poi", name + u".poi.bak"};
+}
+
 HRESULT attachDataFolder(const char16_t* folder, const CPKernelConfig& config, data::CPObjectCache*& cache,
-                         SPUserDataFiles& files) {
+                         SPUserDataFiles& files, data::UserDataAccess access) {
     registerDataServices();
     data::getObjectCache(&cache);
     if (!cache) return E_FAIL;
@@ -113,10 +119,11 @@ HRESULT attachDataFolder(const char16_t* folder, const CPKernelConfig& config, d
         hr = data::getRWCache(&rw);
         if (failed(hr)) return hr;
     }
-    hr = rw->open(files.file.c_str(), files.backup.c_str(), config.getRWCacheStatus());
+    hr = rw->open(files.file.c_str(), files.backup.c_str(), config.getRWCacheStatus(), access);
     if (failed(hr)) return hr;
 
-    if (config.getUsePOIFile()) importUserPoints(*cache);
+    // The import of the user's point list writes its log beside it.
+    if (config.getUsePOIFile() && access == data::UserDataAccess::readWrite) importUserPoints(*cache);
     cache->setDrawSets(config.getDrawSets().data(), config.getDrawSetCount());
     return S_OK;
 }

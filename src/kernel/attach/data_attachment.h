@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
+#include "data/rw_cache.h"
 
 namespace data {
 class CPObjectCache;
@@ -23,11 +25,17 @@ struct SPUserDataFiles {
     std::u16string backup;
 };
 
+/// The PC program's user-data file of a data folder and its backup: inside the folder, named for it (D:\Maps\Poland
+/// gives D:\Maps\Poland\Poland.poi), whichever separator the folder's text uses; a root folder, or none, gives
+/// KVDF.poi.
+SPUserDataFiles userDataNames(std::u16string_view folder);
+
 /// Attaches the data sets of a folder (or of a data file's folder; null takes the configured one) with the
 /// user-data file, as the settings say. `cache` is the object cache as soon as there is one, `files` the user-data
-/// files once they are chosen, even when a later step fails.
+/// files once they are chosen, even when a later step fails. Read-only, the user-data file is read as it is found
+/// and nothing is written into the folder.
 base::HRESULT attachDataFolder(const char16_t* folder, const CPKernelConfig& config, data::CPObjectCache*& cache,
-                               SPUserDataFiles& files);
+                               SPUserDataFiles& files, data::UserDataAccess access = data::UserDataAccess::readWrite);
 
 /// Saves and closes the user data and closes every data file.
 base::HRESULT freeDataCaches();

@@ -23,6 +23,7 @@
 #include "manager/app/manager_text.h"
 #include "manager/app/poi_generation.h"
 #include "manager/writers/media_archive_w.h"
+#include "manager/writers/poi_set.h"
 #include "platform/os/event.h"
 #include "platform/os/wait.h"
 
@@ -184,15 +185,19 @@ bool fetchPointMedia(SPImportProgress& block, CPHttpInternet& http, const SPImpo
     if (fetching.pictures) {
         for (const CPString& link : point.images) {
             if (!block.running) break;
-            const CPString name = fileNameOfPath(link);
+            // The name the point stores for its picture, so the archive holds it under that name; a link that
+            // gives none (its last piece "." or "..") is not fetched, and no piece of a link leaves the folder.
+            const CPString name = linkFileName(link);
+            if (name.isEmpty()) continue;
             CPString local = joinPath(fetching.pictureFolder, name);
             makeUniquePath(local);
             if (downloadImportFile(block, link, http, local, u"image")) addMediaFile(media, local, name);
         }
     }
     if (runEnded(block)) return false;
-    if (fetching.sounds && !point.audio.isEmpty()) {
-        const CPString local = joinPath(fetching.soundFolder, fileNameOfPath(point.audio));
+    const CPString soundName = linkFileName(point.audio);
+    if (fetching.sounds && !soundName.isEmpty()) {
+        const CPString local = joinPath(fetching.soundFolder, soundName);
         if (downloadImportFile(block, point.audio, http, local, u"ogg"))
             install.emplace_back(local, config.soundDestination);
     }

@@ -126,7 +126,13 @@ void RegistryStore::useFile(const std::filesystem::path& file) {
     open_.clear();
     file_ = file;
     loaded_ = false;
+    inMemory_ = false;
     loadLocked();
+}
+
+void RegistryStore::keepChangesInMemory() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inMemory_ = true;
 }
 
 void RegistryStore::loadLocked() {
@@ -203,6 +209,7 @@ void RegistryStore::loadLocked() {
 
 Error RegistryStore::saveLocked() {
     if (damaged_) return ERROR_BADDB;
+    if (inMemory_) return ERROR_SUCCESS;
     std::ostringstream out;
     out << kHeader << '\n';
     auto writeNode = [&](auto& self, const char* root, const Node& node, const std::u16string& path) -> void {

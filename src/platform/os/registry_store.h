@@ -38,6 +38,9 @@ public:
     /// damaged one makes every opening of a key give ERROR_BADDB and is never written).
     void useFile(const std::filesystem::path& file);
     const std::filesystem::path& file() const { return file_; }
+    /// From now on, until the next `useFile`, changes stay in this process: the file is read as it is and never
+    /// written, for a tool that only reads what the programs stored.
+    void keepChangesInMemory();
 
     Error openKey(RegistryHandle parent, std::u16string_view path, RegistryHandle& key);
     /// Opens the key, creating it and the keys on its way when missing; `created` tells which.
@@ -73,6 +76,7 @@ private:
     std::filesystem::path file_;
     bool loaded_ = false;
     bool damaged_ = false;
+    bool inMemory_ = false;
     std::shared_ptr<Node> currentUser_;
     std::shared_ptr<Node> localMachine_;
     std::unordered_map<RegistryHandle, std::shared_ptr<Node>> open_;

@@ -231,4 +231,51 @@ TEST_F(ImportWorker, AFullCardKeepsThePointsThatWereThere) {
     EXPECT_EQ(slurp(app() / "Maps" / "gpx.kvdf"), "earlier points");
 }
 
+TEST_F(ImportWorker, ALinkThatClimbsOutOfItsFolderIsStoredInsideItUnderTheNameThePointKeeps) {
+    // Three folders deep, so that what a link's "..\" climbs to still lies inside the test's own folder, where a
+    // folder of the user's stands to be written into.
+    const std::filesystem::path work = pc_ / "a" / "b" / "c" / "work", outside = pc_ / "a" / "b" / "outside";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(outside);
+    run_.workFolder = hostPath(work);
+    const std::string picture = "/x/..\\..\\..\\outside\\a.jpg", sound = "/s/..\\..\\..\\outside\\b.ogg";
+    // The request goes out with the link's dots resolved, as a browser sends it.
+    server_.answer("/outside/a.jpg", 200, "image/jpeg", std::string("\xff\xd8\xff\xe0 climbing", 13));
+    server_.answer("/outside", 200, "image/jpeg", std::string("\xff\xd8\xff\xe0 dots", 9));
+    server_.answer("/outside/b.ogg", 200, "audio/ogg", "OggS climbing");
+    server_.answer(
+        "/climbing.gpx", 200, "text/xml",
+        "<gpx version=\"1.1\" xmlns:fgpx=\"urn:wendar\"><wpt lat=\"50.1\" lon=\"19.9\"><name>Baszta</name>"
+        "<link href=\"" +
+            server_.url(picture) +
+            "\"><type>image</type></link>"
+            "<link href=\"" +
+            server_.url(picture + "/..") +
+            "\"><type>image</type></link>"
+            "<link href=\"" +
+            server_.url(sound) +
+            "\"><type>audio</type></link>"
+            "<extensions><fgpx:wpt-ext><fgpx:wendar kategoriaId=\"12\"/></fgpx:wpt-ext></extensions></wpt></gpx>");
+    load("/climbing.gpx");
+    ASSERT_EQ(config().pois.size(), 1u);
+    const auto failures = process();
+    EXPECT_TRUE(failures.empty()) << platform::toUtf8(failures.front().getTextPtr());
+
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    for (const std::filesystem::path& root : {pc_.path(), folder_.path()})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(entry.path().string().find("outside"), std::string::npos) << entry.path();
+            }
+    EXPECT_EQ(slurp(work / "Images" / "a.jpg"), std::string("\xff\xd8\xff\xe0 climbing", 13));
+    EXPECT_EQ(slurp(app() / "Sounds" / "b.ogg"), "OggS climbing");
+    // The archive holds the picture under the name that the point's media text gives it; the link whose last piece
+    // is ".." names no picture and is not fetched.
+    const std::string archive = slurp(app() / "Maps" / "gpx.mfs");
+    EXPECT_NE(archive.find("climbing"), std::string::npos);
+    EXPECT_EQ(archive.find("dots"), std::string::npos);
+    EXPECT_NE(archive.find("a.jpg"), std::string::npos);
+    EXPECT_EQ(archive.find(".."), std::string::npos);
+}
+
 }  // namespace

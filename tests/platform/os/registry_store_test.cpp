@@ -36,6 +36,30 @@ TEST_F(RegistryFile, ADamagedFileIsReportedAndNeverOverwritten) {
     }
 }
 
+TEST_F(RegistryFile, ChangesKeptInMemoryAreReadBackAndNeverWritten) {
+    auto& store = RegistryStore::instance();
+    const std::string stored = "wendar-registry 1\nkey\tHKCU\tSoftware\n";
+    ostest::writeHostFile(file(), stored);
+    store.useFile(file());
+    store.keepChangesInMemory();
+    RegistryHandle key = 0;
+    bool created = false;
+    ASSERT_EQ(store.createKey(kRegistryCurrentUser, u"Software\\Wendar\\Route", key, created), 0u);
+    EXPECT_TRUE(created);
+    ASSERT_EQ(store.setValue(key, u"Precision", 4, "\2\0\0\0", 4), 0u);
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+    ASSERT_EQ(store.queryValue(key, u"Precision", type, data), 0u);
+    EXPECT_EQ(data, (std::vector<std::uint8_t>{2, 0, 0, 0}));
+    ASSERT_EQ(store.deleteKey(kRegistryCurrentUser, u"Software\\Wendar\\Route"), 0u);
+    EXPECT_EQ(ostest::readHostFile(file()), stored);
+    // A file taken anew is written again, and never held what stayed in memory.
+    store.useFile(file());
+    EXPECT_NE(store.openKey(kRegistryCurrentUser, u"Software\\Wendar", key), 0u);
+    ASSERT_EQ(store.createKey(kRegistryCurrentUser, u"Software\\Wendar", key, created), 0u);
+    EXPECT_NE(ostest::readHostFile(file()), stored);
+}
+
 TEST_F(RegistryFile, PolishKeyNamesMatchWithoutRegardToCase) {
     auto& store = RegistryStore::instance();
     ostest::writeHostFile(file(), "");  // an empty file is an empty store
