@@ -779,7 +779,7 @@ private:
         const int speed = parseSpeed(tags["maxspeed"]);
         if (speed < 0) skip("speed limit that is no speed (ignored)");
         if (speed > 0) ++found("speed limit");
-        way.attributes = roadAttributes(roadClassOf(code, std::max(speed, 0)));
+        way.attributes = roadAttributes(roadClassOf(code, std::max(speed, 0), tags["surface"]));
         if (const char* name = tags["name"]) {
             way.name = texts_.encode(name);
             streetNames_.insert(way.name);
@@ -808,6 +808,7 @@ private:
             for (const std::string& part : splitList(ref)) way.routeNumbers.push_back(texts_.encode(part));
         }
         way.access = accessOf(code, [&](const char* key) { return tags[key]; });
+        ++found(kAccessLabels[static_cast<int>(way.access)]);
         way.toll = isYes(tags["toll"]);
         way.nodes.reserve(w.nodes().size());
         for (const osmium::NodeRef& r : w.nodes()) way.nodes.push_back(r.ref());
@@ -819,6 +820,13 @@ private:
         for (std::size_t i = 1; i < line.size(); ++i)
             report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
     }
+
+    // The report's count of the road ways of each access code, by code.
+    static constexpr const char* kAccessLabels[] = {
+        "road of access code 0 (everyone)",         "road of access code 1 (cars, local traffic too)",
+        "road of access code 2 (trucks)",           "road of access code 3 (pedestrians)",
+        "road of access code 4 (internal traffic)", "road of access code 5 (buses and taxis)",
+        "road of access code 6 (pedestrians and bicycles)", "road of access code 7 (bicycles)"};
 
     // The report's counts by their texts, each text made and looked up
     // once: a country has millions of objects to count. `label` is a literal,
