@@ -4,7 +4,7 @@
 // Calculates the route between two positions with the process's route
 // calculator and prints its length, time and calculation time, and its
 // stretches: each run of links of one road class and access code, in driving
-// order, with its length and where it begins. With --directions also the
+// order, with its length by the road graph's links and where it begins. With --directions also the
 // itinerary in driving order, as the system words it. Each --option sets one
 // route setting by its stored name for this route; the transport mode options
 // win over "OptimizationType". With --save FILE the route's stops and options
