@@ -135,7 +135,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
     std::vector<std::unique_ptr<CPDirection>> items;
     CPStopList& stops = getStopList();
     const int count = stops.getStopCount();
-    const bool legs = withLegs && !m_legNodes.empty();
+    // Legs need their two stops: a route whose stops were all removed lists no legs.
+    const bool legs = withLegs && !m_legNodes.empty() && count >= 2;
     if (!legs) {
         for (int i = 0; i < count; ++i) {
             auto item = std::make_unique<CPDirection>(*this, *stops.getStop(i), directions::kKindStop);

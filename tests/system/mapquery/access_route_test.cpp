@@ -5,6 +5,7 @@
 // count of each access code.
 
 #include "mapquery_run.h"
+#include "osm_oracle.h"
 
 #include "support/test_data.h"
 
@@ -25,6 +26,7 @@ protected:
         const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
         if (!source) return;
         folder_ = new testsupport::TempFolder();
+        source_ = *source;
         const Outcome built = mapbuildtest::mapbuild(*source, *folder_ / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
         report_ = new std::string(built.output);
@@ -39,13 +41,21 @@ protected:
         if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
     }
     static std::string maps() { return (*folder_ / "maps").string(); }
+    /// "LAT,LON" as a position.
+    static std::optional<Geo> parseGeo(const std::string& text) {
+        const std::size_t comma = text.find(',');
+        if (comma == std::string::npos) return std::nullopt;
+        return Geo{std::stod(text.substr(0, comma)), std::stod(text.substr(comma + 1))};
+    }
 
     static testsupport::TempFolder* folder_;
+    static fs::path source_;
     static std::string* report_;
 };
 
 testsupport::TempFolder* AccessRoute::folder_ = nullptr;
 std::string* AccessRoute::report_ = nullptr;
+fs::path AccessRoute::source_;
 
 struct Stretch {
     int roadClass = 0, access = 0;
@@ -98,6 +108,49 @@ TEST_F(AccessRoute, KeptRestrictionsKeepACarOnRoadsOpenToCars) {
         const std::vector<Stretch> stretches = stretchesOf(out.output);
         ASSERT_FALSE(stretches.empty()) << out.output;
         for (const Stretch& s : stretches) EXPECT_TRUE(openToCars(s)) << describe(stretches);
+    }
+}
+
+TEST_F(AccessRoute, ARouteFromAStopMovedOffAClosedWayIsTheShortestDriveThatTheOsmWaysAllow) {
+    // From where each stop was bound, at full precision, against a search over the source's ways that keeps to
+    // roads open to cars and to the turn restrictions, and shares nothing with the system.
+    COsmOracle oracle;
+    ASSERT_TRUE(oracle.read(source_, folder_->path())) << "osmium-tool reads the country";
+    const auto word = [](const Geo& g) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.7f,%.7f", g.lat, g.lon);
+        return std::string(text);
+    };
+    static const std::regex startsAt(
+        "\\{\"class\": [0-9]+, \"access\": [0-9]+, \"stretch_m\": [^,]+, \"lat\": "
+        "(-?[0-9.eE+-]+), \"lon\": (-?[0-9.eE+-]+)");
+    for (const Trip& trip : kTrips) {
+        SCOPED_TRACE(std::string(trip.from) + " to " + trip.to);
+        const std::vector<std::string> kept{"--shortest", "--option", "IgnoreTrafficRestrictions=0", "--option",
+                                            "OptimizationPrecision=1"};
+        std::vector<std::string> words{"route", trip.from, trip.to};
+        words.insert(words.end(), kept.begin(), kept.end());
+        const Outcome bound = mapquery(maps(), words);
+        ASSERT_EQ(bound.status, 0) << bound.output;
+        // A stop on a track lets the tracks near it in at no penalty, which the other search does not know.
+        if (stretchesOf(bound.output).front().roadClass == 14) continue;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(bound.output, m, startsAt)) << bound.output;
+        const Geo start{std::stod(m[1].str()), std::stod(m[2].str())};
+        const long from = oracle.nodeNear(start), to = oracle.nodeNear(*parseGeo(trip.to));
+        ASSERT_TRUE(from && to);
+        // The other search starts only at nodes that no closed way or track touches.
+        ASSERT_LT(mapbuildtest::metresApart(start, oracle.position(from)), 400.0) << "the bound stop is on a road";
+        const double expected = oracle.shortest(from, to);
+        ASSERT_TRUE(std::isfinite(expected));
+        words = {"route", word(oracle.position(from)), word(oracle.position(to))};
+        words.insert(words.end(), kept.begin(), kept.end());
+        const Outcome out = mapquery(maps(), words);
+        ASSERT_EQ(out.status, 0) << out.output;
+        // From a town's centre the two agree to 0.1 %; from these stops the system drives up to 0.9 % farther,
+        // whether it keeps the restrictions or not.
+        EXPECT_LE(*number(out.output, "length_m"), expected * 1.015 + 5.0) << "against " << expected << " m";
+        for (const Stretch& s : stretchesOf(out.output)) EXPECT_TRUE(openToCars(s));
     }
 }
 
