@@ -822,11 +822,14 @@ private:
     }
 
     // The report's count of the road ways of each access code, by code.
-    static constexpr const char* kAccessLabels[] = {
-        "road of access code 0 (everyone)",         "road of access code 1 (cars, local traffic too)",
-        "road of access code 2 (trucks)",           "road of access code 3 (pedestrians)",
-        "road of access code 4 (internal traffic)", "road of access code 5 (buses and taxis)",
-        "road of access code 6 (pedestrians and bicycles)", "road of access code 7 (bicycles)"};
+    static constexpr const char* kAccessLabels[] = {"road of access code 0 (everyone)",
+                                                    "road of access code 1 (cars, local traffic too)",
+                                                    "road of access code 2 (trucks)",
+                                                    "road of access code 3 (pedestrians)",
+                                                    "road of access code 4 (internal traffic)",
+                                                    "road of access code 5 (buses and taxis)",
+                                                    "road of access code 6 (pedestrians and bicycles)",
+                                                    "road of access code 7 (bicycles)"};
 
     // The report's counts by their texts, each text made and looked up
     // once: a country has millions of objects to count. `label` is a literal,

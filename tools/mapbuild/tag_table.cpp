@@ -334,8 +334,8 @@ SPRoadClass roadClassOf(std::uint16_t code, int speedLimit, const char* surface)
     for (const SPRoadClassRow& row : kRoadClasses)
         if (row.code == code) road = row.road;
     // A minor road without a hard surface is driven as a track, and avoided with the unpaved roads.
-    if (isUnpavedSurface(surface) && std::find(std::begin(kMinorRoadCodes), std::end(kMinorRoadCodes), code) !=
-                                         std::end(kMinorRoadCodes))
+    if (isUnpavedSurface(surface) &&
+        std::find(std::begin(kMinorRoadCodes), std::end(kMinorRoadCodes), code) != std::end(kMinorRoadCodes))
         road.roadClass = kRoadClassTrack;
     if (speedLimit <= 0 || speedLimit >= kClassSpeeds[road.roadClass]) return road;
     if (inGroup(kMotorwayGroup, road.roadClass))

@@ -120,10 +120,10 @@ TEST(TagTable, MinorRoadsWithoutAHardSurfaceAreUnpavedRoads) {
         int roadClass;
     };
     const Case cases[] = {
-        {"residential", "gravel", kRoadClassTrack}, {"service", "dirt", kRoadClassTrack},
+        {"residential", "gravel", kRoadClassTrack},     {"service", "dirt", kRoadClassTrack},
         {"unclassified", "compacted", kRoadClassTrack}, {"residential", "asphalt", 11},
-        {"residential", "paving_stones", 11},       {"primary", "gravel", 4},
-        {"track", "asphalt", kRoadClassTrack},       {"footway", "dirt", kRoadClassPath},
+        {"residential", "paving_stones", 11},           {"primary", "gravel", 4},
+        {"track", "asphalt", kRoadClassTrack},          {"footway", "dirt", kRoadClassPath},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.highway) + " " + c.surface);
