@@ -5,8 +5,8 @@
 #include "data/road_graph.h"
 #include "data/shapes.h"
 #include "features/fc_road.h"
-#include "features/k5_fc_road.h"
 #include "features/feature_flavour.h"
+#include "features/k5_fc_road.h"
 #include "features/record_decoders.h"
 #include "features/search_lock.h"
 #include "geometry/calculator_hooks.h"
@@ -176,7 +176,8 @@ bool storedBoxBeyond(CPFCRoad& road, int x, int y, double bound) {
 
 }  // namespace
 
-HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry::CPPOINT* point, int filter) {
+HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry::CPPOINT* point, int filter,
+                               const ElementAcceptance& accept) {
     if (out == nullptr) return E_INVALIDARG;
     *out = kernel::SPObjectRef();
     data::CPRoadGraph* graph = roadGraph(filter);
@@ -200,6 +201,8 @@ HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry:
                 const float distance = distanceTo(x, y, *element.polyline);
                 if (!(distance < limit) || !(distance < best)) return;
                 if (!isRoadElementUsable(graph, asFCRoad(element.road), element.element, filter)) return;
+                CPFCRoad* fc = asFCRoad(element.road);
+                if (accept && (fc == nullptr || !accept(*fc, element.element))) return;
                 best = distance;
                 *out = referenceOf(element);
                 bestRoad = element.road;

@@ -115,13 +115,18 @@ geometry::SPMinMaxRect lineBounds(const geometry::CPPolylineGeometry& line);
 /// rules out could not have won by rounding either.
 double boxDistanceSquared(const geometry::SPMinMaxRect& box, int x, int y);
 
+/// A further test of a road element that a search may answer (the road and the element's number); true takes it.
+using ElementAcceptance = std::function<bool(CPFCRoad& road, int element)>;
+
 /// The nearest element to (x, y): squares of half-size 1000 m, growing by
 /// 1000, 2000, 4000 m ... until one holds an element or the half-size passes
 /// 50000 map units. An element counts only when its distance is strictly
 /// below the half-size of the pass; of equal distances the first met stays.
 /// S_OK with the element (and, when asked, the nearest point of its line),
-/// E_FAIL when none. Elements the access filter refuses do not count.
-HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry::CPPOINT* point, int filter);
+/// E_FAIL when none. Elements the access filter or, when given, `accept`
+/// refuses do not count.
+HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry::CPPOINT* point, int filter,
+                               const ElementAcceptance& accept = {});
 
 /// Appends every usable element within radius metres (inclusive) that is
 /// not yet in refs, with its distance; always S_OK.
@@ -136,13 +141,18 @@ HRESULT findRoadElementsInRect(const base::SPDRect& rect, base::CPArray<kernel::
 /// the graph is needed by every mode but 0.
 int isRoadUsable(data::CPRoadGraph* graph, CPRoad& road, int mode);
 
+/// A further test of a road that a whole-road search may answer; true takes it.
+using RoadAcceptance = std::function<bool(CPRoad& road)>;
+
 /// The whole road nearest to (x, y), under the data-set manager's critical
 /// section: squares of half-size 1000 m, growing by 1000 m, until one
 /// holds a road or the half-size passes 50000 map units. A road counts at a
 /// distance up to the half-size (inclusive); of equal values the first met
-/// stays. S_OK with the road (and, when asked, the nearest point of its
-/// line), E_FAIL and a null road when none.
-HRESULT findNearestRoadElement(int x, int y, base::CPSmartPtr<CPRoad>* out, geometry::CPPOINT* point, int mode);
+/// stays. Only roads that pass the mode and, when given, `accept` count.
+/// S_OK with the road (and, when asked, the nearest point of its line),
+/// E_FAIL and a null road when none.
+HRESULT findNearestRoadElement(int x, int y, base::CPSmartPtr<CPRoad>* out, geometry::CPPOINT* point, int mode,
+                               const RoadAcceptance& accept = {});
 
 /// Appends every road that passes the mode within radius metres (inclusive)
 /// and is not yet in roads, with its distance; under the data-set manager's

@@ -118,7 +118,8 @@ int isRoadUsable(data::CPRoadGraph* graph, CPRoad& road, int mode) {
     return 1;
 }
 
-HRESULT findNearestRoadElement(int x, int y, CPSmartPtr<CPRoad>* out, geometry::CPPOINT* point, int mode) {
+HRESULT findNearestRoadElement(int x, int y, CPSmartPtr<CPRoad>* out, geometry::CPPOINT* point, int mode,
+                               const RoadAcceptance& accept) {
     if (out == nullptr) return E_INVALIDARG;
     *out = nullptr;
     data::CPObjectCache* cache = nullptr;
@@ -147,6 +148,7 @@ HRESULT findNearestRoadElement(int x, int y, CPSmartPtr<CPRoad>* out, geometry::
             double value = d;
             if (mode == kRoadModeSettlement && !settlementValue(graph, road, d, &value)) return;
             if (!(value < best)) return;
+            if (accept && !accept(road)) return;
             best = value;
             found = CPSmartPtr<CPRoad>(&road);
         });

@@ -806,7 +806,7 @@ private:
         const int speed = parseSpeed(tags["maxspeed"]);
         if (speed < 0) skip("speed limit that is no speed (ignored)");
         if (speed > 0) ++found("speed limit");
-        way.attributes = roadAttributes(roadClassOf(code, std::max(speed, 0)));
+        way.attributes = roadAttributes(roadClassOf(code, std::max(speed, 0), tags["surface"]));
         if (const char* name = tags["name"]) {
             way.name = texts_.encode(name);
             streetNames_.insert(way.name);
@@ -835,6 +835,7 @@ private:
             for (const std::string& part : splitList(ref)) way.routeNumbers.push_back(texts_.encode(part));
         }
         way.access = accessOf(code, [&](const char* key) { return tags[key]; });
+        ++found(kAccessLabels[static_cast<int>(way.access)]);
         way.toll = isYes(tags["toll"]);
         const auto add = [&](SPRoadWay&& stretch, std::pair<std::size_t, std::size_t> range) {
             stretch.nodes.reserve(range.second - range.first);
@@ -853,6 +854,16 @@ private:
         for (std::size_t s = 0; s + 1 < stretches.size(); ++s) add(SPRoadWay(way), stretches[s]);
         add(std::move(way), stretches.back());
     }
+
+    // The report's count of the road ways of each access code, by code.
+    static constexpr const char* kAccessLabels[] = {"road of access code 0 (everyone)",
+                                                    "road of access code 1 (cars, local traffic too)",
+                                                    "road of access code 2 (trucks)",
+                                                    "road of access code 3 (pedestrians)",
+                                                    "road of access code 4 (internal traffic)",
+                                                    "road of access code 5 (buses and taxis)",
+                                                    "road of access code 6 (pedestrians and bicycles)",
+                                                    "road of access code 7 (bicycles)"};
 
     // The report's counts by their texts, each text made and looked up
     // once: a country has millions of objects to count. `label` is a literal,

@@ -311,10 +311,32 @@ bool isAnyOf(const char* v, std::initializer_list<const char*> values) {
 
 int defaultClassSpeed(std::uint8_t roadClass) { return kClassSpeeds[roadClass & 15]; }
 
-SPRoadClass roadClassOf(std::uint16_t code, int speedLimit) {
+namespace {
+
+/// The minor roads that an unpaved surface makes unpaved roads: unclassified, residential, living street,
+/// service, road.
+constexpr std::uint16_t kMinorRoadCodes[] = {1011, 1012, 1013, 1014, 1017};
+
+constexpr const char* kUnpavedSurfaces[] = {"unpaved", "compacted", "fine_gravel", "gravel", "pebblestone",
+                                            "rock",    "ground",    "dirt",        "earth",  "grass",
+                                            "mud",     "sand",      "woodchips"};
+
+}  // namespace
+
+bool isUnpavedSurface(const char* surface) {
+    for (const char* s : kUnpavedSurfaces)
+        if (is(surface, s)) return true;
+    return false;
+}
+
+SPRoadClass roadClassOf(std::uint16_t code, int speedLimit, const char* surface) {
     SPRoadClass road;
     for (const SPRoadClassRow& row : kRoadClasses)
         if (row.code == code) road = row.road;
+    // A minor road without a hard surface is driven as a track, and avoided with the unpaved roads.
+    if (isUnpavedSurface(surface) &&
+        std::find(std::begin(kMinorRoadCodes), std::end(kMinorRoadCodes), code) != std::end(kMinorRoadCodes))
+        road.roadClass = kRoadClassTrack;
     if (speedLimit <= 0 || speedLimit >= kClassSpeeds[road.roadClass]) return road;
     if (inGroup(kMotorwayGroup, road.roadClass))
         road.roadClass = nearestClass(kMotorwayGroup, road.roadClass, speedLimit);
@@ -340,9 +362,14 @@ LinkAccess accessOf(std::uint16_t code, const TagLookup& tag) {
         break;
     }
     const char* access = tag("access");
-    // The most particular key that says something about cars decides for them.
+    // The most particular key that says something about a user decides for
+    // them, whatever the broader keys say: motorcar, then motor_vehicle, then
+    // vehicle, then access for cars; bicycle, then vehicle, then access for
+    // cyclists; foot, then access for walkers.
+    const char* vehicle = tag("vehicle");
     const char* cars = tag("motorcar");
     if (!cars) cars = tag("motor_vehicle");
+    if (!cars) cars = vehicle;
     if (!cars) cars = access;
     if (!cars || isAnyOf(cars, {"yes", "permissive", "designated"})) return LinkAccess::all;
     // Local traffic may drive in: it is where its drivers go.
@@ -351,9 +378,13 @@ LinkAccess accessOf(std::uint16_t code, const TagLookup& tag) {
                            isAnyOf(tag("taxi"), {"yes", "designated"})))
         return LinkAccess::busAndTaxi;
     // Closed to cars (private or no): walkers stay unless kept out themselves.
-    const bool noFoot = is(tag("foot"), "no") || (is(access, "no") && !isAnyOf(tag("foot"), {"yes", "designated"}));
-    const bool noBicycle =
-        is(tag("bicycle"), "no") || (is(access, "no") && !isAnyOf(tag("bicycle"), {"yes", "designated"}));
+    const char* foot = tag("foot");
+    const char* bicycle = tag("bicycle");
+    if (!foot) foot = access;
+    if (!bicycle) bicycle = vehicle;
+    if (!bicycle) bicycle = access;
+    const bool noFoot = is(foot, "no");
+    const bool noBicycle = is(bicycle, "no");
     if (is(cars, "private") || noFoot) return LinkAccess::internalTraffic;
     return noBicycle ? LinkAccess::pedestrian : LinkAccess::pedestrianAndBike;
 }

@@ -60,11 +60,16 @@ struct SPRoadClass {
     bool routable = false;
 };
 
+/// Whether a `surface` value says the way has no hard surface (gravel, dirt, grass ...).
+bool isUnpavedSurface(const char* surface);
+
 /// The class of a road of a feature code: its highway kind gives it, and a
 /// speed limit (km/h, 0 for none) below the kind's speed moves it to the
 /// class of its group whose speed lies nearest. The motorway group stays
-/// itself; ferries, tracks and paths keep their classes.
-SPRoadClass roadClassOf(std::uint16_t code, int speedLimit);
+/// itself; ferries, tracks and paths keep their classes. A minor road
+/// (unclassified, residential, living street, service, road) whose surface
+/// (may be null) is unpaved takes the class of tracks.
+SPRoadClass roadClassOf(std::uint16_t code, int speedLimit, const char* surface = nullptr);
 
 /// Access codes of a link (bits 4-6 of its class byte). Cars use 0 and 1,
 /// pedestrians everything but 7, bicycles everything but 3.
@@ -87,7 +92,8 @@ std::uint32_t countryIdOfIsoCode(std::string_view code);
 using TagLookup = std::function<const char*(const char* key)>;
 
 /// Who may use a road of a feature code, from its kind and its `access`,
-/// `motor_vehicle`, `motorcar`, `foot` and `bicycle` tags. Local traffic
+/// `vehicle`, `motor_vehicle`, `motorcar`, `foot` and `bicycle` tags; where
+/// they disagree, the most particular key for each user decides. Local traffic
 /// (destination, delivery, customers) drives in; a way closed to cars stays
 /// open to walkers, and to cyclists unless they are kept out too.
 LinkAccess accessOf(std::uint16_t code, const TagLookup& tag);

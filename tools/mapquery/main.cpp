@@ -13,7 +13,9 @@
 //   where LAT,LON                 the description of a position
 //   poi NAME                      the points of interest of that name
 //   route FROM TO [--shortest|--quickest|--pedestrian] [--directions]
-//                                 the route between two positions (LAT,LON) and its itinerary
+//                                 the route between two positions (LAT,LON), the class and access
+//                                 code of each stretch, and its itinerary
+//         [--option NAME=VALUE]   with a route setting changed for this route (given once a setting)
 //         [--save FILE]           and its stops saved as a route file
 //   load FILE [--directions]      the route of a route file, calculated and printed as route prints it
 //   openlr SET OUTPUT             an OpenLR location set (.csv or .xml) matched onto the roads, written as a
@@ -58,7 +60,8 @@ constexpr SPCommandEntry kCommands[] = {
     {"where", &mapquery::whereCommand, 1, 1, "where LAT,LON"},
     {"poi", &mapquery::poiCommand, 1, 1, "poi NAME"},
     {"route", &mapquery::routeCommand, 2, 2,
-     "route FROM_LAT,FROM_LON TO_LAT,TO_LON [--shortest|--quickest|--pedestrian] [--directions] [--save FILE]"},
+     "route FROM_LAT,FROM_LON TO_LAT,TO_LON [--shortest|--quickest|--pedestrian] [--directions] "
+     "[--option NAME=VALUE]... [--save FILE]"},
     {"load", &mapquery::loadCommand, 1, 1, "load FILE [--directions]"},
     {"openlr", &mapquery::openlrCommand, 2, 2, "openlr SET.csv|SET.xml OUTPUT.trf"},
 };
@@ -86,8 +89,8 @@ int main(int argc, char** argv) {
     mapquery::SPArguments arguments;
     for (int i = 3; i < argc; ++i) {
         const std::string_view word(argv[i]);
-        // An option that names a file takes the next word as its value.
-        if (word == "--save") {
+        // An option that names a file or a setting takes the next word as its value.
+        if (word == "--save" || word == "--option") {
             if (++i == argc) return usage();
             arguments.options.emplace_back(std::string(word) + "=" + argv[i]);
         } else if (word.size() > 2 && word.substr(0, 2) == "--")

@@ -1,15 +1,21 @@
 // mapquery DATA_FOLDER route FROM_LAT,FROM_LON TO_LAT,TO_LON [--shortest|--quickest|--pedestrian] [--directions]
+//                   [--option NAME=VALUE]... [--save FILE]
 //
 // Calculates the route between two positions with the process's route
-// calculator and prints its length, time and calculation time; with
-// --directions also the itinerary in driving order, as the system words it.
-// With --save FILE the route's stops and options are also saved as a route file.
+// calculator and prints its length, time and calculation time, and its
+// stretches: each run of links of one road class and access code, in driving
+// order, with its length by the road graph's links and where it begins. With --directions also the
+// itinerary in driving order, as the system words it. Each --option sets one
+// route setting by its stored name for this route; the transport mode options
+// win over "OptimizationType". With --save FILE the route's stops and options
+// are also saved as a route file.
 //
 // mapquery DATA_FOLDER load FILE [--directions]
 //
 // Loads a route file, calculates its route and prints it as the route command does.
 
 #include "mapquery_common.h"
+#include "route_options.h"
 
 #include "directions/schedule.h"
 #include "kernel/route_files.h"
@@ -44,12 +50,15 @@ constexpr SPModeOption kModes[] = {
     {"--pedestrian", routing::kRouteTypePedestrian},
 };
 
-/// The transport mode the options ask for; -1 for an unknown or a second mode option.
-int modeOf(const SPArguments& arguments) {
-    int mode = routing::kRouteTypeQuickest;
+constexpr std::string_view kSettingOption = "--option=";
+
+/// The transport mode the options ask for, `fallback` when none does; -1 for an unknown or a second mode option.
+int modeOf(const SPArguments& arguments, int fallback) {
+    int mode = fallback;
     int given = 0;
     for (const std::string& option : arguments.options) {
-        if (option == "--directions" || option.rfind("--save=", 0) == 0) continue;
+        if (option == "--directions" || option.rfind("--save=", 0) == 0 || option.rfind(kSettingOption, 0) == 0)
+            continue;
         bool known = false;
         for (const SPModeOption& m : kModes) {
             if (option == m.option) {
@@ -86,6 +95,51 @@ CPJson directionsOf(const CPAttachedMap& map, directions::CPSchedule& schedule) 
     return CPJson::array(items);
 }
 
+/// The route's links in driving order, joined into runs of one road class and access code.
+CPJson stretchesOf(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImplementation& calculator) {
+    const std::vector<std::vector<routing::IDNodeGlobal_t>>* nodes = nullptr;
+    const std::vector<std::vector<routing::IDLink_t>>* links = nullptr;
+    std::vector<CPJson> items;
+    if (base::failed(calculator.getLegArcLists(&nodes, &links)) || !nodes || !links) return CPJson::array(items);
+    const routing::CPRoadGraphMgr& graph = calculator.getRoadGraphMgr();
+    struct SPStretch {
+        int roadClass = -1, access = -1;
+        double metres = 0.0;
+        routing::IDNodeGlobal_t from = 0;
+    };
+    std::vector<SPStretch> stretches;
+    for (std::size_t leg = 0; leg < links->size(); ++leg) {
+        const auto& legLinks = (*links)[leg];
+        const auto& legNodes = (*nodes)[leg];
+        // Each leg lists its nodes from its target back to its start, with the link that reached each.
+        for (std::size_t k = legLinks.size(); k-- > 0;) {
+            const routing::IDLink_t link = legLinks[k];
+            if (link == 0) continue;
+            const routing::SPLinkAttributes a = graph.getLinkAttributes(link);
+            if (stretches.empty() || stretches.back().roadClass != a.getRoadClass() ||
+                stretches.back().access != a.getAccessCode()) {
+                SPStretch next;
+                next.roadClass = a.getRoadClass();
+                next.access = a.getAccessCode();
+                next.from = k + 1 < legNodes.size() ? legNodes[k + 1] : legNodes[k];
+                stretches.push_back(next);
+            }
+            stretches.back().metres += a.getLength();
+        }
+    }
+    for (const SPStretch& s : stretches) {
+        float x = 0.0f, y = 0.0f;
+        graph.getNodeCoordinates(s.from, &x, &y);
+        const SPGeoPosition geo = map.toGeo(x, y);
+        items.push_back(CPJson::object({{"class", CPJson::integer(s.roadClass)},
+                                        {"access", CPJson::integer(s.access)},
+                                        {"stretch_m", CPJson::number(s.metres)},
+                                        {"lat", CPJson::number(geo.lat)},
+                                        {"lon", CPJson::number(geo.lon)}}));
+    }
+    return CPJson::array(items);
+}
+
 /// A path on the command line as the programs name it.
 std::u16string programPath(const std::string& path) {
     return !path.empty() && path[0] == '/' ? platform::paths().fromHost(path) : platform::fromUtf8(path);
@@ -109,6 +163,7 @@ int reportRoute(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImplem
     const double time = n > 0 ? schedule.getItem(n - 1)->getScheduleTime() : 0.0;
     CPJson result = CPJson::object(
         {{"length_m", CPJson::number(length)}, {"time_s", CPJson::number(time)}, {"ms", CPJson::number(ms)}});
+    result.add("stretches", stretchesOf(map, calculator));
     if (arguments.has("--directions")) result.add("directions", directionsOf(map, schedule));
     print(result);
     return 0;
@@ -117,16 +172,25 @@ int reportRoute(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImplem
 }  // namespace
 
 int routeCommand(CPAttachedMap& map, const SPArguments& arguments) {
-    const int mode = modeOf(arguments);
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
+    if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return fail("no route calculator");
+    routing::CPRouteCalculatorAppConfig& settings = calculator->getRouteSettings();
+    bool typeGiven = false;
+    for (const std::string& option : arguments.options) {
+        if (option.rfind(kSettingOption, 0) != 0) continue;
+        const std::string_view assignment = std::string_view(option).substr(kSettingOption.size());
+        std::string error;
+        if (!setRouteOption(settings, assignment, error)) return fail(error);
+        if (assignment.rfind("OptimizationType=", 0) == 0) typeGiven = true;
+    }
+    calculator->applySettings();
+    const int mode = modeOf(arguments, typeGiven ? settings.m_optimizationType : routing::kRouteTypeQuickest);
     if (mode < 0) return fail("one of --shortest, --quickest, --pedestrian, and --directions");
     const auto from = parsePosition(arguments.words[0]);
     const auto to = parsePosition(arguments.words[1]);
     if (!from || !to) return fail("a position is LAT,LON in degrees");
     std::int32_t fx = 0, fy = 0, tx = 0, ty = 0;
     if (!map.toMapUnits(*from, fx, fy) || !map.toMapUnits(*to, tx, ty)) return fail(platform::toUtf8(kNoRoadNear));
-
-    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
-    if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return fail("no route calculator");
     calculator->setRouteType(mode);
     const auto start = std::chrono::steady_clock::now();
     if (base::failed(calculator->addStop(nullptr, fx, fy, 0.0)) ||

@@ -1,8 +1,12 @@
 #include "routing/calculator/road_locator.h"
 
+#include "data/object_cache.h"
+#include "data/road_graph.h"
 #include "features/road.h"
 #include "features/road_search.h"
 #include "kernel/config/flavour.h"
+#include "routing/search/link_attributes.h"
+#include "routing/stops/stop.h"
 
 #include <cmath>
 #include <numbers>
@@ -42,11 +46,33 @@ int CPWholeRoadLocator::searchModeOf(int routeType) {
 }
 
 HRESULT CPWholeRoadLocator::findNearestRoad(const base::SPDPoint& position, int routeType, SPNearestRoad* out) {
+    return find(position, routeType, {}, out);
+}
+
+HRESULT CPWholeRoadLocator::findNearestOpenRoad(const base::SPDPoint& position, int routeType, SPNearestRoad* out) {
+    data::CPRoadGraph* graph = nullptr;
+    if (base::failed(data::getRoadGraph(&graph)) || !graph) return E_FAIL;
+    return find(
+        position, routeType,
+        [graph, routeType](features::CPRoad& road) {
+            data::IDObject_t id = data::kNullObjectId;
+            road.getId(&id);
+            std::uint8_t bytes[3];
+            const data::IDLinkGlobal_t link = graph->getFirstLink(id);
+            return link != data::kNullLink && graph->getLinkLengthBytes(link, bytes) &&
+                   isLinkOpenToMode(SPLinkAttributes{bytes[0], bytes[1], bytes[2]}, routeType) &&
+                   reachesOpenNetwork(*graph, link, routeType, true);
+        },
+        out);
+}
+
+HRESULT CPWholeRoadLocator::find(const base::SPDPoint& position, int routeType, const features::RoadAcceptance& accept,
+                                 SPNearestRoad* out) {
     if (!out) return base::E_POINTER;
     base::CPSmartPtr<features::CPRoad> road;
     geometry::CPPOINT point{};
     const int x = static_cast<int>(position.x), y = static_cast<int>(position.y);
-    if (base::failed(features::findNearestRoadElement(x, y, &road, &point, searchModeOf(routeType))) || !road)
+    if (base::failed(features::findNearestRoadElement(x, y, &road, &point, searchModeOf(routeType), accept)) || !road)
         return E_FAIL;
     data::IDObject_t id = data::kNullObjectId;
     road->getId(&id);

@@ -205,9 +205,13 @@ bool isWithoutCars(int optimizationType) {
 }  // namespace
 
 void CPMemoryRouteCalculatorImplementation::loadSettings() {
+    (void)getRouteSettings().load();  // the values not stored keep their defaults
+    applySettings();
+}
+
+void CPMemoryRouteCalculatorImplementation::applySettings() {
     setUpdateOnChange(0);
     CPRouteCalculatorAppConfig& settings = getRouteSettings();
-    (void)settings.load();  // the values not stored keep their defaults
     setPreferredLinkFactor(settings.m_recalcPreferenceFactor);
     setTurnaroundPenalty(settings.m_turnaroundPenalty);
     for (int c = 0; c < kRoadClassCount; ++c) setOptionClassFlag(c, settings.m_classFlags[static_cast<std::size_t>(c)]);

@@ -101,6 +101,11 @@ class IPRoadLocator {
 public:
     virtual ~IPRoadLocator() = default;
     virtual HRESULT findNearestRoad(const base::SPDPoint& position, int routeType, SPNearestRoad* out) = 0;
+    /// The same among the roads open to the route type's vehicle, for a driver who keeps the traffic
+    /// restrictions. A locator whose roads carry no restrictions answers as above.
+    virtual HRESULT findNearestOpenRoad(const base::SPDPoint& position, int routeType, SPNearestRoad* out) {
+        return findNearestRoad(position, routeType, out);
+    }
 };
 
 /// An itinerary direction as the parts below the calculator read it.
@@ -258,6 +263,8 @@ public:
     /// costs, warnings, recalculation distances, the transport mode of the
     /// stops and of the calculator. Changes made meanwhile recalculate nothing.
     void loadSettings();
+    /// Applies the route settings as they stand, without reloading them.
+    void applySettings();
     /// Makes the settings' optimisation type the transport mode of every stop
     /// and of the calculator; on the PC the searchers along the route refresh.
     void applyOptimizationType();

@@ -135,7 +135,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
     std::vector<std::unique_ptr<CPDirection>> items;
     CPStopList& stops = getStopList();
     const int count = stops.getStopCount();
-    const bool legs = withLegs && !m_legNodes.empty();
+    // Legs need their two stops: a route whose stops were all removed lists no legs.
+    const bool legs = withLegs && !m_legNodes.empty() && count >= 2;
     if (!legs) {
         for (int i = 0; i < count; ++i) {
             auto item = std::make_unique<CPDirection>(*this, *stops.getStop(i), directions::kKindStop);
@@ -296,15 +297,20 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateFromArcLists(
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
-    if (!stop.getBinding().isEmpty() || stop.getMode() == kRouteTypeStraightLine) return S_OK;
+    if (stop.getMode() == kRouteTypeStraightLine) return S_OK;
+    // The driver who keeps the traffic restrictions starts and ends on a road open to the vehicle.
+    const bool keepRestrictions = getIgnoreTrafficRestrictions() == 0;
+    if (stop.isBindingValidFor(keepRestrictions)) return S_OK;
     IPRoadLocator* locator = getRoadLocator();
-    if (!locator) return stop.bindToRoad();
+    if (!locator) return stop.bindToRoad(keepRestrictions);
     SPNearestRoad road;
-    if (base::failed(locator->findNearestRoad(stop.getPosition(), stop.getMode(), &road)) || road.element.isNull())
-        return kErrNoRoadNearStop;
+    const HRESULT found = keepRestrictions ? locator->findNearestOpenRoad(stop.getPosition(), stop.getMode(), &road)
+                                           : locator->findNearestRoad(stop.getPosition(), stop.getMode(), &road);
+    if (base::failed(found) || road.element.isNull()) return kErrNoRoadNearStop;
     SPStopBinding binding;
     binding.element = road.element;
     binding.projection = road.point;
+    binding.filter = stopBindingFilter(stop.getMode(), keepRestrictions);
     IDLink_t links[kMaxElementLinks];
     data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
     if (directions::getRoadElementGraphLinks(graph, road.element, links, kMaxElementLinks) > 0) {

@@ -17,6 +17,7 @@
 #include "features/road_search.h"
 #include "features/settlement.h"
 #include "kernel/config/flavour.h"
+#include "routing/search/calc_options_mgr.h"
 #include "routing/search/link_attributes.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ std::int32_t g_stopSequence = 0;
 
 constexpr int kAccessPedestrians = 1;
 constexpr int kAccessBicycles = 2;
-[[maybe_unused]] constexpr int kAccessCars = 3;
+constexpr int kAccessCars = 3;
 constexpr int kAccessMotorVehicles = 4;
 constexpr unsigned kNameCapacity = 256;
 /// The link-at-node question of the walk takes every class level.
@@ -158,9 +159,20 @@ base::CPSmartPtr<data::CPObject> objectAt(const base::SPDPoint& position) {
 }  // namespace
 
 int stopModeToAccessType(int mode) {
-    if (mode == 6) return kAccessBicycles;
-    if (mode == 4) return kAccessPedestrians;
+    if (mode == kRouteTypeBicycle) return kAccessBicycles;
+    if (mode == kRouteTypePedestrian) return kAccessPedestrians;
     return kAccessMotorVehicles;
+}
+
+int stopBindingFilter(int mode, bool keepRestrictions) {
+    const int access = stopModeToAccessType(mode);
+    return access == kAccessMotorVehicles && keepRestrictions ? kAccessCars : access;
+}
+
+bool isLinkOpenToMode(const SPLinkAttributes& attributes, int mode) {
+    if (mode == kRouteTypePedestrian) return attributes.isOpenForPedestrians();
+    if (mode == kRouteTypeBicycle) return attributes.isOpenForBicycles();
+    return attributes.isOpenForCars();
 }
 
 CPStop::CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPoint& position, double radius,
@@ -354,19 +366,87 @@ HRESULT CPStop::getMarkerExtent(base::SPDRect* out) const {
     return markerExtentHook ? markerExtentHook(m_position, out) : E_FAIL;
 }
 
-HRESULT CPStop::bindToRoad() {
-    if (!m_binding.isEmpty()) return S_OK;
-    const int access = stopModeToAccessType(m_routeType);
+namespace {
+
+/// The graph link that carries a binding's road: the element's own, or for a whole road of the device's data
+/// the road's first link.
+data::IDLinkGlobal_t bindingLink(data::CPRoadGraph& graph, const SPStopBinding& binding) {
+    data::IDLinkGlobal_t link = features::getRoadElementLink(binding.element);
+    if (link == data::kNullLink && binding.element.index == 0) link = graph.getFirstLink(binding.element.id);
+    return link;
+}
+
+}  // namespace
+
+bool reachesOpenNetwork(data::CPRoadGraph& graph, data::IDLinkGlobal_t first, int mode, bool keepRestrictions) {
+    const bool motorVehicleFilter = stopModeToAccessType(mode) == kAccessMotorVehicles && !keepRestrictions;
+    const auto open = [&](data::IDLinkGlobal_t link) {
+        SPLinkAttributes a;
+        if (!linkAttributesOf(graph, link, &a)) return false;
+        // Ignoring the restrictions a car may use what motor vehicles may: not the ways of walkers and cyclists.
+        if (motorVehicleFilter)
+            return a.getAccessCode() != kAccessPedestrian && a.getAccessCode() != kAccessPedestrianAndBike &&
+                   a.getAccessCode() != kAccessBike;
+        return isLinkOpenToMode(a, mode);
+    };
+    std::unordered_set<data::IDNodeGlobal_t> met;
+    std::vector<data::IDNodeGlobal_t> waiting;
+    const auto meet = [&](data::IDNodeGlobal_t node) {
+        if (node != data::kNullNode && met.insert(node).second) waiting.push_back(node);
+    };
+    meet(graph.getStartNode(first));
+    meet(graph.getEndNode(first));
+    while (!waiting.empty() && met.size() < kOpenNetworkNodes) {
+        const data::IDNodeGlobal_t n = waiting.back();
+        waiting.pop_back();
+        const int count = graph.getLinkCount(n);
+        for (int i = 0; i < count; ++i) {
+            data::IDNodeGlobal_t twin = data::kNullNode;
+            const data::IDLinkGlobal_t link = graph.getNodeLink(n, i, kAllClassLevels, &twin);
+            // The same place in a neighbouring volume goes on as the node itself.
+            meet(twin);
+            if (link == data::kNullLink || !open(link)) continue;
+            meet(graph.getOtherNode(link, n));
+        }
+    }
+    return met.size() >= kOpenNetworkNodes;
+}
+
+bool CPStop::isBindingValidFor(bool keepRestrictions) const {
+    if (m_binding.isEmpty()) return false;
+    if (m_binding.filter != SPStopBinding::kGivenFilter)
+        return m_binding.filter == stopBindingFilter(m_routeType, keepRestrictions);
+    if (!keepRestrictions) return true;
+    data::CPRoadGraph* graph = nullptr;
+    if (base::failed(data::getRoadGraph(&graph)) || !graph) return true;
+    const data::IDLinkGlobal_t link = bindingLink(*graph, m_binding);
+    SPLinkAttributes attributes;
+    // A road the graph does not know cannot be judged; the binding stays.
+    if (link == data::kNullLink || !linkAttributesOf(*graph, link, &attributes)) return true;
+    return isLinkOpenToMode(attributes, m_routeType);
+}
+
+HRESULT CPStop::bindToRoad(bool keepRestrictions) {
+    if (isBindingValidFor(keepRestrictions)) return S_OK;
+    const int filter = stopBindingFilter(m_routeType, keepRestrictions);
+    data::CPRoadGraph* network = nullptr;
+    if (base::failed(data::getRoadGraph(&network))) network = nullptr;
+    // A road open to the vehicle that only closed ways join to the rest would lead the route over them.
+    const auto joined = [&](features::CPFCRoad& road, int element) {
+        const data::IDLinkGlobal_t link = features::getFirstLinkOfRoadElement(&road, element);
+        return !network || link == data::kNullLink || reachesOpenNetwork(*network, link, m_routeType, keepRestrictions);
+    };
     kernel::SPObjectRef element;
     geometry::CPPOINT point{};
     if (base::failed(features::findNearestRoadElement(truncated(m_position.x), truncated(m_position.y), &element,
-                                                      &point, access)) ||
+                                                      &point, filter, joined)) ||
         element.isNull()) {
         return kErrNoRoadNearStop;
     }
     SPStopBinding binding;
     binding.element = element;
     binding.projection = base::SPDPoint(point.x, point.y);
+    binding.filter = filter;
     data::CPRoadGraph* graph = nullptr;
     const data::IDLinkGlobal_t link = features::getRoadElementLink(element);
     std::uint8_t bytes[3];
@@ -374,7 +454,7 @@ HRESULT CPStop::bindToRoad() {
         graph->getLinkLengthBytes(link, bytes)) {
         const SPLinkAttributes attributes{bytes[0], bytes[1], bytes[2]};
         binding.profile.setLink(attributes.getRoadClass(), attributes.getLevel(), false);
-        if (access == kAccessMotorVehicles && !attributes.isOpenForCars())
+        if (stopModeToAccessType(m_routeType) == kAccessMotorVehicles && !attributes.isOpenForCars())
             binding.profile.flags |= SPStopProfile::kClosedToCars;
     }
     m_binding = binding;
@@ -465,8 +545,7 @@ const SPStopProfile* CPStop::getNeighbourhoodProfile(data::CPRoadGraph* graph) {
     if (m_binding.profile.isComputed()) return &m_binding.profile;
     if (!graph) return nullptr;
     // A whole road of the device's data is carried by its own graph links.
-    data::IDLinkGlobal_t link = features::getRoadElementLink(m_binding.element);
-    if (link == data::kNullLink && m_binding.element.index == 0) link = graph->getFirstLink(m_binding.element.id);
+    const data::IDLinkGlobal_t link = bindingLink(*graph, m_binding);
     if (!computeNeighbourhoodProfile(*graph, m_position, link, m_binding.profile)) return nullptr;
     return &m_binding.profile;
 }

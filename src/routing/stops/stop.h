@@ -12,6 +12,7 @@
 #include "data/object.h"
 #include "kernel/config/small_types.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace base {
@@ -23,6 +24,7 @@ class CPRoadGraph;
 
 namespace routing {
 
+struct SPLinkAttributes;
 using base::HRESULT;
 
 /// The transport mode of a straight line, which no road binds.
@@ -84,9 +86,15 @@ struct SPStopProfile {
 
 /// The road element a stop lies on for one route type, with its profile.
 struct SPStopBinding {
+    /// The road filter of a binding that the stop was handed (the road the vehicle drives, the start road of a
+    /// recalculation) rather than one its own search found.
+    static constexpr int kGivenFilter = -1;
+
     kernel::SPObjectRef element;
     base::SPDPoint projection;
     SPStopProfile profile;
+    /// The road filter (`stopBindingFilter`) that found the element.
+    int filter = kGivenFilter;
     bool isEmpty() const { return element.isNull(); }
 };
 
@@ -175,9 +183,15 @@ public:
     const base::CPString& getDescription() const { return m_description; }
     void setDescription(const char16_t* text) { m_description = base::CPString(text ? text : u""); }
 
-    /// Binds the stop to the nearest road usable for its route type;
-    /// kErrNoRoadNearStop when none lies near.
-    HRESULT bindToRoad();
+    /// Binds the stop to the nearest road usable for its route type; with the
+    /// traffic restrictions kept, to the nearest open to its vehicle.
+    /// kErrNoRoadNearStop when none lies near. A binding made under another
+    /// rule is made again; a binding the stop was handed stays unless the
+    /// restrictions are kept and its road is closed to the vehicle.
+    HRESULT bindToRoad(bool keepRestrictions = false);
+    /// Whether the binding as it stands holds under the rule: made by that rule's filter, or handed to the
+    /// stop and, with the restrictions kept, on a road open to its vehicle.
+    bool isBindingValidFor(bool keepRestrictions) const;
     /// The binding for the stop's route type; empty until bound.
     const SPStopBinding& getBinding() const { return m_binding; }
     /// The binding of the stop's transport mode: the main binding itself for a straight line.
@@ -239,5 +253,20 @@ private:
 
 /// The road-usability filter of a route type: bicycles, pedestrians, motor vehicles.
 int stopModeToAccessType(int mode);
+/// The road filter that binds a stop of a route type: walkers' and cyclists'
+/// own; a car's, with the traffic restrictions kept, takes only roads open to
+/// cars, and ignoring them any road but the ways of walkers and cyclists.
+int stopBindingFilter(int mode, bool keepRestrictions);
+/// The access test of a route type on a link: walkers' and cyclists' own, cars' for every other type.
+bool isLinkOpenToMode(const SPLinkAttributes& attributes, int mode);
+/// The number of nodes that a walk over links open to a vehicle must meet
+/// for the link it starts from to count as joined to the network.
+inline constexpr std::size_t kOpenNetworkNodes = 32;
+/// Whether the links open to the route type's vehicle (by its access test
+/// or, ignoring the restrictions, by the motor vehicles' filter for a car)
+/// go on from a link to the network: a walk over them from the link's ends
+/// meets kOpenNetworkNodes nodes. A patch of such roads that only ways closed
+/// to the vehicle join to the rest (a track behind a footway) does not.
+bool reachesOpenNetwork(data::CPRoadGraph& graph, data::IDLinkGlobal_t link, int mode, bool keepRestrictions);
 
 }  // namespace routing

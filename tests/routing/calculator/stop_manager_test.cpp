@@ -387,3 +387,15 @@ TEST_F(SampleTown, EachProgramNamesABareStopByTheRoadItStandsOn) {
         EXPECT_NE(calc->getStop(0)->getObjectId(), data::IDObject_t(0));
     }
 }
+
+TEST_F(SampleTown, ClearingTheStopsOfACalculatedRouteLeavesAnEmptyItinerary) {
+    auto calc = calculator();
+    const base::SPDPoint a = middleOf(u"ulica Kwiatowa"), b = middleOf(u"ulica Mickiewicza");
+    ASSERT_EQ(calc->addStop(nullptr, a.x, a.y, 0.0), base::S_OK);
+    ASSERT_EQ(calc->addStop(nullptr, b.x, b.y, 0.0), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    ASSERT_GT(calc->getSchedule()->getCount(), 0);
+    EXPECT_EQ(calc->clearStops(), base::S_OK);
+    EXPECT_EQ(calc->getStopCount(), 0);
+    EXPECT_EQ(calc->getSchedule()->getCount(), 0) << "no leg is left to describe";
+}

@@ -113,6 +113,27 @@ TEST(TagTable, RoadClassesFollowTheKindAndTheSpeedLimit) {
     EXPECT_EQ(roadClassOf(featureCodeOf(FeatureKind::road, "route", "ferry"), 0).roadClass, kRoadClassFerry);
 }
 
+TEST(TagTable, MinorRoadsWithoutAHardSurfaceAreUnpavedRoads) {
+    struct Case {
+        const char* highway;
+        const char* surface;
+        int roadClass;
+    };
+    const Case cases[] = {
+        {"residential", "gravel", kRoadClassTrack},     {"service", "dirt", kRoadClassTrack},
+        {"unclassified", "compacted", kRoadClassTrack}, {"residential", "asphalt", 11},
+        {"residential", "paving_stones", 11},           {"primary", "gravel", 4},
+        {"track", "asphalt", kRoadClassTrack},          {"footway", "dirt", kRoadClassPath},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.highway) + " " + c.surface);
+        EXPECT_EQ(roadClassOf(featureCodeOf(FeatureKind::road, "highway", c.highway), 0, c.surface).roadClass,
+                  c.roadClass);
+    }
+    // Tracks and unpaved roads are the minor class that the route options switch with the paths.
+    EXPECT_EQ(defaultClassSpeed(kRoadClassTrack), 30);
+}
+
 TEST(TagTable, AccessKeepsLocalTrafficInAndWalkersOnClosedWays) {
     using Tags = std::map<std::string, std::string>;
     struct Case {
@@ -137,6 +158,15 @@ TEST(TagTable, AccessKeepsLocalTrafficInAndWalkersOnClosedWays) {
         {"cycleway", {}, LinkAccess::bike},
         {"path", {}, LinkAccess::pedestrianAndBike},
         {"motorway", {}, LinkAccess::car},
+        // Keys that disagree: the most particular one for each user decides.
+        {"residential", {{"access", "yes"}, {"vehicle", "no"}}, LinkAccess::pedestrian},
+        {"residential", {{"vehicle", "no"}, {"bicycle", "yes"}}, LinkAccess::pedestrianAndBike},
+        {"residential", {{"vehicle", "no"}, {"motor_vehicle", "yes"}}, LinkAccess::all},
+        {"residential", {{"motor_vehicle", "no"}, {"motorcar", "destination"}}, LinkAccess::car},
+        {"track", {{"access", "private"}, {"motor_vehicle", "yes"}}, LinkAccess::all},
+        {"track", {{"access", "no"}, {"foot", "permissive"}}, LinkAccess::pedestrian},
+        {"track", {{"access", "yes"}, {"foot", "no"}, {"motor_vehicle", "no"}}, LinkAccess::internalTraffic},
+        {"track", {{"bicycle", "no"}, {"foot", "no"}}, LinkAccess::all},
     };
     for (const Case& c : cases) {
         const std::uint16_t code = featureCodeOf(FeatureKind::road, "highway", c.highway);

@@ -126,6 +126,15 @@ private:
     };
     /// What a metre of track costs against a metre of road.
     static constexpr double kTrackWeight = 10.0;
+    /// Tracks, and the minor roads that have no hard surface, which the system drives as tracks.
+    static bool isTrack(const std::map<std::string, std::string>& tags) {
+        static const std::set<std::string> minor{"unclassified", "residential", "living_street", "service", "road"};
+        static const std::set<std::string> loose{"unpaved", "compacted", "fine_gravel", "gravel", "pebblestone",
+                                                 "rock",    "ground",    "dirt",        "earth",  "grass",
+                                                 "mud",     "sand",      "woodchips"};
+        const std::string highway = tag(tags, "highway");
+        return highway == "track" || (minor.count(highway) && loose.count(tag(tags, "surface")));
+    }
     struct Restriction {
         long from, via, to;
         bool only;
@@ -197,7 +206,7 @@ private:
         std::stringstream all(field(line, 'N'));
         for (std::string ref; std::getline(all, ref, ',');)
             if (ref.size() > 1) refs.push_back(std::stol(ref.substr(1)));
-        const bool drive = drivable(tags), track = tag(tags, "highway") == "track";
+        const bool drive = drivable(tags), track = isTrack(tags);
         if (!drive || track) {
             // A node that other roads also use may bind a stop to them: never a stop.
             if (!tag(tags, "highway").empty())
