@@ -1067,7 +1067,11 @@ TEST_F(ManagerWindow, PointsImportedBesideLiechtensteinAreDrawnOnTheDevicesMapWi
     std::system("xdotool mousemove 356 210 click 5");  // the card, where the program lies
     ASSERT_TRUE(waitFor("import_card_chosen", connectionPage));
     key("Return");
-    waitFor("import_generating", [](const platform::Bitmap& s) { return !connectionPage(s); });
+    // The import's end is told on its page, under the full bar, for a few seconds before the wizard opens anew.
+    EXPECT_TRUE(waitFor("import_summary", [](const platform::Bitmap& s) {
+        const Rgb bar = at(s, 795, 524);
+        return !connectionPage(s) && bar.b > 150 && bar.r < 100 && darkIn(s, 202, 493, 600, 508) > 30;
+    })) << "the status line over the full bar";
     ASSERT_TRUE(waitFor("import_finished", startPage)) << "the import ends on the start page";
     EXPECT_TRUE(asked().empty()) << asked().front();
     closeManager();
@@ -1084,6 +1088,55 @@ TEST_F(ManagerWindow, PointsImportedBesideLiechtensteinAreDrawnOnTheDevicesMapWi
         EXPECT_GT(inked, 30) << points[i].name << ": its symbol where the map shows the place, " << inked
                              << " pixels of its colour";
     }
+}
+
+// The categories of the points read are named in the wizard's language: the English sheet lists the viewpoints
+// under their English name, much shorter than the Polish one, where the count's word changes by a letter only.
+TEST_F(ManagerWindow, TheEnglishWizardNamesTheCategoriesOfThePointsReadInEnglish) {
+    offer();
+    const fs::path gpx = folder / "viewpoint.gpx";
+    write(gpx,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" xmlns:fgpx=\"urn:wendar\">\n"
+          "<wpt lat=\"47.1290\" lon=\"9.5260\"><name>Aussicht</name><extensions><fgpx:wpt-ext>"
+          "<fgpx:wendar kategoriaId=\"11\"/></fgpx:wpt-ext></extensions></wpt>\n</gpx>\n");
+    // How far the first row's text reaches: white letters on the chosen row's blue.
+    const auto rowEnd = [](const platform::Bitmap& s) {
+        int end = 0;
+        for (int y = 155; y < 167; ++y)
+            for (int x = 238; x < 788; ++x)
+                if (const Rgb c = at(s, x, y); c.r > 200 && c.g > 200 && c.b > 200) end = std::max(end, x);
+        return end;
+    };
+    startManager();
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    std::map<std::string, int> ends;
+    for (const std::string language : {"polish", "english"}) {
+        if (language == "english") {
+            click(762, 524);  // English
+            ASSERT_TRUE(waitFor("start_page_english", languageButtons));
+        }
+        click(221, 257);  // the import
+        click(kNextX, kButtonsY);
+        ASSERT_TRUE(waitFor("import_source_" + language, importSourcePage));
+        click(458, 190);
+        key("ctrl+a");
+        type(gpx.string());
+        key("Return");
+        int end = 0;
+        ASSERT_TRUE(waitFor("import_details_" + language, [&](const platform::Bitmap& s) {
+            end = rowEnd(s);
+            return importDetailsPage(s) && end > 0;
+        }));
+        ends[language] = end;
+        click(598, kButtonsY);  // Back, past the read, to the source page
+        ASSERT_TRUE(waitFor("import_source_back_" + language, importSourcePage));
+        click(598, kButtonsY);  // and to the start page
+        ASSERT_TRUE(waitFor("start_page_" + language, languageButtons));
+    }
+    EXPECT_LT(ends["english"], ends["polish"] - 20)
+        << "\"Viewpoint (POI) (points: 1)\" against \"Punkt widokowy (POI) (punktów: 1)\"";
+    closeManager();
 }
 
 }  // namespace
