@@ -264,13 +264,22 @@ void CPGLMapControls::layout(CPFixed width, CPFixed height) {
     if (!m_bLoaded) return;
     auto at = [this](int i, CPFixed x, CPFixed y) { m_quads[i].move(x, y); };
     const CPGLImageQuad* q = m_quads;
-    const CPFixed half = width / FIXED_TWO;
     at(kZoomIn, width - q[kZoomIn].m_fxWidth - q[kZoomIn].m_fxX, q[kZoomIn].m_fxY);
     at(kZoomOut, width - q[kZoomOut].m_fxWidth - q[kZoomOut].m_fxX,
        height - q[kZoomOut].m_fxHeight - q[kZoomOut].m_fxY);
-    at(kRotateLeft, half - q[kRotateLeft].m_fxWidth - q[kRotateLeft].m_fxX,
+    // The turning pair keeps off the middle of the bottom edge, where the position view shows the vehicle and the
+    // route's start often lies: each stands beside a corner of that edge, turning towards its own side.
+    //
+    //   +--------------------------------+
+    //   |                            [+] |
+    //   |                                |
+    //   |               ^                |   the vehicle a quarter of the eye distance below the middle
+    //   |[.][<]                   [>][-] |
+    //   +--------------------------------+
+    at(kRotateLeft, q[kCommunity].m_fxWidth + q[kRotateLeft].m_fxX,
        height - q[kRotateLeft].m_fxHeight - q[kRotateLeft].m_fxY);
-    at(kRotateRight, half + q[kRotateRight].m_fxX, height - q[kRotateRight].m_fxHeight - q[kRotateRight].m_fxY);
+    at(kRotateRight, width - q[kZoomOut].m_fxWidth - q[kRotateRight].m_fxWidth - q[kRotateRight].m_fxX,
+       height - q[kRotateRight].m_fxHeight - q[kRotateRight].m_fxY);
     at(kCommunity, q[kCommunity].m_fxX, height - q[kCommunity].m_fxHeight - q[kCommunity].m_fxY);
     placeCompass();
 }

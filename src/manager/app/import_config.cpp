@@ -1,6 +1,7 @@
 #include "manager/app/import_config.h"
 
 #include "base/io/disk_file.h"
+#include "kernel/config/translation.h"
 #include "manager/app/manager_text.h"
 
 #include <algorithm>
@@ -40,10 +41,12 @@ bool CPImportPOIConfig::loadCategories(const CPString& path) {
         fields[1].trim();
         if (!startsWithDigit(fields[2])) continue;
         SPPOICategory category;
+        // A field may be a message key, shown in the manager's language; any other text stands as it is.
+        const char16_t* name = kernel::translate(fields[0].getTextPtr());
         if (fields[1].isEmpty()) {
-            category.name = fields[0];
+            category.name = CPString(name);
         } else {
-            category.name.format(u"%s (%s)", fields[0].getTextPtr(), fields[1].getTextPtr());
+            category.name.format(u"%s (%s)", name, kernel::translate(fields[1].getTextPtr()));
         }
         category.sourceCode = fields[2].scan(u"%d");
         category.categoryId = fields[3].scan(u"%d");

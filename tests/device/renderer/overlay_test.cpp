@@ -51,13 +51,15 @@ TEST_F(Overlays, TheControlsLieAtTheirCornersAndAnswerTheirCodes) {
     struct Case {
         int x, y, code;
     };
-    for (const Case& c :
-         {Case{w - b, 0, 1}, Case{w, b, 1}, Case{w - 1, h - 1, 2}, Case{w / 2 - 1, h - 2, 4}, Case{w / 2 + 1, h - 2, 3},
-          Case{2, h - 2, 5}, Case{10, 10 * k + 10, 6}, Case{w / 2, h / 2, 0}})
+    // The turning pair stands beside the bottom corners' buttons, leaving the middle of the bottom edge, where the
+    // vehicle is shown, to the map.
+    for (const Case& c : {Case{w - b, 0, 1}, Case{w, b, 1}, Case{w - 1, h - 1, 2}, Case{b + 1, h - 2, 4},
+                          Case{2 * b - 1, h - 2, 4}, Case{w - b - 1, h - 2, 3}, Case{w - 2 * b + 1, h - 2, 3},
+                          Case{w / 2, h - 2, 0}, Case{2, h - 2, 5}, Case{10, 10 * k + 10, 6}, Case{w / 2, h / 2, 0}})
         EXPECT_EQ(renderer_.buttonAt(px(c.x, c.y)), c.code) << c.x << "," << c.y;
     // Without rotate buttons (the navigation view) their place answers nothing, the hidden community button still.
     renderer_.arrangeButtons(2, 0, true, false, false);
-    EXPECT_EQ(renderer_.buttonAt(px(w / 2 + 1, h - 2)), 0);
+    EXPECT_EQ(renderer_.buttonAt(px(w - b - 1, h - 2)), 0);
     EXPECT_EQ(renderer_.buttonAt(px(2, h - 2)), 5);
 }
 
@@ -117,7 +119,8 @@ TEST_F(Overlays, LabelsFindNoRoomUnderTheButtonsOrTheVehicle) {
     SPScrObjList list;
     renderer_.m_overlay.m_controls.reserveScreen(list, fixedFromInt(width_), fixedFromInt(height_));
     EXPECT_EQ(fits(list, width_ - 10, 10), 0) << "under zoom in";
-    EXPECT_EQ(fits(list, width_ / 2 + 10, height_ - 10), 0) << "under rotate right";
+    const int b = 46 * (std::min(width_, height_) >= 480 ? 2 : 1);
+    EXPECT_EQ(fits(list, width_ - b - 10, height_ - 10), 0) << "under rotate right";
     EXPECT_EQ(fits(list, 20, 40), 0) << "under the compass";
     EXPECT_EQ(fits(list, width_ / 2, height_ / 2), 1) << "in the middle";
     float x = 0, y = 0;

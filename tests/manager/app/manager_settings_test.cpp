@@ -1,5 +1,6 @@
 #include "manager/app/manager_settings.h"
 #include "base/io/ini_file.h"
+#include "kernel/config/translation.h"
 #include "manager/app/import_config.h"
 #include "platform/os/path.h"
 #include "support/scoped_registry_file.h"
@@ -118,6 +119,26 @@ TEST(ManagerSettings, CategoriesFileLines) {
 
 // A fresh machine has no key of the manager's: the choice made on the start
 // page is still the one read at the next start, which reads the store afresh.
+// A category named by a message key shows its translation in the language loaded; other names stand as written.
+TEST(ManagerSettings, CategoriesNamedByKeysAreShownInTheLanguageLoaded) {
+    testsupport::TempFolder folder;
+    std::ofstream(folder / "kat.txt", std::ios::binary) << "APP_POI_CATEGORY_HOTEL;;12;7\r\n"
+                                                           "APP_POI_CATEGORY_HOTEL;APP_POI_CATEGORY_CITY;13;8\r\n"
+                                                           "Zajazd;;14;9\r\n";
+    std::string language = "\xff\xfe";
+    for (const char c : std::string("APP_POI_CATEGORY_HOTEL=Hotel\r\nAPP_POI_CATEGORY_CITY=City\r\n"))
+        language += {c, '\0'};
+    std::ofstream(folder / "english.trn", std::ios::binary) << language;
+    ASSERT_EQ(kernel::loadTranslationFile(platform::paths().fromHost(folder / "english.trn").c_str()), 1);
+    CPImportPOIConfig config;
+    ASSERT_TRUE(config.loadCategories(CPString(platform::paths().fromHost(folder / "kat.txt").c_str())));
+    kernel::clearTranslations();
+    ASSERT_EQ(config.categories.size(), 3u);
+    EXPECT_EQ(text(config.categories[0].name), u"Hotel");
+    EXPECT_EQ(text(config.categories[1].name), u"Hotel (City)");
+    EXPECT_EQ(text(config.categories[2].name), u"Zajazd");
+}
+
 TEST(ManagerSettings, TheChosenLanguageIsTheOneReadAfterARestart) {
     testsupport::TempFolder folder;
     const auto file = folder / "registry";

@@ -996,4 +996,147 @@ TEST_F(ManagerWindow, ImportsAGPXFileWithPicturesOntoTheDeviceWhoseSearchFindsTh
     }
 }
 
+// Points imported onto a device with the map of Liechtenstein stand on its map with their category's symbol, as the
+// map's own points of interest do: the device program, turned to a point found by its name, draws the symbol there.
+TEST_F(ManagerWindow, PointsImportedBesideLiechtensteinAreDrawnOnTheDevicesMapWithTheirCategorysSymbol) {
+    const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+    if (!pbf) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+    offer();
+    fs::copy(kManagerFolder / "update" / "Wendar", installed(), fs::copy_options::recursive);
+    const auto built = mapbuildtest::mapbuild(*pbf, installed() / "Maps");
+    ASSERT_EQ(built.status, 0) << built.output;
+    write(installed() / "wendar.ini", "[Wendar]\nVersion=2.1\n\n[KVDF]\nliechtenstein=Maps\n");
+    // Three points north of Vaduz's centre, away from the map's own points of those categories: a restaurant, a
+    // cafe and a hotel.
+    const fs::path gpx = folder / "vaduz.gpx";
+    const struct {
+        const char* name;
+        double lat, lon;
+        int category;
+        const char* symbol;
+    } points[] = {{"Gasthaus Wiese", 47.1450, 9.5180, 1, "restaurant.bmp"},
+                  {"Kaffee am Hang", 47.1462, 9.5210, 2, "cafe.bmp"},
+                  {"Hotel Rheinblick", 47.1475, 9.5165, 3, "hotel.bmp"}};
+    {
+        std::ofstream out(gpx);
+        out.precision(9);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" xmlns:fgpx=\"urn:wendar\">\n";
+        for (const auto& point : points)
+            out << "<wpt lat=\"" << point.lat << "\" lon=\"" << point.lon << "\"><name>" << point.name
+                << "</name><extensions><fgpx:wpt-ext><fgpx:wendar kategoriaId=\"" << point.category
+                << "\"/></fgpx:wpt-ext></extensions></wpt>\n";
+        out << "</gpx>\n";
+    }
+    using namespace wendarwindow;
+    // The device program on the device, its map turned to a point found by name on its own search page.
+    const auto deviceMap = [&](const std::string& shot, const char* name) -> platform::BitmapRef {
+        startDeviceProgram(shot);
+        if (HasFatalFailure()) return nullptr;
+        tapAt(kStartNavigate);
+        if (!waitFor(shot + "_destinations", destinationMenu)) return nullptr;
+        tapAt(kDestinationPOI);
+        if (!waitFor(shot + "_poi_search", searchForm)) return nullptr;
+        const int rows = searchByName(name, shot + "_search");
+        platform::BitmapRef map;
+        if (rows > 0) {
+            tapAt(kToolbarRight);  // Choose: without a fix the map shows the place
+            // The map stands once two looks a second apart are the same.
+            waitFor(shot + "_map", [&](const platform::Bitmap& s) {
+                const bool steady = !resultList(s) && map && changedIn(*map, s, 0, 48, 600, 480) == 0;
+                map = readScreen();
+                if (!steady) std::this_thread::sleep_for(std::chrono::milliseconds(900));
+                return steady;
+            });
+        }
+        stopDeviceProgram();
+        return rows > 0 ? map : nullptr;
+    };
+
+    startManager();
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    click(221, 257);  // Import punktów użytkownika
+    key("Return");
+    ASSERT_TRUE(waitFor("import_source", importSourcePage));
+    click(458, 190);
+    type(gpx.string());
+    key("Return");
+    ASSERT_TRUE(waitFor("import_details", importDetailsPage)) << "the file is read, its categories listed";
+    click(kNextX, kButtonsY);
+    ASSERT_TRUE(waitFor("import_connection", connectionPage));
+    std::system("xdotool mousemove 356 210 click 5");  // the card, where the program lies
+    ASSERT_TRUE(waitFor("import_card_chosen", connectionPage));
+    key("Return");
+    // The import's end is told on its page, under the full bar, for a few seconds before the wizard opens anew.
+    EXPECT_TRUE(waitFor("import_summary", [](const platform::Bitmap& s) {
+        const Rgb bar = at(s, 795, 524);
+        return !connectionPage(s) && bar.b > 150 && bar.r < 100 && darkIn(s, 202, 493, 600, 508) > 30;
+    })) << "the status line over the full bar";
+    ASSERT_TRUE(waitFor("import_finished", startPage)) << "the import ends on the start page";
+    EXPECT_TRUE(asked().empty()) << asked().front();
+    closeManager();
+    const fs::path maps = installed() / "Maps";
+    ASSERT_TRUE(fs::exists(maps / "gpx.kvdf"));
+
+    for (std::size_t i = 0; i < std::size(points); ++i) {
+        const std::string shot = "liechtenstein_" + std::to_string(i);
+        const platform::BitmapRef with = deviceMap(shot, points[i].name);
+        ASSERT_TRUE(with) << points[i].name << " is found on the device";
+        const Rgb ink = symbolInk(installed() / "Styles" / "Symbols" / points[i].symbol);
+        const int inked =
+            inkIn(*with, ink, kPlaceOnMap.x - 20, kPlaceOnMap.y - 20, kPlaceOnMap.x + 20, kPlaceOnMap.y + 20);
+        EXPECT_GT(inked, 30) << points[i].name << ": its symbol where the map shows the place, " << inked
+                             << " pixels of its colour";
+    }
+}
+
+// The categories of the points read are named in the wizard's language: the English sheet lists the viewpoints
+// under their English name, much shorter than the Polish one, where the count's word changes by a letter only.
+TEST_F(ManagerWindow, TheEnglishWizardNamesTheCategoriesOfThePointsReadInEnglish) {
+    offer();
+    const fs::path gpx = folder / "viewpoint.gpx";
+    write(gpx,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" xmlns:fgpx=\"urn:wendar\">\n"
+          "<wpt lat=\"47.1290\" lon=\"9.5260\"><name>Aussicht</name><extensions><fgpx:wpt-ext>"
+          "<fgpx:wendar kategoriaId=\"11\"/></fgpx:wpt-ext></extensions></wpt>\n</gpx>\n");
+    // How far the first row's text reaches: white letters on the chosen row's blue.
+    const auto rowEnd = [](const platform::Bitmap& s) {
+        int end = 0;
+        for (int y = 155; y < 167; ++y)
+            for (int x = 238; x < 788; ++x)
+                if (const Rgb c = at(s, x, y); c.r > 200 && c.g > 200 && c.b > 200) end = std::max(end, x);
+        return end;
+    };
+    startManager();
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    std::map<std::string, int> ends;
+    for (const std::string language : {"polish", "english"}) {
+        if (language == "english") {
+            click(762, 524);  // English
+            ASSERT_TRUE(waitFor("start_page_english", languageButtons));
+        }
+        click(221, 257);  // the import
+        click(kNextX, kButtonsY);
+        ASSERT_TRUE(waitFor("import_source_" + language, importSourcePage));
+        click(458, 190);
+        key("ctrl+a");
+        type(gpx.string());
+        key("Return");
+        int end = 0;
+        ASSERT_TRUE(waitFor("import_details_" + language, [&](const platform::Bitmap& s) {
+            end = rowEnd(s);
+            return importDetailsPage(s) && end > 0;
+        }));
+        ends[language] = end;
+        click(598, kButtonsY);  // Back, past the read, to the source page
+        ASSERT_TRUE(waitFor("import_source_back_" + language, importSourcePage));
+        click(598, kButtonsY);  // and to the start page
+        ASSERT_TRUE(waitFor("start_page_" + language, languageButtons));
+    }
+    EXPECT_LT(ends["english"], ends["polish"] - 20)
+        << "\"Viewpoint (POI) (points: 1)\" against \"Punkt widokowy (POI) (punktów: 1)\"";
+    closeManager();
+}
+
 }  // namespace

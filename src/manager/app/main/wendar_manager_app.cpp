@@ -48,6 +48,9 @@ int CWendarManagerApp::setLanguage(int requested) {
     if (requested == language) return 0;
     language = requested != 0 ? 1 : 0;
     kernel::loadTranslationFile(joinPath(programFolder(), CPString(language ? u"english.trn" : u"polish.trn")));
+    // The categories' names are shown in the language chosen: read anew once they have been read at all.
+    if (!settings.categoriesFile.isEmpty())
+        getImportPOIConfig().loadCategories(joinPath(programFolder(), settings.categoriesFile));
     setWindowSystemLanguage(language);
     storeLanguage(language);
     return 1;
