@@ -4,6 +4,7 @@
 // off, the route settings given on the command line and the map builder's
 // count of each access code.
 
+#include "graph_oracle.h"
 #include "mapquery_run.h"
 #include "osm_oracle.h"
 
@@ -108,6 +109,32 @@ TEST_F(AccessRoute, KeptRestrictionsKeepACarOnRoadsOpenToCars) {
         const std::vector<Stretch> stretches = stretchesOf(out.output);
         ASSERT_FALSE(stretches.empty()) << out.output;
         for (const Stretch& s : stretches) EXPECT_TRUE(openToCars(s)) << describe(stretches);
+    }
+}
+
+TEST_F(AccessRoute, AtFullPrecisionARouteCostsNoMoreThanAnExactSearchOverTheRoadGraph) {
+    // The exact search reads the graph file itself and starts and ends on the links that the route's stops were
+    // joined to their roads by. The route's own cost is summed by the same rule over the links it prints, so a
+    // route that leaves a node by a link the graph does not offer there fails too. The search adds its costs in
+    // single precision: a few hundred sums lose at most some parts in 10^5, so 10^-4 of the cost is allowed.
+    CGraphFile graph;
+    ASSERT_TRUE(graph.read(*folder_ / "maps" / "liechtenstein.kvg"));
+    for (const bool shortest : {false, true}) {
+        for (const Trip& trip : kTrips) {
+            SCOPED_TRACE(std::string(trip.from) + " to " + trip.to + (shortest ? " shortest" : " quickest"));
+            const Outcome out =
+                mapquery(maps(), {"route", trip.from, trip.to, shortest ? "--shortest" : "--quickest", "--option",
+                                  "IgnoreTrafficRestrictions=0", "--option", "OptimizationPrecision=1"});
+            ASSERT_EQ(out.status, 0) << out.output;
+            const auto search = SearchPrint::parse(out.output);
+            ASSERT_TRUE(search) << out.output;
+            const CRouteCost cost(graph, *search, shortest);
+            const double exact = cost.cheapest();
+            const double route = cost.ofRoute();
+            ASSERT_TRUE(std::isfinite(exact));
+            ASSERT_FALSE(std::isnan(route)) << "the route leaves a node only by the links the graph offers there";
+            EXPECT_LE(route, exact * (1.0 + 1e-4)) << "exact " << exact << " s";
+        }
     }
 }
 
