@@ -31,12 +31,16 @@ protected:
         const Outcome built = mapbuildtest::mapbuild(*source, *folder_ / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
         report_ = new std::string(built.output);
+        graph_ = new CGraphFile();
+        ASSERT_TRUE(graph_->read(*folder_ / "maps" / "liechtenstein.kvg"));
     }
     static void TearDownTestSuite() {
         delete folder_;
         folder_ = nullptr;
         delete report_;
         report_ = nullptr;
+        delete graph_;
+        graph_ = nullptr;
     }
     void SetUp() override {
         if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
@@ -52,10 +56,12 @@ protected:
     static testsupport::TempFolder* folder_;
     static fs::path source_;
     static std::string* report_;
+    static CGraphFile* graph_;
 };
 
 testsupport::TempFolder* AccessRoute::folder_ = nullptr;
 std::string* AccessRoute::report_ = nullptr;
+CGraphFile* AccessRoute::graph_ = nullptr;
 fs::path AccessRoute::source_;
 
 struct Stretch {
@@ -117,8 +123,6 @@ TEST_F(AccessRoute, AtFullPrecisionARouteCostsNoMoreThanAnExactSearchOverTheRoad
     // joined to their roads by. The route's own cost is summed by the same rule over the links it prints, so a
     // route that leaves a node by a link the graph does not offer there fails too. The search adds its costs in
     // single precision: a few hundred sums lose at most some parts in 10^5, so 10^-4 of the cost is allowed.
-    CGraphFile graph;
-    ASSERT_TRUE(graph.read(*folder_ / "maps" / "liechtenstein.kvg"));
     for (const bool shortest : {false, true}) {
         for (const Trip& trip : kTrips) {
             SCOPED_TRACE(std::string(trip.from) + " to " + trip.to + (shortest ? " shortest" : " quickest"));
@@ -128,7 +132,7 @@ TEST_F(AccessRoute, AtFullPrecisionARouteCostsNoMoreThanAnExactSearchOverTheRoad
             ASSERT_EQ(out.status, 0) << out.output;
             const auto search = SearchPrint::parse(out.output);
             ASSERT_TRUE(search) << out.output;
-            const CRouteCost cost(graph, *search, shortest);
+            const CRouteCost cost(*graph_, *search, shortest);
             const double exact = cost.cheapest();
             const double route = cost.ofRoute();
             ASSERT_TRUE(std::isfinite(exact));
@@ -174,9 +178,14 @@ TEST_F(AccessRoute, ARouteFromAStopMovedOffAClosedWayIsTheShortestDriveThatTheOs
         words.insert(words.end(), kept.begin(), kept.end());
         const Outcome out = mapquery(maps(), words);
         ASSERT_EQ(out.status, 0) << out.output;
-        // From a town's centre the two agree to 0.1 %; from these stops the system drives up to 0.9 % farther,
-        // whether it keeps the restrictions or not.
-        EXPECT_LE(*number(out.output, "length_m"), expected * 1.015 + 5.0) << "against " << expected << " m";
+        // The drive is measured by the graph's lengths of its links, which the map builder takes on the ground as
+        // the other search does. The length that the route reports comes from the map's grid and runs about 1 %
+        // longer over the same links. Each stored length is rounded to the step of its scale and the route's cost
+        // counts a metre more for each link, so a drive of fewer links may be a few metres longer.
+        const auto search = SearchPrint::parse(out.output);
+        ASSERT_TRUE(search) << out.output;
+        const double metres = CRouteCost(*graph_, *search, true).metresOfRoute();
+        EXPECT_LE(metres, expected * 1.002 + 5.0) << "against " << expected << " m";
         for (const Stretch& s : stretchesOf(out.output)) EXPECT_TRUE(openToCars(s));
     }
 }

@@ -217,7 +217,19 @@ public:
         return node == search_.stops[1].node ? g : NAN;
     }
 
+    /// The route's length by the graph's own lengths of its links, in metres.
+    double metresOfRoute() const {
+        double metres = 0;
+        for (const std::uint32_t link : search_.route) metres += lengthOf(bytesOf(link));
+        return metres;
+    }
+
 private:
+    static double lengthOf(const std::uint8_t* b) {
+        static constexpr int kScale[8] = {1, 2, 5, 10, 20, 50, 100, 500};
+        static constexpr int kBase[8] = {0, 256, 770, 2050, 4620, 9750, 22600, 48500};
+        return b[0] * kScale[b[1] & 7] + kBase[b[1] & 7];
+    }
     static bool motorway(int c) { return c == 1 || c == 2 || c == 8; }
     static bool minorPath(int c) { return c == 7 || c == 14; }
     static bool openToCars(const std::uint8_t* b) { return ((b[2] >> 4) & 7) <= 1; }
@@ -246,8 +258,9 @@ private:
     }
 
     /// The links that leave `node` when it was reached over `arrival`, with the
-    /// nodes they reach: the node's leading links, except those that end where
-    /// the arrival came from, then the links to and from the stops.
+    /// nodes they reach: the node's leading links that are open in that
+    /// direction, except those that end where the arrival came from, then the
+    /// links from the node to a stop or from a stop onwards.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> leaving(std::uint32_t node, std::uint32_t arrival) const {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
         if (const CGraphFile::Node* n = graph_.node(node & 0xFFFFFF); n && !user(arrival) && !isStop(node)) {
@@ -259,17 +272,23 @@ private:
                 const std::uint32_t other = link->start == (node & 0xFFFFFF) ? link->end : link->start;
                 const CGraphFile::Node* m = graph_.node(other);
                 if (back && m->x == back->x && m->y == back->y) continue;
+                if (closedFrom(*link, node)) continue;
                 out.push_back({id(l), id(other)});
             }
         } else if (n && !isStop(node)) {
             for (const std::uint32_t l : n->leading) {
                 const CGraphFile::Link* link = graph_.link(l);
-                out.push_back({id(l), id(link->start == (node & 0xFFFFFF) ? link->end : link->start)});
+                if (!closedFrom(*link, node))
+                    out.push_back({id(l), id(link->start == (node & 0xFFFFFF) ? link->end : link->start)});
             }
         }
         for (const auto& u : search_.userLinks)
             if (u.from == node) out.push_back({u.link, u.to});
         return out;
+    }
+    /// Whether the link's one-way flags forbid leaving `node` by it.
+    static bool closedFrom(const CGraphFile::Link& link, std::uint32_t node) {
+        return (link.bytes[1] & (link.start == (node & 0xFFFFFF) ? 0x08 : 0x10)) != 0;
     }
     bool isStop(std::uint32_t node) const { return node == search_.stops[0].node || node == search_.stops[1].node; }
     /// The stop whose links `link` is one of, or -1.
@@ -314,9 +333,7 @@ private:
         const bool closedArrival = arrival ? !openToCars(bytesOf(arrival)) : (from.flags & 1) != 0;
         const bool exempt = ((to.flags & 1) && nearEnd) || ((from.flags & 1) && closedArrival);
         if (!openToCars(b) && !exempt) m *= 1000.0;
-        static constexpr int kScale[8] = {1, 2, 5, 10, 20, 50, 100, 500};
-        static constexpr int kBase[8] = {0, 256, 770, 2050, 4620, 9750, 22600, 48500};
-        const double length = b[0] * kScale[b[1] & 7] + kBase[b[1] & 7] + 1.0;
+        const double length = lengthOf(b) + 1.0;  // a metre more for each link
         double cost = length / speed_[c] * m;
         const int k = stopOf(arrival);
         if (k >= 0 && alongStopRoad(link, k)) cost += 300.0 / speed_[c];
