@@ -7,7 +7,8 @@
 // order, with its length by the road graph's links and where it begins. With --directions also the
 // itinerary in driving order, as the system words it. Its search part gives
 // the stops' nodes, positions and profiles, the links that join them to their
-// roads and the route's links, by their road-graph ids. Each --option sets one
+// roads and the route's links, by their road-graph ids, and what each leg
+// cost the search in seconds. Each --option sets one
 // route setting by its stored name for this route; the transport mode options
 // win over "OptimizationType". With --save FILE the route's stops and options
 // are also saved as a route file.
@@ -178,8 +179,12 @@ CPJson searchOf(routing::CPMemoryRouteCalculatorImplementation& calculator) {
         for (const auto& leg : *links)
             for (std::size_t k = leg.size(); k-- > 0;)
                 if (leg[k] != 0) route.push_back(CPJson::integer(leg[k]));
-    return CPJson::object(
-        {{"stops", CPJson::array(stops)}, {"user_links", CPJson::array(userLinks)}, {"links", CPJson::array(route)}});
+    std::vector<CPJson> costs;
+    for (const float cost : calculator.getLegCosts()) costs.push_back(CPJson::number(cost));
+    return CPJson::object({{"stops", CPJson::array(stops)},
+                           {"user_links", CPJson::array(userLinks)},
+                           {"links", CPJson::array(route)},
+                           {"leg_costs_s", CPJson::array(costs)}});
 }
 
 /// A path on the command line as the programs name it.

@@ -122,7 +122,8 @@ TEST_F(AccessRoute, AtFullPrecisionARouteCostsNoMoreThanAnExactSearchOverTheRoad
     // The exact search reads the graph file itself and starts and ends on the links that the route's stops were
     // joined to their roads by. The route's own cost is summed by the same rule over the links it prints, so a
     // route that leaves a node by a link the graph does not offer there fails too. The search adds its costs in
-    // single precision: a few hundred sums lose at most some parts in 10^5, so 10^-4 of the cost is allowed.
+    // single precision: a few hundred sums lose at most some parts in 10^5, so 10^-4 of the cost is allowed, both
+    // between the two searches and between the route's cost as the system's search counted it and as summed here.
     for (const bool shortest : {false, true}) {
         for (const Trip& trip : kTrips) {
             SCOPED_TRACE(std::string(trip.from) + " to " + trip.to + (shortest ? " shortest" : " quickest"));
@@ -137,6 +138,7 @@ TEST_F(AccessRoute, AtFullPrecisionARouteCostsNoMoreThanAnExactSearchOverTheRoad
             const double route = cost.ofRoute();
             ASSERT_TRUE(std::isfinite(exact));
             ASSERT_FALSE(std::isnan(route)) << "the route leaves a node only by the links the graph offers there";
+            EXPECT_NEAR(search->legCost, route, route * 1e-4) << "the system's search counts the same costs";
             EXPECT_LE(route, exact * (1.0 + 1e-4)) << "exact " << exact << " s";
         }
     }

@@ -110,6 +110,7 @@ struct SearchPrint {
     std::vector<Stop> stops;
     std::vector<UserLink> userLinks;
     std::vector<std::uint32_t> route;
+    double legCost = NAN;  // what the one leg cost the system's search
 
     static std::optional<SearchPrint> parse(const std::string& out) {
         SearchPrint s;
@@ -153,6 +154,8 @@ struct SearchPrint {
             if (at == std::string::npos) break;
             at += 2;
         }
+        static const std::regex costs("\"leg_costs_s\": \\[(-?[0-9.eE+-]+)\\]");
+        if (std::regex_search(out, m, costs)) s.legCost = std::stod(m[1].str());
         if (s.stops.size() != 2) return std::nullopt;
         return s;
     }
