@@ -14,7 +14,8 @@
 //   poi NAME                      the points of interest of that name
 //   route FROM TO [--shortest|--quickest|--pedestrian] [--directions]
 //                                 the route between two positions (LAT,LON), the class and access
-//                                 code of each stretch, and its itinerary
+//                                 code of each stretch, its itinerary, and its search by road-graph
+//                                 ids (the stops, the links to their roads, the route's links, the cost)
 //         [--option NAME=VALUE]   with a route setting changed for this route (given once a setting)
 //         [--save FILE]           and its stops saved as a route file
 //   load FILE [--directions]      the route of a route file, calculated and printed as route prints it

@@ -5,7 +5,10 @@
 // calculator and prints its length, time and calculation time, and its
 // stretches: each run of links of one road class and access code, in driving
 // order, with its length by the road graph's links and where it begins. With --directions also the
-// itinerary in driving order, as the system words it. Each --option sets one
+// itinerary in driving order, as the system words it. Its search part gives
+// the stops' nodes, positions and profiles, the links that join them to their
+// roads and the route's links, by their road-graph ids, and what each leg
+// cost the search in seconds. Each --option sets one
 // route setting by its stored name for this route; the transport mode options
 // win over "OptimizationType". With --save FILE the route's stops and options
 // are also saved as a route file.
@@ -140,6 +143,50 @@ CPJson stretchesOf(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImp
     return CPJson::array(items);
 }
 
+/// What the search was given and what it chose, in the road graph's own terms,
+/// for a reader that checks the route against a search of its own: each stop's
+/// node, position (map units) and neighbourhood profile, the links that join
+/// the stops to their roads with their attribute bytes, and the route's links in
+/// driving order.
+CPJson searchOf(routing::CPMemoryRouteCalculatorImplementation& calculator) {
+    const routing::CPRoadGraphMgr& graph = calculator.getRoadGraphMgr();
+    std::vector<CPJson> stops;
+    for (int i = 0; i < calculator.getStopCount(); ++i) {
+        const routing::CPStop& stop = *calculator.getStop(i);
+        const routing::SPStopProfile& profile = stop.getBinding().profile;
+        std::vector<CPJson> radii;
+        for (const float p : profile.p) radii.push_back(CPJson::number(p));
+        std::int32_t x = 0, y = 0;
+        graph.getNodeCoordinates(stop.getNode(), &x, &y);
+        stops.push_back(CPJson::object({{"node", CPJson::integer(stop.getNode())},
+                                        {"x", CPJson::integer(x)},
+                                        {"y", CPJson::integer(y)},
+                                        {"profile", CPJson::array(radii)},
+                                        {"flags", CPJson::integer(profile.flags)}}));
+    }
+    std::vector<CPJson> userLinks;
+    for (const routing::SPUserLink& u : graph.getUserLinks())
+        userLinks.push_back(CPJson::object({{"link", CPJson::integer(u.link)},
+                                            {"from", CPJson::integer(u.from)},
+                                            {"to", CPJson::integer(u.to)},
+                                            {"b0", CPJson::integer(u.attributes.b0)},
+                                            {"b1", CPJson::integer(u.attributes.b1)},
+                                            {"b2", CPJson::integer(u.attributes.b2)}}));
+    std::vector<CPJson> route;
+    const std::vector<std::vector<routing::IDNodeGlobal_t>>* nodes = nullptr;
+    const std::vector<std::vector<routing::IDLink_t>>* links = nullptr;
+    if (base::succeeded(calculator.getLegArcLists(&nodes, &links)) && links)
+        for (const auto& leg : *links)
+            for (std::size_t k = leg.size(); k-- > 0;)
+                if (leg[k] != 0) route.push_back(CPJson::integer(leg[k]));
+    std::vector<CPJson> costs;
+    for (const float cost : calculator.getLegCosts()) costs.push_back(CPJson::number(cost));
+    return CPJson::object({{"stops", CPJson::array(stops)},
+                           {"user_links", CPJson::array(userLinks)},
+                           {"links", CPJson::array(route)},
+                           {"leg_costs_s", CPJson::array(costs)}});
+}
+
 /// A path on the command line as the programs name it.
 std::u16string programPath(const std::string& path) {
     return !path.empty() && path[0] == '/' ? platform::paths().fromHost(path) : platform::fromUtf8(path);
@@ -164,6 +211,7 @@ int reportRoute(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImplem
     CPJson result = CPJson::object(
         {{"length_m", CPJson::number(length)}, {"time_s", CPJson::number(time)}, {"ms", CPJson::number(ms)}});
     result.add("stretches", stretchesOf(map, calculator));
+    result.add("search", searchOf(calculator));
     if (arguments.has("--directions")) result.add("directions", directionsOf(map, schedule));
     print(result);
     return 0;

@@ -4,6 +4,7 @@
 // off, the route settings given on the command line and the map builder's
 // count of each access code.
 
+#include "graph_oracle.h"
 #include "mapquery_run.h"
 #include "osm_oracle.h"
 
@@ -30,12 +31,16 @@ protected:
         const Outcome built = mapbuildtest::mapbuild(*source, *folder_ / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
         report_ = new std::string(built.output);
+        graph_ = new CGraphFile();
+        ASSERT_TRUE(graph_->read(*folder_ / "maps" / "liechtenstein.kvg"));
     }
     static void TearDownTestSuite() {
         delete folder_;
         folder_ = nullptr;
         delete report_;
         report_ = nullptr;
+        delete graph_;
+        graph_ = nullptr;
     }
     void SetUp() override {
         if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
@@ -51,10 +56,12 @@ protected:
     static testsupport::TempFolder* folder_;
     static fs::path source_;
     static std::string* report_;
+    static CGraphFile* graph_;
 };
 
 testsupport::TempFolder* AccessRoute::folder_ = nullptr;
 std::string* AccessRoute::report_ = nullptr;
+CGraphFile* AccessRoute::graph_ = nullptr;
 fs::path AccessRoute::source_;
 
 struct Stretch {
@@ -111,6 +118,32 @@ TEST_F(AccessRoute, KeptRestrictionsKeepACarOnRoadsOpenToCars) {
     }
 }
 
+TEST_F(AccessRoute, AtFullPrecisionARouteCostsNoMoreThanAnExactSearchOverTheRoadGraph) {
+    // The exact search reads the graph file itself and starts and ends on the links that the route's stops were
+    // joined to their roads by. The route's own cost is summed by the same rule over the links it prints, so a
+    // route that leaves a node by a link the graph does not offer there fails too. The search adds its costs in
+    // single precision: a few hundred sums lose at most some parts in 10^5, so 10^-4 of the cost is allowed, both
+    // between the two searches and between the route's cost as the system's search counted it and as summed here.
+    for (const bool shortest : {false, true}) {
+        for (const Trip& trip : kTrips) {
+            SCOPED_TRACE(std::string(trip.from) + " to " + trip.to + (shortest ? " shortest" : " quickest"));
+            const Outcome out =
+                mapquery(maps(), {"route", trip.from, trip.to, shortest ? "--shortest" : "--quickest", "--option",
+                                  "IgnoreTrafficRestrictions=0", "--option", "OptimizationPrecision=1"});
+            ASSERT_EQ(out.status, 0) << out.output;
+            const auto search = SearchPrint::parse(out.output);
+            ASSERT_TRUE(search) << out.output;
+            const CRouteCost cost(*graph_, *search, shortest);
+            const double exact = cost.cheapest();
+            const double route = cost.ofRoute();
+            ASSERT_TRUE(std::isfinite(exact));
+            ASSERT_FALSE(std::isnan(route)) << "the route leaves a node only by the links the graph offers there";
+            EXPECT_NEAR(search->legCost, route, route * 1e-4) << "the system's search counts the same costs";
+            EXPECT_LE(route, exact * (1.0 + 1e-4)) << "exact " << exact << " s";
+        }
+    }
+}
+
 TEST_F(AccessRoute, ARouteFromAStopMovedOffAClosedWayIsTheShortestDriveThatTheOsmWaysAllow) {
     // From where each stop was bound, at full precision, against a search over the source's ways that keeps to
     // roads open to cars and to the turn restrictions, and shares nothing with the system.
@@ -147,9 +180,14 @@ TEST_F(AccessRoute, ARouteFromAStopMovedOffAClosedWayIsTheShortestDriveThatTheOs
         words.insert(words.end(), kept.begin(), kept.end());
         const Outcome out = mapquery(maps(), words);
         ASSERT_EQ(out.status, 0) << out.output;
-        // From a town's centre the two agree to 0.1 %; from these stops the system drives up to 0.9 % farther,
-        // whether it keeps the restrictions or not.
-        EXPECT_LE(*number(out.output, "length_m"), expected * 1.015 + 5.0) << "against " << expected << " m";
+        // The drive is measured by the graph's lengths of its links, which the map builder takes on the ground as
+        // the other search does. The length that the route reports comes from the map's grid and runs about 1 %
+        // longer over the same links. Each stored length is rounded to the step of its scale and the route's cost
+        // counts a metre more for each link, so a drive of fewer links may be a few metres longer.
+        const auto search = SearchPrint::parse(out.output);
+        ASSERT_TRUE(search) << out.output;
+        const double metres = CRouteCost(*graph_, *search, true).metresOfRoute();
+        EXPECT_LE(metres, expected * 1.002 + 5.0) << "against " << expected << " m";
         for (const Stretch& s : stretchesOf(out.output)) EXPECT_TRUE(openToCars(s));
     }
 }
