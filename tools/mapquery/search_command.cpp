@@ -6,7 +6,8 @@
 // the data set's own country, or its search of points of interest by name,
 // and prints
 // {"results": [{"text", "lat", "lon", "kind"}...], "ms"}: the entries in the
-// order the lists show them, each at its place on the map.
+// order the lists show them, each at its place on the map. A point of
+// interest also has its "description", the text of its information window.
 
 #include "mapquery_common.h"
 
@@ -29,12 +30,15 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace mapquery {
 
 namespace {
 
 using base::CPString;
+
+constexpr unsigned kDescriptionCapacity = 4096;
 
 /// The country of the data set: the first that its search index covers.
 CPString dataSetCountry() {
@@ -117,6 +121,16 @@ std::u16string textOf(const device::CPGUIDKey& key, data::CPObject& object) {
     return key.name.getTextPtr() ? key.name.getTextPtr() : u"";
 }
 
+/// A point's description for its information window, its lines separated
+/// by "\r\n". A description that stopped part way (a resource text it needs
+/// is missing) gives what it wrote.
+std::u16string descriptionOf(features::CPPOI& poi) {
+    std::vector<char16_t> text(kDescriptionCapacity, u'\0');
+    poi.getDescription(text.data(), kDescriptionCapacity);
+    text.back() = 0;
+    return std::u16string(text.data());
+}
+
 void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found, std::chrono::steady_clock::time_point start);
 
 }  // namespace
@@ -172,10 +186,13 @@ void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found,
             const std::optional<SPPlaced> placed = object ? place(*object) : std::nullopt;
             if (!placed) return;
             const SPGeoPosition at = map.toGeo(placed->at.x, placed->at.y);
-            results.push_back(CPJson::object({{"text", CPJson::string(textOf(key, *object))},
-                                              {"lat", CPJson::number(at.lat)},
-                                              {"lon", CPJson::number(at.lon)},
-                                              {"kind", CPJson::string(std::string_view(placed->kind))}}));
+            CPJson entry = CPJson::object({{"text", CPJson::string(textOf(key, *object))},
+                                           {"lat", CPJson::number(at.lat)},
+                                           {"lon", CPJson::number(at.lon)},
+                                           {"kind", CPJson::string(std::string_view(placed->kind))}});
+            if (auto* poi = device::objectAs<features::CPPOI>(object.get(), features::kClassPOI))
+                entry.add("description", CPJson::string(descriptionOf(*poi)));
+            results.push_back(entry);
         });
     }
     const double ms = millisecondsSince(start);
