@@ -496,3 +496,53 @@ TEST_F(LoneBusStop, TheNameStandsRightOfTheSymbolInEveryView) {
 }
 
 }  // namespace
+
+// Lettstrasse in Vaduz, its ways marked in the source as OpenStreetMap marks a name that no sign carries, is drawn
+// without its name; the same frame of the unmarked map shows the name there, and nothing else of the frame changes.
+TEST_F(Liechtenstein, AStreetWhoseNameIsNotSignedIsDrawnWithoutItsName) {
+    const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+    const fs::path edited = folder / "unsigned.osm.pbf", unsignedMaps = folder / "unsigned";
+    const Outcome marked = run("osmium cat -f opl " + quoted(pbf->string()) +
+                               " | awk '/^w/ && /[T,]name=Lettstrasse[, ]/ { sub(/ T/, \" Tname:signed=no,\") } "
+                               "{ print }' | osmium cat -F opl -o " +
+                               quoted(edited.string()));
+    ASSERT_EQ(marked.status, 0) << marked.output;
+    const Outcome built = run(MAPBUILD_PROGRAM " " + quoted(edited.string()) + " " + quoted(unsignedMaps.string()));
+    ASSERT_EQ(built.status, 0) << built.output;
+    ASSERT_NE(built.output.find("road whose name is not signed"), std::string::npos) << built.output;
+
+    const std::string frame = " --width 800 --height 480 --scale 5000 --center -87296,-14866";
+    const fs::path withName = folder / "named.png", without = folder / "unsigned.png";
+    ASSERT_EQ(viewCountry("--png " + quoted(withName.string()) + frame).status, 0);
+    ASSERT_EQ(viewMaps(unsignedMaps, "--png " + quoted(without.string()) + frame).status, 0);
+    Picture named, plain;
+    ASSERT_TRUE(decodePng(withName, named));
+    ASSERT_TRUE(decodePng(without, plain));
+    ASSERT_EQ(named.pixels.size(), plain.pixels.size());
+
+    int left = named.width, top = named.height, right = -1, bottom = -1, changed = 0;
+    for (int y = 0; y < named.height; ++y)
+        for (int x = 0; x < named.width; ++x) {
+            if (named.at(x, y) == plain.at(x, y)) continue;
+            ++changed;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(changed, 30) << "the name was drawn in neither frame";
+    // One name's box, not a frame drawn otherwise.
+    EXPECT_LT(right - left, 160);
+    EXPECT_LT(bottom - top, 40);
+    // The letters are smoothed dark grey, between the black of the road's edges and the grey of its fill: the
+    // named frame has their strokes in the box, the other none.
+    const auto ink = [&](const Picture& p) {
+        int letters = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                const std::uint32_t c = p.at(x, y), r = (c >> 16) & 0xFFu, g = (c >> 8) & 0xFFu, b = c & 0xFFu;
+                letters += r == g && g == b && r >= 0x20 && r <= 0x9F;
+            }
+        return letters;
+    };
+    EXPECT_GT(ink(named), 20);
+    EXPECT_EQ(ink(plain), 0) << "the letters of the name are left where it was";
+}
