@@ -10,11 +10,24 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/coords/coord_converter.h"
+#include "data/object_cache.h"
+#include "data/road_graph.h"
+#include "data/rw_cache.h"
+#include "features/fc_road_el.h"
+#include "features/road_search.h"
+#include "geometry/polyline_geometry.h"
+#include "kernel/config/flavour.h"
+#include "kernel/kernel.h"
+#include "kernel/routing_module.h"
+#include "platform/os/path.h"
+#include "routing/areas/avoided_place.h"
 #include "support/shell_command.h"
 #include "support/test_data.h"
 
@@ -545,4 +558,87 @@ TEST_F(Liechtenstein, AStreetWhoseNameIsNotSignedIsDrawnWithoutItsName) {
     };
     EXPECT_GT(ink(named), 20);
     EXPECT_EQ(ink(plain), 0) << "the letters of the name are left where it was";
+}
+
+namespace {
+
+/// Avoids the road element nearest to a place in the user data of a map folder, as the PC program's kernel keeps
+/// it; gives the middle of the element in map units, where the map shows the avoided place.
+std::optional<std::pair<int, int>> avoidNear(const fs::path& maps, double lat, double lon) {
+    kernel::initProgram(kernel::FlavourKind::pc);
+    kernel::registerRoutingModule();
+    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    std::optional<std::pair<int, int>> middle;
+    data::CPObjectCache* cache = nullptr;
+    data::CPRoadGraph* graph = nullptr;
+    data::CPRWCache* rw = nullptr;
+    if (base::succeeded(kernel->attachData(platform::paths().fromHost(maps).c_str())) &&
+        base::succeeded(data::getObjectCache(&cache)) && cache && cache->getCoordConverter() &&
+        base::succeeded(data::getRoadGraph(&graph)) && base::succeeded(data::getRWCache(&rw)) && rw) {
+        double northing = 0, easting = 0;
+        cache->getCoordConverter()->geoToGrid(lat, lon, northing, easting);
+        const int x = static_cast<int>(cache->metersToUnits(easting)),
+                  y = static_cast<int>(cache->metersToUnits(northing));
+        kernel::SPObjectRef element;
+        features::CPFCRoadEl road;
+        base::CPSmartPtr<data::CPObject> place;
+        geometry::CPPOINT at{};
+        if (base::succeeded(features::findNearestRoadElement(x, y, &element, nullptr, features::kAccessCars)) &&
+            base::succeeded(road.setSourceById(element)) && road.getGeometry() &&
+            base::succeeded(road.getGeometry()->getMidPoint(&at)) &&
+            base::succeeded(rw->createObject(routing::kClassRWAvoidedPlaceImpl, &place,
+                                             routing::kFeatureCodeAvoidedPlace, nullptr)) &&
+            base::succeeded(
+                static_cast<routing::CPAvoidedPlace*>(place.get())->setLink(features::getRoadElementLink(element))) &&
+            base::succeeded(rw->addObject(place)))
+            middle = std::pair(at.x, at.y);
+    }
+    data::releaseRoadGraph();
+    kernel->freeCaches();
+    kernel::CPKernel::deleteInstance();
+    return middle;
+}
+
+}  // namespace
+
+// A road avoided in Vaduz is marked on the PC map, at the middle of the avoided piece, with the no-entry sign that
+// the shipped styles give avoided places: a red disc with a white bar.
+TEST_F(Liechtenstein, AnAvoidedRoadIsMarkedWithItsSignAtItsMiddle) {
+    const std::string png0 = (folder / "before.png").string();
+    // Lettstrasse, west of the town's centre.
+    const auto middle = avoidNear(maps(), 47.1403, 9.5190);
+    ASSERT_TRUE(middle) << "no road to avoid near the place";
+    const std::string frame = " --width 400 --height 300 --scale 5000 --center " + std::to_string(middle->first) + "," +
+                              std::to_string(middle->second);
+    const Outcome drawn = viewCountry("--png " + quoted(png().string()) + frame);
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    Picture picture;
+    ASSERT_TRUE(decodePng(png(), picture));
+    const auto red = [](std::uint32_t c) {
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        return r > 140 && g < 60 && b < 60;
+    };
+    int nearMiddle = 0, whiteInside = 0, elsewhere = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const int dx = x - picture.width / 2, dy = y - picture.height / 2;
+            const bool close = dx * dx + dy * dy <= 16 * 16;
+            if (red(picture.at(x, y))) ++(close ? nearMiddle : elsewhere);
+            whiteInside += std::abs(dx) <= 3 && std::abs(dy) <= 1 && picture.at(x, y) == 0xFFFFFF;
+        }
+    EXPECT_GT(nearMiddle, 100) << "the sign is not at the middle of the avoided road";
+    EXPECT_GT(whiteInside, 5) << "the sign has no bar";
+    EXPECT_LT(elsewhere, nearMiddle / 4) << "red stands elsewhere in the frame";
+
+    // Without the user's data the same frame has no sign.
+    fs::remove(maps() / "liechtenstein.poi");
+    fs::remove(maps() / "liechtenstein.poi.bak");
+    const Outcome bare = viewCountry("--png " + quoted(png0) + frame);
+    ASSERT_EQ(bare.status, 0) << bare.output;
+    Picture before;
+    ASSERT_TRUE(decodePng(png0, before));
+    int redBefore = 0;
+    for (int y = picture.height / 2 - 16; y <= picture.height / 2 + 16; ++y)
+        for (int x = picture.width / 2 - 16; x <= picture.width / 2 + 16; ++x) redBefore += red(before.at(x, y));
+    EXPECT_EQ(redBefore, 0);
 }
