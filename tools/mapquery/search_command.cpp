@@ -7,7 +7,8 @@
 // and prints
 // {"results": [{"text", "lat", "lon", "kind"}...], "ms"}: the entries in the
 // order the lists show them, each at its place on the map. A point of
-// interest also has its "description", the text of its information window.
+// interest also has its "description", the text of its information window
+// as the search keeps it with the point (empty when it cannot be made).
 
 #include "mapquery_common.h"
 
@@ -30,15 +31,12 @@
 
 #include <cmath>
 #include <optional>
-#include <vector>
 
 namespace mapquery {
 
 namespace {
 
 using base::CPString;
-
-constexpr unsigned kDescriptionCapacity = 4096;
 
 /// The country of the data set: the first that its search index covers.
 CPString dataSetCountry() {
@@ -121,16 +119,6 @@ std::u16string textOf(const device::CPGUIDKey& key, data::CPObject& object) {
     return key.name.getTextPtr() ? key.name.getTextPtr() : u"";
 }
 
-/// A point's description for its information window, its lines separated
-/// by "\r\n". A description that stopped part way (a resource text it needs
-/// is missing) gives what it wrote.
-std::u16string descriptionOf(features::CPPOI& poi) {
-    std::vector<char16_t> text(kDescriptionCapacity, u'\0');
-    poi.getDescription(text.data(), kDescriptionCapacity);
-    text.back() = 0;
-    return std::u16string(text.data());
-}
-
 void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found, std::chrono::steady_clock::time_point start);
 
 }  // namespace
@@ -190,8 +178,11 @@ void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found,
                                            {"lat", CPJson::number(at.lat)},
                                            {"lon", CPJson::number(at.lon)},
                                            {"kind", CPJson::string(std::string_view(placed->kind))}});
-            if (auto* poi = device::objectAs<features::CPPOI>(object.get(), features::kClassPOI))
-                entry.add("description", CPJson::string(descriptionOf(*poi)));
+            // The text that the search keeps with a found point: its description, from which the result
+            // list takes the point's sound and telephone links.
+            if (device::objectAs<features::CPPOI>(object.get(), features::kClassPOI))
+                entry.add("description",
+                          CPJson::string(std::u16string_view(key.text.getTextPtr() ? key.text.getTextPtr() : u"")));
             results.push_back(entry);
         });
     }
