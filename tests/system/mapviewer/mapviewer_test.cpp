@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -599,7 +600,54 @@ std::optional<std::pair<int, int>> avoidNear(const fs::path& maps, double lat, d
     return middle;
 }
 
+/// A place in the map units of a map folder, as the PC program's kernel converts it.
+std::optional<std::pair<int, int>> unitsOf(const fs::path& maps, double lat, double lon) {
+    kernel::initProgram(kernel::FlavourKind::pc);
+    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    std::optional<std::pair<int, int>> at;
+    data::CPObjectCache* cache = nullptr;
+    if (base::succeeded(kernel->attachData(platform::paths().fromHost(maps).c_str())) &&
+        base::succeeded(data::getObjectCache(&cache)) && cache && cache->getCoordConverter()) {
+        double northing = 0, easting = 0;
+        cache->getCoordConverter()->geoToGrid(lat, lon, northing, easting);
+        at = std::pair(static_cast<int>(std::lround(cache->metersToUnits(easting))),
+                       static_cast<int>(std::lround(cache->metersToUnits(northing))));
+    }
+    kernel->freeCaches();
+    kernel::CPKernel::deleteInstance();
+    return at;
+}
+
 }  // namespace
+
+// A click on the Landesmuseum in Vaduz selects it, and its callout gives its description: the name, the town and
+// the category, in a box beside the symbol that the frame without the click does not have.
+TEST_F(Liechtenstein, TheCalloutOfAClickedPointShowsItsDescription) {
+    const auto museum = unitsOf(maps(), 47.13814, 9.5227);
+    ASSERT_TRUE(museum);
+    const std::string frame = " --width 800 --height 480 --scale 2000 --center " + std::to_string(museum->first) + "," +
+                              std::to_string(museum->second);
+    const fs::path plainPng = folder / "unclicked.png";
+    ASSERT_EQ(viewCountry("--png " + quoted(plainPng.string()) + frame).status, 0);
+    const Outcome clicked = viewCountry("--png " + quoted(png().string()) + frame + " --click 400,240");
+    ASSERT_EQ(clicked.status, 0) << clicked.output;
+    EXPECT_NE(clicked.output.find("selected: Liechtensteinisches Landesmuseum Vaduz"), std::string::npos)
+        << clicked.output;
+    Picture before, after;
+    ASSERT_TRUE(decodePng(plainPng, before));
+    ASSERT_TRUE(decodePng(png(), after));
+    // The callout is a box of one colour beside the point, as wide as the description's text: the longest run of
+    // new pixels of one colour in a row near the point.
+    int widest = 0;
+    for (int y = after.height / 2 - 40; y <= after.height / 2 + 40; ++y)
+        for (int x = 0, run = 0; x < after.width; ++x) {
+            const bool boxed = after.at(x, y) != before.at(x, y) && x > 0 && after.at(x, y) == after.at(x - 1, y);
+            run = boxed ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+    // "Liechtensteinisches Landesmuseum Vaduz" alone takes some 250 pixels; its town and its category follow it.
+    EXPECT_GT(widest, 330) << clicked.output;
+}
 
 // A road avoided in Vaduz is marked on the PC map, at the middle of the avoided piece, with the no-entry sign that
 // the shipped styles give avoided places: a red disc with a white bar.
