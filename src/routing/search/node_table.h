@@ -157,8 +157,11 @@ private:
     }
 
     void grow() {
-        const std::size_t bigger = nextNodeTableSize(m_slots.size());
+        // At least twice the slots, so that a table that starts small is
+        // copied only a few times on its way to a country's size.
+        std::size_t bigger = nextNodeTableSize(m_slots.size());
         if (bigger == m_slots.size()) return;
+        while (bigger < 2 * m_slots.size() && nextNodeTableSize(bigger) != bigger) bigger = nextNodeTableSize(bigger);
         std::pmr::vector<T*> old(bigger, nullptr, platform::largeBlocks());
         old.swap(m_slots);
         m_touched.clear();
