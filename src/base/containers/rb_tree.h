@@ -193,13 +193,14 @@ protected:
     }
 
 private:
-    // A node of up to a cache line takes a line of its own, from blocks that
-    // the tree keeps: a descent then reads one line a level wherever the heap
-    // would have placed the node. The blocks double in size up to
-    // kMostSlots nodes; a removed node's line serves the next insert, and the
-    // blocks go back when the tree becomes empty.
+    // Nodes of up to a cache line lie back to back in blocks that the tree
+    // keeps, without the heap's own bookkeeping between them: the tree takes
+    // less room and a lookup fewer lines, and emptying it frees a few blocks
+    // instead of every node. The blocks double in size up to kMostSlots
+    // nodes; a removed node's room serves the next insert, and the blocks go
+    // back when the tree becomes empty.
     static constexpr std::size_t kLine = 64;
-    static constexpr bool kSlotted = sizeof(Node) <= kLine && alignof(Node) <= kLine;
+    static constexpr bool kSlotted = sizeof(Node) <= kLine && alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
     static constexpr std::size_t kFirstSlots = 2;
     static constexpr std::size_t kMostSlots = 1024;
     struct FreeSlot {
@@ -236,16 +237,14 @@ private:
         if (m_slotsLeft == 0) {
             const std::size_t count = m_blocks.empty() ? kFirstSlots : std::min(kMostSlots, 2 * m_blockSlots);
             m_blocks.reserve(m_blocks.size() + 1);
-            // One line more than the nodes, to start them on a line boundary.
-            void* block = ::operator new((count + 1) * kLine);
+            void* block = ::operator new(count * sizeof(Node));
             m_blocks.push_back(block);
-            const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + kLine - 1) / kLine * kLine;
-            m_nextSlot = reinterpret_cast<unsigned char*>(start);
+            m_nextSlot = static_cast<unsigned char*>(block);
             m_slotsLeft = count;
             m_blockSlots = count;
         }
         void* slot = m_nextSlot;
-        m_nextSlot += kLine;
+        m_nextSlot += sizeof(Node);
         --m_slotsLeft;
         return slot;
     }
