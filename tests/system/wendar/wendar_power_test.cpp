@@ -40,15 +40,15 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    /// Waits (at most a minute) until the power log ends with `line`; the log as it then stands.
+    static bool endsWith(const std::string& log, const std::string& line) {
+        return log.size() >= line.size() + 1 &&
+               log.compare(log.size() - line.size() - 1, line.size() + 1, line + "\n") == 0;
+    }
+    /// Waits (at most a minute) until the power log's last request is `line`; the log as it then stands.
     std::string waitForLog(const std::string& line) {
         std::string log;
-        for (int attempt = 0; attempt < 600; ++attempt) {
-            log = powerLog();
-            if (log.size() >= line.size() + 1 && log.compare(log.size() - line.size() - 1, line.size(), line) == 0)
-                break;
+        for (int attempt = 0; attempt < 600 && !endsWith(log = powerLog(), line); ++attempt)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
         return log;
     }
     /// The demo device's battery as its owner sets it in device.ini, the program running.
@@ -128,7 +128,8 @@ TEST_F(WendarPower, TheMapInUseHoldsTheDeviceAwakeUntilTheDriverLeavesItOrThePro
     auto navigation =
         waitFor("awake_navigation", [](const platform::Bitmap& s) { return greenIn(s, 0, 100, 800, 480) > 5000; });
     ASSERT_GT(greenIn(*navigation, 0, 100, 800, 480), 5000) << "the map page in navigation";
-    EXPECT_EQ(waitForLog("hold awake"), "hold awake\n") << "navigating holds the device awake, once";
+    // (The route's calculation holds it too, and a new navigation lets go of the one before.)
+    EXPECT_TRUE(endsWith(waitForLog("hold awake"), "hold awake")) << "navigating holds the device awake";
 
     // The navigation menu's Home ends the navigation: the device may fall idle again.
     tap(30, 450);
@@ -137,14 +138,15 @@ TEST_F(WendarPower, TheMapInUseHoldsTheDeviceAwakeUntilTheDriverLeavesItOrThePro
     waitFor("awake_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
     tapAt(kToolbarMiddle);
     waitFor("awake_home", startPage);
-    EXPECT_EQ(waitForLog("release awake"), "hold awake\nrelease awake\n");
+    EXPECT_TRUE(endsWith(waitForLog("release awake"), "release awake")) << "home lets go";
+    const std::string home = powerLog();
 
     // Mapa: the map follows the car again and holds the device, until the program is switched off.
     tap(280, 182);
     waitFor("awake_map", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 600, 480) > 5000; });
-    EXPECT_EQ(waitForLog("hold awake"), "hold awake\nrelease awake\nhold awake\n");
+    EXPECT_EQ(waitForLog("hold awake"), home + "hold awake\n") << "the map holds the device";
     stopProgram();
-    EXPECT_EQ(powerLog(), "hold awake\nrelease awake\nhold awake\nrelease awake\n") << "the program's end lets go";
+    EXPECT_EQ(powerLog(), home + "hold awake\nrelease awake\n") << "the program's end lets go";
 }
 
 }  // namespace
