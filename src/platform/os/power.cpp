@@ -185,6 +185,9 @@ public:
 
     bool holdAwake() override {
         if (isHoldingAwake()) return true;
+        // Asked again on every tick of the map: a session that said no, or a bus that is not there, is asked
+        // once a hold, not every time.
+        if (refused_) return false;
         std::string why;
         {
             BusConnection bus(BusConnection::Kind::system);
@@ -193,11 +196,10 @@ public:
                 int fd = -1;
                 if (BusLibrary::get().read(reply, "h", &fd) >= 0 && fd >= 0) inhibitFd_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
                 BusLibrary::get().messageUnref(reply);
-                if (inhibitFd_ >= 0) return true;
             }
         }
-        // A desktop without the login manager's inhibitor may still have a screen saver that can be held off;
-        // it drops the hold with the connection, so the connection stays open while it is held.
+        // A desktop blanks its screen by its own screen saver, which the login manager's inhibitor may not reach:
+        // it is held off too where it is there. It drops the hold with the connection, which therefore stays open.
         auto bus = std::make_unique<BusConnection>(BusConnection::Kind::user);
         if (BusMessage* reply =
                 bus->call(kScreenSaver, kScreenSaverPath, kScreenSaver, "Inhibit", why, "ss", kWho, kWhy)) {
@@ -207,13 +209,14 @@ public:
             if (read) {
                 screenSaver_ = std::move(bus);
                 cookie_ = cookie;
-                return true;
             }
         }
-        return false;
+        refused_ = !isHoldingAwake();
+        return !refused_;
     }
 
     void releaseAwake() override {
+        refused_ = false;
         if (inhibitFd_ >= 0) {
             ::close(inhibitFd_);
             inhibitFd_ = -1;
@@ -234,6 +237,7 @@ private:
     int inhibitFd_ = -1;
     std::unique_ptr<BusConnection> screenSaver_;
     std::uint32_t cookie_ = 0;
+    bool refused_ = false;
 };
 
 /// The demo device: its values come from device.ini, read anew each time; its requests go to power.log.
@@ -337,12 +341,6 @@ PowerService* currentPowerService() {
         if (const Device* device = currentDevice()) g_service = PowerService::forDevice(device->folder());
     }
     return g_service.get();
-}
-
-void resetPowerService() {
-    std::lock_guard lock(g_serviceLock);
-    g_service.reset();
-    g_serviceMade = false;
 }
 
 }  // namespace platform

@@ -46,7 +46,7 @@ public:
     /// (`why` then says why).
     virtual bool suspend(std::string& why) = 0;
     /// Keeps the machine from falling idle until released; holding it again changes nothing.
-    /// False when no inhibitor can be taken.
+    /// False when no inhibitor can be taken; the host's session is then asked again only after a release.
     virtual bool holdAwake() = 0;
     virtual void releaseAwake() = 0;
     virtual bool isHoldingAwake() const = 0;
@@ -57,7 +57,5 @@ public:
 
 /// The service of the current device (made on first use), or null when it has none or no device is set.
 PowerService* currentPowerService();
-/// Forgets the current device's service, releasing what it holds.
-void resetPowerService();
 
 }  // namespace platform

@@ -159,8 +159,10 @@ TEST(DevicePower, TheHostsPowerWithoutABusSuspendsNothingAndHoldsNothing) {
     EXPECT_FALSE(power->suspend(why));
     EXPECT_FALSE(why.empty());
     EXPECT_FALSE(power->holdAwake());
+    EXPECT_FALSE(power->holdAwake());
     EXPECT_FALSE(power->isHoldingAwake());
     power->releaseAwake();
+    EXPECT_FALSE(power->holdAwake());
     EXPECT_FALSE(fs::exists(device.path() / "power.log")) << "the host's power records nothing";
 }
 
