@@ -114,7 +114,8 @@ public:
         if (lib.setTimeout) lib.setTimeout(bus_, kCallTimeoutUs);
     }
     ~BusConnection() {
-        if (bus_) BusLibrary::get().busUnref(bus_);
+        const BusLibrary& lib = BusLibrary::get();
+        if (bus_ && lib.busUnref) lib.busUnref(bus_);
     }
     BusConnection(const BusConnection&) = delete;
     BusConnection& operator=(const BusConnection&) = delete;
