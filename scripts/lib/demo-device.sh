@@ -46,6 +46,13 @@ COM1:=/dev/ttyUSB0
 
 [Cards]
 Storage Card=2147483648
+
+; Its battery: edit these while the program runs and the start page follows;
+; suspend and stay-awake requests are written to power.log beside this file.
+[Power]
+Battery=100
+Mains=0
+Charging=0
 INI
   fi
   wendar_demo_styling "$program/Styles" || return 1

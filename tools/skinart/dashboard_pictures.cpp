@@ -321,6 +321,46 @@ platform::BitmapRef signalStrip(int size) {
     return bitmap;
 }
 
+platform::BitmapRef batteryStrip(int size) {
+    std::unique_ptr<DeviceContext> dc;
+    auto bitmap = canvas(size * 4, size, kPanel, dc);
+    // A battery lying on its side, its cap to the right, filled in four cells from the left:
+    //
+    //   +--------------+
+    //   |####|####|    |-+
+    //   |####|####|    |-+
+    //   +--------------+
+    const int cell = size / 6, gap = 2, top = size * 3 / 10, bottom = size - size * 3 / 10;
+    struct Frame {
+        int cells;
+        Color fill;
+        bool plug;
+    };
+    const Frame frames[] = {{4, kLit, false}, {2, kAmber, false}, {1, kWarn, false}, {4, kLit, true}};
+    for (int f = 0; f < 4; ++f) {
+        const int left = f * size + (size - 4 * cell - 3 * gap - 6 - 4) / 2;
+        const int right = left + 4 * cell + 3 * gap + 6;
+        dc->fillSolidRect({left, top, right, bottom}, kInk);
+        dc->fillSolidRect({left + 2, top + 2, right - 2, bottom - 2}, kPanel);
+        dc->fillSolidRect({right, top + (bottom - top) / 3, right + 4, bottom - (bottom - top) / 3}, kInk);
+        for (int i = 0; i < frames[f].cells; ++i) {
+            const int x = left + 3 + i * (cell + gap);
+            dc->fillSolidRect({x, top + 3, x + cell, bottom - 3}, frames[f].fill);
+        }
+        if (frames[f].plug) {
+            // On external power: a lightning bolt across the full cells.
+            pen(*dc, kPanel, 1);
+            brush(*dc, kInk);
+            const int cx = (left + right) / 2, h = bottom - top;
+            const Point bolt[] = {{cx + 2, top - 3},    {cx - 6, top + h / 2 + 1}, {cx - 1, top + h / 2 + 1},
+                                  {cx - 3, bottom + 3}, {cx + 6, top + h / 2 - 1}, {cx + 1, top + h / 2 - 1}};
+            dc->polygon(bolt);
+        }
+    }
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
 platform::BitmapRef rollStrip(int width, int height) {
     std::unique_ptr<DeviceContext> dc;
     auto bitmap = canvas(width * 2, height, kPanel, dc);

@@ -10,6 +10,8 @@ namespace skinart {
 platform::BitmapRef manoeuvreStrip(int width, int height);
 /// Five frames of signal bars: no signal, then one to four bars lit.
 platform::BitmapRef signalStrip(int size);
+/// Four frames of the battery: full, half, low, on external power.
+platform::BitmapRef batteryStrip(int size);
 /// Two frames of the panel's switch: the panel shown (tap to roll it up), rolled up (tap to roll it out).
 platform::BitmapRef rollStrip(int width, int height);
 /// The POI button's background: the warning half on the left, the curiosity half on the right.

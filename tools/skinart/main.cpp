@@ -395,6 +395,7 @@ int main(int argc, char** argv) {
         ok &= folder.save("gps_leds.bmp", ledStrip(40));
         ok &= folder.save("maneuvers.bmp", skinart::manoeuvreStrip(200, 150));
         ok &= folder.save("gps_strength.bmp", skinart::signalStrip(48));
+        ok &= folder.save("battery.bmp", skinart::batteryStrip(48));
         ok &= folder.save("roll_panel.bmp", skinart::rollStrip(100, 48));
         ok &= folder.save("poi_button.bmp", skinart::poiButtonHalves(96, 96));
         ok &= folder.save("poi_curiosity.bmp", skinart::curiosityStrip(64));

@@ -13,6 +13,7 @@
 #include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
 #include "device/search/poi_searcher.h"
+#include "device/services/device_power.h"
 #include "device/services/gps_manager.h"
 #include "device/services/nmea_generator.h"
 #include "device/ui/page_view.h"
@@ -172,7 +173,14 @@ void CPGPSTracker::onTimer() {
     switch (state) {
     case CPGPSManager::kRunning:
         announceFix();
-        if (!suspendWhenInactive_ || !active_ || active_()) updatePosition(true);
+        if (!suspendWhenInactive_ || !active_ || active_()) {
+            // The map in use keeps the device awake, whether it guides or only shows where the car is.
+            if (const int shown = currentPageId(); shown == kMapPageId || shown == kGPSStatusPageId) {
+                systemIdleTimerReset();
+                if (CQVApp* app = CQVApp::getApp()) app->keepDeviceAwake();
+            }
+            updatePosition(true);
+        }
         break;
     case CPGPSManager::kEnded:
         if (ask(u"APP_IF_RENEW_IF_GPS_DEAD") == kAnswerYes)

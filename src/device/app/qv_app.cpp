@@ -24,6 +24,7 @@
 #include "device/app/pages/language_page.h"
 #include "device/app/qv_doc.h"
 #include "device/app/splash_window.h"
+#include "device/app/startup_page.h"
 #include "device/engine3d/engine.h"
 #include "device/engine3d/memory_service.h"
 #include "device/engine3d/route_presentation.h"
@@ -31,6 +32,7 @@
 #include "device/search/poi_searcher.h"
 #include "device/search/search_page.h"
 #include "device/services/app_message_hooks.h"
+#include "device/services/device_power.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
 #include "device/services/memory_management.h"
@@ -52,6 +54,7 @@
 #include "platform/os/device.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
+#include "platform/os/power.h"
 #include "platform/os/process.h"
 #include "platform/os/storage.h"
 #include "platform/os/sync.h"
@@ -149,6 +152,14 @@ CPBacklight* backlightController() {
 CQVApp::CQVApp() {
     if (!g_app) g_app = this;
     backlightController();
+    // The start-up page's battery asks the device's power service, when it has one.
+    setPowerStatusSource([](SPPowerStatus& out) {
+        platform::PowerService* power = platform::currentPowerService();
+        platform::PowerStatus status;
+        if (!power || !power->status(status)) return false;
+        out = toPowerStatus(status);
+        return true;
+    });
 }
 
 CQVApp::~CQVApp() {
@@ -491,6 +502,7 @@ void CQVApp::endSplash() {
 int CQVApp::ExitInstance() {
     trace("exit");
     restoreBacklight();
+    letDeviceIdle();
     if (waitThread_) {
         waitThread_->stop();
         waitThread_.reset();
@@ -667,6 +679,11 @@ int CQVApp::applyDisplaySettings(bool day, bool force) {
     if (level > 100) level = backlight->getMaxLevel();
     backlight->setLevel(level);
     return 1;
+}
+
+void CQVApp::keepDeviceAwake() {
+    if (configuration_ && configuration_->keepBacklight == 0) return;
+    holdDeviceAwake();
 }
 
 void CQVApp::restoreBacklight() {

@@ -104,6 +104,8 @@ public:
     /// Sets the backlight for day or night; unless forced only with "AutoBacklight". Answers 1.
     int applyDisplaySettings(bool day, bool force);
     void restoreBacklight();
+    /// Keeps the device from falling idle while the map is in use, unless "KeepBacklight" is off.
+    void keepDeviceAwake();
     /// In wait mode 2 the busy text becomes the translation of the key (empty without a language file).
     void setBusyTextFor(const char16_t* key);
     /// Set by the default-settings command: the user settings file is deleted at exit.

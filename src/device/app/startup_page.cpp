@@ -7,6 +7,7 @@
 #include "device/app/pages/disclaimer_page.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
+#include "device/services/device_power.h"
 #include "device/services/gps_info.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
@@ -38,6 +39,17 @@ CPMenuPg* menuPage(int id) { return dynamic_cast<CPMenuPg*>(view() ? view()->get
 }  // namespace
 
 void setPowerStatusSource(PowerStatusSource source) { g_powerStatus = std::move(source); }
+
+SPPowerStatus toPowerStatus(const platform::PowerStatus& status) {
+    SPPowerStatus out;
+    out.acLineStatus = status.onMains ? 1 : 0;
+    out.batteryLifePercent = status.percent ? static_cast<std::uint8_t>(*status.percent) : kNoReading;
+    out.batteryFlag = status.charging   ? kBatteryCharging
+                      : status.critical ? kBatteryCritical
+                      : status.low      ? kBatteryLow
+                                        : 0;
+    return out;
+}
 
 int batteryFrame(const SPPowerStatus& s) {
     if (s.acLineStatus == 1) return 3;
@@ -157,8 +169,7 @@ void CPStartupPg::onBattery() {
     CQVApp* app = CQVApp::getApp();
     const int answer = platform::messageBox(app ? app->getMainWindow() : nullptr,
                                             kernel::translate(u"APP_SUSPEND_DEVICE"), kProductName, platform::MB_YESNO);
-    // Suspending is the device's; the program has no power service that would do it.
-    (void)answer;
+    if (answer == platform::IDYES) (void)suspendDevice();  // a refused suspend leaves the program as it was
 }
 
 int CPStartupPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {

@@ -14,6 +14,7 @@
 #include "device/ui/image_controls.h"
 #include "device/ui/page.h"
 #include "device/ui/text_controls.h"
+#include "platform/os/power.h"
 
 namespace device {
 
@@ -35,6 +36,8 @@ struct SPPowerStatus {
 /// Asks the power service; false when it does not answer. Empty: the device has no power service.
 using PowerStatusSource = std::function<bool(SPPowerStatus& out)>;
 void setPowerStatusSource(PowerStatusSource source);
+/// The power service's status in the form the battery image reads.
+SPPowerStatus toPowerStatus(const platform::PowerStatus& status);
 /// The frame of the battery image: 0 full, 1 half, 2 low, 3 on external power.
 int batteryFrame(const SPPowerStatus& status);
 

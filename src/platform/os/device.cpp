@@ -91,8 +91,10 @@ Error Device::parse(const std::string& text, std::string& message) {
         if (content.front() == '[') {
             if (content.back() != ']') return fail("a section name must end with ']'");
             section = lower(trim(content.substr(1, content.size() - 2)));
-            if (section != "screen" && section != "system" && section != "ports" && section != "cards")
+            if (section != "screen" && section != "system" && section != "ports" && section != "cards" &&
+                section != "power")
                 return fail("unknown section [" + content.substr(1, content.size() - 2) + "]");
+            if (section == "power" && !power_) power_.emplace();
             continue;
         }
         const auto equals = content.find('=');
@@ -121,6 +123,11 @@ Error Device::parse(const std::string& text, std::string& message) {
             } else {
                 return fail("unknown system key " + key);
             }
+        } else if (section == "power") {
+            if (const Error error = parsePowerValue(name, key, value, message)) {
+                message = "line " + std::to_string(number) + ": " + message;
+                return error;
+            }
         } else if (section == "ports") {
             const auto port = portName(fromUtf8(key));
             if (!port) return fail(key + " is not a port name such as COM1:");
@@ -141,6 +148,41 @@ Error Device::parse(const std::string& text, std::string& message) {
     if (memory_ && memoryFree_ && *memoryFree_ > *memory_) return fail("MemoryFree exceeds Memory");
     if (store_ && storeFree_ && *storeFree_ > *store_) return fail("StoreFree exceeds Store");
     return ERROR_SUCCESS;
+}
+
+Error Device::parsePowerValue(const std::string& name, const std::string& key, const std::string& value,
+                              std::string& message) {
+    DevicePower& power = *power_;
+    std::uint64_t n = 0;
+    auto flag = [&](bool& out) {
+        if (value != "0" && value != "1") {
+            message = key + " must be 0 or 1";
+            return ERROR_BAD_FORMAT;
+        }
+        out = value == "1";
+        return ERROR_SUCCESS;
+    };
+    if (name == "battery") {
+        if (!parseNumber(value, n) || n > 100) {
+            message = "Battery must be a percentage from 0 to 100";
+            return ERROR_BAD_FORMAT;
+        }
+        power.battery = int(n);
+        return ERROR_SUCCESS;
+    }
+    if (name == "mains") return flag(power.mains);
+    if (name == "charging") return flag(power.charging);
+    if (name == "host") return flag(power.host);
+    if (name == "supplies") {
+        if (value.empty() || value[0] != '/') {
+            message = "Supplies needs an absolute host path";
+            return ERROR_BAD_FORMAT;
+        }
+        power.supplies = value;
+        return ERROR_SUCCESS;
+    }
+    message = "unknown power key " + key;
+    return ERROR_BAD_FORMAT;
 }
 
 Error Device::find(Device& out, std::string& message) {

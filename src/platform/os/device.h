@@ -14,6 +14,15 @@
 //                     may open, by their device names
 //   [Cards]           Storage Card=2147483648 ...: a storage card is the
 //                     folder of that name in storage/, of that size in bytes
+//   [Power]           the device's power service; without the section it has
+//                     none. Battery: percent 0 to 100 (no reading without it);
+//                     Mains, Charging: 1 on external power, 1 while charging.
+//                     Host=1 answers with the host's own power instead: the
+//                     kernel's power-supply class (Supplies: its folder,
+//                     /sys/class/power_supply unless named), and suspends and
+//                     stays awake through the host's session. Otherwise the
+//                     device suspends nothing of the host: it writes what it
+//                     was asked to power.log beside device.ini.
 //
 // Every value but the screen is optional. Unknown sections or keys, lines
 // of another shape and numbers that do not parse make the file malformed.
@@ -33,6 +42,15 @@ namespace platform {
 struct StorageCard {
     std::u16string name;
     std::uint64_t size = 0;
+};
+
+/// The power service that device.ini describes.
+struct DevicePower {
+    std::optional<int> battery;  ///< percent; none: no reading
+    bool mains = false;
+    bool charging = false;
+    bool host = false;
+    std::filesystem::path supplies = "/sys/class/power_supply";
 };
 
 class Device {
@@ -72,9 +90,13 @@ public:
     std::optional<std::filesystem::path> portPath(std::u16string_view name) const;
 
     const std::vector<StorageCard>& cards() const { return cards_; }
+    /// The power service; none when device.ini has no [Power] section.
+    const std::optional<DevicePower>& power() const { return power_; }
 
 private:
     Error parse(const std::string& text, std::string& message);
+    Error parsePowerValue(const std::string& name, const std::string& key, const std::string& value,
+                          std::string& message);
 
     std::filesystem::path folder_;
     int screenWidth_ = 0;
@@ -84,6 +106,7 @@ private:
     std::optional<std::uint64_t> memory_, memoryFree_, store_, storeFree_;
     std::map<std::u16string, std::filesystem::path> ports_;
     std::vector<StorageCard> cards_;
+    std::optional<DevicePower> power_;
 };
 
 /// The device the program runs on, once it has been set (device programs set

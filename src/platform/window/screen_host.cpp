@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
@@ -279,7 +280,23 @@ ScreenHost::ScreenHost(Window& topLevel, const std::u16string& title, bool resiz
 
 ScreenHost::~ScreenHost() {
     if (impl_->top) impl_->top->surfaceChanged_ = nullptr;
+    // The screen goes back to the desktop before the window goes.
+    if (impl_->widget && impl_->widget->isFullScreen()) impl_->widget->showNormal();
     delete impl_->widget.data();
+}
+
+bool ScreenHost::showOnWholeScreen() {
+    if (!impl_->widget) return false;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = impl_->widget->size();
+    // Pages are laid out for the device's pixels: only a screen of that size is taken whole. On a larger
+    // desktop the device's screen stays a window of its own size, so that nothing is stretched or hidden.
+    if (screen && screen->size() == size) {
+        impl_->widget->showFullScreen();
+        return true;
+    }
+    impl_->widget->show();
+    return false;
 }
 
 void ScreenHost::show() {

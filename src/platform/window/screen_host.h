@@ -25,6 +25,10 @@ public:
     ScreenHost& operator=(const ScreenHost&) = delete;
 
     void show();
+    /// Shows the window over the whole screen, the desktop's panels included, when the screen has the
+    /// window's size, and gives the screen back when the host goes; else shows it as a plain window.
+    /// True when it took the whole screen.
+    bool showOnWholeScreen();
     void hide();
 
     enum class Button { Left, Right, Middle };

@@ -106,6 +106,33 @@ TEST(StartupBattery, FramesFollowPowerThenPercentThenFlag) {
                                                    << " " << int(c.status.batteryLifePercent);
 }
 
+TEST(StartupBattery, ThePowerServicesReadingsGiveTheFramesOfTheirMeaning) {
+    using platform::PowerStatus;
+    const auto with = [](bool mains, bool charging, std::optional<int> percent, bool low, bool critical) {
+        PowerStatus s;
+        s.onMains = mains;
+        s.charging = charging;
+        s.percent = percent;
+        s.low = low;
+        s.critical = critical;
+        return s;
+    };
+    const struct {
+        PowerStatus status;
+        int frame;
+        const char* what;
+    } cases[] = {
+        {with(false, false, 85, false, false), 0, "a full battery"},
+        {with(false, false, 0, false, true), 2, "an empty one, whatever its level says"},
+        {with(true, false, 5, false, false), 3, "on mains"},
+        {with(false, true, std::nullopt, false, false), 3, "charging without a reading"},
+        {with(false, false, std::nullopt, true, false), 1, "low without a reading"},
+        {with(false, false, std::nullopt, false, true), 2, "critical without a reading"},
+        {with(false, false, std::nullopt, false, false), 0, "no reading at all"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(batteryFrame(toPowerStatus(c.status)), c.frame) << c.what;
+}
+
 TEST(CopyData, TextEndsAtItsZeroOrItsByteCount) {
     const char16_t text[] = u"Warszawa,Marsza\u0142kowska,1\0tail";
     platform::CopyData data{kCopyDataAddressSearch, sizeof text, text};

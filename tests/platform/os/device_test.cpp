@@ -47,6 +47,10 @@ TEST(Device, AMalformedFileSaysWhereAndChangesNothing) {
         {"[Screen]\nWidth=8\nHeight=8\n[Ports]\nCOM1:=ttyS0\n", "line 5: the port COM1: needs an absolute host path"},
         {"[Screen]\nWidth=8\nHeight=8\n[Cards]\n..=5\n", "line 5: a card is a folder directly below the storage"},
         {"[Screen]\nWidth=8\nHeight=8\n[System]\nMemory\n", "line 5: expected key=value"},
+        {"[Screen]\nWidth=8\nHeight=8\n[Power]\nBattery=250\n", "line 5: Battery must be a percentage"},
+        {"[Screen]\nWidth=8\nHeight=8\n[Power]\nBattery=-3\n", "line 5: Battery must be a percentage"},
+        {"[Screen]\nWidth=8\nHeight=8\n[Power]\nMains=yes\n", "line 5: Mains must be 0 or 1"},
+        {"[Screen]\nWidth=8\nHeight=8\n[Power]\nSupplies=sys\n", "line 5: Supplies needs an absolute host path"},
     };
     for (const auto& c : cases) {
         testsupport::TempFolder folder;

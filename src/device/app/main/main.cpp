@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
         if (app.InitInstance(platform::commandLine(argc, argv))) {
             device::CMainFrame* frame = app.getMainFrame();
             platform::ScreenHost host(*frame, device::kFrameTitle, false);
-            host.show();
+            // A navigator's window covers its whole screen, task bar included, until the program ends.
+            host.showOnWholeScreen();
             watchTermination(signals, frame->handle());
             if (const char* shot = std::getenv("WENDAR_SCREENSHOT")) {
                 platform::MessageLoop::current().pump();

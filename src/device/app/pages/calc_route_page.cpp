@@ -7,6 +7,7 @@
 #include "device/app/main_frame.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/route_access.h"
+#include "device/services/device_power.h"
 #include "device/ui/page_view.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
@@ -241,6 +242,7 @@ void CPCalcRoutePg::onProgress(const routing::SPRouteCalcProgress& progress) {
     stage_->setText(text.getTextPtr());
     if (progress.perMille - s_shownPerMille >= kProgressStep || newText) {
         setProgress(progress.perMille);
+        systemIdleTimerReset();  // a long calculation must not let the device suspend under it
         s_shownPerMille = progress.perMille;
         invalidateRect(nullptr, false);
     }

@@ -18,6 +18,7 @@
 #include "device/engine3d/engine.h"
 #include "device/engine3d/map_window.h"
 #include "device/search/show_object_on_map.h"
+#include "device/services/device_power.h"
 #include "device/services/gps_clock.h"
 #include "device/services/gps_manager.h"
 #include "device/services/humlet_control.h"
@@ -539,6 +540,7 @@ void CPMapPg::stopNavigation() {
     stopHumlet();
     CPGPSManager::getInstance().getInfo().resetTrip();
     if (CPNavigationController* controller = CPNavigationController::peekInstance()) controller->stopGuidance();
+    letDeviceIdle();
 }
 
 void CPMapPg::showViewWindow(bool show) {
