@@ -253,7 +253,7 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     tap(148, 343);
     enterCoordinates("47.165", "9.509");  // the centre of Schaan
     if (HasFatalFailure()) return;
-    // A stop typed as coordinates has no name: its row is an empty one of the list.
+    // The itinerary lists the typed point, by the town and the road it lies on.
     const auto rows = [](const platform::Bitmap& s) {
         int count = 0;
         for (int y = 94; y < 400 && at(s, 300, y).b > 80; y += 68) ++count;
