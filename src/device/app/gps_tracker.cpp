@@ -186,7 +186,7 @@ void CPGPSTracker::onTimer() {
         if (ask(u"APP_IF_RENEW_IF_GPS_DEAD") == kAnswerYes)
             startReceiver(false);
         else
-            workWithoutGPS_ = 1;
+            setWorkWithoutGPS(true);
         break;
     default:
         // A receiver that has just stopped (a replay or a demonstration drive ended, the receiver switched off)
@@ -294,7 +294,7 @@ int CPGPSTracker::startReceiver(bool forceSearch) {
     CPGPSManager& manager = gps();
     if (manager.isStarted()) return 0;
     if (manager.start(nullptr, true) == S_OK) {
-        workWithoutGPS_ = 0;
+        setWorkWithoutGPS(false);
         return 1;
     }
     const base::CPSerialPortSettings& port = manager.getSettings().port;
@@ -311,7 +311,7 @@ int CPGPSTracker::startReceiver(bool forceSearch) {
     const bool started = manager.detectPort() && manager.start(nullptr, true) == S_OK;
     if (app) app->EndWaitCursor();
     if (started) {
-        workWithoutGPS_ = 0;
+        setWorkWithoutGPS(false);
         return 1;
     }
     askWorkWithoutGPS();
@@ -321,7 +321,7 @@ int CPGPSTracker::startReceiver(bool forceSearch) {
 int CPGPSTracker::askWorkWithoutGPS() {
     CQVView* view = CQVView::s_pView;
     if (ask(u"APP_IF_WORK_WITHOUT_GPS") == kAnswerYes) {
-        workWithoutGPS_ = 1;
+        setWorkWithoutGPS(true);
         if (view && currentPageId() == kGPSSetupPageId) view->back(0);
     } else if (view && currentPageId() != kGPSSetupPageId) {
         view->showPage(kGPSSetupPageId, 0, nullptr, 0);
@@ -332,8 +332,17 @@ int CPGPSTracker::askWorkWithoutGPS() {
 int CPGPSTracker::toggleGPS() {
     if (!gps().isStarted()) return startReceiver(true);
     (void)gps().stop();  // it runs: started was checked above
-    workWithoutGPS_ = 1;
+    setWorkWithoutGPS(true);
     return 0;
+}
+
+void CPGPSTracker::setWorkWithoutGPS(bool on) {
+    workWithoutGPS_ = on ? 1 : 0;
+    CPGPSSettings& settings = gps().getSettings();
+    if ((settings.workWithoutGPS != 0) == on) return;
+    settings.workWithoutGPS = workWithoutGPS_;
+    // Not stored, the answer is asked for again at the next start; it holds for this run all the same.
+    (void)settings.save();
 }
 
 bool CPGPSTracker::isReplayingTrace() const { return CPGPSManager::getInstance().getReceiverState() == 1; }
@@ -373,6 +382,8 @@ int CPGPSTracker::startFromFile(const std::u16string& chosen) {
     }
     CPGPSManager& manager = gps();
     (void)manager.stop();  // whatever ran before, if anything, gives way to the file
+    // A demonstration drive ends at its destination, where the car then stands; a recorded trace replays in a loop.
+    manager.setTraceLoops(!demoDriveRunning_);
     if (manager.start(path.c_str(), false) == S_OK) {
         manager.getSettings().startFileName = base::CPString(path.c_str());
         (void)manager.getSettings().save();  // the file plays now; a name not stored is not offered next time

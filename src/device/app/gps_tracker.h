@@ -78,7 +78,9 @@ public:
     void endDemoDrive(bool start);
     bool isDemoDriveRunning() const { return demoDriveRunning_ != 0; }
 
-    void setWorkWithoutGPS(bool on) { workWithoutGPS_ = on ? 1 : 0; }
+    /// Whether the program goes on without a receiver; the choice is kept in the GPS settings, so that the next
+    /// start asks nothing and starts no receiver.
+    void setWorkWithoutGPS(bool on);
     bool getWorkWithoutGPS() const { return workWithoutGPS_ != 0; }
     void setStartPromptFlag(bool on) { startPrompt_ = on ? 1 : 0; }
 

@@ -69,7 +69,7 @@ base::HRESULT CPGPSManager::start(const char16_t* traceFile, bool checkData) {
     const bool trace = traceFile && *traceFile;
     if (trace) {
         receiver_.setReplaySpeed(replaySpeed_);
-        if (!receiver_.openTrace(traceFile)) return kErrGpsOpen;
+        if (!receiver_.openTrace(traceFile, traceLoops_)) return kErrGpsOpen;
         // A trace that cannot be shown is replayed all the same.
         if (settings_.showGPSTrace) (void)loadTraceForDisplay(traceFile);
         replay_ = 1;

@@ -77,6 +77,9 @@ public:
     const std::u16string& getTraceFolder() const { return traceFolder_; }
     std::int32_t getReplaySpeed() const { return replaySpeed_; }
     void setReplaySpeed(std::int32_t speed);
+    /// Whether the traces started from now on replay in a loop (as recorded traces do), or end where their drive
+    /// ends and keep giving their last fix.
+    void setTraceLoops(bool loops) { traceLoops_ = loops; }
     bool detectPort();
     bool sendRestart();
     /// The position `msAhead` after now in map units and the heading in
@@ -87,6 +90,7 @@ public:
 
 private:
     std::int32_t replaySpeed_ = 1;
+    bool traceLoops_ = true;
     CPGPSInfo info_;
     CPSerialReceiver receiver_{info_};
     CPGPSSettings settings_;

@@ -71,11 +71,13 @@ bool CPSerialReceiver::openPort(const base::CPSerialPortSettings& settings, bool
     return true;
 }
 
-bool CPSerialReceiver::openTrace(const char16_t* path) {
+bool CPSerialReceiver::openTrace(const char16_t* path, bool loops) {
     if (isRunning()) return false;
     if (trace_.isOpen()) trace_.close();
     if (base::failed(trace_.open(path, base::kFileRead | base::kFileShareReadWrite))) return false;
     replay_ = true;
+    traceLoops_ = loops;
+    lastRmcStart_ = -1;
     // A trace opened anew replays from its first epoch, timed from now.
     replayClock_ = platform::tickCount();
     return true;
@@ -188,11 +190,23 @@ bool CPSerialReceiver::readEpochs(char* destination, std::uint32_t size, std::ui
         if (base::failed(trace_.read(&byte, 1, &done))) return false;
         if (done == 0) {
             // The trace replays in a loop; one that cannot go back to its start is found at its end again next time.
-            (void)trace_.seek(0, base::kSeekBegin);
-            break;
+            if (traceLoops_ || lastRmcStart_ < 0) {
+                (void)trace_.seek(0, base::kSeekBegin);
+                break;
+            }
+            // A trace that ends where its drive ends gives its last fix again, as often as the time asks: the car
+            // stands there.
+            if (base::failed(trace_.seek(static_cast<std::int32_t>(lastRmcStart_), base::kSeekBegin)) ||
+                found >= wanted)
+                break;
+            continue;
         }
         destination[bytesRead++] = byte;
-        if (bytesRead - start >= 6 && std::memcmp(destination + bytesRead - 6, kRmcTag, 6) == 0) ++found;
+        if (bytesRead - start >= 6 && std::memcmp(destination + bytesRead - 6, kRmcTag, 6) == 0) {
+            ++found;
+            std::uint32_t at = 0;
+            if (base::succeeded(trace_.getPosition(at))) lastRmcStart_ = static_cast<std::int64_t>(at) - 6;
+        }
         if (byte == '\n' && found >= wanted) break;
     }
     occurrences += found;

@@ -37,8 +37,10 @@ public:
     /// Opens the serial port; with `checkData` the port must deliver a byte
     /// within ten attempts. False while the thread runs.
     bool openPort(const base::CPSerialPortSettings& settings, bool checkData);
-    /// Chooses a trace file (a program path) as the source. False while the thread runs.
-    bool openTrace(const char16_t* path);
+    /// Chooses a trace file (a program path) as the source. False while the thread runs. A trace that loops
+    /// starts again at its first epoch after its last; one that does not keeps giving its last epoch, as a
+    /// receiver standing where the trace ends.
+    bool openTrace(const char16_t* path, bool loops = true);
     /// Epochs of trace per second of real time: 1 normal, 2 double, 0 paused,
     /// negative backwards. Empties the position history.
     void setReplaySpeed(std::int32_t speed);
@@ -86,7 +88,8 @@ private:
     bool seekBackOverRmc(std::int32_t count);
     /// Reads on from the trace's position, behind what `bytesRead` holds already, until `wanted` RMC sentences
     /// have been read to the end of their line or `size` bytes are held; at the end of the trace it goes back to
-    /// its start for the next read. Adds the RMC sentences read to `occurrences`; false when the file fails.
+    /// its start, or to its last RMC sentence when it does not loop, for the next read. Adds the RMC sentences read to
+    /// `occurrences`; false when the file fails.
     bool readEpochs(char* destination, std::uint32_t size, std::uint32_t& bytesRead, std::int32_t wanted,
                     std::int32_t& occurrences);
 
@@ -94,6 +97,9 @@ private:
     bool replay_ = false;
     base::CPSerialPort port_;
     base::CPDiskFile trace_;
+    bool traceLoops_ = true;
+    /// Where the last RMC sentence read from the trace begins; -1 before the first.
+    std::int64_t lastRmcStart_ = -1;
     std::u16string rawLogPath_;
     std::int32_t replaySpeed_ = 1;
     std::int32_t recording_ = 0;

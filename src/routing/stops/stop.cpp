@@ -304,6 +304,18 @@ void CPStop::takeObject(data::CPObject& object, bool withRadius) {
         } else {
             nameFromArea();
         }
+    } else if (is(features::CPRoad::CPRoadClass::instance())) {
+        // The device binds a stop to a whole road, which is named like the element of a road: its place first, so
+        // that two points on unnamed roads of two towns read apart.
+        m_type = kStopObjectRoad;
+        static_cast<features::CPRoad&>(object).getAdminUnit(&unit);
+        char16_t place[kNameCapacity + 1] = {};
+        if (unit && base::succeeded(unit->getUnitName(place, kNameCapacity)) && place[0]) {
+            placeOf(unit);
+            m_name = joined(base::CPString(place), m_name);
+        } else if (!nameFromArea()) {
+            nameFromSettlement();
+        }
     } else if (is(features::CPRoadName::CPRoadNameClass::instance())) {
         static_cast<features::CPRoadName&>(object).getAdminUnit(&unit);
         placeOf(unit);
@@ -315,15 +327,25 @@ void CPStop::takeObject(data::CPObject& object, bool withRadius) {
     m_objectValue = object.getFeatureCode();
 }
 
-void CPStop::nameFromArea() {
+bool CPStop::nameFromArea() {
     base::CPSmartPtr<data::CPObject> area;
     double distance = 0.0;
     int inside = 0;
     if (base::failed(
             features::findAreaAtPoint(truncated(m_position.x), truncated(m_position.y), &area, &distance, &inside)) ||
         !area)
-        return;
+        return false;
     const base::CPString place = nameFromObject(*area);
+    if (place.isEmpty()) return false;
+    m_name = joined(place, m_name);
+    return true;
+}
+
+void CPStop::nameFromSettlement() {
+    const std::unique_ptr<features::IPAntyGeocoder> geocoder(features::featureFlavour().newAntyGeocoder());
+    if (!geocoder) return;
+    geocoder->describe(truncated(m_position.x), truncated(m_position.y), 0);
+    const base::CPString& place = geocoder->getSettlementName();
     if (!place.isEmpty()) m_name = joined(place, m_name);
 }
 

@@ -220,8 +220,10 @@ private:
     base::CPSmartPtr<data::CPObject> resolveMainBinding(base::CPSmartPtr<data::CPObject> object);
     /// The name, type and place that the object gives the stop.
     void takeObject(data::CPObject& object, bool withRadius);
-    /// "place, road" from the settlement whose area holds the stop.
-    void nameFromArea();
+    /// "place, road" from the settlement whose area holds the stop; false when none does.
+    bool nameFromArea();
+    /// "place, road" from the settlement that the reverse geocoder names for the position, where no area holds it.
+    void nameFromSettlement();
     base::CPString nameFromObject(data::CPObject& object) const;
     /// The position in degrees, latitude first.
     base::CPString positionName() const;

@@ -162,17 +162,17 @@ TEST_F(ItineraryFlow, ThreeStopsAreListedMovedAndDeletedWithThePageButtons) {
     EXPECT_TRUE(stopXs().empty());
 }
 
-TEST_F(ItineraryFlow, PointsTypedAsCoordinatesAreNamedByTheStreetTheyLieOn) {
+TEST_F(ItineraryFlow, PointsTypedAsCoordinatesAreNamedByTheirTownAndTheStreetTheyLieOn) {
     CPItineraryPg* page = planThreeStops();
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->getList().getCount(), 3);
     // The three points lie 684 m west of the town's centre, on it and 684 m east of it, on the streets that the
-    // town draws 700 m west, through the centre and 700 m east.
-    const char16_t* streets[] = {u"ulica Kwiatowa", u"ulica Łódzka", u"ulica Różana"};
+    // town draws 700 m west, through the centre and 700 m east; the town comes first, as the row shows a place.
+    const char16_t* names[] = {u"Bursztynów, ulica Kwiatowa", u"Bursztynów, ulica Łódzka", u"Bursztynów, ulica Różana"};
     device::CalculatorPtr calc = device::currentCalculator();
     ASSERT_TRUE(calc);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(row(*page, i), streets[i]) << i;
+        EXPECT_EQ(row(*page, i), names[i]) << i;
         // Named by its street, the stop was still made from a bare position, and is guided to as one.
         EXPECT_EQ(calc->getStop(i)->getObjectClassId(), 0) << i;
     }

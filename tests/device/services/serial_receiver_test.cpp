@@ -153,6 +153,26 @@ TEST(SerialReceiver, ReplaysATraceAtItsSpeed) {
     EXPECT_EQ(receiver.getReplayInterval(), -500);
 }
 
+TEST(SerialReceiver, ATraceThatDoesNotLoopKeepsGivingItsLastFix) {
+    ManualClockScope time;
+    testsupport::TempFolder folder;
+    const auto path = folder / "trace.txt";
+    std::ofstream(path, std::ios::binary) << numberedTrace(4);
+    CPGPSInfo info;
+    CPSerialReceiver receiver(info);
+    ASSERT_TRUE(receiver.openTrace(platform::paths().fromHost(path).c_str(), false));
+    receiver.setReplaySpeed(1);
+    // The read that meets the end gives nothing more; from then on every second brings the last epoch again.
+    EXPECT_EQ(epochsRead(receiver, time.clock, 1000, 7), (std::vector<int>{0, 1, 2, 3, 3, 3, 3}));
+    receiver.setReplaySpeed(2);
+    EXPECT_EQ(epochsRead(receiver, time.clock, 1000, 2), (std::vector<int>{3, 3, 3, 3}));
+
+    // Opened again to loop, the same file starts over after its end.
+    ASSERT_TRUE(receiver.openTrace(platform::paths().fromHost(path).c_str()));
+    receiver.setReplaySpeed(1);
+    EXPECT_EQ(epochsRead(receiver, time.clock, 1000, 6), (std::vector<int>{0, 1, 2, 3, 0, 1}));
+}
+
 TEST(SerialReceiver, AnHourOfReplayRunsOnTheReplacedClock) {
     WENDAR_REQUIRE_REAL_DATA(capture, "nmea/long-run.nmea");
     ManualClockScope time;

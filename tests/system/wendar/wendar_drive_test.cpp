@@ -253,7 +253,7 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     tap(148, 343);
     enterCoordinates("47.165", "9.509");  // the centre of Schaan
     if (HasFatalFailure()) return;
-    // A stop typed as coordinates has no name: its row is an empty one of the list.
+    // The itinerary lists the typed point, by the town and the road it lies on.
     const auto rows = [](const platform::Bitmap& s) {
         int count = 0;
         for (int y = 94; y < 400 && at(s, 300, y).b > 80; y += 68) ++count;
@@ -398,6 +398,115 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     watch("parked", 24, [] { return false; });
     EXPECT_EQ(heard.size(), arrivedAt + 1) << "the arrival is the last thing said: " << told();
     RecordProperty("heard", told());
+}
+
+/// The car stands in Schaan, its receiver with a fix; the voice goes into a WAV file.
+class WendarAddressDrive : public WendarWindow {
+protected:
+    std::string userSettings() const override {
+        return std::string("[Wendar\\Voice]\nWaveOutputFile=\\Wendar\\said.wav\n") + kReceiverSettings;
+    }
+    void prepareDevice() override {
+        ASSERT_FALSE(receiver.port().empty()) << "no pseudo terminal for the receiver";
+        receiver.drive(std::vector<std::vector<std::string>>(1800, {nmeaStandingAt(47.165, 9.509)}));
+        connectReceiver(folder.path() / "device", receiver);
+    }
+    void typeInto(SPPlace field, const std::string& text, const std::string& name) {
+        tapAt(field);
+        ASSERT_TRUE(keyboardPage(*waitFor(name + "_keyboard", keyboardPage))) << "the keyboard page for " << text;
+        typeOnKeyboard(text);
+        waitFor(name + "_typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
+        tapAt(kKeyboardOK);
+        ASSERT_TRUE(searchForm(*waitFor(name + "_form", searchForm))) << "back on the form";
+    }
+    fs::path saidFile() const { return programFolder() / "said.wav"; }
+
+    PseudoReceiver receiver;
+};
+
+TEST_F(WendarAddressDrive, AStreetFoundByTheAddressSearchIsDrivenToFromThePositionAndTheDriveEndsThere) {
+    const std::vector<SPPrompt> prompts = voicePrompts();
+    if (prompts.empty()) GTEST_SKIP() << "the build spoke no voice prompts (espeak-ng missing)";
+    ASSERT_TRUE(startPage(*waitFor("arrival_start", startPage)));
+    tapAt(kStartAddress);
+    ASSERT_TRUE(searchForm(*waitFor("arrival_form", searchForm)));
+    typeInto({kFieldX, searchRowY(1)}, "vaduz", "arrival_town");
+    typeInto({kFieldX, searchRowY(2)}, "stadtle", "arrival_street");
+    if (HasFatalFailure()) return;
+    tapAt(kToolbarMiddle);  // Search
+    ASSERT_TRUE(resultList(*waitFor("arrival_results", resultList)));
+
+    // The flag: the route from where the car stands to the street is calculated and guided.
+    tapAt(kToolbarRight);
+    const auto guided = [](const platform::Bitmap& s) {
+        return routeIn(s, 0, 48, 600, 480) > 800 && whiteIn(s, 600, 248, 800, 292) > 30;
+    };
+    auto route = waitFor("arrival_route", guided);
+    ASSERT_TRUE(guided(*route)) << "the route from the position, and the distance left to the street";
+
+    // The navigation menu's Demonstracja drives the route; the route overview's Navigate follows the car, four
+    // times as fast as the drive.
+    tap(30, 450);
+    waitFor("arrival_overlay", mapOverlayShown);
+    tapAt(kMapOverlayMenu);
+    ASSERT_EQ(
+        greenIn(*waitFor("arrival_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; }), 0,
+                48, 800, 480),
+        0)
+        << "the navigation menu";
+    tap(676, 232);  // Demonstracja: the route has the position and the street
+    auto overview =
+        waitFor("arrival_overview", [](const platform::Bitmap& s) { return greenIn(s, 0, 0, 800, 400) > 5000; });
+    ASSERT_GT(greenIn(*overview, 0, 0, 800, 400), 5000) << "the route overview";
+    // Navigate once the drive has given its first fix, which moves the car on the overview.
+    auto moving =
+        waitFor("arrival_overview_moving", [&](const platform::Bitmap& s) { return changed(*overview, s) > 20; });
+    ASSERT_GT(changed(*overview, *moving), 20) << "the demonstration car moves on the overview";
+    tap(400, 443);
+    ASSERT_TRUE(navigationView(*waitFor("arrival_navigation", navigationView))) << "the navigation";
+    tap(776, 460);
+    tap(776, 460);
+
+    // Watched until the voice tells the arrival. (The sound set says the arrival at a place found as an object
+    // and at a bare position in the same words, so either counts.)
+    std::vector<int> heard;
+    const auto told = [&] {
+        std::string text;
+        for (int sound : heard) text += std::to_string(sound) + " ";
+        return text;
+    };
+    const auto arrival = [&] { return std::find_if(heard.begin(), heard.end(), isArrival); };
+    for (int second = 0; second < 300 && arrival() == heard.end(); second += 3) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        heard = heardIn(testsupport::wavData(saidFile()), prompts);
+    }
+    ASSERT_NE(arrival(), heard.end()) << told();
+    EXPECT_GE(std::count_if(heard.begin(), heard.end(), isManoeuvre), 3) << "guided on the way: " << told();
+    const auto said = static_cast<std::size_t>(arrival() - heard.begin()) + 1;
+
+    // The last metres: the car comes to a stand, which the map shows as a picture that no longer changes.
+    platform::BitmapRef arrived = readScreen();
+    for (int look = 0; look < 30 && arrived; ++look) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        platform::BitmapRef now = readScreen();
+        if (!now) break;
+        const bool still = changedIn(*arrived, *now, 0, 48, 600, 400) == 0;
+        arrived = now;
+        if (still) break;
+    }
+    ASSERT_TRUE(arrived);
+    writePng(*arrived, kShots + "/arrival_arrived.png");
+
+    // The drive ends at the street: for half a minute of the drive's time the car stands there, still guided,
+    // and nothing more is said.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    auto parked = readScreen();
+    ASSERT_TRUE(parked);
+    writePng(*parked, kShots + "/arrival_parked.png");
+    EXPECT_LT(changedIn(*arrived, *parked, 0, 48, 600, 400), 500) << "the car stays at the destination";
+    EXPECT_TRUE(navigationView(*parked)) << "still the navigation, not the position view";
+    heard = heardIn(testsupport::wavData(saidFile()), prompts);
+    EXPECT_EQ(heard.size(), said) << "the arrival is the last thing said: " << told();
 }
 
 }  // namespace

@@ -112,12 +112,15 @@ protected:
             named.push_back(inkIn(s, 24, 71 + 67 * row, 300, 118 + 67 * row, 680, 66 + 67 * row) > 30);
         return named;
     }
-    /// The row of the first `count` that shows a place of the owner's: its name and town on two lines, where a
-    /// street's name takes one line in the middle of its row, so only the place has ink near the row's top. -1
-    /// when none does.
+    /// The row of the first `count` that shows the owner's place "ratusz" of Vaduz. Each row names a place on its
+    /// first line and what lies there below it; only the owner's place has the short town name there, where the
+    /// typed points have their streets. -1 when none does.
     static int placeRow(const platform::Bitmap& s, int count) {
-        for (int row = 0; row < count; ++row)
-            if (inkIn(s, 24, 66 + 67 * row, 300, 79 + 67 * row, 680, 66 + 67 * row) > 20) return row;
+        for (int row = 0; row < count; ++row) {
+            const int top = 96 + 67 * row, bottom = 113 + 67 * row, ground = 66 + 67 * row;
+            if (inkIn(s, 24, top, 110, bottom, 680, ground) > 20 && inkIn(s, 115, top, 300, bottom, 680, ground) == 0)
+                return row;
+        }
         return -1;
     }
     /// How many rows the itinerary lists (a row is lighter than the list's empty background); -1 on another page.
@@ -220,15 +223,14 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     auto kept = waitFor("plan_place_kept", listed);
     ASSERT_TRUE(listed(*kept)) << "the place is listed under its name";
 
-    // Switched off and on (and asked again about the receiver, as on every start without one): the place is still
-    // there, drawn as it was.
+    // Switched off and on (the answer about the receiver is kept, so the program opens at its start page): the
+    // place is still there, drawn as it was.
     stopProgram();
     const fs::path places = programFolder() / "Maps" / "user.poi";
     ASSERT_TRUE(fs::exists(places)) << "the owner's places are stored in the map folder";
     EXPECT_GT(fs::file_size(places), 0u);
     startProgram();
-    answerWithoutReceiver("plan_restarted");
-    if (HasFatalFailure()) return;
+    ASSERT_TRUE(startPage(*waitForStart("plan_restarted"))) << "the start page, with nothing asked";
     auto again = openPlaces("plan_places_again");
     ASSERT_TRUE(listed(*again)) << "the place is kept over a restart";
     EXPECT_EQ(changedIn(*kept, *again, 16, 120, 696, 176), 0) << "its row reads as before";

@@ -151,6 +151,23 @@ inline bool resultList(const platform::Bitmap& s) {
            resultRows(s) > 0;
 }
 
+/// Whether a message box covers the middle of the map: a long run of the box's dark blue across it.
+inline bool boxOverMap(const platform::Bitmap& s) {
+    int boxed = 0;
+    for (int x = 140; x < 460; ++x) {
+        const Rgb c = at(s, x, 250);
+        boxed += c.r < 60 && c.g < 70 && c.b > c.r + 20;
+    }
+    return boxed > 250;
+}
+
+/// The navigation view: the perspective map's sky, the dark panel at the right with the distance left, and no
+/// box over the map.
+inline bool navigationView(const platform::Bitmap& s) {
+    const Rgb sky = at(s, 300, 52), panel = at(s, 700, 240);
+    return sky.b > sky.r && panel.r < 60 && panel.b > 60 && whiteIn(s, 600, 248, 800, 292) > 30 && !boxOverMap(s);
+}
+
 inline void tapAt(SPPlace place) {
     std::system(("xdotool mousemove " + std::to_string(place.x) + " " + std::to_string(place.y) + " click 1").c_str());
 }

@@ -70,6 +70,77 @@ TEST_F(WendarAddress, ATownAStreetAndANumberTypedOnTheKeyboardPageAreFoundAndSho
     EXPECT_GT(lightGreyIn(*shown, 0, 48, 600, 480), 5000) << "the streets of Vaduz around the place";
 }
 
+TEST_F(WendarAddress, AFoundStreetIsShownByItsRowAndTheFlagMakesItTheDestinationOrAStop) {
+    ASSERT_TRUE(gpsQuestion(*waitFor("street_gps_question", gpsQuestion)));
+    tapAt(kGpsQuestionYes);
+    ASSERT_TRUE(
+        startPage(*waitFor("street_start", [](const platform::Bitmap& s) { return startPage(s) && !gpsQuestion(s); })));
+    tapAt(kStartAddress);
+    ASSERT_TRUE(searchForm(*waitFor("street_form", searchForm)));
+    typeInto({kFieldX, searchRowY(1)}, "vaduz", "street_town");
+    typeInto({kFieldX, searchRowY(2)}, "stadtle", "street_street");
+    if (HasFatalFailure()) return;
+    tapAt(kToolbarMiddle);  // Search
+    ASSERT_TRUE(resultList(*waitFor("street_results", resultList)));
+
+    // A double tap on the row shows the street on the map, in the browsing view with its toolbar; Back comes
+    // back to the list.
+    const auto browsing = [](const platform::Bitmap& s) {
+        return !resultList(s) && lightGreyIn(s, 0, 0, 800, 400) > 10000 && greenIn(s, 600, 60, 800, 400) > 0;
+    };
+    doubleTap(300, resultRowY(0) + 28);
+    auto looked = waitFor("street_row_on_map", browsing);
+    ASSERT_TRUE(browsing(*looked)) << "the streets of Vaduz around the one found, over the whole screen";
+    tapAt(kToolbarLeft);
+    ASSERT_TRUE(resultList(*waitFor("street_results_again", resultList))) << "Back leads to the list again";
+
+    // The flag makes it the destination of a new navigation. Without a receiver there is no position to route
+    // from: the map shows the place in the navigation view, whose top line says that the receiver is off; the
+    // route follows once a fix comes.
+    tapAt(kToolbarRight);
+    const auto navigating = [](const platform::Bitmap& s) {
+        return navigationView(s) && whiteIn(s, 0, 0, 500, 40) > 200;
+    };
+    auto destination = waitFor("street_destination", navigating);
+    ASSERT_TRUE(navigating(*destination)) << "the navigation view with the receiver's message";
+    EXPECT_GT(lightGreyIn(*destination, 0, 48, 600, 480), 5000) << "the streets of Vaduz around the destination";
+    EXPECT_EQ(routeIn(*destination, 0, 48, 600, 480), 0) << "no route without a position";
+
+    // On the itinerary (Home, Trasa) it is the route's one point; its + and the address search add it once more,
+    // as a stop, with the place before the street in its row.
+    const auto rows = [](const platform::Bitmap& s) {
+        int count = 0;
+        for (int y = 94; y < 400 && at(s, 300, y).b > 80; y += 68) ++count;
+        return count;
+    };
+    tap(30, 450);  // the overlay buttons, their menu, and its Home
+    waitFor("street_overlay", mapOverlayShown);
+    tapAt(kMapOverlayMenu);
+    auto menu = waitFor("street_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
+    // A route of one point has nothing to drive along: the navigation menu's Demonstracja is drawn grey, beside
+    // the white captions of the buttons that work.
+    EXPECT_GT(whiteIn(*menu, 600, 106, 760, 132), 50) << "Trasa in white";
+    EXPECT_LT(whiteIn(*menu, 580, 218, 780, 244), 10) << "Demonstracja in grey";
+    tap(400, 443);
+    ASSERT_TRUE(startPage(*waitFor("street_home", startPage)));
+    tap(520, 182);  // Trasa
+    auto planned = waitFor("street_itinerary", [&](const platform::Bitmap& s) { return rows(s) == 1; });
+    ASSERT_EQ(rows(*planned), 1) << "the destination is the itinerary's point";
+    tap(744, 272);
+    ASSERT_TRUE(destinationMenu(*waitFor("street_add_menu", destinationMenu)));
+    tap(148, 119);  // Adres
+    ASSERT_TRUE(searchForm(*waitFor("street_form_again", searchForm))) << "the address search for a stop";
+    typeInto({kFieldX, searchRowY(1)}, "vaduz", "street_stop_town");
+    typeInto({kFieldX, searchRowY(2)}, "stadtle", "street_stop_street");
+    if (HasFatalFailure()) return;
+    tapAt(kToolbarMiddle);  // Search
+    ASSERT_TRUE(resultList(*waitFor("street_results_stop", resultList)));
+    tapAt(kToolbarRight);
+    auto added = waitFor("street_itinerary_two", [&](const platform::Bitmap& s) { return rows(s) == 2; });
+    ASSERT_EQ(rows(*added), 2) << "the street is added to the itinerary as its next point";
+    EXPECT_GT(whiteIn(*added, 30, 130, 680, 190), 50) << "its row names it";
+}
+
 TEST_F(WendarAddress, AFourDigitPostcodeOfTheCountryListsWhatLiesInIt) {
     ASSERT_TRUE(gpsQuestion(*waitFor("postcode_gps_question", gpsQuestion)));
     tapAt(kGpsQuestionYes);

@@ -1,6 +1,8 @@
 // The device program's first steps in its window: the GPS question, the start page, the map and a destination.
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "wendar_window.h"
 
@@ -84,6 +86,60 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
     auto navigationMenu =
         waitFor("navigation_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
     EXPECT_GT(whiteIn(*navigationMenu, 16, 15, 140, 45), 60) << "titled Nawigacja";
+}
+
+TEST_F(WendarWindow, TheAnswerToGoOnWithoutAReceiverIsKeptForTheNextStart) {
+    ASSERT_TRUE(gpsQuestion(*waitFor("kept_gps_question", gpsQuestion)));
+    tapAt(kGpsQuestionYes);
+    ASSERT_TRUE(
+        startPage(*waitFor("kept_start", [](const platform::Bitmap& s) { return startPage(s) && !gpsQuestion(s); })));
+    stopProgram();
+    std::ifstream user(programFolder() / "user.ini");
+    const std::string settings((std::istreambuf_iterator<char>(user)), std::istreambuf_iterator<char>());
+    EXPECT_NE(settings.find("WorkWithoutGPS=1"), std::string::npos) << settings;
+
+    // Started again, the program opens at its start page and asks nothing, also a while later.
+    startProgram();
+    ASSERT_TRUE(startPage(*waitFor("kept_restart", startPage)));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    auto later = readScreen();
+    ASSERT_TRUE(later);
+    writePng(*later, kShots + "/kept_restart_later.png");
+    EXPECT_FALSE(gpsQuestion(*later)) << "the question is not asked again";
+    EXPECT_TRUE(startPage(*later));
+}
+
+/// The text lines of a box: runs of pixel rows that hold white text, apart by at least two rows without.
+int textLinesIn(const platform::Bitmap& s, int left, int top, int right, int bottom) {
+    int lines = 0, blank = 2;
+    for (int y = top; y < bottom; ++y) {
+        const bool text = whiteIn(s, left, y, right, y + 1) > 0;
+        if (text && blank >= 2) ++lines;
+        blank = text ? 0 : blank + 1;
+    }
+    return lines;
+}
+
+TEST_F(WendarWindow, APointTypedAsCoordinatesIsListedByItsTownAndItsStreet) {
+    ASSERT_TRUE(gpsQuestion(*waitFor("town_gps_question", gpsQuestion)));
+    tapAt(kGpsQuestionYes);
+    ASSERT_TRUE(
+        startPage(*waitFor("town_start", [](const platform::Bitmap& s) { return startPage(s) && !gpsQuestion(s); })));
+    // Trasa, with an empty route the search menu, its coordinates: a point on an unnamed road of Ruggell.
+    tap(520, 182);
+    ASSERT_TRUE(destinationMenu(*waitFor("town_menu", destinationMenu)));
+    tap(148, 343);
+    enterCoordinates("47.2386", "9.5274");
+    if (HasFatalFailure()) return;
+    // Its row reads as a place's: the town on its first line, in large letters, the street below it.
+    const auto listed = [](const platform::Bitmap& s) {
+        return at(s, 300, 94).b > 80 && whiteIn(s, 30, 64, 680, 125) > 50;
+    };
+    auto itinerary = waitFor("town_itinerary", listed);
+    ASSERT_TRUE(listed(*itinerary)) << "the itinerary lists the point";
+    EXPECT_EQ(textLinesIn(*itinerary, 30, 63, 680, 126), 2) << "the town and the street";
+    EXPECT_GT(whiteIn(*itinerary, 30, 63, 680, 93), whiteIn(*itinerary, 30, 94, 680, 126))
+        << "the town in the larger letters, above";
 }
 
 }  // namespace
