@@ -105,13 +105,25 @@ function(wendar_test)
   set(common DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial})
   if(ARG_SLOW)
-    gtest_discover_tests(${target} ${common} PROPERTIES LABELS "${label};slow" ${properties})
+    gtest_discover_tests(${target} ${common} TEST_LIST ${target}_slow PROPERTIES LABELS "${label}" ${properties})
   elseif(ARG_SLOW_TESTS)
     list(JOIN ARG_SLOW_TESTS ":" slow)
-    gtest_discover_tests(${target} ${common} TEST_FILTER "${slow}" PROPERTIES LABELS "${label};slow" ${properties})
+    gtest_discover_tests(${target} ${common} TEST_FILTER "${slow}" TEST_LIST ${target}_slow
+                         PROPERTIES LABELS "${label}" ${properties})
     gtest_discover_tests(${target} ${common} TEST_FILTER "-${slow}" PROPERTIES LABELS "${label}" ${properties})
   else()
     gtest_discover_tests(${target} ${common} PROPERTIES LABELS "${label}" ${properties})
+  endif()
+  if(ARG_SLOW OR ARG_SLOW_TESTS)
+    # The discovered tests take only one label through the discovery's properties: a second one is given by a
+    # script that ctest reads after the discovery's own.
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_slow.cmake")
+    file(CONFIGURE OUTPUT "${script}" @ONLY CONTENT [=[
+foreach(test IN LISTS @target@_slow)
+  set_tests_properties("${test}" PROPERTIES LABELS "@label@;slow")
+endforeach()
+]=])
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
   endif()
 endfunction()
 
