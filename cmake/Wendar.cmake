@@ -67,6 +67,7 @@ function(wendar_library)
     target_link_libraries(${target} INTERFACE wendar_options ${ARG_DEPS})
   endif()
   set_property(GLOBAL APPEND PROPERTY WENDAR_LIBRARIES "${path}")
+  set_property(GLOBAL PROPERTY "WENDAR_LINKS_${target}" ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # wendar_program(NAME <executable> DEPS <targets...>)
@@ -78,11 +79,14 @@ function(wendar_program)
   target_link_libraries(${ARG_NAME} PRIVATE wendar_options ${ARG_DEPS})
 endfunction()
 
-# wendar_test([SERIAL] DEPS <targets...>)
+# wendar_test([SERIAL] [SLOW | SLOW_TESTS <patterns...>] DEPS <targets...>)
 # In tests/<label>/: one GoogleTest program for the label, from every source
 # file of the folder. Each test case becomes a ctest test carrying the label.
+# SLOW gives every test of the program the label "slow" as well, SLOW_TESTS
+# those that match the GoogleTest filter patterns ("Suite.*", "*.Drives*"):
+# the long ones, which `scripts/test fast` leaves out.
 function(wendar_test)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;SLOW" "" "DEPS;SLOW_TESTS" ${ARGN})
   file(RELATIVE_PATH label "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   wendar_target_name(name "${label}")
   wendar_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -98,10 +102,29 @@ function(wendar_test)
   else()
     file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}.runs-alone")
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${label}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial}
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set(common DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial})
+  if(ARG_SLOW)
+    gtest_discover_tests(${target} ${common} TEST_LIST ${target}_slow PROPERTIES LABELS "${label}" ${properties})
+  elseif(ARG_SLOW_TESTS)
+    list(JOIN ARG_SLOW_TESTS ":" slow)
+    gtest_discover_tests(${target} ${common} TEST_FILTER "${slow}" TEST_LIST ${target}_slow
+                         PROPERTIES LABELS "${label}" ${properties})
+    gtest_discover_tests(${target} ${common} TEST_FILTER "-${slow}" PROPERTIES LABELS "${label}" ${properties})
+  else()
+    gtest_discover_tests(${target} ${common} PROPERTIES LABELS "${label}" ${properties})
+  endif()
+  if(ARG_SLOW OR ARG_SLOW_TESTS)
+    # The discovered tests take only one label through the discovery's properties: a second one is given by a
+    # script that ctest reads after the discovery's own.
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_slow.cmake")
+    file(CONFIGURE OUTPUT "${script}" @ONLY CONTENT [=[
+foreach(test IN LISTS @target@_slow)
+  set_tests_properties("${test}" PROPERTIES LABELS "@label@;slow")
+endforeach()
+]=])
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  endif()
 endfunction()
 
 # wendar_bench(DEPS <targets...>)
@@ -149,12 +172,65 @@ function(wendar_fuzz)
   endif()
 endfunction()
 
-# The layer check: no source of a library includes a library above it.
+# The layer check: no source of a library includes a library that it is not linked to. What each library may
+# include is what CMake links it to, directly or through the libraries it links: layer-deps.txt in the build folder
+# holds it, one line a library ("folder: folder folder ..."), for scripts/layer-check. A library that links one of a
+# higher rank in cmake/layers.txt stops the configuration, so that the order of the folders and the links agree.
 function(wendar_layer_check)
+  wendar_layer_folders(order)
+  get_property(libraries GLOBAL PROPERTY WENDAR_LIBRARIES)
+  set(lines "")
+  foreach(path IN LISTS libraries)
+    list(FIND order "${path}" rank)
+    wendar_target_name(target "${path}")
+    get_property(direct GLOBAL PROPERTY "WENDAR_LINKS_${target}")
+    foreach(dep IN LISTS direct)
+      # Target names turn '/' into '_'; the folder is the listed one whose target name it is.
+      set(dep_folder "")
+      foreach(candidate IN LISTS libraries)
+        wendar_target_name(candidate_target "${candidate}")
+        if(candidate_target STREQUAL dep)
+          set(dep_folder "${candidate}")
+        endif()
+      endforeach()
+      if(dep_folder)
+        list(FIND order "${dep_folder}" dep_rank)
+        if(dep_rank GREATER rank)
+          message(FATAL_ERROR "${path} links ${dep_folder}, which stands above it in cmake/layers.txt")
+        endif()
+      endif()
+    endforeach()
+    # Everything that the library links, through any number of others.
+    set(reached "")
+    set(pending ${direct})
+    while(pending)
+      list(POP_FRONT pending dep)
+      if(dep IN_LIST reached OR NOT TARGET "${dep}")
+        continue()
+      endif()
+      get_property(known GLOBAL PROPERTY "WENDAR_LINKS_${dep}" SET)
+      if(NOT known)
+        continue()
+      endif()
+      list(APPEND reached "${dep}")
+      get_property(further GLOBAL PROPERTY "WENDAR_LINKS_${dep}")
+      list(APPEND pending ${further})
+    endwhile()
+    set(folders "")
+    foreach(candidate IN LISTS libraries)
+      wendar_target_name(candidate_target "${candidate}")
+      if(candidate_target IN_LIST reached)
+        list(APPEND folders "${candidate}")
+      endif()
+    endforeach()
+    list(JOIN folders " " joined)
+    string(APPEND lines "${path}: ${joined}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/layer-deps.txt" CONTENT "${lines}")
   add_custom_target(layer_check ALL
-    COMMAND "${PROJECT_SOURCE_DIR}/scripts/layer-check"
+    COMMAND "${PROJECT_SOURCE_DIR}/scripts/layer-check" --deps "${CMAKE_BINARY_DIR}/layer-deps.txt"
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-    COMMENT "Checking that no library includes one above it"
+    COMMENT "Checking that no library includes one that it is not linked to"
     VERBATIM)
 endfunction()
 

@@ -245,8 +245,7 @@ public:
     };
 
 protected:
-    CPSingleFileGraph(const Layout& layout, bool plainPositions)
-        : m_layout(layout), m_plainPositions(plainPositions) {}
+    CPSingleFileGraph(const Layout& layout, bool plainPositions) : m_layout(layout), m_plainPositions(plainPositions) {}
 
     const Layout& m_layout;
     const bool m_plainPositions;

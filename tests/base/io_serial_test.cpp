@@ -92,8 +92,10 @@ public:
         const auto until = played_.load() + rounds;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (played_.load() < until)
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     }
 

@@ -12,8 +12,8 @@
 #include "features/poi_storage.h"
 #include "features/road_search.h"
 #include "k5_record.h"
-#include "road_sketch.h"
 #include "platform/os/path.h"
+#include "road_sketch.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>

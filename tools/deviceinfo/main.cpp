@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/os/device.h"
 #include "platform/os/file.h"
@@ -29,7 +30,16 @@ std::string megabytes(std::uint64_t bytes) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const bool help = std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h";
+        std::fputs(
+            "usage: deviceinfo\n"
+            "  prints the device that the programs find: the folder named by WENDAR_DEVICE, else the nearest\n"
+            "  folder above this program that holds a device.ini\n",
+            help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     platform::Device device;
     std::string message;
     if (const platform::Error error = platform::Device::find(device, message)) {

@@ -254,8 +254,18 @@ public:
 
 int main(int argc, char** argv) {
     std::string screenshot;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) screenshot = argv[++i];
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+            screenshot = argv[++i];
+            continue;
+        }
+        const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+        std::fputs(
+            "usage: gfxdemo [--screenshot FILE.png]\n"
+            "  --screenshot FILE.png  captures the screen into the PNG file once the card is shown, and ends\n",
+            help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     Size screen{800, 480};
     Device device;
     std::string why;

@@ -4,9 +4,9 @@
 // on the device folder (found as the programs find it: WENDAR_DEVICE, else the folders above this executable),
 // with the settings of the device program's root.ini in "\Wendar". With a data folder (a program path such as
 // C:\maps\town, or a host path) it starts the PC program's kernel on that folder, with the settings of the
-// registry store (WENDAR_REGISTRY, else the user's). --config first stores the kernel settings of a registry
-// export text in that store, as the installer does. Exits 0 when the kernel started, 1 when it did not, 2 on a
-// wrong command line.
+// registry store (WENDAR_REGISTRY, else the user's), or, when it holds none, with the styling files of this tree.
+// --config first stores the kernel settings of a registry export text in that store, as the installer does. Exits 0
+// when the kernel started, 1 when it did not, 2 on a wrong command line.
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +25,7 @@
 #include "platform/os/library.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
+#include "shipped_styling.h"
 
 WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
 
@@ -88,16 +89,26 @@ void printAttached(kernel::CPKernel& kernel) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: kernelinfo [--config FILE.reg] [DATA_FOLDER]\n"
+    "  DATA_FOLDER       a folder that mapbuild wrote, as a host path or a program path (C:\\...): starts the PC\n"
+    "                    program's kernel on it (default: the device program's kernel on the device folder)\n"
+    "  --config FILE.reg stores the kernel settings of a registry export text first (default: the stored\n"
+    "                    settings, else the styling of this tree)\n";
+
 int main(int argc, char** argv) {
     const char* config = nullptr;
     const char* dataFolder = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
             config = argv[++i];
         } else if (argv[i][0] != '-' && !dataFolder) {
             dataFolder = argv[i];
         } else {
-            std::fprintf(stderr, "usage: kernelinfo [--config FILE.reg] [DATA_FOLDER]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
@@ -127,9 +138,19 @@ int main(int argc, char** argv) {
         if (config && !installSettings(config)) return 1;
     }
 
+    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    // The PC program's kernel without stored settings draws with the tree's own styling.
+    if (!onDevice && !config && base::failed(kernel->getConfig().load())) {
+        const std::string missing = toolsupport::usePcStyling(kernel->getConfig(), folder);
+        if (!missing.empty()) {
+            std::fprintf(stderr, "kernelinfo: no kernel settings are stored, and %s\n", missing.c_str());
+            kernel::CPKernel::deleteInstance();
+            return 1;
+        }
+        std::printf("Settings:      the styling of this tree (none are stored)\n");
+    }
     kernel::setKernelTraceHook(
         [](std::string_view step) { std::printf("  step: %.*s\n", static_cast<int>(step.size()), step.data()); });
-    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
     std::printf("Start (%s):\n", onDevice ? "device" : "PC");
     const base::HRESULT hr = kernel->initialize(onDevice ? nullptr : folder.c_str());
     std::printf("Result:        0x%08X\n", static_cast<unsigned>(hr));

@@ -66,6 +66,17 @@ int main(int argc, char** argv) {
     // allocator would otherwise raise its threshold to their size and keep
     // the next ones in its heap after they are freed.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    constexpr const char* kUsage =
+        "usage: mapbuild [--country CODE] INPUT.osm.pbf|INPUT.osm OUTPUT_FOLDER\n"
+        "  INPUT           an OpenStreetMap file, PBF or XML\n"
+        "  OUTPUT_FOLDER   the folder to write the map data set into; made when missing\n"
+        "  --country CODE  the ISO 3166-1 code of the country (such as LI), where the data holds no country "
+        "boundary\n";
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     mapbuild::SPBuildOptions options;
     std::vector<const char*> paths;
     for (int i = 1; i < argc; ++i) {
@@ -75,7 +86,7 @@ int main(int argc, char** argv) {
             paths.push_back(argv[i]);
     }
     if (paths.size() != 2) {
-        std::fprintf(stderr, "usage: mapbuild [--country CODE] INPUT.osm.pbf|INPUT.osm OUTPUT_FOLDER\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (!options.country.empty() && mapbuild::countryIdOfIsoCode(options.country) == 0) {

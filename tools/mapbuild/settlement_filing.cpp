@@ -203,7 +203,8 @@ void CPSettlementFiling::settlePlaces(const CPAddressBook& addresses) {
     constexpr std::size_t kGrain = 1024;
     base::parallelFor(addresses.size(), kGrain, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
-            if (townOfAddress[i] != kNoTown) nearestPlace[i] = static_cast<std::uint32_t>(*grid.nearest({addresses[i].at}));
+            if (townOfAddress[i] != kNoTown)
+                nearestPlace[i] = static_cast<std::uint32_t>(*grid.nearest({addresses[i].at}));
     });
     std::vector<std::map<std::size_t, std::size_t>> votes(places_.size());
     for (std::size_t i = 0; i < addresses.size(); ++i)

@@ -1,17 +1,18 @@
 // mapframe: draws one frame of the device program's 3D map into a PNG file, through the 3D engine, the scene
 // presentations and the OpenGL ES renderer on an off-screen surface, without a display.
 //
-//   mapframe DATA_FOLDER OUT.png [--lat L --lon L] [--scale STEP] [--heading DEG] [--tilt DEG] [--night]
+//   mapframe DATA_FOLDER OUT.png [--lat L --lon L] [--scale N] [--heading DEG] [--tilt DEG] [--night]
 //            [--route FROM TO]
 //
-// DATA_FOLDER is a device folder (device.ini beside storage/) or a folder inside one, such as its map folder; the
-// device's kernel settings name the maps and the styling. The frame has the device's screen size (800 x 480 on
-// the demo device). Without --lat and --lon the frame is centred on the middle of the map data; --scale is a scale
-// denominator (1 : STEP, 10000 by default), --heading the direction of travel that points up, --tilt the angle away
-// from looking straight down (0 to 65). --night draws with the night profile. --route FROM TO, each "LAT,LON",
-// calculates the quickest route between the two places with the program's route calculator and draws it; the
-// vehicle then stands at FROM on the route's first stretch, heading along it unless --heading says otherwise, and
-// the frame is centred on it unless --lat and --lon are given.
+// DATA_FOLDER is any folder that the map builder wrote, or a device folder (device.ini beside storage/) or a folder
+// inside one, such as its map folder. Inside a device the device's kernel settings name the maps and the styling,
+// and the frame has the device's screen size; elsewhere the frame is 800 x 480 and drawn with the styling that the
+// build made of this tree. Without --lat and --lon the frame is centred on the middle of the map data; --scale is
+// the scale number N of a scale of 1 : N (10000 by default), --heading the direction of travel that points up,
+// --tilt the angle away from looking straight down (0 to 65). --night draws with the night profile. --route FROM TO,
+// each "LAT,LON", calculates the quickest route between the two places with the program's route calculator and
+// draws it; the vehicle then stands at FROM on the route's first stretch, heading along it unless --heading says
+// otherwise, and the frame is centred on it unless --lat and --lon are given.
 
 #include "device/engine3d/offscreen_map.h"
 #include "device/renderer/view3d_impl.h"
@@ -21,6 +22,7 @@
 #include "platform/os/library.h"
 #include "platform/os/text.h"
 #include "routing/calculator/route_calculator.h"
+#include "shipped_styling.h"
 
 #include <QImage>
 
@@ -50,13 +52,24 @@ struct Options {
     double heading = 0.0;
     double tilt = 0.0;
     bool night = false;
+    bool help = false;
 };
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: mapframe DATA_FOLDER OUT.png [--lat L --lon L] [--scale STEP] [--heading DEG] "
-                 "[--tilt DEG] [--night] [--route FROM_LAT,FROM_LON TO_LAT,TO_LON]\n");
-    return 2;
+constexpr const char* kUsage =
+    "usage: mapframe DATA_FOLDER OUT.png [options]\n"
+    "  DATA_FOLDER      a folder that mapbuild wrote, or a device folder or a folder inside one\n"
+    "  OUT.png          the picture to write\n"
+    "  --lat L --lon L  the centre of the frame in degrees (default: the middle of the map data)\n"
+    "  --scale N        the scale 1 : N, N from 1000 to %d (default 10000)\n"
+    "  --heading DEG    the direction that points up, degrees clockwise from north (-360 to 360)\n"
+    "  --tilt DEG       the angle away from looking straight down (0 to 65)\n"
+    "  --night          the night colours\n"
+    "  --route FROM_LAT,FROM_LON TO_LAT,TO_LON\n"
+    "                   the quickest route between two places, the vehicle at its start\n";
+
+int usage(std::FILE* to = stderr) {
+    std::fprintf(to, kUsage, device::CPView3D::kLargestScale);
+    return to == stderr ? 2 : 0;
 }
 
 /// A number of the whole text within the range, else nothing.
@@ -88,10 +101,13 @@ bool parse(int argc, char** argv, Options& o) {
         auto value = [&](double low, double high) {
             ++i;
             const std::optional<double> v = number(next, low, high);
-            if (!v) std::fprintf(stderr, "mapframe: %s needs a number from %g to %g\n", a.c_str(), low, high);
+            if (!v) std::fprintf(stderr, "mapframe: %s needs a number from %.10g to %.10g\n", a.c_str(), low, high);
             return v;
         };
-        if (a == "--night") {
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
+        } else if (a == "--night") {
             o.night = true;
         } else if (a == "--lat") {
             if (!(o.lat = value(-90, 90))) return false;
@@ -115,6 +131,7 @@ bool parse(int argc, char** argv, Options& o) {
             if (!v) return false;
             o.tilt = *v;
         } else if (a == "--scale") {
+            // The scale number: 1 : N.
             const auto v = value(1000, device::CPView3D::kLargestScale);
             if (!v) return false;
             o.scale = static_cast<std::int32_t>(*v);
@@ -125,7 +142,10 @@ bool parse(int argc, char** argv, Options& o) {
             return false;
         }
     }
-    if (positional.size() != 2) return false;
+    if (positional.size() != 2) {
+        std::fprintf(stderr, "mapframe: give the data folder and the picture to write\n");
+        return false;
+    }
     if (o.lat.has_value() != o.lon.has_value()) {
         std::fprintf(stderr, "mapframe: --lat and --lon go together\n");
         return false;
@@ -250,13 +270,27 @@ int drawFrame(const Options& o) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) return usage();
-    const std::optional<fs::path> folder = deviceFolder(options.data);
-    if (!folder) {
-        std::fprintf(stderr, "mapframe: %s lies in no device folder (device.ini beside storage/)\n",
-                     options.data.string().c_str());
+    if (options.help) return usage(stdout);
+    if (!fs::is_directory(options.data)) {
+        std::fprintf(stderr, "mapframe: no such data folder: %s\n", options.data.string().c_str());
         return 1;
     }
     std::string message;
+    // A folder in no device gets one of its own for the run, with the styling of this tree.
+    toolsupport::CPScratchDevice scratch;
+    std::optional<fs::path> folder = deviceFolder(options.data);
+    if (!folder) {
+        if (!toolsupport::holdsMapData(options.data)) {
+            std::fprintf(stderr, "mapframe: %s holds no map data (no .kvdf file); give a folder that mapbuild wrote\n",
+                         options.data.string().c_str());
+            return 1;
+        }
+        if (!scratch.layOut(options.data, message)) {
+            std::fprintf(stderr, "mapframe: %s\n", message.c_str());
+            return 1;
+        }
+        folder = scratch.folder();
+    }
     if (!device::CPOffscreenMap::openDevice(folder->string(), message)) {
         std::fprintf(stderr, "mapframe: %s\n", message.c_str());
         return 1;

@@ -69,10 +69,14 @@ constexpr SPCommandEntry kCommands[] = {
     {"openlr", &mapquery::openlrCommand, 2, 2, "openlr SET.csv|SET.xml OUTPUT.trf"},
 };
 
-int usage() {
-    std::fprintf(stderr, "usage: mapquery DATA_FOLDER COMMAND ...\n");
-    for (const SPCommandEntry& c : kCommands) std::fprintf(stderr, "       mapquery DATA_FOLDER %s\n", c.usage);
-    return 2;
+int usage(std::FILE* to = stderr) {
+    std::fprintf(to, "usage: mapquery DATA_FOLDER COMMAND ...\n");
+    for (const SPCommandEntry& c : kCommands) std::fprintf(to, "       mapquery DATA_FOLDER %s\n", c.usage);
+    std::fprintf(to,
+                 "  DATA_FOLDER  a folder that mapbuild wrote\n"
+                 "  positions are LAT,LON in degrees; an empty CITY or STREET (\"\") leaves that field empty\n"
+                 "  each answer is one line of JSON; a failure is {\"error\": ...} and exit status 1\n");
+    return to == stderr ? 2 : 0;
 }
 
 // The kernel's message boxes go to standard error: the JSON stays alone on standard output.
@@ -84,6 +88,8 @@ void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return usage(stdout);
     if (argc < 3) return usage();
     const SPCommandEntry* command = nullptr;
     for (const SPCommandEntry& c : kCommands)

@@ -5,10 +5,12 @@
 // STREET leaves the field empty; the postcode has a field of its own) in
 // the data set's own country, or its search of points of interest by name,
 // and prints
-// {"results": [{"text", "lat", "lon", "kind"}...], "ms"}: the entries in the
-// order the lists show them, each at its place on the map. A point of
-// interest also has its "description", the text of its information window
-// as the search keeps it with the point (empty when it cannot be made).
+// {"results": [{"text", "lat", "lon", "kind", ...}...], "ms"}: the entries in
+// the order the lists show them, each at its place on the map. A street and a
+// point of interest also carry the "town" they belong to, and a point of
+// interest its "category", so that entries of one name can be told apart. A
+// point of interest also has its "description", the text of its information
+// window as the search keeps it with the point (empty when it cannot be made).
 
 #include "mapquery_common.h"
 
@@ -21,6 +23,7 @@
 #include "device/search/engine/qsi_searcher.h"
 #include "device/search/search_page.h"
 #include "features/address_point.h"
+#include "features/admin_unit_alike.h"
 #include "features/crossroad.h"
 #include "features/poi.h"
 #include "features/road.h"
@@ -28,6 +31,9 @@
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "platform/os/text.h"
+#include "shipped_styling.h"
+#include "styling/metadata/obj_metadata_manager.h"
+#include "styling/metadata/object_metadata.h"
 
 #include <cmath>
 #include <optional>
@@ -119,6 +125,31 @@ std::u16string textOf(const device::CPGUIDKey& key, data::CPObject& object) {
     return key.name.getTextPtr() ? key.name.getTextPtr() : u"";
 }
 
+/// The name of the town (or other unit) a street or a point of interest belongs to; empty without one.
+std::u16string townOf(data::CPObject& object) {
+    char16_t text[256] = {};
+    if (auto* poi = device::objectAs<features::CPPOI>(&object, features::kClassPOI)) {
+        if (base::failed(poi->getSettlementName(text, 256))) return {};
+    } else if (auto* name = device::objectAs<features::CPRoadName>(&object, features::kClassRoadName)) {
+        base::CPSmartPtr<features::CPAdminUnitAlike> unit;
+        if (base::failed(name->getAdminUnit(&unit)) || !unit || base::failed(unit->getUnitName(text, 256))) return {};
+    }
+    text[255] = 0;
+    return text;
+}
+
+/// The name of a point's category in the styling's feature catalogue; empty when the catalogue does not name it.
+std::u16string categoryOf(data::CPObject& object) {
+    // The catalogue is read once, when the first point is printed.
+    static const bool catalogue = toolsupport::loadShippedMetadata();
+    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
+    styling::CPFeatureCodeMetadata* entry = nullptr;
+    if (!catalogue || !metadata || base::failed(metadata->getFeatureCodeMetadata(object.getFeatureCode(), &entry)) ||
+        !entry || !entry->getName())
+        return {};
+    return entry->getName();
+}
+
 void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found, std::chrono::steady_clock::time_point start);
 
 }  // namespace
@@ -174,16 +205,19 @@ void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found,
             const std::optional<SPPlaced> placed = object ? place(*object) : std::nullopt;
             if (!placed) return;
             const SPGeoPosition at = map.toGeo(placed->at.x, placed->at.y);
-            CPJson entry = CPJson::object({{"text", CPJson::string(textOf(key, *object))},
-                                           {"lat", CPJson::number(at.lat)},
-                                           {"lon", CPJson::number(at.lon)},
-                                           {"kind", CPJson::string(std::string_view(placed->kind))}});
+            CPJson result = CPJson::object({{"text", CPJson::string(textOf(key, *object))},
+                                            {"lat", CPJson::number(at.lat)},
+                                            {"lon", CPJson::number(at.lon)},
+                                            {"kind", CPJson::string(std::string_view(placed->kind))}});
+            const std::string_view kind = placed->kind;
+            if (kind == "street" || kind == "poi") result.add("town", CPJson::string(townOf(*object)));
+            if (kind == "poi") result.add("category", CPJson::string(categoryOf(*object)));
             // The text that the search keeps with a found point: its description, from which the result
             // list takes the point's sound and telephone links.
             if (device::objectAs<features::CPPOI>(object.get(), features::kClassPOI))
-                entry.add("description",
-                          CPJson::string(std::u16string_view(key.text.getTextPtr() ? key.text.getTextPtr() : u"")));
-            results.push_back(entry);
+                result.add("description",
+                           CPJson::string(std::u16string_view(key.text.getTextPtr() ? key.text.getTextPtr() : u"")));
+            results.push_back(result);
         });
     }
     const double ms = millisecondsSince(start);

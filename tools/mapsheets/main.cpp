@@ -11,6 +11,7 @@
 #include "platform/os/path.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -136,8 +137,18 @@ int makeIconSheet(const std::filesystem::path& glXml, const std::filesystem::pat
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: mapsheets GL_XML SYMBOL_FOLDER OUTPUT_FOLDER\n"
+        "  GL_XML         the styling's graphics library (assets/styling/gl.xml)\n"
+        "  SYMBOL_FOLDER  the folder of its symbol pictures (assets/styling/symbols)\n"
+        "  OUTPUT_FOLDER  the 3D map's resource folder to write the glyph sheets and icon pages into\n";
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: mapsheets GL_XML SYMBOL_FOLDER OUTPUT_FOLDER\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::filesystem::path out = argv[3];

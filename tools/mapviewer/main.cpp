@@ -10,8 +10,10 @@
 // the map shows it with its stops; without --center and --scale the view frames the route.
 // --click clicks the picture's pixel with the pan command before drawing and prints what it selected.
 //
-// The kernel takes its settings from the PC program's settings store (WENDAR_REGISTRY, else the user's);
-// --config first stores those of a registry export text there, as the installer does.
+// DATA_FOLDER is any folder that the map builder wrote (by default the demo device's maps). The kernel takes its
+// settings from the PC program's settings store (WENDAR_REGISTRY, else the user's); --config first stores those of
+// a registry export text there, as the installer does. When the store holds none, the map is drawn with the styling
+// files of this tree.
 //
 // In the window the pan command is current: dragging moves the map, a click selects the object under the cursor
 // (its name is printed), and holding the button near an edge pans. F2 to F6 choose the command: F2 pan, F3 objects
@@ -48,6 +50,7 @@
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/route_calculator.h"
+#include "shipped_styling.h"
 #include "styling/pdc.h"
 
 #include <QImage>
@@ -58,6 +61,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +99,7 @@ struct Options {
     bool night = false;
     std::optional<std::pair<SPGeoPosition, SPGeoPosition>> route;
     std::string routeFile;
+    bool help = false;
 };
 
 void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) {
@@ -102,12 +107,24 @@ void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) 
                  platform::toUtf8(text ? text : u"").c_str());
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] "
-                 "[--center X,Y] [--click X,Y]] [--night] [--route FROM_LAT,FROM_LON TO_LAT,TO_LON | --load-route "
-                 "FILE]\n");
-    return 2;
+constexpr const char* kUsage =
+    "usage: mapviewer [--config FILE.reg] [DATA_FOLDER] [options]\n"
+    "  DATA_FOLDER          a folder that mapbuild wrote (default: the demo device's maps)\n"
+    "  --config FILE.reg    stores the kernel settings of a registry export text first (default: the stored\n"
+    "                       settings, else the styling of this tree)\n"
+    "  --png FILE           draws one frame into the PNG file and ends, without a window\n"
+    "  --width W --height H the frame's size in pixels, up to 8000 (default 800 x 480)\n"
+    "  --scale N            the scale 1 : N (default: the whole map, or the route)\n"
+    "  --center X,Y         the frame's centre in map units, as the frame's own line prints it\n"
+    "  --click X,Y          clicks the frame's pixel X,Y and prints what it selected\n"
+    "  --night              the night colours\n"
+    "  --route FROM_LAT,FROM_LON TO_LAT,TO_LON\n"
+    "                       the quickest route between two positions in degrees\n"
+    "  --load-route FILE    the route of a route file\n";
+
+int usage(std::FILE* to = stderr) {
+    std::fputs(kUsage, to);
+    return to == stderr ? 2 : 0;
 }
 
 /// A positive decimal number of the whole text, else nothing.
@@ -127,7 +144,10 @@ bool parse(int argc, char** argv, Options& o) {
             ++i;
             return next;
         };
-        if (a == "--config" && next) {
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
+        } else if (a == "--config" && next) {
             o.config = take();
         } else if (a == "--png" && next) {
             o.png = take();
@@ -170,6 +190,10 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (!a.empty() && a[0] != '-' && o.dataFolder.empty()) {
             o.dataFolder = a;
         } else {
+            if (a[0] == '-' && !next && a != "--night")
+                std::fprintf(stderr, "mapviewer: %s needs a value\n", a.c_str());
+            else
+                std::fprintf(stderr, "mapviewer: unknown argument %s\n", a.c_str());
             return false;
         }
     }
@@ -471,6 +495,7 @@ int drawToPng(CPViewerWindow& window, const Options& o) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) return usage();
+    if (options.help) return usage(stdout);
     kernel::initProgram(kernel::FlavourKind::pc);
     kernel::setMessageBoxHook(&printMessage);
     kernel::registerMapViewHooks();
@@ -482,6 +507,19 @@ int main(int argc, char** argv) {
     if (!options.config.empty() && !installSettings(options.config)) return 1;
     std::u16string folder;
     if (!options.dataFolder.empty()) {
+        // A host path is checked here, so that its absence is told as such; program paths (C:\...) go to the kernel.
+        if (options.dataFolder.find('\\') == std::string::npos) {
+            if (!std::filesystem::is_directory(options.dataFolder)) {
+                std::fprintf(stderr, "mapviewer: no such data folder: %s\n", options.dataFolder.c_str());
+                return 1;
+            }
+            if (!toolsupport::holdsMapData(options.dataFolder)) {
+                std::fprintf(stderr,
+                             "mapviewer: %s holds no map data (no .kvdf file); give a folder that mapbuild wrote\n",
+                             options.dataFolder.c_str());
+                return 1;
+            }
+        }
         folder = programPath(options.dataFolder);
     } else {
         folder = defaultDataFolder();
@@ -489,9 +527,23 @@ int main(int argc, char** argv) {
     }
 
     kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    // Without stored settings the tree's own styling draws the folder.
+    if (options.config.empty() && base::failed(kernel->getConfig().load())) {
+        const std::string missing = toolsupport::usePcStyling(kernel->getConfig(), folder);
+        if (!missing.empty()) {
+            std::fprintf(stderr, "mapviewer: no kernel settings are stored, and %s\n", missing.c_str());
+            kernel::CPKernel::deleteInstance();
+            return 1;
+        }
+    }
+    std::string step;
+    kernel::setKernelTraceHook([&step](std::string_view name) { step = name; });
     const base::HRESULT started = kernel->initialize(folder.c_str());
+    kernel::setKernelTraceHook(nullptr);
     if (base::failed(started)) {
-        std::fprintf(stderr, "mapviewer: the kernel did not start (0x%08X)\n", static_cast<unsigned>(started));
+        std::fprintf(stderr, "mapviewer: the map kernel did not start on %s: its %s failed (0x%08X)%s\n",
+                     platform::toUtf8(folder).c_str(), step.c_str(), static_cast<unsigned>(started),
+                     step == "data" ? "; the folder holds no map data that mapbuild wrote" : "");
         kernel::CPKernel::deleteInstance();
         return 1;
     }

@@ -19,14 +19,21 @@ namespace {
 /// The largest grid taken: 64 x 64 copies of a country are already a continent.
 constexpr int kMaxGrid = 64;
 
-int usage() {
-    std::fprintf(stderr, "usage: osmtile INPUT OUTPUT --grid N   (N from 1 to %d)\n", kMaxGrid);
-    return 2;
+int usage(std::FILE* to = stderr) {
+    std::fprintf(to,
+                 "usage: osmtile INPUT OUTPUT --grid N\n"
+                 "  INPUT      an OpenStreetMap file (.osm.pbf or .osm)\n"
+                 "  OUTPUT     the tiling to write, in the format its name ends in (.osm.pbf or .osm)\n"
+                 "  --grid N   N x N copies of the input side by side, N from 1 to %d\n",
+                 kMaxGrid);
+    return to == stderr ? 2 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return usage(stdout);
     std::vector<std::string> paths;
     int grid = 0;
     for (int i = 1; i < argc; ++i) {

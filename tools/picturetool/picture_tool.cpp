@@ -4,6 +4,7 @@
 #include "platform/os/text.h"
 
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 // The system's font configuration keeps caches for the life of the process; the sanitizer build would otherwise
@@ -26,10 +27,12 @@ bool PictureFolder::save(const char* name, const platform::BitmapRef& bitmap) co
 }
 
 int run(int argc, char** argv, const char* tool, const std::function<bool(const PictureFolder&)>& draw) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", tool);
-        return 2;
-    }
+    const auto usage = [&](std::FILE* to) {
+        std::fprintf(to, "usage: %s OUTPUT_FOLDER\n  OUTPUT_FOLDER  the folder to write the BMP pictures into\n", tool);
+        return to == stderr ? 2 : 0;
+    };
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return usage(stdout);
+    if (argc != 2) return usage(stderr);
     const std::filesystem::path folder(argv[1]);
     std::error_code error;
     std::filesystem::create_directories(folder, error);

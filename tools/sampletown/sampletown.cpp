@@ -19,6 +19,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -409,8 +410,15 @@ void drawPois(Town& town) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: sampletown OUTPUT.osm\n"
+        "  OUTPUT.osm  the OpenStreetMap XML file to write the sample town into\n";
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     if (argc != 2) {
-        std::cerr << "usage: sampletown OUTPUT.osm\n";
+        std::cerr << kUsage;
         return 2;
     }
     Town town;

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -263,8 +264,18 @@ std::unique_ptr<base::CPDiskFile> openFile(const QString& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: stylecard STYLING_FOLDER OUT.png [PROFILE_ID...]\n"
+        "  STYLING_FOLDER  a folder of gl.xml, symbols/, metadata.xml and profiles.xml (such as assets/styling)\n"
+        "  OUT.png         the card to write\n"
+        "  PROFILE_ID      the number of a profile to draw, one column each (default: the day and the night one)\n";
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: stylecard STYLING_FOLDER OUT.png [PROFILE_ID...]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     // The card is drawn off screen; no display is needed.

@@ -6,6 +6,7 @@
 // behind. Exits 0 when all three were written, 1 when one could not be made, 2 on a wrong command line.
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -79,8 +80,17 @@ bool pack(const char* what, const fs::path& source, const fs::path& target,
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: stylepack SOURCE_FOLDER OUTPUT_FOLDER\n"
+        "  SOURCE_FOLDER  a folder of metadata.xml, gl.xml with symbols/, and profiles.xml\n"
+        "  OUTPUT_FOLDER  the folder to write metadata.bin, gl.bin and profiles.bin into\n";
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: stylepack SOURCE_FOLDER OUTPUT_FOLDER\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const fs::path sources = argv[1];

@@ -3,6 +3,19 @@
 # Speaks every "NUMBER TEXT" line of SOURCE with espeak-ng in Polish into OUTPUT_FOLDER/SET_FOLDER/sNUMBER.wav and
 # writes OUTPUT_FOLDER/SoundConfig.xml, whose set 1 names them.
 set -eu
+usage() {
+  echo "usage: make_voices.sh SOURCE OUTPUT_FOLDER SET_FOLDER"
+  echo "  SOURCE         a text of \"NUMBER TEXT\" lines, one prompt each"
+  echo "  OUTPUT_FOLDER  the folder of the voice prompts and their SoundConfig.xml"
+  echo "  SET_FOLDER     the folder below it that the prompts of the set go into"
+}
+case "${1:-}" in
+  -h | --help) usage; exit 0 ;;
+esac
+if [ $# -ne 3 ]; then
+  usage >&2
+  exit 2
+fi
 source=$1 output=$2 set=$3
 mkdir -p "$output/$set"
 xml="$output/SoundConfig.xml.new"

@@ -107,7 +107,7 @@ struct PriorityQ {
 
 struct PriorityQSort {
     PriorityQ* heap;
-    SPTessVertex** keys;  // in the order of insertion; a handle -(i + 1) names keys[i]
+    SPTessVertex** keys;    // in the order of insertion; a handle -(i + 1) names keys[i]
     SPTessVertex** sorted;  // from queueInit on: the keys in falling sweep order, null where one was removed
     int32_t* position;      // from queueInit on: where keys[i] stands in sorted
     int32_t size;

@@ -161,6 +161,7 @@ const char16_t* CPKernelConfig::getModulePath() {
 }
 
 void CPKernelConfig::forgetLoadResult() { lastLoadResult() = E_FAIL; }
+void CPKernelConfig::markLoaded() { lastLoadResult() = S_OK; }
 
 HRESULT CPKernelConfig::load() {
     HRESULT& result = lastLoadResult();

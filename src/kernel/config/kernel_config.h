@@ -119,6 +119,9 @@ public:
     /// Forgets the process-wide result of `load`, so that the next call reads again. For tests and tools that
     /// load more than one configuration in one process.
     static void forgetLoadResult();
+    /// Takes the texts set so far as the loaded settings: until `forgetLoadResult`, `load` keeps them and reads no
+    /// store. For tools that run the kernel on settings of their own making.
+    static void markLoaded();
 
 private:
     std::u16string machineKeyPath() const;

@@ -228,9 +228,9 @@ std::size_t partInPlace(std::span<Entry> entries, const ToRight& toRight, std::s
     const std::size_t step = (n + pieces - 1) / std::max<std::size_t>(pieces, 1);
     std::vector<std::size_t> rightsBefore(pieces + 1, 0);
     forPieces(n, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-        rightsBefore[piece + 1] = static_cast<std::size_t>(
-            std::count_if(entries.begin() + static_cast<std::ptrdiff_t>(begin),
-                          entries.begin() + static_cast<std::ptrdiff_t>(end), toRight));
+        rightsBefore[piece + 1] =
+            static_cast<std::size_t>(std::count_if(entries.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                   entries.begin() + static_cast<std::ptrdiff_t>(end), toRight));
     });
     for (std::size_t piece = 0; piece < pieces; ++piece) rightsBefore[piece + 1] += rightsBefore[piece];
     const std::size_t kept = n - rightsBefore[pieces];

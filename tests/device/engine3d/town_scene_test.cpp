@@ -181,7 +181,7 @@ protected:
     void draw(const char* picture) {
         renderer_.drawFrame(view_, nullptr, 1);
         frame_ = context_->readFrame(frameWidth_, frameHeight_);
-        writePng(std::filesystem::temp_directory_path() / picture, frameWidth_, frameHeight_, frame_);
+        writePng(folder_ / picture, frameWidth_, frameHeight_, frame_);
     }
     /// The pixel at a map point of the town, in metres around its centre.
     Rgb pixel(int mx, int my) {

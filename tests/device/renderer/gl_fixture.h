@@ -7,12 +7,14 @@
 #include "device/renderer/gl_context_impl.h"
 #include "device/renderer/gles_api.h"
 #include "device/renderer/scene.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace device::test {
@@ -59,12 +61,15 @@ protected:
         return rgbOf(frame_[static_cast<std::size_t>(frameHeight_ - 1 - y) * frameWidth_ + x]);
     }
     void redraw() { frame_.clear(); }
+    /// Where a test keeps a picture of what it drew: its own temporary folder, which parallel runs do not share.
+    std::filesystem::path picture(const std::string& name) const { return pictures_ / name; }
 
     std::unique_ptr<CPGLContextImpl> context_;
     CPGLPlanView view_;
     std::int32_t width_ = 0, height_ = 0;
     std::vector<std::uint32_t> frame_;
     std::int32_t frameWidth_ = 0, frameHeight_ = 0;
+    testsupport::TempFolder pictures_;
 };
 
 }  // namespace device::test

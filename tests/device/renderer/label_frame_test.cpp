@@ -84,8 +84,7 @@ protected:
         renderer_.drawFrame(view_, nullptr, 1);
         frame_ = context_->readFrame(frameWidth_, frameHeight_);
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        writePng(std::filesystem::temp_directory_path() / (std::string("wendar-") + test->name() + ".png"), frameWidth_,
-                 frameHeight_, frame_);
+        writePng(picture(std::string(test->name()) + ".png"), frameWidth_, frameHeight_, frame_);
     }
 
     std::unique_ptr<CPGLRenderContextImpl> render_;

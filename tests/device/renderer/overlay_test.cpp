@@ -32,9 +32,8 @@ protected:
         redraw();
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         frame_ = context_->readFrame(frameWidth_, frameHeight_);
-        writePng(std::filesystem::temp_directory_path() /
-                     (std::string("wendar-") + test->name() + "-" + std::to_string(++frames_) + ".png"),
-                 frameWidth_, frameHeight_, frame_);
+        writePng(picture(std::string(test->name()) + "-" + std::to_string(++frames_) + ".png"), frameWidth_,
+                 frameHeight_, frame_);
     }
     /// The pixel at (x, y) counted from the top.
     Rgb top(int x, int y) { return at(x, height_ - 1 - y); }

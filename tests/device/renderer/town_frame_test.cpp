@@ -126,7 +126,7 @@ TEST_F(GlTest, TheSampleTownDrawsItsForestClearingRoadsAndWater) {
 
     renderer.drawFrame(view_, nullptr, 0);
     frame_ = context_->readFrame(frameWidth_, frameHeight_);
-    writePng(std::filesystem::temp_directory_path() / "wendar-town-frame.png", frameWidth_, frameHeight_, frame_);
+    writePng(picture("town-frame.png"), frameWidth_, frameHeight_, frame_);
 
     auto pixel = [&](int mx, int my) {
         const int x = static_cast<int>((mx + 2100) / 8.75), y = static_cast<int>((my + 3500) / 8.75);

@@ -14,11 +14,11 @@ using namespace writerstest;
 
 namespace {
 
-SPFCRoadElementW element(std::uint32_t name, std::vector<std::uint32_t> numbers, std::uint32_t unit,
+SPFCRoadElementW element(std::uint32_t name, const std::vector<std::uint32_t>& numbers, std::uint32_t unit,
                          std::uint8_t kind) {
     SPFCRoadElementW e;
     e.name = name;
-    e.routeNumbers = std::move(numbers);
+    e.routeNumbers = numbers;
     e.unit = finalId(unit);
     e.wayKind = kind;
     return e;

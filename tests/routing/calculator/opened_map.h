@@ -63,8 +63,7 @@ public:
         if (base::failed(graph->load(platform::paths().fromHost(maps).c_str(), nullptr)))
             return "the road graph cannot be loaded";
         // The table is built in memory: the folder may be a map set that others read, and is not ours to write.
-        if (base::failed(graph->loadExternalNodes(true, nullptr)))
-            return "the external nodes cannot be built";
+        if (base::failed(graph->loadExternalNodes(true, nullptr))) return "the external nodes cannot be built";
         saved_ = data::getRoadGraphHooks();
         data::releaseRoadGraph();
         installed() = graph;

@@ -83,9 +83,8 @@ TEST_F(Municipality, TheUnitThatHoldsAStreetWithoutAddressesLimitsItsPlaces) {
 TEST(SettlementFiling, ATownThatTwoPlacesAreNamedForIsTheOneNearestItsAddresses) {
     // Two places called Ruggell, far apart; the addresses that name it lie
     // beside the second, and the first's village votes for it as well.
-    std::vector<SPPlace> places = {{u"Ruggell", 4003, 9.400, 47.100},
-                                   {u"Nendeln", 4002, 9.541, 47.198},
-                                   {u"Ruggell", 4003, 9.530, 47.240}};
+    std::vector<SPPlace> places = {
+        {u"Ruggell", 4003, 9.400, 47.100}, {u"Nendeln", 4002, 9.541, 47.198}, {u"Ruggell", 4003, 9.530, 47.240}};
     CPAddressBook addresses;
     for (int n = 0; n < 3; ++n) addresses.add({u"1", u"Industriering", u"Ruggell", u"", {9.531 + n * 0.0002, 47.2401}});
     addresses.add({u"2", u"Churer Strasse", u"Ruggell", u"", {9.5411, 47.1981}});

@@ -71,6 +71,8 @@ inline std::optional<double> number(const std::string& output, const std::string
 struct Result {
     std::string text, kind;
     Geo at;
+    /// The town of a street or a point of interest, the category of a point of interest; empty for the others.
+    std::string town, category;
     /// A point of interest's description; empty for the other kinds.
     std::string description;
 };
@@ -78,12 +80,19 @@ struct Result {
 inline std::vector<Result> results(const std::string& output) {
     static const std::regex entry(
         "\\{\"text\": \"((?:[^\"\\\\]|\\\\.)*)\", \"lat\": (-?[0-9.eE+-]+), \"lon\": (-?[0-9.eE+-]+), "
-        "\"kind\": \"(\\w+)\"(?:, \"description\": \"((?:[^\"\\\\]|\\\\.)*)\")?\\}");
+        "\"kind\": \"(\\w+)\"((?:, \"\\w+\": \"(?:[^\"\\\\]|\\\\.)*\")*)\\}");
+    static const std::regex member(", \"(\\w+)\": \"((?:[^\"\\\\]|\\\\.)*)\"");
     std::vector<Result> out;
     for (auto it = std::sregex_iterator(output.begin(), output.end(), entry); it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
-        out.push_back(
-            {unescaped(m[1].str()), m[4].str(), {std::stod(m[2].str()), std::stod(m[3].str())}, unescaped(m[5].str())});
+        Result r{unescaped(m[1].str()), m[4].str(), {std::stod(m[2].str()), std::stod(m[3].str())}, {}, {}, {}};
+        const std::string members = m[5].str();
+        for (auto f = std::sregex_iterator(members.begin(), members.end(), member); f != std::sregex_iterator(); ++f) {
+            if ((*f)[1] == "town") r.town = unescaped((*f)[2].str());
+            if ((*f)[1] == "category") r.category = unescaped((*f)[2].str());
+            if ((*f)[1] == "description") r.description = unescaped((*f)[2].str());
+        }
+        out.push_back(r);
     }
     return out;
 }

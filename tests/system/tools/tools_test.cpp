@@ -1,0 +1,157 @@
+// The tools run from their command lines as a newcomer runs them: every tool answers --help with a usage that says
+// what each of its options takes, and the map tools work on Liechtenstein as the map builder wrote it, in a folder
+// of its own, without a device folder or stored kernel settings, and say in plain words what is missing.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "built_liechtenstein.h"
+#include "mapquery_run.h"
+#include "support/shell_command.h"
+#include "support/test_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Outcome = testsupport::ShellOutcome;
+
+Outcome run(const std::string& command) { return testsupport::runShell(command); }
+std::string quoted(const fs::path& p) { return testsupport::shellQuoted(p.string()); }
+
+TEST(EveryTool, AnswersHelpWithAUsageThatSaysWhatEachOptionTakes) {
+    const std::vector<std::pair<const char*, std::string>> tools = {
+        {"mapbuild", MAPBUILD_PROGRAM},     {"mapframe", MAPFRAME_PROGRAM},
+        {"mapviewer", MAPVIEWER_PROGRAM},   {"kernelinfo", KERNELINFO_PROGRAM},
+        {"osmtile", OSMTILE_PROGRAM},       {"deviceinfo", DEVICEINFO_PROGRAM},
+        {"gfxdemo", GFXDEMO_PROGRAM},       {"mapsheets", MAPSHEETS_PROGRAM},
+        {"stylecard", STYLECARD_PROGRAM},   {"stylepack", STYLEPACK_PROGRAM},
+        {"sampletown", SAMPLETOWN_PROGRAM}, {"managerart", MANAGERART_PROGRAM},
+        {"skinart", SKINART_PROGRAM},       {"make_voices.sh", std::string("sh ") + VOICES_SCRIPT},
+        {"mapquery", MAPQUERY_PROGRAM},
+    };
+    for (const auto& [name, program] : tools) {
+        const Outcome help = run(program + " --help");
+        EXPECT_EQ(help.status, 0) << name << ":\n" << help.output;
+        EXPECT_EQ(help.output.rfind(std::string("usage: ") + name, 0), 0u) << name << ":\n" << help.output;
+        // Each option of the usage line has a line of its own that says what it takes; mapquery's commands say
+        // it in their own lines.
+        if (std::string(name) == "mapquery") continue;
+        const std::string usageLine = help.output.substr(0, help.output.find('\n'));
+        const std::regex option("--[a-z-]+");
+        for (auto it = std::sregex_iterator(usageLine.begin(), usageLine.end(), option); it != std::sregex_iterator();
+             ++it) {
+            const std::regex described("\n +" + it->str() + " [^\n]*[a-z]{3}");
+            EXPECT_TRUE(std::regex_search(help.output, described))
+                << name << " does not say what " << it->str() << " takes:\n"
+                << help.output;
+        }
+    }
+    const Outcome frame = run(std::string(MAPFRAME_PROGRAM) + " --help");
+    EXPECT_NE(frame.output.find("--scale N        the scale 1 : N"), std::string::npos) << frame.output;
+}
+
+TEST(MapTools, SayWhatIsMissingAndHowToGiveIt) {
+    testsupport::TempFolder folder;
+    fs::create_directories(folder / "empty");
+    const std::string png = quoted(folder / "out.png");
+    struct Case {
+        std::string command;
+        int status;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {MAPFRAME_PROGRAM " " + quoted(folder / "missing") + " " + png, 1, "no such data folder"},
+        {MAPVIEWER_PROGRAM " " + quoted(folder / "missing") + " --png " + png, 1, "no such data folder"},
+        {MAPFRAME_PROGRAM " " + quoted(folder / "empty") + " " + png, 1, "holds no map data (no .kvdf file); give"},
+        {MAPVIEWER_PROGRAM " " + quoted(folder / "empty") + " --png " + png, 1, "holds no map data"},
+        {MAPFRAME_PROGRAM " " + quoted(folder / "empty"), 2, "give the data folder and the picture to write"},
+        {MAPFRAME_PROGRAM " " + quoted(folder / "empty") + " " + png + " --scale 0", 2,
+         "--scale needs a number from 1000 to 50000000"},
+        {MAPVIEWER_PROGRAM " --png", 2, "--png needs a value"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run(c.command);
+        EXPECT_EQ(outcome.status, c.status) << c.command << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.command << "\n" << outcome.output;
+    }
+    EXPECT_FALSE(fs::exists(folder / "out.png"));
+}
+
+/// The colours of a picture by how many pixels have each.
+std::map<QRgb, int> colours(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    return counts;
+}
+
+class ToolsOnLiechtenstein : public mapbuildtest::BuiltLiechtenstein {
+protected:
+    /// The settings store that a tool would write; the test's own home holds none to begin with.
+    fs::path registry() const { return fs::path(std::getenv("HOME")) / ".config" / "wendar"; }
+
+    testsupport::TempFolder out;
+};
+
+TEST_F(ToolsOnLiechtenstein, FrameAndViewerDrawTheBuiltFolderWithoutADeviceOrStoredSettings) {
+    ASSERT_FALSE(fs::exists(registry()));
+    const fs::path frame = out / "frame.png", viewed = out / "viewed.png";
+    const Outcome framed = run(std::string(MAPFRAME_PROGRAM) + " " + quoted(maps()) + " " + quoted(frame) +
+                               " --lat 47.141 --lon 9.521 --scale 20000");
+    ASSERT_EQ(framed.status, 0) << framed.output;
+    const Outcome shown =
+        run(std::string(MAPVIEWER_PROGRAM) + " " + quoted(maps()) + " --png " + quoted(viewed) + " --scale 40000");
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    for (const fs::path& picture : {frame, viewed}) {
+        const QImage image(QString::fromStdString(picture.string()));
+        ASSERT_EQ(image.width(), 800) << picture;
+        ASSERT_EQ(image.height(), 480) << picture;
+        // Vaduz at those scales is streets, buildings, fields and names: many colours, none of them the whole frame.
+        const std::map<QRgb, int> counts = colours(image);
+        EXPECT_GT(counts.size(), 20u) << picture;
+        for (const auto& [colour, count] : counts)
+            EXPECT_LT(count, 800 * 480 * 9 / 10) << picture << " is mostly " << QColor(colour).name().toStdString();
+    }
+    // The tools made no settings of their own, and the scratch device of the frame is gone.
+    EXPECT_FALSE(fs::exists(registry()));
+    EXPECT_EQ(framed.output.find("wendar-device-"), std::string::npos) << framed.output;
+}
+
+TEST_F(ToolsOnLiechtenstein, KernelinfoStartsThePcKernelOnTheBuiltFolderWithTheTreesStyling) {
+    const Outcome info = run(std::string(KERNELINFO_PROGRAM) + " " + quoted(maps()));
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("the styling of this tree (none are stored)"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Result:        0x00000000"), std::string::npos) << info.output;
+}
+
+TEST_F(ToolsOnLiechtenstein, QueryAnswersTellAPointsCategoryAndTownAndAStreetsTown) {
+    const auto streets =
+        mapquerytest::results(mapquerytest::mapquery(maps().string(), {"search", "Vaduz", "Städtle"}).output);
+    ASSERT_EQ(streets.size(), 1u);
+    EXPECT_EQ(streets[0].kind, "street");
+    EXPECT_EQ(streets[0].town, "Vaduz");
+
+    // Town halls of four towns, and bus stops named for one: the town and the category tell them apart.
+    const auto points = mapquerytest::results(mapquerytest::mapquery(maps().string(), {"poi", "Rathaus"}).output);
+    std::set<std::string> towns, categories;
+    for (const auto& point : points) {
+        EXPECT_EQ(point.kind, "poi") << point.text;
+        EXPECT_FALSE(point.category.empty()) << point.text;
+        towns.insert(point.town);
+        categories.insert(point.category);
+    }
+    EXPECT_EQ(towns, (std::set<std::string>{"Ruggell", "Schaan", "Triesenberg", "Vaduz"}));
+    EXPECT_GE(categories.size(), 2u);
+}
+
+}  // namespace
