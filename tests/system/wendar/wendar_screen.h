@@ -98,6 +98,16 @@ inline int routeIn(const platform::Bitmap& screen, int left, int top, int right,
     return count;
 }
 
+/// The pixels of the box where one picture shows the route and the other does not.
+inline int routeMovedIn(const platform::Bitmap& before, const platform::Bitmap& after, int left, int top, int right,
+                        int bottom) {
+    const auto route = [](const Rgb& c) { return c.r > 180 && c.g < 90 && c.b > 180; };
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) count += route(at(before, x, y)) != route(at(after, x, y));
+    return count;
+}
+
 /// Where the project's 800 x 480 skin puts what a user taps, and how its pages look.
 struct SPPlace {
     int x, y;

@@ -1,6 +1,7 @@
 // Destinations found in the device program's window as an owner finds them: an address typed on the keyboard page
 // and shown on the map; a point of interest near where the car stands, by its category, chosen from the list and
-// made the destination, to which the route is then drawn on the map.
+// made the destination, to which the route is then drawn on the map; a fuel station found along a route to Balzers,
+// through which the route is then drawn.
 
 #include "pseudo_receiver.h"
 #include "wendar_window.h"
@@ -28,6 +29,16 @@ protected:
         auto after = waitFor(
             name, [&](const platform::Bitmap& s) { return changedIn(*before, s, 350, y - 20, 630, y + 20) > 50; });
         ASSERT_GT(changedIn(*before, *after, 350, y - 20, 630, y + 20), 50) << "the choice shows its next value";
+    }
+
+    /// Taps the field, types the text on the keyboard page and accepts it: back on the search page's form.
+    void typeInto(SPPlace field, const std::string& text, const std::string& name) {
+        tapAt(field);
+        ASSERT_TRUE(keyboardPage(*waitFor(name + "_keyboard", keyboardPage))) << "the keyboard page for " << text;
+        typeOnKeyboard(text);
+        waitFor(name + "_typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
+        tapAt(kKeyboardOK);
+        ASSERT_TRUE(searchForm(*waitFor(name + "_form", searchForm))) << "back on the form";
     }
 
     PseudoReceiver receiver;
@@ -127,6 +138,50 @@ TEST_F(WendarNearby, AFuelStationNearThePositionIsChosenFromTheListAndTheRouteTo
     auto route = waitFor("nearby_route", [](const platform::Bitmap& s) { return routeIn(s, 0, 48, 600, 480) > 800; });
     EXPECT_GT(routeIn(*route, 0, 48, 600, 480), 800) << "the route to the station on the map";
     EXPECT_GT(whiteIn(*route, 610, 200, 790, 245), 40) << "the distance left to it on the panel";
+}
+
+TEST_F(WendarNearby, AFuelStationFoundAlongTheRouteToBalzersBecomesAViaPointAndTheRouteIsDrawnThroughIt) {
+    // Adres: Balzers typed as the town and chosen; from the car in Vaduz the route to it is drawn on the map.
+    ASSERT_TRUE(startPage(*waitFor("via_start", startPage)));
+    tapAt(kStartAddress);
+    ASSERT_TRUE(searchForm(*waitFor("via_address", searchForm))) << "the address search";
+    typeInto({kFieldX, searchRowY(1)}, "balzers", "via_town");
+    if (HasFatalFailure()) return;
+    tapAt(kToolbarMiddle);  // Search
+    ASSERT_TRUE(resultList(*waitFor("via_towns", resultList)));
+    tapAt(kToolbarRight);  // Choose
+    // Navigating, the panel tells the distance left in large white figures.
+    const auto routed = [](const platform::Bitmap& s) {
+        return routeIn(s, 0, 48, 600, 480) > 800 && whiteIn(s, 610, 200, 790, 245) > 40;
+    };
+    auto first = waitFor("via_first_route", routed);
+    ASSERT_TRUE(routed(*first)) << "the route to Balzers on the map";
+
+    // The map's menu in navigation is the navigation menu; its Szukaj wzdłuż trasy opens the search along the
+    // route, whose category after "Wszystkie" is the fuel stations, up to 2 km from the route.
+    tap(30, 450);
+    waitFor("via_overlay", mapOverlayShown);
+    tapAt(kMapOverlayMenu);
+    auto menu = waitFor("via_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
+    ASSERT_EQ(greenIn(*menu, 0, 48, 800, 480), 0) << "the navigation menu";
+    tap(148, 232);
+    ASSERT_TRUE(searchForm(*waitFor("via_along", searchForm))) << "the search along the route";
+    nextChoice(1, "via_category");
+    for (int step = 0; step < 4 && !HasFatalFailure(); ++step) nextChoice(3, "via_distance_" + std::to_string(step));
+    if (HasFatalFailure()) return;
+    tapAt(kToolbarMiddle);  // Search
+    auto found = waitFor("via_stations", resultList);
+    ASSERT_TRUE(resultList(*found)) << "stations along the route are listed";
+
+    // The first one chosen: the route is calculated again through it and the navigation goes on along it.
+    tapAt(kToolbarRight);  // Choose
+    auto through = waitFor("via_route_through", [&](const platform::Bitmap& s) {
+        return routed(s) && routeMovedIn(*first, s, 0, 48, 600, 480) > 300;
+    });
+    EXPECT_GT(routeIn(*through, 0, 48, 600, 480), 800) << "a route on the map";
+    EXPECT_GT(routeMovedIn(*first, *through, 0, 48, 600, 480), 300) << "another route than the first";
+    EXPECT_GT(whiteIn(*through, 610, 200, 790, 245), 40) << "the distance left on the panel";
+    EXPECT_GT(changedIn(*first, *through, 640, 255, 760, 285), 20) << "the route's length on the panel is another";
 }
 
 }  // namespace
