@@ -364,23 +364,31 @@ platform::BitmapRef ledStrip(int size) {
 
 namespace {
 
-/// The picture enlarged by a whole factor, each pixel a square of them (the key colour stays sharp at the edges).
-platform::BitmapRef enlarged(const platform::Bitmap& picture, int factor) {
+/// The symbol enlarged by a whole factor, each pixel a square of them (the key colour stays sharp at the edges),
+/// above a band of the key colour where the POI button writes the distance.
+platform::BitmapRef bigSymbol(const platform::Bitmap& symbol, int factor, int band) {
+    const platform::Color key = platform::kKeyMagenta;
     platform::BitmapRef out;
-    if (!platform::Bitmap::create(picture.width() * factor, picture.height() * factor, platform::Bitmap::Format::Bgr24,
-                                  out))
+    if (!platform::Bitmap::create(symbol.width() * factor, symbol.height() * factor + band,
+                                  platform::Bitmap::Format::Bgr24, out))
         return nullptr;
     for (int y = 0; y < out->height(); ++y)
-        for (int x = 0; x < out->width(); ++x) out->setPixel(x, y, picture.pixel(x / factor, y / factor));
+        for (int x = 0; x < out->width(); ++x)
+            out->setPixel(x, y, y < symbol.height() * factor ? symbol.pixel(x / factor, y / factor) : key);
     return out;
 }
 
-/// The big symbol pictures of the skin, enlarged three times (VGA) and twice (QVGA) from the symbol folder.
+/// The big symbol pictures of the skin from the symbol folder: three times the symbol on VGA screens, twice on
+/// QVGA ones, each with room under it for a line of the button's font.
 bool drawBigSymbols(const std::filesystem::path& symbols, const std::filesystem::path& skin) {
+    struct Screen {
+        const char* folder;
+        int factor, band;
+    };
     bool ok = true;
-    for (const auto& [folderName, factor] : {std::pair{"VGA", 3}, std::pair{"QVGA", 2}}) {
-        std::filesystem::create_directories(skin / folderName);
-        const picturetool::PictureFolder folder("skinart", skin / folderName);
+    for (const Screen& screen : {Screen{"VGA", 3, 30}, Screen{"QVGA", 2, 16}}) {
+        std::filesystem::create_directories(skin / screen.folder);
+        const picturetool::PictureFolder folder("skinart", skin / screen.folder);
         for (const auto& entry : std::filesystem::directory_iterator(symbols)) {
             if (entry.path().extension() != ".bmp") continue;
             std::ifstream in(entry.path(), std::ios::binary);
@@ -391,7 +399,8 @@ bool drawBigSymbols(const std::filesystem::path& symbols, const std::filesystem:
                 ok = false;
                 continue;
             }
-            ok &= folder.save(("big_" + entry.path().filename().string()).c_str(), enlarged(*picture, factor));
+            ok &= folder.save(("big_" + entry.path().filename().string()).c_str(),
+                              bigSymbol(*picture, screen.factor, screen.band));
         }
     }
     return ok;

@@ -41,6 +41,26 @@ protected:
         ASSERT_TRUE(searchForm(*waitFor(name + "_form", searchForm))) << "back on the form";
     }
 
+    /// Navigating, the panel tells the distance left in large white figures.
+    static bool routed(const platform::Bitmap& s) {
+        return routeIn(s, 0, 48, 600, 480) > 800 && whiteIn(s, 610, 200, 790, 245) > 40;
+    }
+
+    /// Adres: Balzers typed as the town and chosen; from the car in Vaduz the route to it is drawn on the map.
+    platform::BitmapRef routeToBalzers(const std::string& name) {
+        EXPECT_TRUE(startPage(*waitFor(name + "_start", startPage)));
+        tapAt(kStartAddress);
+        EXPECT_TRUE(searchForm(*waitFor(name + "_address", searchForm))) << "the address search";
+        typeInto({kFieldX, searchRowY(1)}, "balzers", name + "_town");
+        if (HasFatalFailure()) return nullptr;
+        tapAt(kToolbarMiddle);  // Search
+        EXPECT_TRUE(resultList(*waitFor(name + "_towns", resultList)));
+        tapAt(kToolbarRight);  // Choose
+        auto first = waitFor(name + "_first_route", routed);
+        EXPECT_TRUE(routed(*first)) << "the route to Balzers on the map";
+        return first;
+    }
+
     PseudoReceiver receiver;
 };
 
@@ -141,21 +161,8 @@ TEST_F(WendarNearby, AFuelStationNearThePositionIsChosenFromTheListAndTheRouteTo
 }
 
 TEST_F(WendarNearby, AFuelStationFoundAlongTheRouteToBalzersBecomesAViaPointAndTheRouteIsDrawnThroughIt) {
-    // Adres: Balzers typed as the town and chosen; from the car in Vaduz the route to it is drawn on the map.
-    ASSERT_TRUE(startPage(*waitFor("via_start", startPage)));
-    tapAt(kStartAddress);
-    ASSERT_TRUE(searchForm(*waitFor("via_address", searchForm))) << "the address search";
-    typeInto({kFieldX, searchRowY(1)}, "balzers", "via_town");
+    auto first = routeToBalzers("via");
     if (HasFatalFailure()) return;
-    tapAt(kToolbarMiddle);  // Search
-    ASSERT_TRUE(resultList(*waitFor("via_towns", resultList)));
-    tapAt(kToolbarRight);  // Choose
-    // Navigating, the panel tells the distance left in large white figures.
-    const auto routed = [](const platform::Bitmap& s) {
-        return routeIn(s, 0, 48, 600, 480) > 800 && whiteIn(s, 610, 200, 790, 245) > 40;
-    };
-    auto first = waitFor("via_first_route", routed);
-    ASSERT_TRUE(routed(*first)) << "the route to Balzers on the map";
 
     // The map's menu in navigation is the navigation menu; its Szukaj wzdłuż trasy opens the search along the
     // route, whose category after "Wszystkie" is the fuel stations, up to 2 km from the route.

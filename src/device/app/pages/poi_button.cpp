@@ -37,8 +37,6 @@ constexpr char16_t kSkinFolder[] = u"Skins\\";
 /// The scale whose presentation of a feature code gives the symbol that the button shows.
 constexpr styling::UINT kSymbolScale = 2000;
 constexpr std::size_t kMaxPictureName = 260;
-/// The colour around a symbol's figure, left out when it is drawn.
-constexpr platform::Color kSymbolKey = 0xFF00FF;
 /// Route item kinds (as the tracking reports them) after which the left half looks for what lies ahead.
 constexpr int kTrackNormal = 0;
 
@@ -431,7 +429,7 @@ void CPPOIButton::paint() {
             const std::int32_t width = symbol_->width(), height = symbol_->height();
             const std::int32_t left = (halfWidth_ - width) / 2, top = (height_ - height) / 2;
             source->selectObject(symbol_);
-            work->transparentBlt(left, top, width, height, source.get(), 0, 0, width, height, kSymbolKey);
+            work->transparentBlt(left, top, width, height, source.get(), 0, 0, width, height, platform::kKeyMagenta);
             platform::Rect under{0, 0, halfWidth_, top + height};
             if (font_) work->selectObject(font_);
             work->setBkMode(platform::TRANSPARENT);
