@@ -26,6 +26,8 @@ std::uint32_t objectIdOf(const SPGLDrawRequest& request) {
 
 void setIconHaloQuery(HaloQuery query) { g_haloQuery = query; }
 
+HaloQuery getIconHaloQuery() { return g_haloQuery; }
+
 std::int32_t CPGLIconSprite::getLabelInfo(const CPFixedVector3&, SPGLLabelInfo& info) {
     info.worldAnchored = m_nSize;
     if (m_nSize != 0) {

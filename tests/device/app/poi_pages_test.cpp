@@ -20,6 +20,7 @@
 #include "device/app/pages/poi_display_page.h"
 #include "device/app/pages/poi_warnings_pages.h"
 #include "device/engine3d/map_window.h"
+#include "device/renderer/icon_set.h"
 #include "device/search/poi_environment.h"
 #include "device/search/search_page.h"
 #include "device/services/app_message_hooks.h"
@@ -423,7 +424,7 @@ TEST_F(POIPages, TheSettingsPageShowsTheLargestChoiceNotAboveEachValueAndCyclesI
 
 // ---- the warned point on the map's POI button
 
-TEST_F(POIPages, TheWarnedPointIsShownOnThePOIButtonByTheBigPictureOfItsMapSymbolAndNothingWithoutOne) {
+TEST_F(POIPages, TheWarnedPointHasAHaloOnTheMapAndIsShownOnThePOIButtonByTheBigPictureOfItsMapSymbol) {
     // The map draws the pharmacy with its "pharmacy.bmp" symbol: the skin's big picture of it is the button's.
     EXPECT_EQ(textOf(CPPOIButton::bigPictureName(kPharmacy, true)), "Skins\\VGA\\big_pharmacy.bmp");
     EXPECT_EQ(textOf(CPPOIButton::bigPictureName(kPharmacy, false)), "Skins\\QVGA\\big_pharmacy.bmp");
@@ -438,7 +439,13 @@ TEST_F(POIPages, TheWarnedPointIsShownOnThePOIButtonByTheBigPictureOfItsMapSymbo
     category.angle = 90.0f;
     searcher().removeAllCategories();
     ASSERT_GE(searcher().addCategory(category), 0);
-    ASSERT_TRUE(firstWarnedAt(onlyPointOf(kPharmacy))) << "the pharmacy ahead is warned of";
+    const SPPOICandidate pharmacy = onlyPointOf(kPharmacy);
+    ASSERT_TRUE(firstWarnedAt(pharmacy)) << "the pharmacy ahead is warned of";
+    // The map's icons ask the program which points stand out with a halo: the one warned of, no other.
+    const HaloQuery haloed = getIconHaloQuery();
+    ASSERT_NE(haloed, nullptr) << "the program tells the map's icons which points the driver is warned of";
+    EXPECT_TRUE(haloed(pharmacy.id));
+    EXPECT_FALSE(haloed(pharmacy.id + 1));
 
     view()->showPage(kMapPageId, CPMapPg::kPosition, nullptr, 0);
     pump();
