@@ -64,6 +64,17 @@ protected:
     PseudoReceiver receiver;
 };
 
+/// The same car, whose owner asked to be told of the fuel stations ahead on the map's POI button.
+class WendarWarned : public WendarNearby {
+protected:
+    std::string userSettings() const override {
+        return std::string(kReceiverSettings) +
+               "[Wendar\\POISearcher]\nCategoriesCnt=1\nSearchBars=0\n"
+               "[Wendar\\POISearcher\\Category1]\nFeatureCodes=2001\nCategoryType=0\nMaxDist=5000\n"
+               "Left=1000\nRight=1000\n";
+    }
+};
+
 /// A device without a receiver: the owner goes on without one.
 class WendarAddress : public WendarWindow {
 protected:
@@ -189,6 +200,37 @@ TEST_F(WendarNearby, AFuelStationFoundAlongTheRouteToBalzersBecomesAViaPointAndT
     EXPECT_GT(routeMovedIn(*first, *through, 0, 48, 600, 480), 300) << "another route than the first";
     EXPECT_GT(whiteIn(*through, 610, 200, 790, 245), 40) << "the distance left on the panel";
     EXPECT_GT(changedIn(*first, *through, 640, 255, 760, 285), 20) << "the route's length on the panel is another";
+}
+
+TEST_F(WendarWarned, OnTheDemonstrationTheFuelStationAheadIsShownOnThePOIButtonByItsMapSymbol) {
+    routeToBalzers("warned");
+    if (HasFatalFailure()) return;
+    // The navigation menu's Demonstracja drives the route.
+    tap(30, 450);
+    waitFor("warned_overlay", mapOverlayShown);
+    tapAt(kMapOverlayMenu);
+    auto menu = waitFor("warned_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
+    ASSERT_EQ(greenIn(*menu, 0, 48, 800, 480), 0) << "the navigation menu";
+    tap(676, 232);
+    // The route overview while the demonstration replays; once the car moves, Navigate follows it.
+    auto overview =
+        waitFor("warned_overview", [](const platform::Bitmap& s) { return greenIn(s, 0, 0, 800, 400) > 5000; });
+    auto moving = waitFor("warned_overview_moving",
+                          [&](const platform::Bitmap& s) { return changedIn(*overview, s, 0, 0, 800, 400) > 20; });
+    ASSERT_GT(changedIn(*overview, *moving, 0, 0, 800, 400), 20) << "the demonstration car moves";
+    tapAt(kToolbarMiddle);
+    // The button's left half at the map's top-left corner: the station symbol's blue, three times the map's size.
+    const auto symbolBlue = [](const platform::Bitmap& s) {
+        int count = 0;
+        for (int y = 48; y < 48 + 96; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const Rgb c = at(s, x, y);
+                count += c.r < 20 && std::abs(c.g - 90) < 20 && std::abs(c.b - 200) < 20;
+            }
+        return count;
+    };
+    auto shown = waitFor("warned_symbol", [&](const platform::Bitmap& s) { return symbolBlue(s) > 1000; });
+    EXPECT_GT(symbolBlue(*shown), 1000) << "the fuel symbol on the POI button";
 }
 
 }  // namespace
