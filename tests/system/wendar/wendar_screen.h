@@ -113,6 +113,7 @@ struct SPPlace {
     int x, y;
 };
 inline constexpr SPPlace kStartNavigate{520, 102};        // the start page's Nawiguj: the destination menu
+inline constexpr SPPlace kDestinationAddress{148, 119};   // its Adres: the address search
 inline constexpr SPPlace kDestinationPOI{676, 119};       // its Punkty użyteczne: points of interest by name
 inline constexpr SPPlace kDestinationNearby{148, 231};    // its W pobliżu: points of interest around a place
 inline constexpr SPPlace kDestinationPostcode{676, 231};  // its Kod pocztowy: places by their postcode

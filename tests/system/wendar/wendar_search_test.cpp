@@ -3,6 +3,8 @@
 // made the destination, to which the route is then drawn on the map; a fuel station found along a route to Balzers,
 // through which the route is then drawn.
 
+#include <algorithm>
+
 #include "pseudo_receiver.h"
 #include "wendar_window.h"
 
@@ -48,8 +50,24 @@ protected:
 
     /// Adres: Balzers typed as the town and chosen; from the car in Vaduz the route to it is drawn on the map.
     platform::BitmapRef routeToBalzers(const std::string& name) {
+        // Without a fix the program would show Balzers instead of the way there: the search around a place
+        // offers the GPS position once the receiver has one (before, the page is opened again).
         EXPECT_TRUE(startPage(*waitFor(name + "_start", startPage)));
-        tapAt(kStartAddress);
+        const auto centred = [](const platform::Bitmap& s) {
+            return searchForm(s) && whiteIn(s, 350, 196, 630, 232) > 50;
+        };
+        platform::BitmapRef form;
+        for (int attempt = 0; attempt < 10 && !(form && centred(*form)); ++attempt) {
+            if (form) tapAt(kToolbarLeft);  // Back, to the destination menu
+            if (attempt == 0) tapAt(kStartNavigate);
+            EXPECT_TRUE(destinationMenu(*waitFor(name + "_destinations", destinationMenu)));
+            tapAt(kDestinationNearby);
+            form = waitFor(name + "_nearby", searchForm);
+        }
+        EXPECT_TRUE(form && centred(*form)) << "the receiver's fix";
+        tapAt(kToolbarLeft);  // Back; the destination menu's Adres
+        EXPECT_TRUE(destinationMenu(*waitFor(name + "_destinations_fixed", destinationMenu)));
+        tapAt(kDestinationAddress);
         EXPECT_TRUE(searchForm(*waitFor(name + "_address", searchForm))) << "the address search";
         typeInto({kFieldX, searchRowY(1)}, "balzers", name + "_town");
         if (HasFatalFailure()) return nullptr;
@@ -231,6 +249,25 @@ TEST_F(WendarWarned, OnTheDemonstrationTheFuelStationAheadIsShownOnThePOIButtonB
     };
     auto shown = waitFor("warned_symbol", [&](const platform::Bitmap& s) { return symbolBlue(s) > 1000; });
     EXPECT_GT(symbolBlue(*shown), 1000) << "the fuel symbol on the POI button";
+
+    // As the car comes near, the station's icon on the map stands out in a red halo: a disc of red blended into
+    // the map, far more of it in one place than the map's thin red lines or a red icon give.
+    const auto halo = [](const platform::Bitmap& s) {
+        int most = 0;
+        for (int top = 150; top + 40 <= 480; top += 10)
+            for (int left = 100; left + 40 <= 600; left += 10) {
+                int count = 0;
+                for (int y = top; y < top + 40; ++y)
+                    for (int x = left; x < left + 40; ++x) {
+                        const Rgb c = at(s, x, y);
+                        count += c.r - std::max(c.g, c.b) > 60;
+                    }
+                most = std::max(most, count);
+            }
+        return most;
+    };
+    auto haloed = waitFor("warned_halo", [&](const platform::Bitmap& s) { return halo(s) > 400; });
+    EXPECT_GT(halo(*haloed), 400) << "the warned station's halo on the map";
 }
 
 }  // namespace
