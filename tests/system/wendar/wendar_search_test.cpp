@@ -220,7 +220,7 @@ TEST_F(WendarNearby, AFuelStationFoundAlongTheRouteToBalzersBecomesAViaPointAndT
     EXPECT_GT(changedIn(*first, *through, 640, 255, 760, 285), 20) << "the route's length on the panel is another";
 }
 
-TEST_F(WendarWarned, OnTheDemonstrationTheFuelStationAheadIsShownOnThePOIButtonByItsMapSymbol) {
+TEST_F(WendarWarned, OnTheDemonstrationTheFuelStationAheadIsShownOnThePOIButtonByItsSymbolAndHaloedOnTheMap) {
     routeToBalzers("warned");
     if (HasFatalFailure()) return;
     // The navigation menu's Demonstracja drives the route.
