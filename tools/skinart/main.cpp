@@ -1,8 +1,10 @@
 // Draws the pictures of the device skins: toolbar and menu buttons, page
 // backgrounds, the busy icon, the map's overlay buttons, its dashboard and POI
 // button, and the GPS sky and lights, written as BMP
-// files into the given folder. The build runs it, so no picture is kept in
-// the sources.
+// files into the given folder. Beside that folder, VGA and QVGA receive the
+// big pictures of the map symbols that the POI button shows ("big_" and the
+// symbol's file name), enlarged from the symbols of the sources. The build
+// runs it, so no picture is kept in the sources.
 //
 //   skinart OUTPUT_FOLDER
 
@@ -11,9 +13,13 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/drawing_objects.h"
+#include "platform/gfx/image_file.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -356,8 +362,54 @@ platform::BitmapRef ledStrip(int size) {
 
 }  // namespace
 
+namespace {
+
+/// The symbol enlarged by a whole factor, each pixel a square of them (the key colour stays sharp at the edges),
+/// above a band of the key colour where the POI button writes the distance.
+platform::BitmapRef bigSymbol(const platform::Bitmap& symbol, int factor, int band) {
+    const platform::Color key = platform::kKeyMagenta;
+    platform::BitmapRef out;
+    if (!platform::Bitmap::create(symbol.width() * factor, symbol.height() * factor + band,
+                                  platform::Bitmap::Format::Bgr24, out))
+        return nullptr;
+    for (int y = 0; y < out->height(); ++y)
+        for (int x = 0; x < out->width(); ++x)
+            out->setPixel(x, y, y < symbol.height() * factor ? symbol.pixel(x / factor, y / factor) : key);
+    return out;
+}
+
+/// The big symbol pictures of the skin from the symbol folder: three times the symbol on VGA screens, twice on
+/// QVGA ones, each with room under it for a line of the button's font.
+bool drawBigSymbols(const std::filesystem::path& symbols, const std::filesystem::path& skin) {
+    struct Screen {
+        const char* folder;
+        int factor, band;
+    };
+    bool ok = true;
+    for (const Screen& screen : {Screen{"VGA", 3, 30}, Screen{"QVGA", 2, 16}}) {
+        std::filesystem::create_directories(skin / screen.folder);
+        const picturetool::PictureFolder folder("skinart", skin / screen.folder);
+        for (const auto& entry : std::filesystem::directory_iterator(symbols)) {
+            if (entry.path().extension() != ".bmp") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+            platform::BitmapRef picture;
+            if (!platform::decodeBmp(bytes, picture) || !picture) {
+                std::fprintf(stderr, "skinart: cannot read the symbol %s\n", entry.path().c_str());
+                ok = false;
+                continue;
+            }
+            ok &= folder.save(("big_" + entry.path().filename().string()).c_str(),
+                              bigSymbol(*picture, screen.factor, screen.band));
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    return picturetool::run(argc, argv, "skinart", [](const picturetool::PictureFolder& folder) {
+    return picturetool::run(argc, argv, "skinart", [argv](const picturetool::PictureFolder& folder) {
         struct Tool {
             const char* name;
             Glyph glyph;
@@ -399,6 +451,7 @@ int main(int argc, char** argv) {
         ok &= folder.save("roll_panel.bmp", skinart::rollStrip(100, 48));
         ok &= folder.save("poi_button.bmp", skinart::poiButtonHalves(96, 96));
         ok &= folder.save("poi_curiosity.bmp", skinart::curiosityStrip(64));
+        ok &= drawBigSymbols(WENDAR_SYMBOL_SOURCES, std::filesystem::absolute(argv[1]).parent_path());
         return ok;
     });
 }

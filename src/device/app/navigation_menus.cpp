@@ -8,6 +8,7 @@
 #include "device/app/pages/sound_volume_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/voice_guidance.h"
+#include "device/search/search_neighbour_pages.h"
 #include "device/ui/page_view.h"
 #include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
@@ -24,6 +25,11 @@ constexpr int kSearchTargetPage = 46;
 constexpr std::uint32_t kQuestionWarning = 52;
 
 CQVView* view() { return CQVView::s_pView; }
+
+/// A plain message of the program's texts.
+void tell(const char16_t* key) {
+    if (IPSearchPageHost* host = getSearchPageHost()) host->messageBox(key, 0);
+}
 
 int show(int page, int state = 0) {
     CQVView* v = view();
@@ -75,7 +81,43 @@ int CPMenuNavigationPg::executeCommand(const SPControlEvent& record) {
 
 int CPMenuNavigationPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
     updateDemoButton(*this);
-    return CPMenuPg::activate(pageState, commandTarget, forward, quiet);
+    const int result = CPMenuPg::activate(pageState, commandTarget, forward, quiet);
+    if (!forward && lastNavigationCommand_ == kSearchAlongRoute) takeObjectAlongRoute();
+    return result;
+}
+
+void CPMenuNavigationPg::takeObjectAlongRoute() {
+    CQVView* v = view();
+    auto* search = dynamic_cast<CPSearchPage*>(v ? v->getPage(kSearchRouteNeighbourPageId) : nullptr);
+    ObjectPtr object;
+    // Left with Back, or with a search still to run, the page chose nothing.
+    if (search && search->getOutcome() == kCmdChoose && search->getPageState() == CPSearchPage::kStateResults) {
+        object = search->getSelectedObject();
+        search->resetOutcome();
+    }
+    if (v) v->back(0);
+    if (!object) {
+        tell(u"APP_OBJECT_NOT_FOUND");
+        return;
+    }
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    SPStopPoint point;
+    if (base::failed(controller.getRoutePoint(object, point, true))) point = {};
+    if (!controller.addViaPoint(object, &point, true)) {
+        tell(u"RTC_CANT_ADD_POINT_TO_ROUTE");
+        return;
+    }
+    // Without a fix there is no position to start from: a stop there would lie wherever the receiver last left
+    // its position, so the route is calculated over its own stops instead.
+    const bool fromPosition = controller.hasGpsFix() != 0;
+    if (fromPosition) controller.insertGpsStop(0);
+    if (controller.calculateRoute(fromPosition, false, false)) {
+        controller.startNavigation(v);
+        return;
+    }
+    if (controller.getStopCount() > 1) return;
+    controller.showObject(object);
+    controller.startNavigation(v);
 }
 
 // ---- the route menu

@@ -29,6 +29,10 @@ public:
     std::int32_t getLastNavigationCommand() const { return lastNavigationCommand_; }
 
 private:
+    /// Back from the search along the route: the chosen object becomes a via point and the navigation goes on
+    /// over the new route.
+    void takeObjectAlongRoute();
+
     std::int32_t lastNavigationCommand_ = -1;
 };
 

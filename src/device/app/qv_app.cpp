@@ -29,6 +29,7 @@
 #include "device/engine3d/memory_service.h"
 #include "device/engine3d/route_presentation.h"
 #include "device/renderer/gles_api.h"
+#include "device/renderer/icon_set.h"
 #include "device/search/poi_searcher.h"
 #include "device/search/search_page.h"
 #include "device/services/app_message_hooks.h"
@@ -452,6 +453,8 @@ bool CQVApp::openFirstDocument(const char16_t* path) {
     setSearchPageHost(viewHost_.get());
     static CPDevicePOIEnvironment poiEnvironment;
     CPPOISearcher::setEnvironment(&poiEnvironment);
+    // The points the driver is warned of stand out on the map with a halo behind their icons.
+    setIconHaloQuery([](std::uint32_t id) { return CPPOISearcher::getInstance().isInRange(id); });
     installMapWindowParts();
     // The map's memory watch releases what the program's own release does.
     SPMemoryService memory;
@@ -540,6 +543,7 @@ int CQVApp::ExitInstance() {
     getSearchParams().alternativeNames = nullptr;
     trace("3D engine shut down");
     CP3DEngine::getInstance().shutdown();
+    setIconHaloQuery(nullptr);
     mapview::exitGraphicsModule();
     CPSkinManager::destroyInstance();
     trace("settings written");

@@ -13,6 +13,8 @@ HaloQuery g_haloQuery = nullptr;
 
 constexpr std::int32_t kFallbackIcon = 1;
 constexpr std::int32_t kHaloSegments = 32;
+/// Red, opaque, in the renderer's byte order (alpha on top).
+constexpr GLColour kUntintedHalo = 0xff0000ffu;
 constexpr std::int32_t kSmallestIconSize = 500;
 constexpr std::int32_t kLargestIconSize = 5000;
 constexpr GLColour kIconTint = 0xFFFFFFFF;
@@ -25,6 +27,8 @@ std::uint32_t objectIdOf(const SPGLDrawRequest& request) {
 }  // namespace
 
 void setIconHaloQuery(HaloQuery query) { g_haloQuery = query; }
+
+HaloQuery getIconHaloQuery() { return g_haloQuery; }
 
 std::int32_t CPGLIconSprite::getLabelInfo(const CPFixedVector3&, SPGLLabelInfo& info) {
     info.worldAnchored = m_nSize;
@@ -178,7 +182,10 @@ CPGLSceneObject* CPGLIconSet::createIconObject(const SPGLDrawRequest& request, S
             sprite->m_pShape = box;
         }
     } else if (g_haloQuery && g_haloQuery(objectIdOf(request))) {
-        sprite->m_pShape = buildHalo(*quad, kHaloSegments, style.m_crColor, style.m_crColor & 0x00FFFFFFu);
+        // A symbol style without a tint of its own (alpha 0) would give a halo that cannot be seen; such icons
+        // stand out in the tint of the first symbol type instead.
+        const GLColour tint = (style.m_crColor >> 24) != 0 ? style.m_crColor : kUntintedHalo;
+        sprite->m_pShape = buildHalo(*quad, kHaloSegments, tint, tint & 0x00FFFFFFu);
     }
     return sprite;
 }

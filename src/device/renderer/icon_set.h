@@ -37,6 +37,7 @@ public:
 using HaloQuery = bool (*)(std::uint32_t objectId);
 /// Registered by the search at start; none: no halos.
 void setIconHaloQuery(HaloQuery query);
+HaloQuery getIconHaloQuery();
 
 class CPGLIconSet : public CPGLBuilder {
 public:

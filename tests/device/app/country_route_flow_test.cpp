@@ -7,14 +7,18 @@
 #include <string>
 
 #include "app_flow.h"
+#include "device/app/app_pages.h"
 #include "device/app/menu_commands.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/itinerary_page.h"
 #include "device/app/route_access.h"
 #include "device/search/search_address_page.h"
+#include "device/search/search_neighbour_pages.h"
 #include "device/search/search_page.h"
 #include "device/services/app_message_hooks.h"
+#include "geometry/polyline_geometry.h"
+#include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
 #include "support/test_data.h"
@@ -114,6 +118,69 @@ TEST_F(CountryRouteFlow, ADestinationNoRoadLeadsToIsToldByItsStopNumbersAndTheIt
     EXPECT_EQ(asked[0], "Nie można wyznaczyć trasy między punktami 1 i 2");
     EXPECT_FALSE(controller.isRouteValid());
     EXPECT_EQ(controller.getStopCount(), 2) << "the stops stay for the user to change";
+}
+
+TEST_F(CountryRouteFlow, AFuelStationFoundAlongTheRouteBecomesItsViaPointAndTheRouteRunsThroughIt) {
+    addTown(u"Vaduz");
+    addTown(u"Balzers");
+    openFromMenu<device::CPMenuPg>(device::kMenuRoutePage, device::CPMenuRoutePg::kCalculate, device::kMapPageId);
+    device::CalculatorPtr calc = device::currentCalculator();
+    ASSERT_NE(calc, nullptr);
+    ASSERT_TRUE(calc->isRouteValid());
+    const float first = calc->getLengthOfRoute();
+
+    auto* along = openFromMenu<device::CPSearchRouteNeighbourPg>(device::kMenuNavigationPageId,
+                                                                 device::CPMenuNavigationPg::kSearchAlongRoute,
+                                                                 device::kSearchRouteNeighbourPageId);
+    ASSERT_NE(along, nullptr);
+    const platform::Rect category = along->getCategory().getRect();
+    tapAt(*along, {category.right - 8, (category.top + category.bottom) / 2});
+    EXPECT_EQ(std::u16string(along->getCategory().getText().getTextPtr()), u"Stacja paliw");
+    const platform::Rect distance = along->getDistance().getRect();
+    device::CPSpinButton& far = along->getDistance();
+    for (int i = 0; i < far.getCount() && far.getValue() != far.getItemData(far.getCount() - 1); ++i)
+        tapAt(*along, {distance.right - 8, (distance.top + distance.bottom) / 2});
+    tapToolbar((800 - 96) / 2);  // Search
+    ASSERT_EQ(along->getPageState(), device::CPSearchPage::kStateResults) << (asked.empty() ? "" : asked.back());
+    const device::ObjectPtr station = along->getSelectedObject();
+    ASSERT_NE(station, nullptr) << "the first result is chosen";
+    device::CPNavigationController& controller = device::CPNavigationController::getInstance();
+    device::SPStopPoint point;
+    ASSERT_EQ(controller.getRoutePoint(station, point, true), base::S_OK);
+    asked.clear();
+    tapToolbar(800 - 104);  // Choose
+
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    ASSERT_EQ(controller.getStopCount(), 3) << "Vaduz, the station and Balzers";
+    const base::SPDPoint via = calc->getStop(1)->getPosition();
+    EXPECT_LT(std::hypot(via.x - point.x, via.y - point.y) * device::mapMetresPerUnit(), 1.0)
+        << "the station is the route's second stop";
+    ASSERT_TRUE(calc->isRouteValid()) << "the route is calculated again through it";
+    EXPECT_NE(calc->getLengthOfRoute(), first);
+    const geometry::CPPolylineGeometry* line = calc->getRouteLine();
+    ASSERT_NE(line, nullptr);
+    base::SPDPoint foot;
+    float at = 0.0f;
+    const double across = std::sqrt(line->projectPoint(&via, &foot, &at, nullptr, nullptr, nullptr));
+    EXPECT_LT(across * device::mapMetresPerUnit(), 30.0) << "the route passes the station";
+    EXPECT_EQ(currentPage(), device::kMapPageId) << "the navigation goes on, on the map";
+    shoot("country_via_station");
+}
+
+TEST_F(CountryRouteFlow, TheSearchAlongTheRouteWithoutARouteSaysARouteIsNeededAndBackWithNothingChosenSaysSo) {
+    auto* along = openFromMenu<device::CPSearchRouteNeighbourPg>(device::kMenuNavigationPageId,
+                                                                 device::CPMenuNavigationPg::kSearchAlongRoute,
+                                                                 device::kSearchRouteNeighbourPageId);
+    ASSERT_NE(along, nullptr);
+    asked.clear();
+    tapToolbar((800 - 96) / 2);  // Search
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], platform::toUtf8(kernel::translate(u"APP_CALCULATE_TO_SEARCH_NEIGHBOUR")));
+    asked.clear();
+    tapToolbar(0);  // Back
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], platform::toUtf8(kernel::translate(u"APP_OBJECT_NOT_FOUND")));
+    EXPECT_EQ(device::CPNavigationController::getInstance().getStopCount(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,11 +16,14 @@
 #include "device/app/navigation_controller.h"
 #include "device/app/pages/list_page.h"
 #include "device/app/pages/map_page.h"
+#include "device/app/pages/poi_button.h"
 #include "device/app/pages/poi_display_page.h"
 #include "device/app/pages/poi_warnings_pages.h"
 #include "device/engine3d/map_window.h"
+#include "device/renderer/icon_set.h"
 #include "device/search/poi_environment.h"
 #include "device/search/search_page.h"
+#include "device/services/app_message_hooks.h"
 #include "device/services/gps_manager.h"
 #include "styling/profile_manager.h"
 
@@ -415,6 +420,72 @@ TEST_F(POIPages, TheSettingsPageShowsTheLargestChoiceNotAboveEachValueAndCyclesI
     tapToolbar(kAcceptButtonLeft);
     EXPECT_NE(currentPage(), before);
     EXPECT_EQ(edited.maxDistance, 500.0f);
+}
+
+// ---- the warned point on the map's POI button
+
+TEST_F(POIPages, TheWarnedPointHasAHaloOnTheMapAndIsShownOnThePOIButtonByTheBigPictureOfItsMapSymbol) {
+    // The map draws the pharmacy with its "pharmacy.bmp" symbol: the skin's big picture of it is the button's.
+    EXPECT_EQ(textOf(CPPOIButton::bigPictureName(kPharmacy, true)), "Skins\\VGA\\big_pharmacy.bmp");
+    EXPECT_EQ(textOf(CPPOIButton::bigPictureName(kPharmacy, false)), "Skins\\QVGA\\big_pharmacy.bmp");
+    EXPECT_EQ(textOf(CPPOIButton::bigPictureName(65000, true)), "") << "a code the map has no symbol for";
+
+    // A kind that the button shows (type 0), warned of on a drive.
+    CPPOISearcherCategoryInfo info;
+    info.featureCodes = {kPharmacy};
+    info.categoryType = 0;
+    CPPOISearcherCategory category = info.makeCategory();
+    category.radius = 500.0f;
+    category.angle = 90.0f;
+    searcher().removeAllCategories();
+    ASSERT_GE(searcher().addCategory(category), 0);
+    const SPPOICandidate pharmacy = onlyPointOf(kPharmacy);
+    ASSERT_TRUE(firstWarnedAt(pharmacy)) << "the pharmacy ahead is warned of";
+    // The map's icons ask the program which points stand out with a halo: the one warned of, no other.
+    const HaloQuery haloed = getIconHaloQuery();
+    ASSERT_NE(haloed, nullptr) << "the program tells the map's icons which points the driver is warned of";
+    EXPECT_TRUE(haloed(pharmacy.id));
+    EXPECT_FALSE(haloed(pharmacy.id + 1));
+
+    view()->showPage(kMapPageId, CPMapPg::kPosition, nullptr, 0);
+    pump();
+    CPMapPg* map = CPMapPg::fromView();
+    ASSERT_NE(map, nullptr);
+    CPPOIButton* button = map->getPOIButton();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << "the button follows the tracking in the position view";
+    const auto greenOfThePicture = [&](const std::string& shot) {
+        shoot(shot);
+        const platform::BitmapRef screen = host->grab();
+        const platform::Point corner = button->clientToScreen({0, 0});
+        const platform::Point frame = app.getMainFrame()->clientToScreen({0, 0});
+        int green = 0;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const platform::Color c = screen->pixel(corner.x - frame.x + x, corner.y - frame.y + y);
+                green += platform::redOf(c) < 20 && std::abs(int(platform::greenOf(c)) - 150) < 20 &&
+                         std::abs(int(platform::blueOf(c)) - 70) < 20;
+            }
+        return green;
+    };
+    button->onTracking(-1, 0.0, 0);
+    pump();
+    ASSERT_TRUE(button->isLeftShown());
+    EXPECT_EQ(button->getPictureCode(), kPharmacy);
+    EXPECT_GT(greenOfThePicture("poi_button_pharmacy"), 1500) << "the symbol's green, three times the map's size";
+
+    // A picture that is gone or damaged: the half shows its plain background, nothing of the picture.
+    const std::filesystem::path picture = device.program() / "Skins" / "VGA" / "big_pharmacy.bmp";
+    for (const char* damage : {"gone", "damaged"}) {
+        button->setPictureCode(0);
+        pump();
+        std::filesystem::remove(picture);
+        if (std::string(damage) == "damaged") std::ofstream(picture, std::ios::binary) << "BM\x10\0\0\0garbage";
+        button->setPictureCode(kPharmacy);
+        pump();
+        ASSERT_TRUE(button->isLeftShown());
+        EXPECT_EQ(greenOfThePicture(std::string("poi_button_") + damage), 0) << damage;
+    }
 }
 
 }  // namespace

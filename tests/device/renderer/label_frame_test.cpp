@@ -153,6 +153,33 @@ TEST_F(LabelFrame, AnIconsSizeIsKeptBetween500And5000) {
     }
 }
 
+TEST_F(LabelFrame, AFoundPointsIconGetsAHaloInItsStylesTintOrInRedWithoutOne) {
+    setIconHaloQuery([](std::uint32_t id) { return id == 7; });
+    SPGLDrawRequest r;
+    r.m_nStyleId = kCafe;
+    r.m_nKind = 4;
+    r.m_ptMap = {100, 100};
+    for (const auto& [tint, centre] : {std::pair{0xFF00FF00u, 0xFF00FF00u}, std::pair{0u, 0xFF0000FFu}}) {
+        SPGLStyle style;
+        style.m_nKind = 4;
+        style.m_nSize = 1000;
+        style.m_crColor = tint;
+        for (const std::uint8_t id : {std::uint8_t{7}, std::uint8_t{8}}) {
+            r.m_abData[0] = id;
+            auto* sprite = static_cast<CPGLIconSprite*>(icons().createIconObject(r, style));
+            ASSERT_NE(sprite, nullptr);
+            if (id != 7) {
+                EXPECT_EQ(sprite->m_pShape, nullptr) << "a point nobody found has no halo";
+                continue;
+            }
+            ASSERT_NE(sprite->m_pShape, nullptr) << tint;
+            EXPECT_EQ(sprite->m_pShape->fanColours()[0], centre) << tint;
+            EXPECT_EQ(sprite->m_pShape->fanColours()[1], centre & 0x00FFFFFFu) << "fading out at the rim";
+        }
+    }
+    setIconHaloQuery(nullptr);
+}
+
 TEST_F(LabelFrame, AMissingFontSheetGivesNoLabel) {
     auto* style = new SPGLStyle;
     style->m_nKind = 3;

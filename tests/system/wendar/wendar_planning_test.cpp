@@ -25,16 +25,6 @@ int routeIn(const platform::Bitmap& screen, int left, int top, int right, int bo
     return count;
 }
 
-/// The pixels of the box where one picture shows the route and the other does not.
-int routeMovedIn(const platform::Bitmap& before, const platform::Bitmap& after, int left, int top, int right,
-                 int bottom) {
-    const auto route = [](const Rgb& c) { return c.r > 180 && c.g < 90 && c.b > 180; };
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) count += route(at(before, x, y)) != route(at(after, x, y));
-    return count;
-}
-
 /// The orange of a checked menu entry's tick and edge.
 int checkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
     int count = 0;

@@ -98,11 +98,22 @@ inline int routeIn(const platform::Bitmap& screen, int left, int top, int right,
     return count;
 }
 
+/// The pixels of the box where one picture shows the route and the other does not.
+inline int routeMovedIn(const platform::Bitmap& before, const platform::Bitmap& after, int left, int top, int right,
+                        int bottom) {
+    const auto route = [](const Rgb& c) { return c.r > 180 && c.g < 90 && c.b > 180; };
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) count += route(at(before, x, y)) != route(at(after, x, y));
+    return count;
+}
+
 /// Where the project's 800 x 480 skin puts what a user taps, and how its pages look.
 struct SPPlace {
     int x, y;
 };
 inline constexpr SPPlace kStartNavigate{520, 102};        // the start page's Nawiguj: the destination menu
+inline constexpr SPPlace kDestinationAddress{148, 119};   // its Adres: the address search
 inline constexpr SPPlace kDestinationPOI{676, 119};       // its Punkty użyteczne: points of interest by name
 inline constexpr SPPlace kDestinationNearby{148, 231};    // its W pobliżu: points of interest around a place
 inline constexpr SPPlace kDestinationPostcode{676, 231};  // its Kod pocztowy: places by their postcode

@@ -1,6 +1,9 @@
 // Destinations found in the device program's window as an owner finds them: an address typed on the keyboard page
 // and shown on the map; a point of interest near where the car stands, by its category, chosen from the list and
-// made the destination, to which the route is then drawn on the map.
+// made the destination, to which the route is then drawn on the map; a fuel station found along a route to Balzers,
+// through which the route is then drawn.
+
+#include <algorithm>
 
 #include "pseudo_receiver.h"
 #include "wendar_window.h"
@@ -30,7 +33,64 @@ protected:
         ASSERT_GT(changedIn(*before, *after, 350, y - 20, 630, y + 20), 50) << "the choice shows its next value";
     }
 
+    /// Taps the field, types the text on the keyboard page and accepts it: back on the search page's form.
+    void typeInto(SPPlace field, const std::string& text, const std::string& name) {
+        tapAt(field);
+        ASSERT_TRUE(keyboardPage(*waitFor(name + "_keyboard", keyboardPage))) << "the keyboard page for " << text;
+        typeOnKeyboard(text);
+        waitFor(name + "_typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
+        tapAt(kKeyboardOK);
+        ASSERT_TRUE(searchForm(*waitFor(name + "_form", searchForm))) << "back on the form";
+    }
+
+    /// Navigating, the panel tells the distance left in large white figures.
+    static bool routed(const platform::Bitmap& s) {
+        return routeIn(s, 0, 48, 600, 480) > 800 && whiteIn(s, 610, 200, 790, 245) > 40;
+    }
+
+    /// Adres: Balzers typed as the town and chosen; from the car in Vaduz the route to it is drawn on the map.
+    platform::BitmapRef routeToBalzers(const std::string& name) {
+        // Without a fix the program would show Balzers instead of the way there: the search around a place
+        // offers the GPS position once the receiver has one (before, the page is opened again).
+        EXPECT_TRUE(startPage(*waitFor(name + "_start", startPage)));
+        const auto centred = [](const platform::Bitmap& s) {
+            return searchForm(s) && whiteIn(s, 350, 196, 630, 232) > 50;
+        };
+        platform::BitmapRef form;
+        for (int attempt = 0; attempt < 10 && !(form && centred(*form)); ++attempt) {
+            if (form) tapAt(kToolbarLeft);  // Back, to the destination menu
+            if (attempt == 0) tapAt(kStartNavigate);
+            EXPECT_TRUE(destinationMenu(*waitFor(name + "_destinations", destinationMenu)));
+            tapAt(kDestinationNearby);
+            form = waitFor(name + "_nearby", searchForm);
+        }
+        EXPECT_TRUE(form && centred(*form)) << "the receiver's fix";
+        tapAt(kToolbarLeft);  // Back; the destination menu's Adres
+        EXPECT_TRUE(destinationMenu(*waitFor(name + "_destinations_fixed", destinationMenu)));
+        tapAt(kDestinationAddress);
+        EXPECT_TRUE(searchForm(*waitFor(name + "_address", searchForm))) << "the address search";
+        typeInto({kFieldX, searchRowY(1)}, "balzers", name + "_town");
+        if (HasFatalFailure()) return nullptr;
+        tapAt(kToolbarMiddle);  // Search
+        EXPECT_TRUE(resultList(*waitFor(name + "_towns", resultList)));
+        tapAt(kToolbarRight);  // Choose
+        auto first = waitFor(name + "_first_route", routed);
+        EXPECT_TRUE(routed(*first)) << "the route to Balzers on the map";
+        return first;
+    }
+
     PseudoReceiver receiver;
+};
+
+/// The same car, whose owner asked to be told of the fuel stations ahead on the map's POI button.
+class WendarWarned : public WendarNearby {
+protected:
+    std::string userSettings() const override {
+        return std::string(kReceiverSettings) +
+               "[Wendar\\POISearcher]\nCategoriesCnt=1\nSearchBars=0\n"
+               "[Wendar\\POISearcher\\Category1]\nFeatureCodes=2001\nCategoryType=0\nMaxDist=5000\n"
+               "Left=1000\nRight=1000\n";
+    }
 };
 
 /// A device without a receiver: the owner goes on without one.
@@ -198,6 +258,87 @@ TEST_F(WendarNearby, AFuelStationNearThePositionIsChosenFromTheListAndTheRouteTo
     auto route = waitFor("nearby_route", [](const platform::Bitmap& s) { return routeIn(s, 0, 48, 600, 480) > 800; });
     EXPECT_GT(routeIn(*route, 0, 48, 600, 480), 800) << "the route to the station on the map";
     EXPECT_GT(whiteIn(*route, 610, 200, 790, 245), 40) << "the distance left to it on the panel";
+}
+
+TEST_F(WendarNearby, AFuelStationFoundAlongTheRouteToBalzersBecomesAViaPointAndTheRouteIsDrawnThroughIt) {
+    auto first = routeToBalzers("via");
+    if (HasFatalFailure()) return;
+
+    // The map's menu in navigation is the navigation menu; its Szukaj wzdłuż trasy opens the search along the
+    // route, whose category after "Wszystkie" is the fuel stations, up to 2 km from the route.
+    tap(30, 450);
+    waitFor("via_overlay", mapOverlayShown);
+    tapAt(kMapOverlayMenu);
+    auto menu = waitFor("via_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
+    ASSERT_EQ(greenIn(*menu, 0, 48, 800, 480), 0) << "the navigation menu";
+    tap(148, 232);
+    ASSERT_TRUE(searchForm(*waitFor("via_along", searchForm))) << "the search along the route";
+    nextChoice(1, "via_category");
+    for (int step = 0; step < 4 && !HasFatalFailure(); ++step) nextChoice(3, "via_distance_" + std::to_string(step));
+    if (HasFatalFailure()) return;
+    tapAt(kToolbarMiddle);  // Search
+    auto found = waitFor("via_stations", resultList);
+    ASSERT_TRUE(resultList(*found)) << "stations along the route are listed";
+
+    // The first one chosen: the route is calculated again through it and the navigation goes on along it.
+    tapAt(kToolbarRight);  // Choose
+    auto through = waitFor("via_route_through", [&](const platform::Bitmap& s) {
+        return routed(s) && routeMovedIn(*first, s, 0, 48, 600, 480) > 300;
+    });
+    EXPECT_GT(routeIn(*through, 0, 48, 600, 480), 800) << "a route on the map";
+    EXPECT_GT(routeMovedIn(*first, *through, 0, 48, 600, 480), 300) << "another route than the first";
+    EXPECT_GT(whiteIn(*through, 610, 200, 790, 245), 40) << "the distance left on the panel";
+    EXPECT_GT(changedIn(*first, *through, 640, 255, 760, 285), 20) << "the route's length on the panel is another";
+}
+
+TEST_F(WendarWarned, OnTheDemonstrationTheFuelStationAheadIsShownOnThePOIButtonByItsSymbolAndHaloedOnTheMap) {
+    routeToBalzers("warned");
+    if (HasFatalFailure()) return;
+    // The navigation menu's Demonstracja drives the route.
+    tap(30, 450);
+    waitFor("warned_overlay", mapOverlayShown);
+    tapAt(kMapOverlayMenu);
+    auto menu = waitFor("warned_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
+    ASSERT_EQ(greenIn(*menu, 0, 48, 800, 480), 0) << "the navigation menu";
+    tap(676, 232);
+    // The route overview while the demonstration replays; once the car moves, Navigate follows it.
+    auto overview =
+        waitFor("warned_overview", [](const platform::Bitmap& s) { return greenIn(s, 0, 0, 800, 400) > 5000; });
+    auto moving = waitFor("warned_overview_moving",
+                          [&](const platform::Bitmap& s) { return changedIn(*overview, s, 0, 0, 800, 400) > 20; });
+    ASSERT_GT(changedIn(*overview, *moving, 0, 0, 800, 400), 20) << "the demonstration car moves";
+    tapAt(kToolbarMiddle);
+    // The button's left half at the map's top-left corner: the station symbol's blue, three times the map's size.
+    const auto symbolBlue = [](const platform::Bitmap& s) {
+        int count = 0;
+        for (int y = 48; y < 48 + 96; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const Rgb c = at(s, x, y);
+                count += c.r < 20 && std::abs(c.g - 90) < 20 && std::abs(c.b - 200) < 20;
+            }
+        return count;
+    };
+    auto shown = waitFor("warned_symbol", [&](const platform::Bitmap& s) { return symbolBlue(s) > 1000; });
+    EXPECT_GT(symbolBlue(*shown), 1000) << "the fuel symbol on the POI button";
+
+    // As the car comes near, the station's icon on the map stands out in a red halo: a disc of red blended into
+    // the map, far more of it in one place than the map's thin red lines or a red icon give.
+    const auto halo = [](const platform::Bitmap& s) {
+        int most = 0;
+        for (int top = 150; top + 40 <= 480; top += 10)
+            for (int left = 100; left + 40 <= 600; left += 10) {
+                int count = 0;
+                for (int y = top; y < top + 40; ++y)
+                    for (int x = left; x < left + 40; ++x) {
+                        const Rgb c = at(s, x, y);
+                        count += c.r - std::max(c.g, c.b) > 60;
+                    }
+                most = std::max(most, count);
+            }
+        return most;
+    };
+    auto haloed = waitFor("warned_halo", [&](const platform::Bitmap& s) { return halo(s) > 400; });
+    EXPECT_GT(halo(*haloed), 400) << "the warned station's halo on the map";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "device/app/qv_app.h"
 #include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
+#include "device/engine3d/engine.h"
 #include "device/search/poi_searcher.h"
 #include "device/services/gps_manager.h"
 #include "device/services/humlet_control.h"
@@ -18,6 +19,10 @@
 #include "directions/direction.h"
 #include "platform/gfx/device_context.h"
 #include "routing/calculator/route_calculator.h"
+#include "styling/gl.h"
+#include "styling/gl_symbol.h"
+#include "styling/presentation.h"
+#include "styling/profile.h"
 
 namespace device {
 
@@ -27,6 +32,11 @@ constexpr char16_t kWindowTitle[] = u"POIButton";
 constexpr char16_t kFontFace[] = u"Tahoma";
 constexpr std::int32_t kFontWeight = 700;
 constexpr std::uint8_t kFontQuality = 5;
+/// The skin's folder in the program folder; the big symbol pictures lie in its "VGA" or "QVGA" subfolder.
+constexpr char16_t kSkinFolder[] = u"Skins\\";
+/// The scale whose presentation of a feature code gives the symbol that the button shows.
+constexpr styling::UINT kSymbolScale = 2000;
+constexpr std::size_t kMaxPictureName = 260;
 /// Route item kinds (as the tracking reports them) after which the left half looks for what lies ahead.
 constexpr int kTrackNormal = 0;
 
@@ -60,7 +70,37 @@ std::vector<CPPOIButton::SPRouteStep> routeSteps(routing::CPMemoryRouteCalculato
     return steps;
 }
 
+/// The picture file of the bitmap symbol that the map's profile draws the feature code with at 1:2000; empty when
+/// the code has no such symbol.
+base::CPString symbolBitmapName(std::uint16_t code) {
+    styling::CPProfile* profile = CP3DEngine::getInstance().getProfile();
+    styling::CPGL* gl = styling::getGL();
+    if (!profile || !gl) return {};
+    const styling::WORD featureCode = code, attribute = 0;
+    base::CPSmartPtr<styling::CPPresentation> presentation, atScale;
+    if (base::failed(profile->getPresentation(&featureCode, &attribute, presentation)) || !presentation) return {};
+    const styling::UINT scale = kSymbolScale;
+    if (base::failed(presentation->getPresentationAtScale(&scale, atScale, 0)) || !atScale) return {};
+    const auto* ordinary = dynamic_cast<const styling::CPOrdinaryPresentation*>(atScale.get());
+    styling::CPGLObject* object = nullptr;
+    if (!ordinary || base::failed(gl->getObject(ordinary->getGLObjID(), object))) return {};
+    const auto* symbol = dynamic_cast<const styling::CPGLSymbol*>(object);
+    if (!symbol || !symbol->isRaster() || !symbol->getFileName() || !*symbol->getFileName()) return {};
+    return symbol->getFileName();
+}
+
 }  // namespace
+
+base::CPString CPPOIButton::bigPictureName(std::uint16_t code, bool largeScreen) {
+    const base::CPString symbol = symbolBitmapName(code);
+    if (symbol.isEmpty()) return {};
+    base::CPString folder(kSkinFolder);
+    folder += largeScreen ? u"VGA" : u"QVGA";
+    base::CPString name;
+    name.format(u"%s\\big_%s", folder.getTextPtr(), symbol.getTextPtr());
+    if (static_cast<std::size_t>(name.getLength()) >= kMaxPictureName) return {};
+    return name;
+}
 
 CPPOIButton::CPPOIButton() = default;
 
@@ -118,7 +158,27 @@ void CPPOIButton::acquireImages() {
         if (const SPImageEntry* entry = cache.acquireImage(curiosityName_)) curiosityStrip_ = entry->bitmap;
 }
 
+void CPPOIButton::acquireSymbol() {
+    if (symbolCode_ == pictureCode_) return;
+    releaseSymbol();
+    symbolCode_ = pictureCode_;
+    CQVApp* app = CQVApp::getApp();
+    symbolName_ = bigPictureName(pictureCode_, app && app->isLargeScreen());
+    if (symbolName_.isEmpty()) return;
+    // A picture that is missing or cannot be decoded comes back without a bitmap, and nothing is drawn of it.
+    if (const SPImageEntry* entry = CPImageCache::instance().acquireImage(symbolName_)) symbol_ = entry->bitmap;
+    if (!symbol_) CPImageCache::instance().releaseImage(symbolName_);
+}
+
+void CPPOIButton::releaseSymbol() {
+    if (symbol_) CPImageCache::instance().releaseImage(symbolName_);
+    symbol_ = nullptr;
+    symbolName_ = base::CPString();
+    symbolCode_ = kNoSymbol;
+}
+
 void CPPOIButton::releaseImages() {
+    releaseSymbol();
     CPImageCache& cache = CPImageCache::instance();
     if (background_) cache.releaseImage(backgroundName_);
     if (curiosityStrip_) cache.releaseImage(curiosityName_);
@@ -363,12 +423,21 @@ void CPPOIButton::paint() {
     std::int32_t right = 0;
     if (leftShown_) {
         work->bitBlt(0, 0, halfWidth_, height_, source.get(), 0, 0, platform::SRCCOPY);
-        platform::Rect under{0, 0, halfWidth_, height_};
-        if (font_) work->selectObject(font_);
-        work->setBkMode(platform::TRANSPARENT);
-        work->setTextColor(kTextColour);
-        work->drawText(std::u16string_view(text_.getTextPtr()), under,
-                       platform::DT_CENTER | platform::DT_BOTTOM | platform::DT_SINGLELINE);
+        acquireSymbol();
+        if (symbol_) {
+            // The symbol in the middle of the half; the distance along its lower edge.
+            const std::int32_t width = symbol_->width(), height = symbol_->height();
+            const std::int32_t left = (halfWidth_ - width) / 2, top = (height_ - height) / 2;
+            source->selectObject(symbol_);
+            work->transparentBlt(left, top, width, height, source.get(), 0, 0, width, height, platform::kKeyMagenta);
+            platform::Rect under{0, 0, halfWidth_, top + height};
+            if (font_) work->selectObject(font_);
+            work->setBkMode(platform::TRANSPARENT);
+            work->setTextColor(kTextColour);
+            work->drawText(std::u16string_view(text_.getTextPtr()), under,
+                           platform::DT_CENTER | platform::DT_BOTTOM | platform::DT_SINGLELINE);
+            source->selectObject(background_);
+        }
         right = halfWidth_;
     }
     if (curiosityShown_) {

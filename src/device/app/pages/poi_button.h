@@ -70,6 +70,9 @@ public:
     void setText(const base::CPString& text);
     void setPictureCode(std::uint16_t code);
 
+    /// The big picture of a feature code's map symbol in the skin ("Skins\VGA\big_<symbol>" on large screens,
+    /// QVGA otherwise); empty when the map draws the code with no bitmap symbol.
+    static base::CPString bigPictureName(std::uint16_t code, bool largeScreen);
     /// "1.2km" from 1000 m on; below, whole metres (tens above 10 m) right-aligned in three places.
     static base::CPString distanceText(float metres);
     /// The index of the stop step near the car, ahead within `range` or else behind it; -1 when there is none or
@@ -97,6 +100,9 @@ private:
     void paint();
     void acquireImages();
     void releaseImages();
+    /// Loads the big picture of the picture code's symbol when the code changed since the last one.
+    void acquireSymbol();
+    void releaseSymbol();
 
     base::CPString backgroundName_, curiosityName_;
     platform::BitmapRef background_, curiosityStrip_;
@@ -104,6 +110,10 @@ private:
     std::int32_t halfWidth_ = 0, height_ = 0;
     platform::Point origin_{0, 0};
     std::uint16_t pictureCode_ = 0;
+    static constexpr std::int32_t kNoSymbol = -1;
+    std::int32_t symbolCode_ = kNoSymbol;
+    base::CPString symbolName_;
+    platform::BitmapRef symbol_;
     float distance_ = 0.0f;
     base::CPString text_;
     int mode_ = kWarning;
