@@ -2,6 +2,7 @@
 // list: the legs, the stops' user nodes and links, the item build.
 
 #include "base/codec/compact_length.h"
+#include "data/data_errors.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "directions/polyline_join.h"
@@ -300,8 +301,11 @@ HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
     IPRoadLocator* locator = getRoadLocator();
     if (!locator) return stop.bindToRoad();
     SPNearestRoad road;
-    if (base::failed(locator->findNearestRoad(stop.getPosition(), stop.getMode(), &road)) || road.element.isNull())
-        return kErrNoRoadNearStop;
+    if (base::failed(locator->findNearestRoad(stop.getPosition(), stop.getMode(), &road)) || road.element.isNull()) {
+        // Roads the damaged graph could not confirm are no sign that none is near.
+        const data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
+        return graph && graph->m_bGraphsCheckFailed ? data::kErrDamagedDataFile : kErrNoRoadNearStop;
+    }
     SPStopBinding binding;
     binding.element = road.element;
     binding.projection = road.point;
