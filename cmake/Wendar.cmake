@@ -117,12 +117,16 @@ function(wendar_bench)
   set_property(GLOBAL APPEND PROPERTY WENDAR_BENCHES "${target}")
 endfunction()
 
-# wendar_fuzz(NAME <name> SOURCES <files...> DEPS <targets...>)
+# wendar_fuzz(NAME <name> SOURCES <files...> DEPS <targets...> [RUNS <n>])
 # A fuzz target (LLVMFuzzerTestOneInput). Under g++ it is linked with a
 # replaying driver that feeds it seeded random and mutated inputs; ctest runs
-# it with the label "fuzz" for a bounded number of inputs.
+# it with the label "fuzz" for a bounded number of inputs (20,000, or RUNS for
+# a target whose every input starts a whole data set).
 function(wendar_fuzz)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;RUNS" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 20000)
+  endif()
   set(target "fuzz_${ARG_NAME}")
   add_executable(${target} ${ARG_SOURCES})
   set_property(GLOBAL APPEND PROPERTY WENDAR_FUZZ_TARGETS "${target}")
@@ -133,7 +137,7 @@ function(wendar_fuzz)
     add_test(NAME "fuzz.${ARG_NAME}" COMMAND ${target} -runs=2000 -seed=1)
   else()
     target_link_libraries(${target} PRIVATE wendar_options fuzz_driver ${ARG_DEPS})
-    add_test(NAME "fuzz.${ARG_NAME}" COMMAND ${target} --runs=20000)
+    add_test(NAME "fuzz.${ARG_NAME}" COMMAND ${target} --runs=${ARG_RUNS})
   endif()
   set_tests_properties("fuzz.${ARG_NAME}" PROPERTIES LABELS "fuzz")
   if(WENDAR_SANITIZE)

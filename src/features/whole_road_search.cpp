@@ -55,6 +55,12 @@ void scanWholeRoads(data::CPObjectCache& cache, const base::SPDRect& rect, const
     });
 }
 
+/// Whether a wider search can still find a road that the graph lets through: without a graph, or with one found
+/// damaged, no road is let through, and each wider square would read more of the map for nothing.
+bool graphCanConfirm(const data::CPRoadGraph* graph, bool needed) {
+    return !needed || (graph != nullptr && !graph->m_bGraphsCheckFailed);
+}
+
 data::CPRoadGraph* graphFor(int mode) {
     data::CPRoadGraph* graph = nullptr;
     if (mode != kRoadModeAny && base::failed(data::getRoadGraph(&graph))) graph = nullptr;
@@ -150,7 +156,7 @@ HRESULT findNearestRoadElement(int x, int y, CPSmartPtr<CPRoad>* out, geometry::
             best = value;
             found = CPSmartPtr<CPRoad>(&road);
         });
-        if (found) break;
+        if (found || !graphCanConfirm(graph, mode != kRoadModeAny)) break;
         h += step;
         if (h > kLastHalfSizeUnits) break;
     }
