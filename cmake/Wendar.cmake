@@ -78,11 +78,13 @@ function(wendar_program)
   target_link_libraries(${ARG_NAME} PRIVATE wendar_options ${ARG_DEPS})
 endfunction()
 
-# wendar_test([SERIAL] DEPS <targets...>)
+# wendar_test([SERIAL] [TIMEOUT <seconds>] DEPS <targets...>)
 # In tests/<label>/: one GoogleTest program for the label, from every source
-# file of the folder. Each test case becomes a ctest test carrying the label.
+# file of the folder. Each test case becomes a ctest test carrying the label;
+# TIMEOUT ends each of them after that many seconds, for tests of programs
+# that once ran without end.
 function(wendar_test)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "DEPS" ${ARGN})
   file(RELATIVE_PATH label "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   wendar_target_name(name "${label}")
   wendar_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -91,6 +93,10 @@ function(wendar_test)
   target_link_libraries(${target} PRIVATE wendar_options test_main test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   # SERIAL: tests that follow a real program in real time run alone, not beside a machine full of other tests.
   # CI's run of each program as one process reads the marker beside the program.
+  set(timeout "")
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   set(serial "")
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
@@ -100,7 +106,7 @@ function(wendar_test)
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${label}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial}
+    PROPERTIES LABELS "${label}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial} ${timeout}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
 
