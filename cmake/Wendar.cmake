@@ -79,14 +79,15 @@ function(wendar_program)
   target_link_libraries(${ARG_NAME} PRIVATE wendar_options ${ARG_DEPS})
 endfunction()
 
-# wendar_test([SERIAL] [SLOW | SLOW_TESTS <patterns...>] DEPS <targets...>)
+# wendar_test([SERIAL] [SLOW | SLOW_TESTS <patterns...>] [TIMEOUT <seconds>] DEPS <targets...>)
 # In tests/<label>/: one GoogleTest program for the label, from every source
 # file of the folder. Each test case becomes a ctest test carrying the label.
 # SLOW gives every test of the program the label "slow" as well, SLOW_TESTS
 # those that match the GoogleTest filter patterns ("Suite.*", "*.Drives*"):
-# the long ones, which `scripts/test fast` leaves out.
+# the long ones, which `scripts/test fast` leaves out. TIMEOUT ends each test
+# after that many seconds, for tests of programs that once ran without end.
 function(wendar_test)
-  cmake_parse_arguments(ARG "SERIAL;SLOW" "" "DEPS;SLOW_TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;SLOW" "TIMEOUT" "DEPS;SLOW_TESTS" ${ARGN})
   file(RELATIVE_PATH label "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   wendar_target_name(name "${label}")
   wendar_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -95,6 +96,10 @@ function(wendar_test)
   target_link_libraries(${target} PRIVATE wendar_options test_main test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   # SERIAL: tests that follow a real program in real time run alone, not beside a machine full of other tests.
   # CI's run of each program as one process reads the marker beside the program.
+  set(timeout "")
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   set(serial "")
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
@@ -103,7 +108,7 @@ function(wendar_test)
     file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}.runs-alone")
   endif()
   set(common DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial})
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial} ${timeout})
   if(ARG_SLOW)
     gtest_discover_tests(${target} ${common} TEST_LIST ${target}_slow PROPERTIES LABELS "${label}" ${properties})
   elseif(ARG_SLOW_TESTS)
@@ -140,12 +145,16 @@ function(wendar_bench)
   set_property(GLOBAL APPEND PROPERTY WENDAR_BENCHES "${target}")
 endfunction()
 
-# wendar_fuzz(NAME <name> SOURCES <files...> DEPS <targets...>)
+# wendar_fuzz(NAME <name> SOURCES <files...> DEPS <targets...> [RUNS <n>])
 # A fuzz target (LLVMFuzzerTestOneInput). Under g++ it is linked with a
 # replaying driver that feeds it seeded random and mutated inputs; ctest runs
-# it with the label "fuzz" for a bounded number of inputs.
+# it with the label "fuzz" for a bounded number of inputs (20,000, or RUNS for
+# a target whose every input starts a whole data set).
 function(wendar_fuzz)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;RUNS" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 20000)
+  endif()
   set(target "fuzz_${ARG_NAME}")
   add_executable(${target} ${ARG_SOURCES})
   set_property(GLOBAL APPEND PROPERTY WENDAR_FUZZ_TARGETS "${target}")
@@ -156,7 +165,7 @@ function(wendar_fuzz)
     add_test(NAME "fuzz.${ARG_NAME}" COMMAND ${target} -runs=2000 -seed=1)
   else()
     target_link_libraries(${target} PRIVATE wendar_options fuzz_driver ${ARG_DEPS})
-    add_test(NAME "fuzz.${ARG_NAME}" COMMAND ${target} --runs=20000)
+    add_test(NAME "fuzz.${ARG_NAME}" COMMAND ${target} --runs=${ARG_RUNS})
   endif()
   set_tests_properties("fuzz.${ARG_NAME}" PROPERTIES LABELS "fuzz")
   if(WENDAR_SANITIZE)

@@ -10,6 +10,11 @@ gather_seeds() {
     [[ $target == "$name" ]] || continue
     for pattern in $patterns; do
       pattern=${pattern/#town\//$out/town/}
+      # data/ is the real data of WENDAR_TEST_DATA, read in place when it is there.
+      if [[ $pattern == data/* ]]; then
+        [[ -n ${WENDAR_TEST_DATA:-} ]] || continue
+        pattern=$WENDAR_TEST_DATA/${pattern#data/}
+      fi
       for file in $pattern; do
         [[ -f $file ]] && cp "$file" "$corpus/$(echo "$file" | tr '/' '_')"
       done
@@ -26,8 +31,9 @@ run_target() {
   mkdir -p "$dir/corpus" "$dir/findings" "$dir/scratch"
   gather_seeds "$name" "$dir/corpus"
   # A target runs in a scratch folder of its own, so that files it makes stay there.
+  # A target that needs a data set to read its input beside is given the town's, unless told another.
   local status=0
-  (cd "$dir/scratch" && QT_QPA_PLATFORM=offscreen "$program" \
+  (cd "$dir/scratch" && QT_QPA_PLATFORM=offscreen FUZZ_MAP="${FUZZ_MAP:-$out/town/maps}" "$program" \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$dir/findings/" "$dir/corpus" > "$dir/run.log" 2>&1) || status=$?
   local stats

@@ -1,5 +1,7 @@
 #include "data/file_graph.h"
 
+#include <algorithm>
+
 namespace data {
 
 using base::E_FAIL;
@@ -195,9 +197,13 @@ IDNodeGlobal_t CPSingleFileGraph::getNodeEntry(std::uint32_t node, int j, int) {
     return entry ? makeNodeId(*entry) : kNullNode;
 }
 
+// A count is taken as far as the table behind it holds entries: the walks over
+// every node or link of a volume end where the file does.
 IDNodeGlobal_t CPSingleFileGraph::getNodeBound() {
     const auto count = m_nodeIndex.read<std::uint32_t>(4);
-    return count ? makeNodeId(*count + 1) : kNullNode;
+    if (!count) return kNullNode;
+    const std::size_t held = m_nodeIndex.size() >= 12 ? (m_nodeIndex.size() - 12) / 3 : 0;
+    return makeNodeId(static_cast<std::uint32_t>(std::min<std::size_t>(*count, held)) + 1);
 }
 
 IDLinkGlobal_t CPSingleFileGraph::getLinkBound() {
@@ -206,7 +212,9 @@ IDLinkGlobal_t CPSingleFileGraph::getLinkBound() {
     // bound. Taking V + 1 would name a link behind the last record.
     const auto count = m_linkArray.read<std::uint32_t>(0);
     const auto base = m_linkArray.read<std::uint32_t>(4);
-    return count && base ? makeLinkId(*base + *count) : kNullLink;
+    if (!count || !base) return kNullLink;
+    const std::size_t held = (m_linkArray.size() - 4) / 12;
+    return makeLinkId(*base + static_cast<std::uint32_t>(std::min<std::size_t>(*count, held)));
 }
 
 namespace {

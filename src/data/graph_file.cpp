@@ -31,7 +31,7 @@ std::u16string CPGraphFile::graphPathOf(const std::u16string& dataPath, char nam
 
 bool CPGraphFile::map() {
     if (isMapped()) return !m_buffer.empty();
-    if (m_path.empty()) return false;
+    if (m_path.empty() || m_damaged) return false;
     if (base::failed(m_file.openMapped(m_path.c_str(), base::kFileRead | base::kFileShareRead, 0))) {
         m_file.close();
         return false;
@@ -39,6 +39,8 @@ bool CPGraphFile::map() {
     const std::uint8_t* base = m_file.mapView(0, 0);
     m_buffer = ByteView(base, base ? m_file.getSize() : 0);
     if (!locatePayload()) {
+        // A view that came is a file that was read: what it lacks no room will give it.
+        m_damaged = base != nullptr;
         unmap();
         return false;
     }

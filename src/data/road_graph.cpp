@@ -33,7 +33,6 @@ constexpr char16_t kDamagedSetMessage[] = u"Uszkodzony zestaw danych.\nAplikacja
 constexpr char16_t kDamagedLevelHeader[] = u"Uszkodzony nagłówek danych w pliku ";
 constexpr char16_t kDamagedLevelTail[] = u".\nAplikacja zostanie zamknięta";
 constexpr char16_t kCheckFailedTitle[] = u"WENDAR";
-constexpr char16_t kCheckFailedMessage[] = u"Uszkodzone pliki nawigacyjne.\nCPRoadGraph::m_bGraphsCheckFailed";
 
 constexpr std::size_t kIdentifierOffset = 41;
 constexpr std::size_t kDataSetOffset = 65;
@@ -268,8 +267,9 @@ bool CPRoadGraph::mapWithEviction(CPGraphFile& file, int volume) {
     for (;;) {
         if (file.map()) return true;
         // Only a refused mapping is worth making room for; a file that opens
-        // but holds no graph stays refused.
-        if (file.isMapped() || !platform::fileExists(file.getPath())) return false;
+        // but holds no graph stays refused. Releasing the data files for it
+        // would only have every road that is read map them again.
+        if (file.isDamaged() || file.isMapped() || !platform::fileExists(file.getPath())) return false;
         const auto entries = list.getEntries();
         const auto victim = std::find_if(entries.begin(), entries.end(), [&](const std::pair<int, int>& entry) {
             return !(entry.first == volume && entry.second == kMappedRoadGraphFile);
@@ -296,10 +296,11 @@ HRESULT CPRoadGraph::loadVolume(int volume) {
     if (!findGraphDataFile(volume, &dataFile) || dataFile.kind != 0 || volume == kVolumeWithoutGraph) return S_OK;
     CPGraphFile* file = m_aGraphFiles[volume].get();
     if (!file) return S_OK;
-    if (!mapWithEviction(*file, volume)) return E_FAIL;
+    if (!mapWithEviction(*file, volume)) return file->isDamaged() ? refuseDamaged(*file) : E_FAIL;
     std::unique_ptr<CPFileGraph> graph = makeFileGraph(file->getGraphHeader().read<std::uint8_t>(0).value_or(0));
     if (!graph) {
         file->unmap();
+        (void)refuseDamaged(*file);
         return E_FAIL;
     }
     graph->attach(file->getBuffer(), file->getHeaderOffset(), kAllLevels);
@@ -307,11 +308,22 @@ HRESULT CPRoadGraph::loadVolume(int volume) {
     // hand out ids into the wrong data file.
     if (graph->getVolume() != volume) {
         file->unmap();
+        (void)refuseDamaged(*file);
         return E_FAIL;
     }
     m_aFileGraphs[volume] = std::move(graph);
     touchLoaded(volume);
     return S_OK;
+}
+
+HRESULT CPRoadGraph::refuseDamaged(CPGraphFile& file) {
+    file.markDamaged();
+    m_bGraphsCheckFailed = true;
+    return kErrDamagedDataFile;
+}
+
+bool CPRoadGraph::isVolumeDamaged(int volume) const {
+    return volume >= 0 && volume < kGraphVolumeCount && m_aGraphFiles[volume] && m_aGraphFiles[volume]->isDamaged();
 }
 
 std::unique_ptr<CPFileGraph> CPRoadGraph::makeFileGraph(std::uint8_t kind) const {
@@ -880,7 +892,7 @@ HRESULT createRoadGraph(int split, CPRoadGraph** out) {
     getObjectCache(&cache);
     if (!graph->initialize(cache->getDataRoot())) {
         delete graph;
-        showMessage(kCheckFailedTitle, kCheckFailedMessage);
+        showMessage(kCheckFailedTitle, kGraphsCheckFailedText);
         requestQuit(-1);
         return E_FAIL;
     }

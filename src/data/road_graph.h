@@ -58,6 +58,10 @@ using GraphDataFileLookup = bool (*)(int volume, SPGraphDataFile* out);
 void setGraphDataFileLookup(GraphDataFileLookup lookup);
 bool findGraphDataFile(int volume, SPGraphDataFile* out);
 
+/// What the system says of a data set whose graph files are damaged.
+inline constexpr char16_t kGraphsCheckFailedText[] =
+    u"Uszkodzone pliki nawigacyjne.\nCPRoadGraph::m_bGraphsCheckFailed";
+
 /// Size of the graph file header that is read.
 inline constexpr std::size_t kGraphFileHeaderSize = 125;
 /// The volume that never gets a graph loaded.
@@ -76,6 +80,10 @@ public:
 
     /// Maps the file when needed; false when it cannot be mapped or has no graph payload.
     bool map();
+    /// The file opened, but holds no graph that can be read: no room made for it helps, and it is not
+    /// mapped again.
+    bool isDamaged() const { return m_damaged; }
+    void markDamaged() { m_damaged = true; }
     /// Closes the mapping; true when closing succeeded.
     bool unmap();
     bool isMapped() const { return m_file.isMapped(); }
@@ -104,6 +112,7 @@ private:
     base::ByteView m_buffer;
     std::size_t m_header = 0;
     std::vector<std::uint8_t> m_inflated;
+    bool m_damaged = false;
 };
 
 /// The request of `collectLeadingLinks` and `collectLinks`.
@@ -231,6 +240,8 @@ public:
 
     /// Set when a graph file of the data set is damaged; never cleared.
     bool m_bGraphsCheckFailed = false;
+    /// A volume whose graph file was found damaged; it is not mapped again while the file stays registered.
+    bool isVolumeDamaged(int volume) const;
 
 protected:
     /// The work of `collectLeadingLinks` (leading) and `collectLinks`; with
@@ -245,8 +256,11 @@ protected:
     /// The 12-byte record of a link; empty when it cannot be had.
     virtual base::ByteView linkRecord(IDLinkGlobal_t link);
     /// Maps the graph file; while mapping fails, the least recently used
-    /// mapped file of any kind is released and the mapping tried again.
+    /// mapped file of any kind is released and the mapping tried again. A
+    /// file that opens but holds no graph is refused at once.
     bool mapWithEviction(CPGraphFile& file, int volume);
+    /// Records that a graph file is damaged and answers the code of damaged data.
+    HRESULT refuseDamaged(CPGraphFile& file);
     void touchLoaded(int volume);
     void forgetLoaded(int volume);
     /// One folder's graph files of one pattern; level -1 for single and main files.

@@ -57,9 +57,10 @@ HRESULT CPSplittedRoadGraph::loadLevel(int volume, int level) {
     if (!file) return S_OK;
     SPGraphDataFile dataFile;
     if (!findGraphDataFile(volume, &dataFile) || dataFile.kind != 0 || volume == kVolumeWithoutGraph) return S_OK;
-    if (!mapWithEviction(*file, volume)) return S_OK;
+    if (!mapWithEviction(*file, volume)) return file->isDamaged() ? refuseDamaged(*file) : S_OK;
     if (file->getGraphHeader().read<std::uint8_t>(0).value_or(0) != kGraphKindSplitLevel) {
         file->unmap();
+        (void)refuseDamaged(*file);
         return E_FAIL;
     }
     // Mapping may have made room by unloading this very volume.

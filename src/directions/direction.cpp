@@ -523,7 +523,10 @@ void CPDirection::buildStopToStop(routing::IGraphKnowledge& calculator, data::ID
         const base::SPDPoint pb(static_cast<std::int32_t>(b->getBinding().projection.x),
                                 static_cast<std::int32_t>(b->getBinding().projection.y));
         setRoadElementRef(a->getBinding().element);
-        setPolylinePoints(*line, pieceBetween(road, alongLine(road, pa), alongLine(road, pb)));
+        // Two stops at one place make a line of no length, which still has its two ends.
+        std::vector<CPPOINT> piece = pieceBetween(road, alongLine(road, pa), alongLine(road, pb));
+        if (piece.size() == 1) piece.push_back(piece.front());
+        setPolylinePoints(*line, piece);
     }
     setLine(std::move(line));
     m_fDistance = lineMetres();

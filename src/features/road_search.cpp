@@ -84,6 +84,12 @@ float distanceTo(int x, int y, const geometry::CPPolylineGeometry& polyline) {
 }
 
 /// The graph a filter needs; none for filter 0.
+/// Whether a wider search can still find a road that the graph lets through: without a graph, or with one found
+/// damaged, no road is let through, and each wider square would read more of the map for nothing.
+bool graphCanConfirm(const data::CPRoadGraph* graph, bool needed) {
+    return !needed || (graph != nullptr && !graph->m_bGraphsCheckFailed);
+}
+
 data::CPRoadGraph* roadGraph(int filter) {
     data::CPRoadGraph* graph = nullptr;
     if (filter != kAccessAny && base::failed(data::getRoadGraph(&graph))) graph = nullptr;
@@ -223,7 +229,7 @@ HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry:
                 const double bound = std::min<double>(limit, best);
                 return boxDistanceSquared(box, x, y) >= bound * bound;
             });
-        if (h > kLastHalfSizeUnits || bestRoad) break;
+        if (h > kLastHalfSizeUnits || bestRoad || !graphCanConfirm(graph, filter != kAccessAny)) break;
         h += step;
         step *= 2;
     }

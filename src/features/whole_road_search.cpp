@@ -68,6 +68,12 @@ bool outOfReach(const geometry::SPMinMaxRect& box, int x, int y, double limit, d
     return mode != kRoadModeSettlement && distance >= best * best;
 }
 
+/// Whether a wider search can still find a road that the graph lets through: without a graph, or with one found
+/// damaged, no road is let through, and each wider square would read more of the map for nothing.
+bool graphCanConfirm(const data::CPRoadGraph* graph, bool needed) {
+    return !needed || (graph != nullptr && !graph->m_bGraphsCheckFailed);
+}
+
 data::CPRoadGraph* graphFor(int mode) {
     data::CPRoadGraph* graph = nullptr;
     if (mode != kRoadModeAny && base::failed(data::getRoadGraph(&graph))) graph = nullptr;
@@ -165,7 +171,7 @@ HRESULT findNearestRoadElement(int x, int y, CPSmartPtr<CPRoad>* out, geometry::
             // The region's rectangle table holds a box around every object: most
             // roads of the square are ruled out by it before they are even built.
             [&](const data::CPRECT& box) { return outOfReach(box, x, y, limit, best, mode); });
-        if (found) break;
+        if (found || !graphCanConfirm(graph, mode != kRoadModeAny)) break;
         h += step;
         if (h > kLastHalfSizeUnits) break;
     }

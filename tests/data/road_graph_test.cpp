@@ -745,6 +745,42 @@ TEST(RoadGraph, AGraphThatCannotBeMappedReleasesTheOldestMappedFileOfAnyKind) {
     EXPECT_TRUE(other.released);
 }
 
+TEST(RoadGraph, ADamagedGraphIsRefusedOnceAndReleasesNoOtherMapping) {
+    // Where the sketch's writer puts the parcel field, the payload's kind and its volume byte.
+    constexpr std::size_t kParcelField = 121, kKind = 134, kVolumeByte = 137;
+    const struct {
+        const char* damage;
+        std::size_t at;
+        std::uint8_t value;
+        base::HRESULT answer;
+    } cases[] = {
+        {"a parcel beyond the file", kParcelField + 3, 0x08, data::kErrDamagedDataFile},
+        {"a graph of no known kind", kKind, 9, base::E_FAIL},
+        {"a graph that names another volume", kVolumeByte, 2, base::E_FAIL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        GraphFolder set;
+        const auto whole = graphtest::graphFile(graphtest::singlePayload(townSketch(1)), 1);
+        auto damaged = whole;
+        damaged[c.at] = c.value;
+        set.addVolume(1, "v1", damaged);
+        graphtest::writeFile(set.host("other.bin"), {1, 2, 3, 4});
+        MappedStandIn other(set.folder() + u"\\other.bin");
+        auto graph = set.loaded();
+        EXPECT_EQ(graph->loadVolume(1), c.answer);
+        EXPECT_FALSE(other.released) << "no room helps a file that holds no graph";
+        EXPECT_TRUE(graph->m_bGraphsCheckFailed);
+        EXPECT_TRUE(graph->isVolumeDamaged(1));
+        // Refused for good: even the whole file laid in now is not read again.
+        graphtest::writeFile(set.host("v1.kvg"), whole);
+        std::int32_t x = 0, y = 0;
+        EXPECT_EQ(graph->getNodePosition(node(4, 1), &x, &y), base::E_FAIL);
+        EXPECT_FALSE(graph->isVolumeLoaded(1));
+        data::CPMappedFileList::instance().removeMapped(MappedStandIn::kIndex, data::kMappedDataFile);
+    }
+}
+
 }  // namespace
 
 namespace {

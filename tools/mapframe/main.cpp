@@ -14,6 +14,8 @@
 // draws it; the vehicle then stands at FROM on the route's first stretch, heading along it unless --heading says
 // otherwise, and the frame is centred on it unless --lat and --lon are given.
 
+#include "data/object_cache.h"
+#include "data/road_graph.h"
 #include "device/engine3d/offscreen_map.h"
 #include "device/renderer/view3d_impl.h"
 #include "directions/schedule.h"
@@ -197,12 +199,23 @@ std::optional<RouteStart> calculateRoute(device::CPOffscreenMap& map, const Opti
     }
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
     if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return std::nullopt;
+    // A damaged road graph is told as such, not as a place without roads.
+    const auto graphDamaged = [] {
+        data::CPRoadGraph* graph = nullptr;
+        return base::failed(data::getRoadGraph(&graph)) || (graph && graph->m_bGraphsCheckFailed);
+    };
+    const auto damaged = [] {
+        std::fprintf(stderr, "mapframe: %s\n", platform::toUtf8(data::kGraphsCheckFailedText).c_str());
+        return std::nullopt;
+    };
     if (base::failed(calculator->addStop(base::SPDPoint(fx, fy), routing::kRouteTypeQuickest)) ||
         base::failed(calculator->addStop(base::SPDPoint(tx, ty), routing::kRouteTypeQuickest))) {
+        if (graphDamaged()) return damaged();
         std::fprintf(stderr, "mapframe: no road lies near one of the route's ends\n");
         return std::nullopt;
     }
     if (base::failed(calculator->recalculateRoute(routing::kCalcFull)) || !calculator->isRouteValid()) {
+        if (graphDamaged()) return damaged();
         std::fprintf(stderr, "mapframe: no route was found between the two places\n");
         return std::nullopt;
     }

@@ -20,6 +20,8 @@
 #include "mapquery_common.h"
 #include "route_options.h"
 
+#include "data/object_cache.h"
+#include "data/road_graph.h"
 #include "directions/schedule.h"
 #include "kernel/route_files.h"
 #include "platform/os/file.h"
@@ -38,6 +40,18 @@ namespace {
 /// The system's words for a position no road is near, and for two stops no road joins.
 constexpr char16_t kNoRoadNear[] = u"Nie udało się znaleźć drogi w otoczeniu podanego punktu";
 constexpr char16_t kNoPath[] = u"Nie można wyznaczyć trasy między punktami";
+/// The system's words for a data set whose road graph is damaged.
+const std::string& damagedGraphText() {
+    static const std::string text = platform::toUtf8(data::kGraphsCheckFailedText);
+    return text;
+}
+
+/// The road graph of the attached data is known to be damaged: its start refused it, or a walk over it found so.
+bool graphDamaged() {
+    data::CPRoadGraph* graph = nullptr;
+    return base::failed(data::getRoadGraph(&graph)) || (graph && graph->m_bGraphsCheckFailed);
+}
+
 /// A position farther than this from its nearest road is off the road network (metres).
 constexpr double kOffNetworkMetres = 1000.0;
 
@@ -198,7 +212,7 @@ int reportRoute(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImplem
     // The tool says what failed itself; the kernel window is not there to be told.
     calculator.setFailureReportSuppressed(1);
     if (base::failed(calculator.recalculateRoute(routing::kCalcFull)) || !calculator.isRouteValid())
-        return fail(platform::toUtf8(kNoPath));
+        return fail(graphDamaged() ? damagedGraphText() : platform::toUtf8(kNoPath));
     const double ms = millisecondsSince(start);
     if (const auto file = arguments.value("--save"))
         if (base::failed(kernel::saveRoute(programPath(*file).c_str())))
@@ -239,11 +253,14 @@ int routeCommand(CPAttachedMap& map, const SPArguments& arguments) {
     if (!from || !to) return fail("a position is LAT,LON in degrees");
     std::int32_t fx = 0, fy = 0, tx = 0, ty = 0;
     if (!map.toMapUnits(*from, fx, fy) || !map.toMapUnits(*to, tx, ty)) return fail(platform::toUtf8(kNoRoadNear));
+
+    if (graphDamaged()) return fail(damagedGraphText());
+
     calculator->setRouteType(mode);
     const auto start = std::chrono::steady_clock::now();
     if (base::failed(calculator->addStop(nullptr, fx, fy, 0.0)) ||
         base::failed(calculator->addStop(nullptr, tx, ty, 0.0)))
-        return fail(platform::toUtf8(kNoRoadNear));
+        return fail(graphDamaged() ? damagedGraphText() : platform::toUtf8(kNoRoadNear));
     for (int i = 0; i < calculator->getStopCount(); ++i) {
         const routing::CPStop& stop = *calculator->getStop(i);
         const base::SPDPoint& at = stop.getPosition();

@@ -105,15 +105,20 @@ bool CPMemoryRouteCalculatorImplementation::removeDuplicateStops() {
     CPStopList& stops = getStopList();
     const int mode = getRunState().reorderMode;
     bool removed = false;
+    // A route from a place to the same place keeps its two ends: it is one leg of no length, not a route of one
+    // stop, which has none to calculate.
+    const auto canRemove = [&] { return stops.getStopCount() > 2; };
     for (int i = 0; i + 1 < stops.getStopCount(); ++i) {
         if (mode == 0) {
-            while (i + 1 < stops.getStopCount() && samePosition(*stops.getStop(i), *stops.getStop(i + 1))) {
+            while (canRemove() && i + 1 < stops.getStopCount() &&
+                   samePosition(*stops.getStop(i), *stops.getStop(i + 1))) {
                 stops.removeStop(i + 1);
                 removed = true;
             }
             continue;
         }
         for (int j = i + 1; j < stops.getStopCount();) {
+            if (!canRemove()) return removed;
             if (!samePosition(*stops.getStop(i), *stops.getStop(j))) {
                 ++j;
                 continue;

@@ -2,6 +2,7 @@
 // list: the legs, the stops' user nodes and links, the item build.
 
 #include "base/codec/compact_length.h"
+#include "data/data_errors.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "directions/polyline_join.h"
@@ -306,7 +307,11 @@ HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
     SPNearestRoad road;
     const HRESULT found = keepRestrictions ? locator->findNearestOpenRoad(stop.getPosition(), stop.getMode(), &road)
                                            : locator->findNearestRoad(stop.getPosition(), stop.getMode(), &road);
-    if (base::failed(found) || road.element.isNull()) return kErrNoRoadNearStop;
+    if (base::failed(found) || road.element.isNull()) {
+        // Roads the damaged graph could not confirm are no sign that none is near.
+        const data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
+        return graph && graph->m_bGraphsCheckFailed ? data::kErrDamagedDataFile : kErrNoRoadNearStop;
+    }
     SPStopBinding binding;
     binding.element = road.element;
     binding.projection = road.point;

@@ -13,6 +13,7 @@
 #include <limits>
 #include <queue>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -425,12 +426,15 @@ TEST_F(SampleTown, EqualConsecutiveStopsAreDroppedBeforeTheSearch) {
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     EXPECT_EQ(calc->getStopCount(), 2);
     EXPECT_EQ(legCount(*calc), 1u);
-    // A single stop left: nothing to calculate.
-    calc->reset(1, 0);
-    for (const auto& at : {a, a}) ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
-    EXPECT_EQ(calc->recalculateRoute(routing::kCalcFull), base::E_FAIL);
-    EXPECT_EQ(calc->getStopCount(), 1);
-    EXPECT_TRUE(calc->getRunState().stopsChanged);
+    // A place to itself keeps both ends: one leg, on which nothing is driven.
+    for (const auto& stops : {std::vector<base::SPDPoint>{a, a}, std::vector<base::SPDPoint>{a, a, a}}) {
+        calc->reset(1, 0);
+        for (const auto& at : stops) ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
+        EXPECT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+        EXPECT_EQ(calc->getStopCount(), 2);
+        EXPECT_EQ(legCount(*calc), 1u);
+        EXPECT_LT(calc->getLengthOfRoute(), 1.0f);
+    }
 }
 
 }  // namespace

@@ -125,6 +125,29 @@ std::vector<std::string> itemTexts(const std::string& output) {
     return out;
 }
 
+TEST_F(CountryRoute, ARouteFromAPlaceToItselfIsOneLegOfNoLength) {
+    // On Winkel, where the route from Balzers turns into it, nothing is driven. Off the road (Balzers) only the way
+    // to the road and back is, and the two items of the itinerary hold all of it.
+    const struct {
+        const char* at;
+        double longest;
+    } places[] = {{"47.06858,9.506037", 0.5}, {kBalzers, 2000.0}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.at);
+        const Outcome out = mapquery(maps(), {"route", place.at, place.at, "--directions"});
+        ASSERT_EQ(out.status, 0) << out.output;
+        const auto length = number(out.output, "length_m");
+        ASSERT_TRUE(length);
+        EXPECT_LE(*length, place.longest);
+        const std::vector<double> items = itemDistances(out.output);
+        ASSERT_EQ(items.size(), 2u) << out.output;
+        EXPECT_NEAR(items[0] + items[1], *length, 0.01);
+        const std::vector<std::string> texts = itemTexts(out.output);
+        EXPECT_EQ(texts[0].rfind("Punkt początkowy: ", 0), 0u) << texts[0];
+        EXPECT_EQ(texts[1].rfind("Punkt końcowy: ", 0), 0u) << texts[1];
+    }
+}
+
 TEST_F(CountryRoute, AStopOnANamedStreetIsNamedByItsTownAndStreet) {
     // Points in the middle of named ways of the source, in towns and
     // villages across the country, with the way's name.
