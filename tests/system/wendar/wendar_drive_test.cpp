@@ -14,6 +14,8 @@
 #include <map>
 #include <optional>
 
+#include "platform/gfx/device_context.h"
+#include "platform/gfx/drawing_objects.h"
 #include "pseudo_receiver.h"
 #include "support/nmea_trace.h"
 #include "support/wave_file.h"
@@ -168,6 +170,50 @@ int changed(const platform::Bitmap& before, const platform::Bitmap& after) {
         }
     return count;
 }
+
+/// The dashboard's street line at the top left of the map page, and how it draws its text: the skin's font and
+/// colour, left-aligned and centred in the line's height.
+constexpr platform::Rect kStreetLine{0, 0, 512, 48};
+constexpr platform::Color kStreetLineBackground = platform::rgb(38, 52, 78);  // the skin's dark background
+
+/// The street line as the dashboard draws `text` over the line's dark blue.
+platform::BitmapRef streetLineOf(std::u16string_view text) {
+    platform::LogFont description;
+    description.faceName = u"Liberation Sans";
+    description.weight = 700;
+    description.height = 24;
+    description.quality = 5;
+    auto line = platform::DeviceContext::createCompatibleBitmap(nullptr, kStreetLine.right, kStreetLine.bottom);
+    auto dc = platform::DeviceContext::createCompatible(nullptr);
+    dc->selectObject(line);
+    dc->fillRect(kStreetLine, platform::createSolidBrush(kStreetLineBackground));
+    dc->selectObject(platform::createFontIndirect(description));
+    dc->setBkMode(platform::TRANSPARENT);
+    dc->setTextColor(platform::rgb(240, 244, 250));
+    platform::Rect area = kStreetLine;
+    dc->drawText(text, area,
+                 platform::DT_LEFT | platform::DT_VCENTER | platform::DT_SINGLELINE | platform::DT_NOPREFIX);
+    dc->selectObject(platform::DeviceContext::createCompatibleBitmap(nullptr, 1, 1));  // the drawing ends
+    return line;
+}
+
+bool lit(const Rgb& c) { return c.r > 160 && c.g > 160 && c.b > 160; }
+
+/// How far the street line on the screen is from a line drawn by `streetLineOf`: the pixels lit in one of them and
+/// not in the other, as a share of those that the drawn line lights (1 when it lights none).
+double streetLineMisfit(const platform::Bitmap& screen, const platform::Bitmap& drawn) {
+    int own = 0, differing = 0;
+    for (int y = kStreetLine.top; y < kStreetLine.bottom; ++y)
+        for (int x = kStreetLine.left; x < kStreetLine.right; ++x) {
+            const bool expected = lit(at(drawn, x, y));
+            own += expected;
+            differing += expected != lit(at(screen, x, y));
+        }
+    return own > 0 ? double(differing) / own : 1.0;
+}
+/// Drawn over the same background in the same font, the line and the text differ in no pixel; a name that differs
+/// by one letter at its end already leaves more than this share unlit or lit.
+constexpr double kFits = 0.02;
 
 class WendarDrive : public WendarWindow {
 protected:
@@ -507,6 +553,49 @@ TEST_F(WendarAddressDrive, AStreetFoundByTheAddressSearchIsDrivenToFromThePositi
     EXPECT_TRUE(navigationView(*parked)) << "still the navigation, not the position view";
     heard = heardIn(testsupport::wavData(saidFile()), prompts);
     EXPECT_EQ(heard.size(), said) << "the arrival is the last thing said: " << told();
+}
+
+TEST_F(WendarAddressDrive, TheStreetLineNamesTheStreetTheCarStandsOnAndInNavigationTheStreetItTurnsInto) {
+    // The car stands on Landstrasse in Schaan, by its number 37; the route to Städtle in Vaduz turns right into
+    // Steckergass ten metres on.
+    const platform::BitmapRef onStreet = streetLineOf(u"Landstrasse 37, Schaan");
+    const platform::BitmapRef intoStreet = streetLineOf(u"Steckergass");
+    const auto shows = [](const platform::BitmapRef& line) {
+        return [line](const platform::Bitmap& s) { return streetLineMisfit(s, *line) < kFits; };
+    };
+    ASSERT_TRUE(startPage(*waitFor("street_start", startPage)));
+
+    // Mapa: the position view names the street and the house that the car stands by, and the town.
+    tap(280, 182);
+    auto position = waitFor("street_position", shows(onStreet));
+    EXPECT_LT(streetLineMisfit(*position, *onStreet), kFits) << "the street the car is on";
+
+    // Home, the address search, and the flag: the route from the car to the street found. In navigation the line
+    // names the street of the next manoeuvre, where the car turns, and no longer the one it stands on.
+    tap(30, 450);
+    waitFor("street_overlay", mapOverlayShown);
+    tapAt(kMapOverlayMenu);
+    waitFor("street_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
+    tapAt(kToolbarMiddle);  // Home
+    ASSERT_TRUE(startPage(*waitFor("street_home", startPage)));
+    tapAt(kStartAddress);
+    ASSERT_TRUE(searchForm(*waitFor("street_form", searchForm)));
+    typeInto({kFieldX, searchRowY(1)}, "vaduz", "street_town");
+    typeInto({kFieldX, searchRowY(2)}, "stadtle", "street_street");
+    if (HasFatalFailure()) return;
+    tapAt(kToolbarMiddle);  // Search
+    ASSERT_TRUE(resultList(*waitFor("street_results", resultList)));
+    tapAt(kToolbarRight);
+    const auto guided = [&](const platform::Bitmap& s) {
+        return routeIn(s, 0, 48, 600, 480) > 800 && whiteIn(s, 600, 248, 800, 292) > 30 && shows(intoStreet)(s);
+    };
+    auto navigation = waitFor("street_navigation", guided);
+    ASSERT_TRUE(navigationView(*navigation)) << "the navigation";
+    EXPECT_LT(streetLineMisfit(*navigation, *intoStreet), kFits) << "the street that the car turns into";
+    EXPECT_GT(streetLineMisfit(*navigation, *onStreet), 0.5) << "not the street the car is on";
+    RecordProperty("misfit", std::to_string(streetLineMisfit(*position, *onStreet)) + " " +
+                                 std::to_string(streetLineMisfit(*navigation, *intoStreet)) + " " +
+                                 std::to_string(streetLineMisfit(*navigation, *onStreet)));
 }
 
 }  // namespace
