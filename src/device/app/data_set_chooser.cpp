@@ -23,11 +23,33 @@ constexpr std::uint32_t kQuestionBoxType = 36;  // yes/no with the question icon
 std::u16string choiceNameOf(const data::SPDataSetFolder& slot) { return slot.relative ? slot.folder : kRootChoice; }
 
 /// The title of the first data file in the slot's folder ("liechtenstein"), so that the driver knows the set.
-std::u16string firstDataFileTitle(const data::SPDataSetFolder& slot) {
+std::u16string folderOf(const data::SPDataSetFolder& slot) {
     data::CPObjectCache* manager = data::objectCache();
     const char16_t* root = manager ? manager->getDataRoot() : nullptr;
     std::u16string folder = slot.relative && root ? std::u16string(root) + u"\\" + slot.folder : slot.folder;
     if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
+    return folder;
+}
+
+/// Whether every data file of the slot's folder has a readable header and its closing mark, the checks without
+/// which attaching the set ends the program.
+bool isWholeSet(const data::SPDataSetFolder& slot) {
+    const std::u16string folder = folderOf(slot);
+    platform::FileFinder finder;
+    platform::FileInfo info;
+    if (finder.first(folder + u"*.kvd?", info) != platform::ERROR_SUCCESS) return false;
+    do {
+        const std::u16string path = folder + info.name;
+        int dataSetId = -1, fileIndex = -1;
+        if (base::failed(data::CPObjectCache::readDataFileHeader(path.c_str(), &dataSetId, &fileIndex)) ||
+            base::failed(data::CPObjectCache::checkDataFileTrailer(path.c_str())))
+            return false;
+    } while (finder.next(info) == platform::ERROR_SUCCESS);
+    return true;
+}
+
+std::u16string firstDataFileTitle(const data::SPDataSetFolder& slot) {
+    const std::u16string folder = folderOf(slot);
     platform::FileFinder finder;
     platform::FileInfo info;
     if (finder.first(folder + u"*.kvd?", info) != platform::ERROR_SUCCESS) return {};
@@ -47,9 +69,12 @@ int CPDataSetChooser::showSlots(data::SPDataSetFolder*, int) { return 0; }
 int CPDataSetChooser::finish(data::SPDataSetFolder*, int) { return 0; }
 
 int CPDataSetChooser::chooseSlots(data::SPDataSetFolder* slots, int count) {
-    std::vector<int> usable;
+    std::vector<int> usable, damaged;
     for (int slot = 0; slot < count; ++slot)
-        if (slots[slot].enabled) usable.push_back(slot);
+        if (slots[slot].enabled) (isWholeSet(slots[slot]) ? usable : damaged).push_back(slot);
+    // A damaged set is passed over while a whole one is there; alone, it is attached and its damage reported.
+    if (usable.empty()) return static_cast<int>(damaged.size());
+    for (const int slot : damaged) slots[slot].enabled = 0;
     if (usable.size() <= 1) return static_cast<int>(usable.size());
 
     int chosen = -1;
