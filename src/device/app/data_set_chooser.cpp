@@ -1,9 +1,11 @@
 #include "device/app/data_set_chooser.h"
 
+#include <memory>
 #include <vector>
 
 #include "base/io/settings.h"
 #include "base/text/cp_string.h"
+#include "device/app/main_frame.h"
 #include "device/app/qv_app.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
@@ -82,6 +84,15 @@ int CPDataSetChooser::chooseSlots(data::SPDataSetFolder* slots, int count) {
     for (const int slot : usable)
         if (!kept.empty() && choiceNameOf(slots[slot]) == kept) chosen = slot;
     if (chosen < 0) {
+        // The program's screen is put up only once it has started; the question comes before, and so puts the
+        // screen up for its own time.
+        CQVApp* app = CQVApp::getApp();
+        platform::Window* frame = app ? app->getMainWindow() : nullptr;
+        std::unique_ptr<platform::ScreenHost> screen;
+        if (frame && frame->isCreated() && platform::hasDisplay()) {
+            screen = std::make_unique<platform::ScreenHost>(*frame, kFrameTitle, false);
+            screen->show();
+        }
         // The sets are offered in turn; declining all but the last leaves the last.
         for (std::size_t i = 0; i + 1 < usable.size() && chosen < 0; ++i)
             if (askFor(slots[usable[i]], static_cast<int>(usable.size()))) chosen = usable[i];
