@@ -54,7 +54,9 @@ TEST_F(WendarMapSets, TheDriverChoosesTheSetAndTheNextStartKeepsIt) {
     auto question = waitFor("map_set_question", mapSetQuestion);
     ASSERT_TRUE(mapSetQuestion(*question)) << "the driver is asked which map set to use";
     tap(kQuestionNo.x, kQuestionNo.y);  // not Liechtenstein, offered first: the sample town
-    auto start = waitFor("map_set_chosen", [](const platform::Bitmap& s) { return startPage(s) && !gpsQuestion(s); });
+    auto start = waitFor("map_set_chosen", [](const platform::Bitmap& s) {
+        return !mapSetQuestion(s) && (startPage(s) || gpsQuestion(s));
+    });
     if (gpsQuestion(*start)) tap(kGpsQuestionYes.x, kGpsQuestionYes.y);
     start = waitFor("map_set_start", [](const platform::Bitmap& s) { return startPage(s) && !gpsQuestion(s); });
     ASSERT_TRUE(startPage(*start));
