@@ -16,8 +16,11 @@
 #include "data/kvdf_cache_internal.h"
 #include "data/mapped_file_list.h"
 #include "data/object_cache.h"
+#include "data/preload_list.h"
 #include "data/region_usage.h"
 #include "geometry/point_geometry.h"
+#include "platform/os/file.h"
+#include "platform/os/path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +37,8 @@ using base::S_OK;
 namespace {
 
 constexpr std::size_t kCrcOffset = 16;
+/// The preload reads one byte of each page of this size.
+constexpr std::size_t kPreloadStride = 4096;
 constexpr std::size_t kVersionOffset = 20;
 constexpr std::size_t kCodePageOffset = 74;
 constexpr std::size_t kCharsetOffset = 76;
@@ -399,6 +404,34 @@ HRESULT CPKVDFCache::mapOrOpen() {
     CPMappedFileList::instance().addMapped(m_fileIndex, kMappedDataFile);
     m_inList = true;
     m_bNeedsOpen = false;
+    return S_OK;
+}
+
+HRESULT CPKVDFCache::preload() {
+    const char16_t* own = getFilePath();
+    const std::u16string path = own && *own ? std::u16string(own) : m_path;
+    if (path.empty()) return E_FAIL;
+    std::vector<std::u16string> names;
+    if (const HRESULT hr = readPreloadList(preloadListPathOf(path), names); base::failed(hr)) return hr;
+    const std::size_t slash = path.find_last_of(u"\\/");
+    const std::u16string folder = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+    const std::u16string ownName = path.substr(folder.size());
+    bool namesThisFile = false;
+    for (const std::u16string& name : names) {
+        if (!platform::fileExists(folder + name)) return base::fromWin32(platform::ERROR_FILE_NOT_FOUND);
+        namesThisFile = namesThisFile || platform::equalsNoCase(name, ownName);
+    }
+    if (!namesThisFile) return kErrDamagedDataFile;
+    if (const HRESULT hr = ensureMapped(); base::failed(hr)) return hr;
+    // Every page of the mapping is read once, and every region's proxy is made.
+    const ByteView mapping = getMapping();
+    volatile std::uint8_t sink = 0;
+    for (std::size_t offset = 0; offset < mapping.size(); offset += kPreloadStride)
+        sink = sink ^ mapping.data()[offset];
+    for (int number = 0; number <= getHighestRegionNumber(); ++number) {
+        CPSmartPtr<CPProxyRegion> region;
+        (void)getRegion(number, &region);  // a number without a region is passed over
+    }
     return S_OK;
 }
 

@@ -99,6 +99,11 @@ public:
     /// Unmaps and leaves the mapped-file list (the mapped-file list's release).
     HRESULT release();
     HRESULT mapOrOpen();
+    /// Reads the data file's regions into memory ahead of use, as its preload
+    /// list (`preloadListPathOf`) asks: negative when the list cannot be read,
+    /// is damaged, leaves this data file out or names a file that is not there,
+    /// or when the data file cannot be mapped.
+    HRESULT preload();
     /// Makes sure the file is mapped and indexed, under the data-access lock.
     HRESULT ensureMapped();
     /// The same without the lock.

@@ -8,6 +8,7 @@
 #include "data/data_errors.h"
 #include "data/mapped_file_list.h"
 #include "data/object_cache.h"
+#include "data/preload_list.h"
 #include "data/region_usage.h"
 #include "geometry/point_geometry.h"
 #include "kernel/config/flavour.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -555,3 +557,45 @@ TEST_F(DataFileTest, UnusedRegionsArePurgedAndUsedOnesKept) {
 }
 
 }  // namespace
+
+// A data file is read ahead only as its preload list asks; a list that is missing, cut short or names files that
+// are not there leaves the file as it was, unread, and says so.
+TEST_F(DataFileTest, PreloadReadsTheFileOnlyAsItsListAsks) {
+    const std::string good = "WENDAR PRELOAD 1\r\nmap.kvdf\r\nEND\r\n";
+    struct Case {
+        const char* what;
+        std::optional<std::string> list;  // none: no list beside the file
+        bool loads;
+    };
+    writeFile(folder / "other.qsi", Bytes{1});
+    for (const Case& c : {
+             Case{"a list naming the file", good, true},
+             Case{"a list naming the file and another file of the set", "WENDAR PRELOAD 1\nother.qsi\nMAP.KVDF\nEND\n",
+                  true},
+             Case{"no list", std::nullopt, false},
+             Case{"an empty list file", "", false},
+             Case{"a list cut before its end line", "WENDAR PRELOAD 1\nmap.kvdf\n", false},
+             Case{"a list cut inside a line", good.substr(0, 22), false},
+             Case{"a list of another kind", "WENDAR PRELOAD 2\nmap.kvdf\nEND\n", false},
+             Case{"a list naming a file that is not there", "WENDAR PRELOAD 1\nmap.kvdf\ngone.kvg\nEND\n", false},
+             Case{"a list leaving the file out", "WENDAR PRELOAD 1\nother.qsi\nEND\n", false},
+             Case{"a list naming a file outside the folder", "WENDAR PRELOAD 1\nmap.kvdf\n..\\map.kvdf\nEND\n", false},
+         }) {
+        const std::u16string path = put("map.kvdf", oneRegionFile(false, 3));
+        std::error_code ec;
+        fs::remove(folder / "map.fpi", ec);
+        if (c.list) std::ofstream(folder / "map.fpi", std::ios::binary) << *c.list;
+        EXPECT_EQ(data::preloadListPathOf(path), programPathOf(folder / "map.fpi"));
+        CPKVDFCache* cache = attach(path, 5);
+        ASSERT_NE(cache, nullptr) << c.what;
+        ASSERT_EQ(cache->release(), base::S_OK) << c.what;
+        ASSERT_FALSE(cache->isMapped()) << c.what;
+        const base::HRESULT hr = cache->preload();
+        EXPECT_EQ(base::succeeded(hr), c.loads) << c.what << ": " << std::hex << hr;
+        EXPECT_EQ(cache->isMapped(), c.loads) << c.what;
+        if (c.loads) {
+            EXPECT_EQ(valueOf(cache, idOf(false, 5, 1, 2)), 101) << c.what << ": the preloaded file reads";
+        }
+        CPKVDFCache::closeAllDataFiles();
+    }
+}

@@ -34,11 +34,11 @@ pid_t ownerOf(const std::string& name, const std::string& prefix) {
 
 bool isRunning(pid_t pid) { return pid == getpid() || kill(pid, 0) == 0 || errno == EPERM; }
 
-// The files of a data set as a build leaves it: the data file, its road
-// graph and its search index, named for the input, beside the descriptors,
-// the graph's extra data and the scale bands under names of their own. A set
-// without roads has no graph files.
-constexpr std::array<std::string_view, 3> kNamedForInput = {".kvdf", ".kvg", ".qsi"};
+// The files of a data set as a build leaves it: the data file, its preload
+// list, its road graph and its search index, named for the input, beside the
+// descriptors, the graph's extra data and the scale bands under names of their
+// own. A set without roads has no graph files.
+constexpr std::array<std::string_view, 4> kNamedForInput = {".kvdf", ".fpi", ".kvg", ".qsi"};
 constexpr std::array<std::string_view, 6> kFixedNames = {
     "_KVDF.KCF", "_QSI.KCF", "_KVG.KCF", "roadgraphextradata.dr", "roadgraphextradata.ena", "data.ini"};
 constexpr std::string_view kDataFileExtension = ".kvdf";

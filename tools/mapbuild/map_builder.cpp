@@ -7,6 +7,7 @@
 #include "data/cache_manager.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
+#include "data/preload_list.h"
 #include "data/road_graph.h"
 #include "data_set_swap.h"
 #include "manager/writers/admin_unit_w.h"
@@ -1624,6 +1625,17 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         if (ini && std::fclose(ini) != 0) report.error = "data.ini could not be written";
         if (!ok || !report.error.empty()) {
             report.error = "data.ini could not be written";
+            return E_FAIL;
+        }
+    }
+    // The preload list beside the data file: a device set to preload its maps
+    // reads this data file into memory at start.
+    {
+        const std::string text = data::preloadListText({name + ".kvdf"});
+        std::FILE* list = std::fopen((folder / (name + ".fpi")).c_str(), "wb");
+        const bool ok = list && std::fwrite(text.data(), 1, text.size(), list) == text.size();
+        if ((list && std::fclose(list) != 0) || !ok) {
+            report.error = name + ".fpi could not be written";
             return E_FAIL;
         }
     }

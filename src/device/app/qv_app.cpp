@@ -11,10 +11,14 @@
 #include "base/file_path.h"
 #include "base/io/memory_mapped_file.h"
 #include "base/memory/buffer_stack.h"
+#include "data/kvdf_cache.h"
+#include "data/object_cache.h"
+#include "data/preload_list.h"
 #include "data/region_usage.h"
 #include "device/app/alternative_names.h"
 #include "device/app/app_pages.h"
 #include "device/app/base_configuration.h"
+#include "device/app/data_set_chooser.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/main_frame.h"
 #include "device/app/map_window_parts.h"
@@ -50,8 +54,10 @@
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "mapview/window/graphics_module.h"
+#include "platform/audio/beep.h"
 #include "platform/audio/file_wave_out.h"
 #include "platform/gfx/drawing_objects.h"
+#include "platform/os/clock.h"
 #include "platform/os/device.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
@@ -76,6 +82,10 @@ std::u16string routeWarningName() {
 }
 
 constexpr char16_t kManagerCopyOption[] = u"-d";
+/// The kind of mapped file of the map data files in the in-use flags.
+constexpr int kMappedDataFileKind = 0;
+/// How long the start pauses after a preload that failed.
+constexpr std::uint32_t kPreloadFailurePauseMs = 250;
 constexpr char16_t kProgramFolderOption[] = u"-car";
 constexpr char16_t kSoundPlayer[] = u"Humlet.exe";
 constexpr char16_t kFontPattern[] = u"fonts\\*.ttf";
@@ -251,6 +261,10 @@ bool CQVApp::start(const std::u16string& commandLine) {
     }
     trace("scratch buffer");
     getScratchBuffer();
+    if (configuration_ && configuration_->ufpi == 1) {
+        trace("preload");
+        preloadDataFiles();
+    }
     trace("busy window");
     startBusyWindow();
     EndWaitCursor();
@@ -480,6 +494,42 @@ bool CQVApp::openFirstDocument(const char16_t* path) {
     return true;
 }
 
+void CQVApp::preloadDataFiles() {
+    freeCachedMemory();
+    // While the files are read nothing that is read may be released to make room for the next.
+    setAllFilesInUse(kMappedDataFileKind, true);
+    std::vector<int> preloaded;
+    bool failed = false;
+    data::CPObjectCache* manager = data::objectCache();
+    const auto* caches = manager ? &manager->getCaches() : nullptr;
+    for (std::uint32_t i = 0; caches && i < caches->getSize() && !failed; ++i) {
+        const data::CPCache* cache = (*caches)[i];
+        const int index = cache ? cache->getFileIndex() : -1;
+        if (index < 0 || index >= kMaxFilesPerKind) continue;
+        data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(index);
+        const char16_t* path = file ? file->getFilePath() : nullptr;
+        if (!path || !platform::fileExists(data::preloadListPathOf(path))) continue;
+        if (base::failed(file->preload())) {
+            failed = true;
+        } else {
+            preloaded.push_back(index);
+        }
+    }
+    setAllFilesInUse(kMappedDataFileKind, false);
+    if (failed) {
+        // The files stay as they are, read on demand; the driver hears that the start was not as quick as asked.
+        const CPPageStackEntry* entry = view_ ? view_->getCurrentEntry() : nullptr;
+        if (entry && entry->page) {
+            entry->page->playClickSound();
+        } else {
+            platform::messageBeep();
+        }
+        platform::sleepMs(kPreloadFailurePauseMs);
+        return;
+    }
+    for (const int index : preloaded) setFileInUse(kMappedDataFileKind, index, true);
+}
+
 void CQVApp::startBusyWindow() {
     if (!waitThread_ && configuration_->waitCursorMode != 0) {
         waitThread_ = std::make_unique<CPWaitThread>();
@@ -623,6 +673,10 @@ std::uint32_t CQVApp::getLocale() const { return g_userLocale; }
 
 base::HRESULT CQVApp::initKernel(const char16_t* path) {
     trace("kernel");
+    // With several map sets on the device the driver chooses the one to use while the kernel attaches them.
+    data::CPObjectCache* manager = nullptr;
+    data::getObjectCache(&manager);
+    if (manager) manager->setDataSetChooser(&CPDataSetChooser::instance());
     kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
     if (!kernel || base::failed(kernel->initialize(path && *path ? path : nullptr))) return base::E_FAIL;
     trace("3D engine");

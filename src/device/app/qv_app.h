@@ -147,6 +147,8 @@ private:
     bool checkInstallation();
     void takeDataPath(const std::u16string& commandLine);
     bool openFirstDocument(const char16_t* path);
+    /// Reads the data files that have a preload list into memory and keeps them mapped for the run.
+    void preloadDataFiles();
     void startBusyWindow();
     void endSplash();
     void trace(std::string_view step) const;

@@ -141,6 +141,7 @@ TEST_F(TargetFolder, ANewAnEmptyOrAnEarlierSetsFolderTakesTheNewSet) {
                                             "_KVG.KCF",
                                             "_QSI.KCF",
                                             "data.ini",
+                                            "village.fpi",
                                             "village.kvdf",
                                             "village.kvg",
                                             "village.qsi",
@@ -163,6 +164,8 @@ TEST_F(TargetFolder, ANewAnEmptyOrAnEarlierSetsFolderTakesTheNewSet) {
         ASSERT_EQ(r.status, 0) << c.what << "\n" << r.output;
         // The earlier set went whole: nothing of it is left beside the new one.
         EXPECT_EQ(namesIn(c.folder), setFiles) << c.what;
+        // The preload list names the data file, so a device set to preload its maps reads this one.
+        EXPECT_EQ(readBytes(c.folder / "village.fpi"), "WENDAR PRELOAD 1\nvillage.kvdf\nEND\n") << c.what;
     }
     expectNoWorkFolderLeft();
 }
