@@ -55,6 +55,7 @@ constexpr float kMinorPathFactor = 10.0f;
 
 constexpr std::uint32_t kClosedArrivalBit = 1u;
 constexpr std::uint32_t kNearTargetBit = 2u;
+constexpr std::uint32_t kOwnArrivalBit = 4u;
 
 constexpr int kNearEndBit = 1;
 constexpr int kRestrictionRadiusBit = 2;
@@ -81,6 +82,7 @@ CPPathCalc::CPPathCalc()
       m_closed(kClosedRequest),
       m_twins(kSmallRequest),
       m_turnSensitive(kSmallRequest),
+      m_ownArrivals(kSmallRequest),
       m_pooledNodes(kernel::flavour().kind == kernel::FlavourKind::device) {
     m_heap.reserve(kHeapReserve);
     m_heap.push_back({0.0f, nullptr});
@@ -151,6 +153,7 @@ void CPPathCalc::reset(int flags) {
     m_openLookup.clear();
     m_twins.clear();
     m_turnSensitive.clear();
+    m_ownArrivals.clear();
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.clear();
     m_levelFloor = 0;
     if (all) {
@@ -365,12 +368,17 @@ HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* g
             if (!raiseLevelFloor(flags)) return E_FAIL;
             continue;
         }
-        m_openLookup.remove(n);
-        if (CPPathNode* stale = m_closed.findHashed(n->node, n->idHash)) {
-            m_closed.remove(stale);
-            m_released.push_back(stale);
+        if (n->ownArrival()) {
+            // Kept apart from the node's other states: the closed set and the open lookup never see it.
+            m_released.push_back(n);
+        } else {
+            m_openLookup.remove(n);
+            if (CPPathNode* stale = m_closed.findHashed(n->node, n->idHash)) {
+                m_closed.remove(stale);
+                m_released.push_back(stale);
+            }
+            m_closed.insert(n);
         }
-        m_closed.insert(n);
         const bool goal = goalSetMode ? std::binary_search(goalSet->begin(), goalSet->end(), n->node)
                                       : (n->nearTarget() || n->node == m_target);
         if (goal) {
@@ -480,6 +488,7 @@ bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
         turn = graph.getAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, level, &at);
     }
     m_arrivalIsUser = graph.isUserLink(n->arrivalLink);
+    m_heldBackWayOn = turn;
     if ((turn || m_arrivalIsUser) && !m_turnSensitive.holds(n)) m_turnSensitive.insert(n);
     for (int i = 0; i < count; ++i) {
         const Relax r = relax(n, links[i], at.attributes[i], nodes[i], static_cast<float>(at.x[i]),
@@ -527,6 +536,7 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
     if (g > kMaxPathCost) return Relax::rejected;
     // Both tables hash the id alike.
     const std::uint32_t hash = NodeIdTraits::hashKey(to);
+    if (m_heldBackWayOn) return reachOwn(n, to, hash, x, y, link, g, closed);
     if (CPPathNode* open = m_openLookup.findHashed(to, hash)) {
         if (!(g < open->g)) return Relax::rejected;
         const bool twin = m_twins.remove(open);
@@ -602,6 +612,53 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
         openNode(twin);
     }
     m_twins.insert(twin);
+    return Relax::accepted;
+}
+
+// A node's adjacency leaves out every link that leads back to where its
+// arrival link came from. Mostly that is the way just driven, and going
+// back there is never cheaper than having stayed. But where two graph nodes
+// share one position (a node and its twin across a volume border, or two
+// roads meeting at one point), the way held back can be a way on:
+//
+//          X
+//          |
+//     G/A--B--C          G and A lie at one point; the target is beyond A.
+//          `--'          B reached from G may not go to A (back to G's point);
+//                        C reached from B may not go back to B.
+//
+// B's cheapest state, from G, cannot go on to A. The way to A is X-C-B-A:
+// the dearer arrival at C from X may go back to B, and B reached from C may
+// go on to A. If the arrival from B replaced C's arrival from X, or C kept
+// one state only, that route would never be generated.
+//
+// So when a node's adjacency held back a way on other than its arrival link,
+// each of its neighbours reached from it gets a state of its own, keyed by
+// the link of that arrival: it neither replaces nor hides the neighbour's
+// other arrivals, which go on as before. Everywhere else nodes keep one
+// state each, and routes there are what they were.
+CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
+                                       IDLink_t link, float g, bool closed) {
+    CPPathNode* held = m_ownArrivals.find(TwinKey{link, to});
+    if (held && !(g < held->g)) return Relax::rejected;
+    if (held && held->heapIndex != 0) {
+        update(held, n, g, link, closed);
+        restore(held);
+        return Relax::accepted;
+    }
+    // A state already expanded stays as the parent of what it reached; the cheaper way gets a fresh one.
+    CPPathNode* node = newNode();
+    if (!node) return Relax::outOfMemory;
+    if (held) m_ownArrivals.remove(held);
+    node->setNode(to, hash);
+    node->x = x;
+    node->y = y;
+    const float d = squared(x - m_targetX, y - m_targetY);
+    node->h = m_knowledge->heuristic(d);
+    node->flags = kOwnArrivalBit | (d < m_nearTargetRadius ? kNearTargetBit : 0u);
+    update(node, n, g, link, closed);
+    m_ownArrivals.insert(node);
+    push(node);
     return Relax::accepted;
 }
 

@@ -34,7 +34,8 @@ struct CPPathNode {
     IDLink_t arrivalLink = data::kNullLink;
     IDNodeGlobal_t node = data::kNullNode;
     CPPathNode* parent = nullptr;
-    /// Bit 0: the arrival link is closed to the vehicle; bit 1: within the near-target radius.
+    /// Bit 0: the arrival link is closed to the vehicle; bit 1: within the near-target radius; bit 2: a state of
+    /// its own for its arrival link, apart from the node's other arrivals (see `reachOwn`).
     std::uint32_t flags = 0;
     float g = 0.0f;
     float h = 0.0f;
@@ -54,6 +55,7 @@ struct CPPathNode {
     float key() const { return g + h; }
     bool closedArrival() const { return (flags & 1u) != 0; }
     bool nearTarget() const { return (flags & 2u) != 0; }
+    bool ownArrival() const { return (flags & 4u) != 0; }
 };
 
 /// Where the device's search nodes come from: one chunk of memory serves a whole search and goes back to the
@@ -151,6 +153,9 @@ private:
     /// arriving from another road reaches its twin instead.
     Relax reachClosed(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
     Relax reachTwin(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
+    /// Reaching a node from one whose adjacency held back a way on other than its arrival link.
+    Relax reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
+                   bool closed);
     /// Reaching a node for the first time.
     Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
                    bool closed);
@@ -177,6 +182,9 @@ private:
     IGraphKnowledge* m_knowledge = nullptr;
     CPNodeTable<CPPathNode, TwinTraits> m_twins;
     CPNodeTable<CPPathNode, IdentityTraits> m_turnSensitive;
+    /// The states kept apart by their arrival link, keyed by (arrival link, node id); open ones are held by the
+    /// heap, expanded ones by the released nodes.
+    CPNodeTable<CPPathNode, TwinTraits> m_ownArrivals;
     std::vector<CPPathNode*> m_released;
     std::vector<CPPathNode*> m_kept;
     float m_targetX = 0, m_targetY = 0, m_startX = 0, m_startY = 0;
@@ -188,6 +196,8 @@ private:
     int m_expansionFlags = 0;
     /// Whether the arrival link of the node being expanded is a user link.
     bool m_arrivalIsUser = false;
+    /// Whether the adjacency of the node being expanded held back a way on other than its arrival link.
+    bool m_heldBackWayOn = false;
     std::uint32_t m_lastReport = 0;
     float m_progress = -1.0f;
     /// When the clock was last read, and after how many nodes it is read again.
