@@ -488,7 +488,7 @@ bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
         turn = graph.getAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, level, &at);
     }
     m_arrivalIsUser = graph.isUserLink(n->arrivalLink);
-    m_heldBackWayOn = turn;
+    m_heldBackWayOn = turn || n->ownArrival();
     if ((turn || m_arrivalIsUser) && !m_turnSensitive.holds(n)) m_turnSensitive.insert(n);
     for (int i = 0; i < count; ++i) {
         const Relax r = relax(n, links[i], at.attributes[i], nodes[i], static_cast<float>(at.x[i]),
@@ -618,25 +618,29 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
 // A node's adjacency leaves out every link that leads back to where its
 // arrival link came from. Mostly that is the way just driven, and going
 // back there is never cheaper than having stayed. But where two graph nodes
-// share one position (a node and its twin across a volume border, or two
+// share one position (a junction and its copy for a banned turn, or two
 // roads meeting at one point), the way held back can be a way on:
 //
-//          X
-//          |
-//     G/A--B--C          G and A lie at one point; the target is beyond A.
-//          `--'          B reached from G may not go to A (back to G's point);
-//                        C reached from B may not go back to B.
+//             Q-------X
+//                     |
+//     S---G/A---B-----C     G and A lie at one point; the target is beyond A.
+//           |               B reached from G may not go to A (back to G's
+//           T               point); C reached from B may not go back to B,
+//                           nor X reached from C back to C.
 //
-// B's cheapest state, from G, cannot go on to A. The way to A is X-C-B-A:
-// the dearer arrival at C from X may go back to B, and B reached from C may
-// go on to A. If the arrival from B replaced C's arrival from X, or C kept
-// one state only, that route would never be generated.
+// B's cheapest state, from G, cannot go on to A. The way to A is
+// S-Q-X-C-B-A: the dearer arrival at X from Q may go to C, C reached from X
+// may go back to B, and B reached from C may go on to A. If the cheaper
+// arrivals that grew out of B-from-G replaced those, or hid them as one
+// state a node, that route would never be generated.
 //
 // So when a node's adjacency held back a way on other than its arrival link,
-// each of its neighbours reached from it gets a state of its own, keyed by
-// the link of that arrival: it neither replaces nor hides the neighbour's
-// other arrivals, which go on as before. Everywhere else nodes keep one
-// state each, and routes there are what they were.
+// each neighbour reached from it gets a state of its own, keyed by the link
+// of that arrival, and so does every node reached from such a state: what
+// grows out of the held-back arrival is searched by (node, arrival link),
+// beside the node's one ordinary state, which it neither replaces nor hides.
+// Nodes reached otherwise keep one state each, and their routes are what
+// they were.
 CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
                                        IDLink_t link, float g, bool closed) {
     CPPathNode* held = m_ownArrivals.find(TwinKey{link, to});

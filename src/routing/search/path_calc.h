@@ -196,7 +196,8 @@ private:
     int m_expansionFlags = 0;
     /// Whether the arrival link of the node being expanded is a user link.
     bool m_arrivalIsUser = false;
-    /// Whether the adjacency of the node being expanded held back a way on other than its arrival link.
+    /// Whether the node being expanded has its neighbours' arrivals kept apart: its adjacency held back a way on
+    /// other than its arrival link, or it is such a state itself.
     bool m_heldBackWayOn = false;
     std::uint32_t m_lastReport = 0;
     float m_progress = -1.0f;
