@@ -56,6 +56,8 @@ constexpr float kMinorPathFactor = 10.0f;
 constexpr std::uint32_t kClosedArrivalBit = 1u;
 constexpr std::uint32_t kNearTargetBit = 2u;
 constexpr std::uint32_t kOwnArrivalBit = 4u;
+/// The node's ordinary state was found, on expansion, to hold back a way on.
+constexpr std::uint32_t kHeldBackBit = 8u;
 
 constexpr int kNearEndBit = 1;
 constexpr int kRestrictionRadiusBit = 2;
@@ -495,6 +497,38 @@ bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
                               static_cast<float>(at.y[i]), flags);
         if (r == Relax::outOfMemory) return false;
     }
+    if (turn && !n->ownArrival() && !(n->flags & kHeldBackBit)) {
+        n->flags |= kHeldBackBit;
+        if (!reofferInto(n, nodes, count, flags)) return false;
+    }
+    return true;
+}
+
+// The ordinary state of n turned out to hold back a way on, and it may have
+// replaced, or kept out, a dearer arrival that would not. Each neighbour
+// already expanded offers its link into n again, as an arrival of its own;
+// neighbours expanded later reach n so by themselves (see `relax`).
+bool CPPathCalc::reofferInto(CPPathNode* n, const IDNodeGlobal_t* neighbours, int count, int flags) {
+    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
+    for (int i = 0; i < count; ++i) {
+        CPPathNode* q = m_closed.find(neighbours[i]);
+        if (!q || q == n->parent || q->node == n->node) continue;
+        const int level = searchLevel(*q);
+        if (level == kLevelOutside) continue;
+        IDLink_t links[kMaxAdjacentLinks];
+        IDNodeGlobal_t nodes[kMaxAdjacentLinks];
+        SPNodePositions at;
+        int found = 0;
+        graph.getAdjacentLinks(q->node, links, nodes, &found, q->arrivalLink, level, &at);
+        m_arrivalIsUser = graph.isUserLink(q->arrivalLink);
+        for (int j = 0; j < found; ++j) {
+            if (nodes[j] != n->node) continue;
+            bool closed = false;
+            const float g = arrivalCost(q, links[j], at.attributes[j], flags, closed);
+            if (g > kMaxPathCost) continue;
+            if (reachOwn(q, n->node, n->idHash, n->x, n->y, links[j], g, closed) == Relax::outOfMemory) return false;
+        }
+    }
     return true;
 }
 
@@ -545,7 +579,10 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
         if (twin) m_twins.insert(open);
         return Relax::accepted;
     }
-    if (CPPathNode* done = m_closed.findHashed(to, hash)) return reachClosed(n, done, link, g, closed);
+    if (CPPathNode* done = m_closed.findHashed(to, hash)) {
+        if (done->flags & kHeldBackBit) return reachOwn(n, to, hash, x, y, link, g, closed);
+        return reachClosed(n, done, link, g, closed);
+    }
     return reachNew(n, to, hash, x, y, link, g, closed);
 }
 

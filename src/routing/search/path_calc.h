@@ -35,7 +35,8 @@ struct CPPathNode {
     IDNodeGlobal_t node = data::kNullNode;
     CPPathNode* parent = nullptr;
     /// Bit 0: the arrival link is closed to the vehicle; bit 1: within the near-target radius; bit 2: a state of
-    /// its own for its arrival link, apart from the node's other arrivals (see `reachOwn`).
+    /// its own for its arrival link, apart from the node's other arrivals (see `reachOwn`); bit 3: expanded, it
+    /// held back a way on, and other arrivals get states of their own.
     std::uint32_t flags = 0;
     float g = 0.0f;
     float h = 0.0f;
@@ -144,6 +145,7 @@ private:
     bool expand(CPPathNode* n, int flags);
     bool expandAt(CPPathNode* n, int level, int flags);
     bool raiseLevelFloor(int flags);
+    bool reofferInto(CPPathNode* n, const IDNodeGlobal_t* neighbours, int count, int flags);
     /// a: the link's attributes, as the adjacency question answered them.
     Relax relax(CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, IDNodeGlobal_t to, float x, float y,
                 int flags);
