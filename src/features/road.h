@@ -124,6 +124,9 @@ public:
     /// Bits 0-3 of the attribute byte.
     virtual int getSegmentType() = 0;
     virtual int getAttributeBit5() = 0;
+    /// 1 when the road's name is not to be shown on the map: its signs do
+    /// not carry it. Bit 5 of the attribute byte.
+    int isLabelSuppressed() { return getAttributeBit5(); }
     /// 1 when the road is one carriageway of a dual carriageway.
     virtual int isPartOfDualCway() = 0;
     virtual HRESULT getHouseNumbersSide1(char16_t* text, int maxLength) = 0;

@@ -58,6 +58,31 @@ std::u16string number(long long value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
+/// The reference of the road nearest to a point: an element of a
+/// routing-level road on the PC, a whole road on the device; null when none
+/// is near.
+kernel::SPObjectRef nearestRoadRef(int x, int y) {
+    const SPFeatureFlavour& flavour = featureFlavour();
+    if (flavour.bindsWholeRoads) {
+        data::IDObject_t nearest = data::kNullObjectId;
+        if (base::succeeded(flavour.findNearestRoad(x, y, &nearest, nullptr, kRoadModeAny)))
+            return kernel::SPObjectRef(nearest, 0);
+        return {};
+    }
+    kernel::SPObjectRef element;
+    if (base::succeeded(findNearestRoadElement(x, y, &element, nullptr, kAccessAny))) return element;
+    return {};
+}
+
+/// The id of the settlement whose area holds a point (or that lies nearest
+/// around it); the null id when there is none.
+data::IDObject_t areaAt(int x, int y) {
+    CPSmartPtr<CPObject> area;
+    data::IDObject_t id = data::kNullObjectId;
+    if (base::succeeded(findAreaAtPoint(x, y, &area, nullptr, nullptr)) && area) area->getId(&id);
+    return id;
+}
+
 // Texts longer than this are cut in the journal.
 constexpr std::size_t kJournalTextLimit = 1023;
 
@@ -273,21 +298,23 @@ HRESULT CPRWRegularPOIImplementation::serialize(base::CPArchive& archive) {
     for (std::uint8_t& b : settlementFile) archive >> b;
     std::uint32_t settlement = 0;
     archive >> settlement;
-    // References into another data set than the one attached now are stale.
-    // The device binds to whole roads: it keeps no element and puts the
-    // nearest road in place of a stale reference.
+    // References into another data set than the one attached now are stale:
+    // the point is bound again from its position, to the nearest road and to
+    // the settlement whose area holds it. A reference that was never set stays
+    // unset. The device binds to whole roads and keeps no element.
     const SPFeatureFlavour& flavour = featureFlavour();
+    m_road = kernel::SPObjectRef();
     if (roadId != 0 && sameFile(roadId, roadFile)) {
         m_road = kernel::SPObjectRef(roadId, flavour.bindsWholeRoads ? 0 : roadIndex);
-    } else {
-        m_road = kernel::SPObjectRef();
-        data::IDObject_t nearest = data::kNullObjectId;
-        if (roadId != 0 && flavour.bindsWholeRoads &&
-            base::succeeded(flavour.findNearestRoad(m_x, m_y, &nearest, nullptr, kRoadModeAny))) {
-            m_road = kernel::SPObjectRef(nearest, 0);
-        }
+    } else if (roadId != 0) {
+        m_road = nearestRoadRef(m_x, m_y);
     }
-    m_settlement = settlement != 0 && sameFile(settlement, settlementFile) ? settlement : data::kNullObjectId;
+    m_settlement = data::kNullObjectId;
+    if (settlement != 0 && sameFile(settlement, settlementFile)) {
+        m_settlement = settlement;
+    } else if (settlement != 0) {
+        m_settlement = areaAt(m_x, m_y);
+    }
     return S_OK;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 // The searches of the device program, over whole roads.
 
@@ -40,19 +41,31 @@ base::SPDRect squareAround(double x, double y, double h) {
 
 /// Walks the roads of the road layer in the rectangle, in collection order.
 /// `visit` gets the object, its road interface and the file kind of its source.
+/// Objects whose stored rectangle `passOver` answers true for are stepped over
+/// without being created; without it every object is walked.
 template <class Visit>
 void scanWholeRoads(data::CPObjectCache& cache, const base::SPDRect& rect, const RoadSearchProgress& progress,
-                    Visit&& visit) {
+                    Visit&& visit, const std::function<bool(const data::CPRECT&)>& passOver = nullptr) {
     data::CPCollectionArray collections;
     if (base::failed(cache.getObjectsByLayer(kWholeRoadLayerMask, rect, collections))) return;
-    data::walkCollectedObjects(collections, [&](CPSmartPtr<CPObject>& object, data::CPObjectCollection& collection) {
-        if (progress) progress();
-        CPRoad* road = asRoad(object.get());
-        if (road == nullptr) return true;
-        data::CPCache* source = cache.getCache(collection.getFileIndex());
-        visit(object, *road, source != nullptr ? source->getFileKind() : 0);
-        return true;
-    });
+    data::walkCollectedObjects(collections, passOver,
+                               [&](CPSmartPtr<CPObject>& object, data::CPObjectCollection& collection) {
+                                   if (progress) progress();
+                                   CPRoad* road = asRoad(object.get());
+                                   if (road == nullptr) return true;
+                                   data::CPCache* source = cache.getCache(collection.getFileIndex());
+                                   visit(object, *road, source != nullptr ? source->getFileKind() : 0);
+                                   return true;
+                               });
+}
+
+/// Whether a line inside the box cannot count for the nearest-road search:
+/// it lies beyond the pass's half-size, or (unweighed) not nearer than the
+/// best so far. The box may be the line's own or a larger one that holds it.
+bool outOfReach(const geometry::SPMinMaxRect& box, int x, int y, double limit, double best, int mode) {
+    const double distance = boxDistanceSquared(box, x, y);
+    if (distance > limit * limit) return true;
+    return mode != kRoadModeSettlement && distance >= best * best;
 }
 
 data::CPRoadGraph* graphFor(int mode) {
@@ -133,25 +146,25 @@ HRESULT findNearestRoadElement(int x, int y, CPSmartPtr<CPRoad>* out, geometry::
     CPSmartPtr<CPRoad> found;
     for (;;) {
         const double limit = h;
-        scanWholeRoads(*cache, squareAround(x, y, h), {}, [&](CPSmartPtr<CPObject>&, CPRoad& road, int fileKind) {
-            if (fileKind != 0) return;
-            const geometry::CPPolylineGeometry* line = lineOf(road);
-            if (line == nullptr) return;
-            // A line whose box lies beyond the half-size cannot count, nor
-            // (unweighed) one whose box lies beyond the best so far.
-            const double box = boxDistanceSquared(lineBounds(*line), x, y);
-            if (box > limit * limit) return;
-            if (mode != kRoadModeSettlement && box >= best * best) return;
-            if (!isRoadUsable(graph, road, mode)) return;
-            double d = 0.0;
-            if (!roadDistance(road, x, y, &d) || d > limit) return;
-            double value = d;
-            if (mode == kRoadModeSettlement && !settlementValue(graph, road, d, &value)) return;
-            if (!(value < best)) return;
-            if (accept && !accept(road)) return;
-            best = value;
-            found = CPSmartPtr<CPRoad>(&road);
-        });
+        scanWholeRoads(
+            *cache, squareAround(x, y, h), {},
+            [&](CPSmartPtr<CPObject>&, CPRoad& road, int fileKind) {
+                if (fileKind != 0) return;
+                const geometry::CPPolylineGeometry* line = lineOf(road);
+                if (line == nullptr || outOfReach(lineBounds(*line), x, y, limit, best, mode)) return;
+                if (!isRoadUsable(graph, road, mode)) return;
+                double d = 0.0;
+                if (!roadDistance(road, x, y, &d) || d > limit) return;
+                double value = d;
+                if (mode == kRoadModeSettlement && !settlementValue(graph, road, d, &value)) return;
+                if (!(value < best)) return;
+                if (accept && !accept(road)) return;
+                best = value;
+                found = CPSmartPtr<CPRoad>(&road);
+            },
+            // The region's rectangle table holds a box around every object: most
+            // roads of the square are ruled out by it before they are even built.
+            [&](const data::CPRECT& box) { return outOfReach(box, x, y, limit, best, mode); });
         if (found) break;
         h += step;
         if (h > kLastHalfSizeUnits) break;

@@ -185,6 +185,9 @@ public:
     platform::WindowHandle getActiveWindow() const { return activeWindow_; }
     /// Runs a command (owned from here on) on the active window in place of its default command.
     base::HRESULT startTemporaryCommand(mapview::CPCommand* command);
+    /// The start's metadata step alone, from the configured files, for tools that attach map data without
+    /// starting the kernel: 0, or the code of the last file tried.
+    [[nodiscard]] base::HRESULT loadMetadata();
     base::HRESULT stopTemporaryCommand();
     /// Deactivates and deletes every command, as at shut-down.
     base::HRESULT releaseAllCommands();
@@ -203,7 +206,6 @@ private:
     [[nodiscard]] base::HRESULT loadAutoSave();
     base::HRESULT setProgramPath();
     base::HRESULT readModuleVersion();
-    [[nodiscard]] base::HRESULT loadMetadata();
     base::HRESULT attachStartData();
     [[nodiscard]] base::HRESULT loadGL();
     [[nodiscard]] base::HRESULT loadProfiles();

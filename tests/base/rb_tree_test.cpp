@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -182,6 +183,40 @@ TEST(RBTree, SmartPointerValuesAreReleased) {
         base::CPSmartPtr<Counted> held;
         tree.lookup(7, held);
         EXPECT_EQ(held->getRefCount(), 2);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(RBTree, ATreeEmptiedByRemovesOrAtOnceTakesEntriesAgain) {
+    // Enough entries for several blocks of nodes, removed one by one in a shuffled order and all at once, each
+    // time filled again; every value is released exactly once.
+    Counted::alive = 0;
+    {
+        CRBTree<std::uint16_t, base::CPSmartPtr<Counted>> tree;
+        std::vector<std::uint16_t> keys(3000);
+        for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<std::uint16_t>(i * 7);
+        std::mt19937 rng(11);
+        for (int round = 0; round < 3; ++round) {
+            std::shuffle(keys.begin(), keys.end(), rng);
+            for (std::uint16_t k : keys) ASSERT_EQ(tree.insert(k, base::CPSmartPtr<Counted>(new Counted)), S_OK);
+            ASSERT_EQ(Counted::alive, 3000);
+            ASSERT_GE(tree.verify(), 0);
+            if (round == 1) {
+                tree.removeAll();
+            } else {
+                for (std::size_t i = 0; i < keys.size(); ++i) {
+                    ASSERT_EQ(tree.remove(keys[i]), S_OK);
+                    if (i % 500 == 0) {
+                        ASSERT_GE(tree.verify(), 0);
+                    }
+                }
+            }
+            EXPECT_EQ(Counted::alive, 0) << "round " << round;
+            EXPECT_TRUE(tree.isEmpty());
+            EXPECT_EQ(tree.verify(), 0);
+        }
+        for (std::uint16_t k : {5, 1, 9}) tree.insert(k, base::CPSmartPtr<Counted>(new Counted));
+        EXPECT_EQ(keysInOrder(tree), (std::vector<std::uint16_t>{1, 5, 9}));
     }
     EXPECT_EQ(Counted::alive, 0);
 }

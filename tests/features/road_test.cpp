@@ -164,6 +164,7 @@ TEST(RegularRoad, ReadsItsAttributeBits) {
         EXPECT_EQ(road->getSegmentType(), c.segment) << int(c.byte);
         EXPECT_EQ(road->isRoutable(), c.routable) << int(c.byte);
         EXPECT_EQ(road->getAttributeBit5(), c.bit5) << int(c.byte);
+        EXPECT_EQ(road->isLabelSuppressed(), c.bit5) << int(c.byte);
         EXPECT_EQ(road->isPartOfDualCway(), c.dual) << int(c.byte);
     }
     auto cut = makeRoad({0, 0, 0});

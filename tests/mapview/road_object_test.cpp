@@ -106,6 +106,13 @@ TEST(Road, APlainRoadLaysTheTextOfItsRoadNameAlongTheLine) {
     EXPECT_EQ(later.inked(0, 0, 200, 200), 0) << "names belong to the pass of their presentation";
     graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&later.context(5));
     EXPECT_GT(later.inked(0, 0, 200, 200), 20);
+
+    Scene unsigned_({kStreet});
+    unsigned_.present(kStreet, 0, kRedLine);
+    unsigned_.present(kStreet, 1, kFont);
+    road->attributes |= 0x20;
+    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&unsigned_.context());
+    EXPECT_EQ(unsigned_.inked(0, 0, 200, 200), 0) << "a road whose name is not signed has no label";
 }
 
 TEST(Road, ANameLongerThanTheRoadIsLeftOut) {

@@ -26,6 +26,7 @@ constexpr int kNightOffset = 16000;
 // The route and the GPS trace are drawn over the map, the same by day and by night, with no name of their own.
 constexpr WORD kObjectTypeRoute = 416;
 constexpr WORD kObjectTypeGpsTrace = 419;
+constexpr WORD kObjectTypeAvoidedPlace = 440;
 
 class Assets : public ::testing::Test {
 protected:
@@ -85,7 +86,8 @@ TEST_F(Assets, EveryCodeIsDrawnByDayAndByNight) {
     for (const auto& [code, type] : codes) {
         const auto day = drawn(225, code);
         const auto night = drawn(227, code);
-        if (type == kObjectTypeRoute || type == kObjectTypeGpsTrace) {
+        // Drawn over the map in one style by day and night, with no name style of their own.
+        if (type == kObjectTypeRoute || type == kObjectTypeGpsTrace || type == kObjectTypeAvoidedPlace) {
             EXPECT_GT(day.first, 0) << code;
             EXPECT_EQ(night.first, day.first) << code;
             continue;

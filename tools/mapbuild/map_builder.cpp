@@ -807,6 +807,12 @@ private:
         if (speed < 0) skip("speed limit that is no speed (ignored)");
         if (speed > 0) ++found("speed limit");
         way.attributes = roadAttributes(roadClassOf(code, std::max(speed, 0), tags["surface"]));
+        for (const SPTagValue& unsigned_ : kUnsignedNameTags) {
+            if (!tags.has(unsigned_.key, unsigned_.value)) continue;
+            way.attributes |= manager::kRoadLabelSuppressed;
+            ++found("road whose name is not signed");
+            break;
+        }
         if (const char* name = tags["name"]) {
             way.name = texts_.encode(name);
             streetNames_.insert(way.name);

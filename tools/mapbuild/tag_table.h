@@ -54,6 +54,14 @@ inline constexpr std::uint8_t kRoadClassTrack = 14;
 /// km/h, by road class.
 int defaultClassSpeed(std::uint8_t roadClass);
 
+/// The tags by which OpenStreetMap says that a road's name is not on its
+/// signs; such a road gets no name label on the maps.
+struct SPTagValue {
+    const char* key;
+    const char* value;
+};
+inline constexpr SPTagValue kUnsignedNameTags[] = {{"name:signed", "no"}, {"noname", "yes"}};
+
 struct SPRoadClass {
     std::uint8_t roadClass = kRoadClassPath;
     /// Whether the road's pieces take part in the road graph.

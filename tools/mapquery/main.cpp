@@ -27,6 +27,8 @@
 #include "kernel/config/flavour.h"
 #include "kernel/config/message_box.h"
 #include "kernel/kernel.h"
+#include "kernel/resources.h"
+#include "mapview/window/graphics_module.h"
 #include "platform/os/library.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/text.h"
@@ -105,8 +107,14 @@ int main(int argc, char** argv) {
     // The settings that the route calculator asks for and makes when missing stay in this run.
     platform::RegistryStore::instance().keepChangesInMemory();
     kernel::setMessageBoxHook(&printMessage);
-    mapquery::CPAttachedMap map;
-    std::string message;
-    if (!map.attach(argv[1], message)) return mapquery::fail(message);
-    return command->run(map, arguments);
+    // The descriptions of points of interest take their category line from the kernel's texts.
+    mapview::initGraphicsModule(&kernel::kernelResources());
+    int status = 0;
+    {
+        mapquery::CPAttachedMap map;
+        std::string message;
+        status = map.attach(argv[1], message) ? command->run(map, arguments) : mapquery::fail(message);
+    }
+    mapview::exitGraphicsModule();
+    return status;
 }

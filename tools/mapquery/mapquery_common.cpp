@@ -71,6 +71,9 @@ bool CPAttachedMap::attach(const std::string& folder, std::string& message) {
         return false;
     }
     metresPerUnit_ = cache->getStoredMetresPerUnit();
+    // The categories of points of interest come from the metadata that the PC program's settings name; without
+    // settings the descriptions have no category line.
+    if (base::succeeded(kernel->getConfig().load())) (void)kernel->loadMetadata();
     // A folder without a road graph still answers the questions that need none.
     data::CPRoadGraph* graph = nullptr;
     data::getRoadGraph(&graph);

@@ -6,7 +6,9 @@
 // the data set's own country, or its search of points of interest by name,
 // and prints
 // {"results": [{"text", "lat", "lon", "kind"}...], "ms"}: the entries in the
-// order the lists show them, each at its place on the map.
+// order the lists show them, each at its place on the map. A point of
+// interest also has its "description", the text of its information window
+// as the search keeps it with the point (empty when it cannot be made).
 
 #include "mapquery_common.h"
 
@@ -172,10 +174,16 @@ void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found,
             const std::optional<SPPlaced> placed = object ? place(*object) : std::nullopt;
             if (!placed) return;
             const SPGeoPosition at = map.toGeo(placed->at.x, placed->at.y);
-            results.push_back(CPJson::object({{"text", CPJson::string(textOf(key, *object))},
-                                              {"lat", CPJson::number(at.lat)},
-                                              {"lon", CPJson::number(at.lon)},
-                                              {"kind", CPJson::string(std::string_view(placed->kind))}}));
+            CPJson entry = CPJson::object({{"text", CPJson::string(textOf(key, *object))},
+                                           {"lat", CPJson::number(at.lat)},
+                                           {"lon", CPJson::number(at.lon)},
+                                           {"kind", CPJson::string(std::string_view(placed->kind))}});
+            // The text that the search keeps with a found point: its description, from which the result
+            // list takes the point's sound and telephone links.
+            if (device::objectAs<features::CPPOI>(object.get(), features::kClassPOI))
+                entry.add("description",
+                          CPJson::string(std::u16string_view(key.text.getTextPtr() ? key.text.getTextPtr() : u"")));
+            results.push_back(entry);
         });
     }
     const double ms = millisecondsSince(start);

@@ -25,6 +25,7 @@
 #include "kernel/config/message_box.h"
 #include "kernel/kernel.h"
 #include "kernel/map_view_hooks.h"
+#include "kernel/resources.h"
 #include "kernel/route_files.h"
 #include "kernel/routing_module.h"
 #include "mapview/commands/distance_measure.h"
@@ -37,6 +38,7 @@
 #include "mapview/gdb/graphic_database_manager.h"
 #include "mapview/view/gp_doc.h"
 #include "mapview/window/gp_wnd.h"
+#include "mapview/window/graphics_module.h"
 #include "mapview/window/layers.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/qt_bridge.h"
@@ -418,6 +420,14 @@ void applyView(mapview::CPGPWnd& window, const Options& o) {
     window.getView()->setView(client, rect, 0.0, nullptr, &client);
 }
 
+/// The kernel's drawing code from the start of the viewer to its end, with the kernel's resource texts.
+struct SPGraphicsModule {
+    SPGraphicsModule() { mapview::initGraphicsModule(&kernel::kernelResources()); }
+    ~SPGraphicsModule() { mapview::exitGraphicsModule(); }
+    SPGraphicsModule(const SPGraphicsModule&) = delete;
+    SPGraphicsModule& operator=(const SPGraphicsModule&) = delete;
+};
+
 int drawToPng(CPViewerWindow& window, const Options& o) {
     applyView(window, o);
     if (o.click) {
@@ -467,6 +477,7 @@ int main(int argc, char** argv) {
     kernel::registerRoutingModule();
     if (!options.png.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::ensureGuiApplication();
+    const SPGraphicsModule graphicsModule;
 
     if (!options.config.empty() && !installSettings(options.config)) return 1;
     std::u16string folder;

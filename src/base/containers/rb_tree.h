@@ -10,8 +10,13 @@
 #include "base/error.h"
 #include "base/result.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace base {
 
@@ -40,10 +45,13 @@ class CRBTree {
         Links* prev;
         std::int32_t colour;  // 1 red, 0 black
     };
-    struct Node : Links {
+    // The key comes first and the child links right after it, so that the
+    // fields a descent reads lie together.
+    struct Entry {
         KEY key;
         VALUE value;
     };
+    struct Node : Entry, Links {};
     static constexpr std::int32_t kRed = 1;
     static constexpr std::int32_t kBlack = 0;
 
@@ -80,7 +88,7 @@ public:
             const Links* before = !parent ? nullptr : goLeft ? parent->prev : parent;
             if (before && !ORDER::less(node(before)->key, key)) return kErrKeyExists;
         }
-        Node* n = new Node{{&m_nil, &m_nil, parent, nullptr, nullptr, kRed}, key, value};
+        Node* n = makeNode(key, value, parent);
         if (!parent) {
             m_root = n;
             m_first = m_last = n;
@@ -130,7 +138,8 @@ public:
     }
 
     void removeAll() {
-        freeSubtree(m_root);
+        if (!kSlotted || !std::is_trivially_destructible_v<Node>) freeSubtree(m_root);
+        dropSlots();
         m_root = &m_nil;
         m_first = m_last = nullptr;
         m_count = 0;
@@ -184,6 +193,70 @@ protected:
     }
 
 private:
+    // Nodes of up to a cache line lie back to back in blocks that the tree
+    // keeps, without the heap's own bookkeeping between them: the tree takes
+    // less room and a lookup fewer lines, and emptying it frees a few blocks
+    // instead of every node. The blocks double in size up to kMostSlots
+    // nodes; a removed node's room serves the next insert, and the blocks go
+    // back when the tree becomes empty.
+    static constexpr std::size_t kLine = 64;
+    static constexpr bool kSlotted = sizeof(Node) <= kLine && alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    static constexpr std::size_t kFirstSlots = 2;
+    static constexpr std::size_t kMostSlots = 1024;
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+
+    Node* makeNode(const KEY& key, const VALUE& value, Links* parent) {
+        if constexpr (!kSlotted) {
+            return new Node{{key, value}, {&m_nil, &m_nil, parent, nullptr, nullptr, kRed}};
+        } else {
+            void* slot = takeSlot();
+            try {
+                return new (slot) Node{{key, value}, {&m_nil, &m_nil, parent, nullptr, nullptr, kRed}};
+            } catch (...) {
+                m_freeSlot = new (slot) FreeSlot{m_freeSlot};
+                throw;
+            }
+        }
+    }
+    void destroyNode(Node* n) {
+        if constexpr (!kSlotted) {
+            delete n;
+        } else {
+            n->~Node();
+            m_freeSlot = new (static_cast<void*>(n)) FreeSlot{m_freeSlot};
+        }
+    }
+    void* takeSlot() {
+        if (m_freeSlot) {
+            FreeSlot* slot = m_freeSlot;
+            m_freeSlot = slot->next;
+            return slot;
+        }
+        if (m_slotsLeft == 0) {
+            const std::size_t count = m_blocks.empty() ? kFirstSlots : std::min(kMostSlots, 2 * m_blockSlots);
+            m_blocks.reserve(m_blocks.size() + 1);
+            void* block = ::operator new(count * sizeof(Node));
+            m_blocks.push_back(block);
+            m_nextSlot = static_cast<unsigned char*>(block);
+            m_slotsLeft = count;
+            m_blockSlots = count;
+        }
+        void* slot = m_nextSlot;
+        m_nextSlot += sizeof(Node);
+        --m_slotsLeft;
+        return slot;
+    }
+    void dropSlots() {
+        for (void* block : m_blocks) ::operator delete(block);
+        m_blocks.clear();
+        m_freeSlot = nullptr;
+        m_nextSlot = nullptr;
+        m_slotsLeft = 0;
+        m_blockSlots = 0;
+    }
+
     static Node* node(Links* l) { return static_cast<Node*>(l); }
     static const Node* node(const Links* l) { return static_cast<const Node*>(l); }
     static Links* links(CPPosition pos) { return static_cast<Links*>(pos.node()); }
@@ -306,7 +379,8 @@ private:
         if (m_balance == 1 && y->colour == kBlack) eraseFixup(x);
         m_nil.parent = nullptr;
         --m_count;
-        delete node(y);
+        destroyNode(node(y));
+        if (m_count == 0) dropSlots();
     }
 
     Links* leftmost(Links* n) const {
@@ -384,7 +458,7 @@ private:
                 n = r;
             } else {
                 Links* up = n->parent;
-                delete node(n);
+                destroyNode(node(n));
                 if (!up) break;
                 n = up;
             }
@@ -413,6 +487,11 @@ private:
     Links* m_root;
     mutable Links m_nil;
     std::int32_t m_count = 0;
+    std::vector<void*> m_blocks;
+    FreeSlot* m_freeSlot = nullptr;
+    unsigned char* m_nextSlot = nullptr;
+    std::size_t m_slotsLeft = 0;
+    std::size_t m_blockSlots = 0;
 };
 
 /// A two-level map: K1 to an inner tree from K2 to VALUE. The outer tree

@@ -46,6 +46,7 @@
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
 #include "kernel/kernel.h"
+#include "mapview/window/graphics_module.h"
 #include "platform/audio/file_wave_out.h"
 #include "platform/gfx/drawing_objects.h"
 #include "platform/os/device.h"
@@ -222,6 +223,8 @@ bool CQVApp::start(const std::u16string& commandLine) {
     if (!loadKernelConfiguration()) return false;
     trace("installation");
     if (!checkInstallation()) return false;
+    trace("graphics module");
+    CP3DEngine::getInstance().initGraphicsModule();
     trace("command line");
     takeDataPath(commandLine);
     trace("free memory");
@@ -525,6 +528,7 @@ int CQVApp::ExitInstance() {
     getSearchParams().alternativeNames = nullptr;
     trace("3D engine shut down");
     CP3DEngine::getInstance().shutdown();
+    mapview::exitGraphicsModule();
     CPSkinManager::destroyInstance();
     trace("settings written");
     kernel::CPSettingsLoader::closeAll();

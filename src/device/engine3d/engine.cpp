@@ -5,6 +5,8 @@
 #include "device/engine3d/memory_service.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
+#include "kernel/resources.h"
+#include "mapview/window/graphics_module.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +48,8 @@ CP3DEngine::~CP3DEngine() {
     m_treeCache.reset();
     m_scene.reset();
 }
+
+void CP3DEngine::initGraphicsModule() { mapview::initGraphicsModule(&kernel::kernelResources()); }
 
 IPPresentation& CP3DEngine::currentRecord() {
     static IPPresentation record;

@@ -55,8 +55,8 @@ public:
     void setExtrudeAreas(std::int32_t value);
     /// Metres in one map unit (0 without map data).
     float metresPerUnit() const;
-    /// Hands the program's module handle to the graphics library (nothing is needed on this platform).
-    void initGraphicsModule() {}
+    /// Hands the program's resources to the kernel's drawing code; once at start, before the document is made.
+    void initGraphicsModule();
 
     bool isInitialized() const { return m_resolver != nullptr; }
     CPQuadTreeIndex* currentTree() const { return m_currentTree; }

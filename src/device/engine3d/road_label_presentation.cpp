@@ -79,7 +79,7 @@ int CPRoadLabelPresentation3D::buildLabels(CPSmartPtr<data::CPObject> object, co
     if (!road || !record.findEntry(0)) return 0;
     const SPPresentationEntry* font = record.findEntry(kNameFont);
     const int codePage = road->getCodePage();
-    if (font && font->priority == context.m_nPass) {
+    if (font && font->priority == context.m_nPass && !road->isLabelSuppressed()) {
         const int form = road->getSegmentType() & 0x0F;
         if (form == kCentreFormA || form == kCentreFormB) {
             if (!labelAtCentre(*road, font->glObjId, codePage, context, passThrough)) return 0;

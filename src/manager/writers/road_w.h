@@ -36,7 +36,8 @@ inline constexpr int kFamilyRoadName = 3;
 
 /// Bits of a road's attribute byte above its segment type (bits 0-3).
 inline constexpr std::uint8_t kRoadRoutable = 0x10;
-inline constexpr std::uint8_t kRoadBit5 = 0x20;
+/// The road's name is not signed: the maps draw no label of it.
+inline constexpr std::uint8_t kRoadLabelSuppressed = 0x20;
 inline constexpr std::uint8_t kRoadDualCarriageway = 0x40;
 
 class CPRoadCoder;

@@ -441,7 +441,8 @@ void CPGraphicFCRoadObject::drawPlainRoadLabels(SPDrawContext& context, features
     const int count = static_cast<int>(line->getPointCount());
     // The street name along the whole road: the road is one run of one name.
     base::CPSmartPtr<data::CPObject> name;
-    if (p.inPass(kStreetFont, context.level) && road.hasName() && base::succeeded(road.getRoadName(&name)) && name) {
+    if (p.inPass(kStreetFont, context.level) && !road.isLabelSuppressed() && road.hasName() &&
+        base::succeeded(road.getRoadName(&name)) && name) {
         char16_t text[kTextLength] = {};
         name->getName(text, kTextLength);
         text[kTextLength - 1] = 0;

@@ -6,9 +6,10 @@
 // entries that follow it in their probe run. Keys are hashed byte by byte
 // with the one-at-a-time hash.
 //
-// A search touches a few thousand slots of a table sized for a country, so
-// the table remembers which slots it filled since it was last emptied and
-// empties only those; past a quarter of the table it empties the whole.
+// A search touches a few thousand slots of a table that may have grown to a
+// country's size, so the table remembers which slots it filled since it was
+// last emptied and empties only those; past a quarter of the table it
+// empties the whole.
 // A table sized for a country takes megabytes of slots that a search reads
 // at random: they come from large blocks, which the system may back with
 // large pages, so that the reads miss the address cache less.
@@ -157,8 +158,11 @@ private:
     }
 
     void grow() {
-        const std::size_t bigger = nextNodeTableSize(m_slots.size());
+        // At least twice the slots, so that a table that starts small is
+        // copied only a few times on its way to a country's size.
+        std::size_t bigger = nextNodeTableSize(m_slots.size());
         if (bigger == m_slots.size()) return;
+        while (bigger < 2 * m_slots.size() && nextNodeTableSize(bigger) != bigger) bigger = nextNodeTableSize(bigger);
         std::pmr::vector<T*> old(bigger, nullptr, platform::largeBlocks());
         old.swap(m_slots);
         m_touched.clear();

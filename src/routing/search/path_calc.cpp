@@ -17,14 +17,19 @@ using base::S_OK;
 
 namespace {
 
-/// Requested table sizes.
+/// Requested table sizes. The closed set starts at a town's size and grows
+/// with the search; a table grown past a country's size is not kept for the
+/// next calculation.
+constexpr std::size_t kClosedStart = 60000;
 constexpr std::size_t kClosedRequest = 730000;
 constexpr std::size_t kSmallRequest = 200;
 constexpr std::size_t kHeapReserve = 1024;
 /// Nodes of one block of the search's own: just under 4 MB, which the large
 /// blocks serve in large pages, so that the search's scattered visits to its
-/// nodes miss the address cache less.
+/// nodes miss the address cache less. A node is made only when it is handed
+/// out, so a short search touches only the start of its block.
 constexpr std::size_t kNodeBlock = (std::size_t{4} << 20) / sizeof(CPPathNode);
+static_assert(std::is_trivially_destructible_v<CPPathNode>, "blocks go back without their nodes being destroyed");
 /// Blocks kept between calculations: one holds the nodes of a route across a
 /// country, whose search would otherwise fault in fresh memory every time.
 constexpr std::size_t kKeptBlocks = 1;
@@ -81,7 +86,7 @@ base::CPChunkPool& pathNodePool() {
 
 CPPathCalc::CPPathCalc()
     : m_openLookup(kSmallRequest),
-      m_closed(kClosedRequest),
+      m_closed(kClosedStart),
       m_twins(kSmallRequest),
       m_turnSensitive(kSmallRequest),
       m_ownArrivals(kSmallRequest),
@@ -107,6 +112,10 @@ CPPathCalc::CPPathCalc()
 
 CPPathCalc::~CPPathCalc() { reset(0); }
 
+void CPPathCalc::NodeBlockRelease::operator()(CPPathNode* nodes) const {
+    platform::largeBlocks()->deallocate(nodes, kNodeBlock * sizeof(CPPathNode), alignof(CPPathNode));
+}
+
 CPPathNode* CPPathCalc::newNode() {
     if (m_pooledNodes) {
         void* memory = pathNodePool().allocate();
@@ -121,14 +130,15 @@ CPPathNode* CPPathCalc::newNode() {
     const std::size_t block = m_handedOut / kNodeBlock;
     if (block == m_blocks.size()) {
         try {
-            m_blocks.emplace_back(kNodeBlock, platform::largeBlocks());
+            m_blocks.reserve(m_blocks.size() + 1);
+            m_blocks.emplace_back(static_cast<CPPathNode*>(
+                platform::largeBlocks()->allocate(kNodeBlock * sizeof(CPPathNode), alignof(CPPathNode))));
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
     }
-    CPPathNode* node = &m_blocks[block][m_handedOut % kNodeBlock];
+    CPPathNode* node = new (m_blocks[block].get() + m_handedOut % kNodeBlock) CPPathNode();
     ++m_handedOut;
-    *node = CPPathNode();
     return node;
 }
 
@@ -179,8 +189,7 @@ void CPPathCalc::releaseNodes() {
     if (m_blocks.size() > kKeptBlocks) m_blocks.resize(kKeptBlocks);
     m_handedOut = 0;
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.shrink_to_fit();
-    if (m_closed.size() > nodeTableSize(kClosedRequest))
-        m_closed = CPNodeTable<CPPathNode, NodeIdTraits>(kClosedRequest);
+    if (m_closed.size() > nodeTableSize(kClosedRequest)) m_closed = CPNodeTable<CPPathNode, NodeIdTraits>(kClosedStart);
     if (m_openLookup.size() > nodeTableSize(kSmallRequest))
         m_openLookup = CPNodeTable<CPPathNode, NodeIdTraits>(kSmallRequest);
     if (m_heap.capacity() > kHeapReserve) {

@@ -220,7 +220,11 @@ private:
     /// blocks of the search's own, released ones kept for the next node.
     bool m_pooledNodes;
     std::vector<CPPathNode*> m_spare;
-    std::vector<std::pmr::vector<CPPathNode>> m_blocks;
+    /// Gives a block's room back to the large blocks.
+    struct NodeBlockRelease {
+        void operator()(CPPathNode* nodes) const;
+    };
+    std::vector<std::unique_ptr<CPPathNode, NodeBlockRelease>> m_blocks;
     /// Nodes handed out of the blocks, in order, since they were last all given back.
     std::size_t m_handedOut = 0;
 };

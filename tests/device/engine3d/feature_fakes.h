@@ -345,7 +345,7 @@ public:
     data::IDObject_t* getId(data::IDObject_t* out) override { return &(*out = m_id); }
     int isRoutable() override { return 1; }
     int getSegmentType() override { return m_form; }
-    int getAttributeBit5() override { return 0; }
+    int getAttributeBit5() override { return labelSuppressed; }
     int isPartOfDualCway() override { return 0; }
     HRESULT getHouseNumbersSide1(char16_t*, int) override { return base::E_FAIL; }
     HRESULT getHouseNumbersSide2(char16_t*, int) override { return base::E_FAIL; }
@@ -368,6 +368,8 @@ public:
     }
 
     std::vector<base::CPSmartPtr<data::CPObject>> names, numbers;
+    /// The stored road's flag that its name is not signed.
+    int labelSuppressed = 0;
 
 private:
     data::IDObject_t m_id;

@@ -53,6 +53,22 @@ TEST_F(RoadLabel, ANameIsPlacedOnceOnTheFirstRoadThatCarriesIt) {
     EXPECT_TRUE(context_.isLabelled(100));
 }
 
+TEST_F(RoadLabel, ARoadWhoseNameIsNotSignedKeepsItsShieldButGetsNoName) {
+    CPRoadLabelPresentation3D p(rec_.get());
+    for (int form : {0, 2}) {
+        auto r = road(static_cast<data::IDObject_t>(10 + form), {{-5000, 2000}, {5000, 2000}}, form);
+        r->labelSuppressed = 1;
+        r->names = {name(static_cast<data::IDObject_t>(110 + form), u"Polna", {r.get()}).get()};
+        CPSmartPtr<TestRoadName> number = new TestRoadName(210 + form, u"28", u"", true, 4202);
+        number->elements = {r.get()};
+        r->numbers = {number.get()};
+        rec_->calls.clear();
+        p.buildLabels(r.get(), record_, context_, 0);
+        EXPECT_EQ(rec_->ops(), (Ops{"symbol"})) << "form " << form;
+        EXPECT_FALSE(context_.isLabelled(110 + form)) << "form " << form;
+    }
+}
+
 TEST_F(RoadLabel, ANameLongerThanEveryElementIsNotPlacedButStaysTaken) {
     CPRoadLabelPresentation3D p(rec_.get());
     // "Aleja Niepodległości" measures 200 units; the element's diagonal is 50.

@@ -372,3 +372,52 @@ TEST_F(Liechtenstein, TheDataSetDoesNotDependOnTheThreads) {
                              quoted(alone.path() / "maps"));
     EXPECT_EQ(same.status, 0) << same.output;
 }
+
+// The roads whose names OpenStreetMap marks as not signed read back from the data file with the flag that keeps
+// their names off the maps, and no other road has it.
+TEST_F(Liechtenstein, RoadsWhoseNamesAreNotSignedAreStoredSo) {
+    constexpr int kVolume = 1;  // the map builder's data files are volume 1
+    const fs::path roads = *folder_ / "unsigned_roads.osm.pbf";
+    ASSERT_EQ(run("osmium tags-filter -O " + quoted(pbf_) + " w/highway w/route=ferry -o " + quoted(roads)).status, 0);
+    const long marked = osmiumCount(quoted(roads) + " -t way noname=yes name:signed=no");
+    ASSERT_GT(marked, 0) << "the country has no road whose name is not signed";
+    EXPECT_EQ(reported(built_->output, "road whose name is not signed"), marked) << built_->output;
+
+    data::CPObjectCache* objects = nullptr;
+    data::getObjectCache(&objects);
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(
+                  platform::paths().fromHost(*folder_ / "maps" / "liechtenstein.kvdf").c_str(), kVolume),
+              base::S_OK);
+    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kVolume);
+    ASSERT_NE(file, nullptr);
+    base::SPDRect everything;
+    everything.set(-1e9, 1e9, 1e9, -1e9);
+    data::CPCollectionArray regions;
+    ASSERT_EQ(file->getObjectsInRect(everything, regions), base::S_OK);
+    ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
+    long flagged = 0, read = 0;
+    for (int r = 1; r <= file->getHighestRegionNumber(); ++r) {
+        base::CPSmartPtr<data::CPProxyRegion> region = file->getRegionPtr(r);
+        if (!region.get()) continue;
+        for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
+            data::IDObject_t id = manager::makeObjectId(r, slot, kVolume);
+            const std::uint16_t kind = file->classIdOf(id);
+            if (kind != manager::kClassRoadRegular && kind != manager::kClassRoadBrunnelRegular) continue;
+            bool ghost = false;
+            if (!region->recordOfSlot(slot, &ghost) || ghost) continue;
+            base::CPSmartPtr<data::CPObject> object;
+            if (base::failed(objects->getObject(&id, &object)) || !object) continue;
+            features::CPRoad* road = features::asRoad(object.get());
+            if (!road) continue;
+            ++read;
+            flagged += road->isLabelSuppressed();
+        }
+    }
+    EXPECT_GT(read, 1000);
+    // A road cut where its nodes are missing may be stored as several roads, each with the flag.
+    EXPECT_GE(flagged, marked);
+    EXPECT_LT(flagged, 2 * marked);
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+    data::clearRegionUsage();
+}

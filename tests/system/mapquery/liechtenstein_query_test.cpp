@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <map>
 #include <set>
@@ -262,3 +263,54 @@ TEST_P(LiechtensteinHouses, EveryHouseNumberIsFoundInItsTownAtItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneIn24, LiechtensteinHouses, ::testing::Range(0, kHouseShares));
+
+namespace {
+
+/// A program path of the host's path: the host's / is C:\.
+std::string programPath(const fs::path& host) {
+    std::string text = "C:" + host.string();
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+}  // namespace
+
+// A point's description for its information window ends with its category,
+// as the metadata that the PC program's settings name calls it; without
+// settings the category line is left out and the rest stays.
+TEST_F(LiechtensteinQuery, APointsDescriptionNamesItsCategoryFromTheMetadata) {
+    const testsupport::TempFolder pc;
+    const fs::path styling = fs::path(WENDAR_SOURCE_ROOT) / "assets" / "styling";
+    {
+        std::ofstream reg(pc / "kernel.reg");
+        reg << "Windows Registry Editor Version 5.00\n\n"
+            << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TAWQ\\Wendar Professional\\1.5]\n"
+            << "\"ApplicationDir_U\"=\"" << programPath(pc.path()) << "\\\"\n"
+            << "\"MetaPath\"=\"" << programPath(styling / "metadata.xml") << "\"\n"
+            << "\"GLPath\"=\"" << programPath(styling / "gl.xml") << "\"\n"
+            << "\"ProfilePath\"=\"" << programPath(styling / "profiles.xml") << "\"\n"
+            << "\"DefaultProfilePath\"=\"" << programPath(styling / "profiles.xml") << "\"\n"
+            << "\"ObjectCacheInit\"=\"" << programPath(maps()) << "\"\n";
+    }
+    const std::string registry = "WENDAR_REGISTRY=" + mapbuildtest::quoted((pc / "registry").string()) + " ";
+    const Outcome stored = mapbuildtest::run(registry + KERNELINFO_PROGRAM " --config " +
+                                             mapbuildtest::quoted((pc / "kernel.reg").string()) + " " +
+                                             mapbuildtest::quoted(maps().string()));
+    ASSERT_EQ(stored.status, 0) << stored.output;
+
+    const Outcome named = mapbuildtest::run(registry + MAPQUERY_PROGRAM " " + mapbuildtest::quoted(maps().string()) +
+                                            " poi " + shellWord("Coop Tankstelle"));
+    ASSERT_EQ(named.status, 0) << named.output;
+    const std::vector<Result> found = results(named.output);
+    ASSERT_EQ(found.size(), 1u) << named.output;
+    EXPECT_EQ(found[0].description, "Coop Tankstelle\r\nEschen\r\nKategoria: Stacja paliw");
+
+    const Outcome bare = mapbuildtest::run("WENDAR_REGISTRY=" + mapbuildtest::quoted((pc / "none").string()) + " " +
+                                           MAPQUERY_PROGRAM " " + mapbuildtest::quoted(maps().string()) + " poi " +
+                                           shellWord("Coop Tankstelle"));
+    ASSERT_EQ(bare.status, 0) << bare.output;
+    const std::vector<Result> plain = results(bare.output);
+    ASSERT_EQ(plain.size(), 1u) << bare.output;
+    EXPECT_EQ(plain[0].description, "Coop Tankstelle\r\nEschen");
+}

@@ -71,16 +71,19 @@ inline std::optional<double> number(const std::string& output, const std::string
 struct Result {
     std::string text, kind;
     Geo at;
+    /// A point of interest's description; empty for the other kinds.
+    std::string description;
 };
 
 inline std::vector<Result> results(const std::string& output) {
     static const std::regex entry(
         "\\{\"text\": \"((?:[^\"\\\\]|\\\\.)*)\", \"lat\": (-?[0-9.eE+-]+), \"lon\": (-?[0-9.eE+-]+), "
-        "\"kind\": \"(\\w+)\"\\}");
+        "\"kind\": \"(\\w+)\"(?:, \"description\": \"((?:[^\"\\\\]|\\\\.)*)\")?\\}");
     std::vector<Result> out;
     for (auto it = std::sregex_iterator(output.begin(), output.end(), entry); it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
-        out.push_back({unescaped(m[1].str()), m[4].str(), {std::stod(m[2].str()), std::stod(m[3].str())}});
+        out.push_back(
+            {unescaped(m[1].str()), m[4].str(), {std::stod(m[2].str()), std::stod(m[3].str())}, unescaped(m[5].str())});
     }
     return out;
 }

@@ -5,16 +5,30 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/coords/coord_converter.h"
+#include "data/object_cache.h"
+#include "data/road_graph.h"
+#include "data/rw_cache.h"
+#include "features/fc_road_el.h"
+#include "features/road_search.h"
+#include "geometry/polyline_geometry.h"
+#include "kernel/config/flavour.h"
+#include "kernel/kernel.h"
+#include "kernel/routing_module.h"
+#include "platform/os/path.h"
+#include "routing/areas/avoided_place.h"
 #include "support/shell_command.h"
 #include "support/test_data.h"
 
@@ -496,3 +510,183 @@ TEST_F(LoneBusStop, TheNameStandsRightOfTheSymbolInEveryView) {
 }
 
 }  // namespace
+
+// Lettstrasse in Vaduz, its ways marked in the source as OpenStreetMap marks a name that no sign carries, is drawn
+// without its name; the same frame of the unmarked map shows the name there, and nothing else of the frame changes.
+TEST_F(Liechtenstein, AStreetWhoseNameIsNotSignedIsDrawnWithoutItsName) {
+    const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+    const fs::path edited = folder / "unsigned.osm.pbf", unsignedMaps = folder / "unsigned";
+    const Outcome marked = run("osmium cat -f opl " + quoted(pbf->string()) +
+                               " | awk '/^w/ && /[T,]name=Lettstrasse[, ]/ { sub(/ T/, \" Tname:signed=no,\") } "
+                               "{ print }' | osmium cat -F opl -o " +
+                               quoted(edited.string()));
+    ASSERT_EQ(marked.status, 0) << marked.output;
+    const Outcome built = run(MAPBUILD_PROGRAM " " + quoted(edited.string()) + " " + quoted(unsignedMaps.string()));
+    ASSERT_EQ(built.status, 0) << built.output;
+    ASSERT_NE(built.output.find("road whose name is not signed"), std::string::npos) << built.output;
+
+    const std::string frame = " --width 800 --height 480 --scale 5000 --center -87296,-14866";
+    const fs::path withName = folder / "named.png", without = folder / "unsigned.png";
+    ASSERT_EQ(viewCountry("--png " + quoted(withName.string()) + frame).status, 0);
+    ASSERT_EQ(viewMaps(unsignedMaps, "--png " + quoted(without.string()) + frame).status, 0);
+    Picture named, plain;
+    ASSERT_TRUE(decodePng(withName, named));
+    ASSERT_TRUE(decodePng(without, plain));
+    ASSERT_EQ(named.pixels.size(), plain.pixels.size());
+
+    int left = named.width, top = named.height, right = -1, bottom = -1, changed = 0;
+    for (int y = 0; y < named.height; ++y)
+        for (int x = 0; x < named.width; ++x) {
+            if (named.at(x, y) == plain.at(x, y)) continue;
+            ++changed;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(changed, 30) << "the name was drawn in neither frame";
+    // One name's box, not a frame drawn otherwise.
+    EXPECT_LT(right - left, 160);
+    EXPECT_LT(bottom - top, 40);
+    // The letters are smoothed dark grey, between the black of the road's edges and the grey of its fill: the
+    // named frame has their strokes in the box, the other none.
+    const auto ink = [&](const Picture& p) {
+        int letters = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                const std::uint32_t c = p.at(x, y), r = (c >> 16) & 0xFFu, g = (c >> 8) & 0xFFu, b = c & 0xFFu;
+                letters += r == g && g == b && r >= 0x20 && r <= 0x9F;
+            }
+        return letters;
+    };
+    EXPECT_GT(ink(named), 20);
+    EXPECT_EQ(ink(plain), 0) << "the letters of the name are left where it was";
+}
+
+namespace {
+
+/// Avoids the road element nearest to a place in the user data of a map folder, as the PC program's kernel keeps
+/// it; gives the middle of the element in map units, where the map shows the avoided place.
+std::optional<std::pair<int, int>> avoidNear(const fs::path& maps, double lat, double lon) {
+    kernel::initProgram(kernel::FlavourKind::pc);
+    kernel::registerRoutingModule();
+    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    std::optional<std::pair<int, int>> middle;
+    data::CPObjectCache* cache = nullptr;
+    data::CPRoadGraph* graph = nullptr;
+    data::CPRWCache* rw = nullptr;
+    if (base::succeeded(kernel->attachData(platform::paths().fromHost(maps).c_str())) &&
+        base::succeeded(data::getObjectCache(&cache)) && cache && cache->getCoordConverter() &&
+        base::succeeded(data::getRoadGraph(&graph)) && base::succeeded(data::getRWCache(&rw)) && rw) {
+        double northing = 0, easting = 0;
+        cache->getCoordConverter()->geoToGrid(lat, lon, northing, easting);
+        const int x = static_cast<int>(cache->metersToUnits(easting)),
+                  y = static_cast<int>(cache->metersToUnits(northing));
+        kernel::SPObjectRef element;
+        features::CPFCRoadEl road;
+        base::CPSmartPtr<data::CPObject> place;
+        geometry::CPPOINT at{};
+        if (base::succeeded(features::findNearestRoadElement(x, y, &element, nullptr, features::kAccessCars)) &&
+            base::succeeded(road.setSourceById(element)) && road.getGeometry() &&
+            base::succeeded(road.getGeometry()->getMidPoint(&at)) &&
+            base::succeeded(rw->createObject(routing::kClassRWAvoidedPlaceImpl, &place,
+                                             routing::kFeatureCodeAvoidedPlace, nullptr)) &&
+            base::succeeded(
+                static_cast<routing::CPAvoidedPlace*>(place.get())->setLink(features::getRoadElementLink(element))) &&
+            base::succeeded(rw->addObject(place)))
+            middle = std::pair(at.x, at.y);
+    }
+    data::releaseRoadGraph();
+    kernel->freeCaches();
+    kernel::CPKernel::deleteInstance();
+    return middle;
+}
+
+/// A place in the map units of a map folder, as the PC program's kernel converts it.
+std::optional<std::pair<int, int>> unitsOf(const fs::path& maps, double lat, double lon) {
+    kernel::initProgram(kernel::FlavourKind::pc);
+    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    std::optional<std::pair<int, int>> at;
+    data::CPObjectCache* cache = nullptr;
+    if (base::succeeded(kernel->attachData(platform::paths().fromHost(maps).c_str())) &&
+        base::succeeded(data::getObjectCache(&cache)) && cache && cache->getCoordConverter()) {
+        double northing = 0, easting = 0;
+        cache->getCoordConverter()->geoToGrid(lat, lon, northing, easting);
+        at = std::pair(static_cast<int>(std::lround(cache->metersToUnits(easting))),
+                       static_cast<int>(std::lround(cache->metersToUnits(northing))));
+    }
+    kernel->freeCaches();
+    kernel::CPKernel::deleteInstance();
+    return at;
+}
+
+}  // namespace
+
+// A click on the Landesmuseum in Vaduz selects it, and its callout gives its description: the name, the town and
+// the category, in a box beside the symbol that the frame without the click does not have.
+TEST_F(Liechtenstein, TheCalloutOfAClickedPointShowsItsDescription) {
+    const auto museum = unitsOf(maps(), 47.13814, 9.5227);
+    ASSERT_TRUE(museum);
+    const std::string frame = " --width 800 --height 480 --scale 2000 --center " + std::to_string(museum->first) + "," +
+                              std::to_string(museum->second);
+    const fs::path plainPng = folder / "unclicked.png";
+    ASSERT_EQ(viewCountry("--png " + quoted(plainPng.string()) + frame).status, 0);
+    const Outcome clicked = viewCountry("--png " + quoted(png().string()) + frame + " --click 400,240");
+    ASSERT_EQ(clicked.status, 0) << clicked.output;
+    EXPECT_NE(clicked.output.find("selected: Liechtensteinisches Landesmuseum Vaduz"), std::string::npos)
+        << clicked.output;
+    Picture before, after;
+    ASSERT_TRUE(decodePng(plainPng, before));
+    ASSERT_TRUE(decodePng(png(), after));
+    // The callout is a box of one colour beside the point, as wide as the description's text: the longest run of
+    // new pixels of one colour in a row near the point.
+    int widest = 0;
+    for (int y = after.height / 2 - 40; y <= after.height / 2 + 40; ++y)
+        for (int x = 0, run = 0; x < after.width; ++x) {
+            const bool boxed = after.at(x, y) != before.at(x, y) && x > 0 && after.at(x, y) == after.at(x - 1, y);
+            run = boxed ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+    // "Liechtensteinisches Landesmuseum Vaduz" alone takes some 250 pixels; its town and its category follow it.
+    EXPECT_GT(widest, 330) << clicked.output;
+}
+
+// A road avoided in Vaduz is marked on the PC map, at the middle of the avoided piece, with the no-entry sign that
+// the shipped styles give avoided places: a red disc with a white bar.
+TEST_F(Liechtenstein, AnAvoidedRoadIsMarkedWithItsSignAtItsMiddle) {
+    const std::string png0 = (folder / "before.png").string();
+    // Lettstrasse, west of the town's centre.
+    const auto middle = avoidNear(maps(), 47.1403, 9.5190);
+    ASSERT_TRUE(middle) << "no road to avoid near the place";
+    const std::string frame = " --width 400 --height 300 --scale 5000 --center " + std::to_string(middle->first) + "," +
+                              std::to_string(middle->second);
+    const Outcome drawn = viewCountry("--png " + quoted(png().string()) + frame);
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    Picture picture;
+    ASSERT_TRUE(decodePng(png(), picture));
+    const auto red = [](std::uint32_t c) {
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        return r > 140 && g < 60 && b < 60;
+    };
+    int nearMiddle = 0, whiteInside = 0, elsewhere = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const int dx = x - picture.width / 2, dy = y - picture.height / 2;
+            const bool close = dx * dx + dy * dy <= 16 * 16;
+            if (red(picture.at(x, y))) ++(close ? nearMiddle : elsewhere);
+            whiteInside += std::abs(dx) <= 3 && std::abs(dy) <= 1 && picture.at(x, y) == 0xFFFFFF;
+        }
+    EXPECT_GT(nearMiddle, 100) << "the sign is not at the middle of the avoided road";
+    EXPECT_GT(whiteInside, 5) << "the sign has no bar";
+    EXPECT_LT(elsewhere, nearMiddle / 4) << "red stands elsewhere in the frame";
+
+    // Without the user's data the same frame has no sign.
+    fs::remove(maps() / "liechtenstein.poi");
+    fs::remove(maps() / "liechtenstein.poi.bak");
+    const Outcome bare = viewCountry("--png " + quoted(png0) + frame);
+    ASSERT_EQ(bare.status, 0) << bare.output;
+    Picture before;
+    ASSERT_TRUE(decodePng(png0, before));
+    int redBefore = 0;
+    for (int y = picture.height / 2 - 16; y <= picture.height / 2 + 16; ++y)
+        for (int x = picture.width / 2 - 16; x <= picture.width / 2 + 16; ++x) redBefore += red(before.at(x, y));
+    EXPECT_EQ(redBefore, 0);
+}

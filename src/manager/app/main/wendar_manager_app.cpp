@@ -5,11 +5,13 @@
 
 #include "base/file_path.h"
 #include "kernel/config/translation.h"
+#include "kernel/resources.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/import_config.h"
 #include "manager/app/main/wizard_sheet.h"
 #include "manager/app/manager.h"
 #include "manager/app/mobile_device.h"
+#include "mapview/window/graphics_module.h"
 #include "platform/os/text.h"
 
 namespace manager {
@@ -69,6 +71,7 @@ void CWendarManagerApp::saveImportFavourites() {
 int CWendarManagerApp::InitInstance() {
     gApp = this;
     startWindowSystem(argc_, argv_);
+    mapview::initGraphicsModule(&kernel::kernelResources());
     loadLanguage();
     settings.load();
     CPMobileDevice& device = getMobileDevice();
@@ -107,6 +110,7 @@ int CWendarManagerApp::InitInstance() {
     deleteManager();
     deleteLogicalDiskList();
     deleteMobileDevice();
+    mapview::exitGraphicsModule();
     stopWindowSystem();
     gApp = nullptr;
     return 0;
