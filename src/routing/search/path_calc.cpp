@@ -63,6 +63,10 @@ constexpr std::uint32_t kNearTargetBit = 2u;
 constexpr std::uint32_t kOwnArrivalBit = 4u;
 /// The node's ordinary state was found, on expansion, to hold back a way on.
 constexpr std::uint32_t kHeldBackBit = 8u;
+/// Bits 8-15 of a state kept apart: how many links it lies from the arrival that held a way on back.
+constexpr int kOwnDepthShift = 8;
+constexpr int kMaxOwnDepth = 8;
+int ownDepth(const CPPathNode& n) { return static_cast<int>((n.flags >> kOwnDepthShift) & 0xFFu); }
 
 constexpr int kNearEndBit = 1;
 constexpr int kRestrictionRadiusBit = 2;
@@ -499,16 +503,61 @@ bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
         turn = graph.getAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, level, &at);
     }
     m_arrivalIsUser = graph.isUserLink(n->arrivalLink);
-    m_heldBackWayOn = turn || n->ownArrival();
+    m_liveHeldBack = turn ? heldBackWayOn(n, level) : data::kNullNode;
+    m_ownDepth = 1;
+    if (m_liveHeldBack == data::kNullNode && n->ownArrival() && n->heldBack != data::kNullNode &&
+        ownDepth(*n) < kMaxOwnDepth && !m_closed.find(n->heldBack)) {
+        m_liveHeldBack = n->heldBack;
+        m_ownDepth = ownDepth(*n) + 1;
+    }
+    m_heldBackWayOn = m_liveHeldBack != data::kNullNode;
+    const bool heldBackHere = turn && m_heldBackWayOn && m_liveHeldBack != n->heldBack;
     if ((turn || m_arrivalIsUser) && !m_turnSensitive.holds(n)) m_turnSensitive.insert(n);
     for (int i = 0; i < count; ++i) {
         const Relax r = relax(n, links[i], at.attributes[i], nodes[i], static_cast<float>(at.x[i]),
                               static_cast<float>(at.y[i]), flags);
         if (r == Relax::outOfMemory) return false;
     }
-    if (turn && !n->ownArrival() && !(n->flags & kHeldBackBit)) {
+    if (heldBackHere && !n->ownArrival() && !(n->flags & kHeldBackBit)) {
         n->flags |= kHeldBackBit;
         if (!reofferInto(n, nodes, count, flags)) return false;
+    }
+    return true;
+}
+
+IDNodeGlobal_t CPPathCalc::heldBackWayOn(const CPPathNode* n, int level) const {
+    if (!n->parent) return data::kNullNode;
+    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
+    IDLink_t links[kMaxAdjacentLinks];
+    IDNodeGlobal_t nodes[kMaxAdjacentLinks];
+    SPNodePositions at;
+    int count = 0;
+    graph.getAdjacentLinks(n->node, links, nodes, &count, data::kNullLink, level, &at);
+    for (int i = 0; i < count; ++i) {
+        if (static_cast<float>(at.x[i]) != n->parent->x || static_cast<float>(at.y[i]) != n->parent->y) continue;
+        if (nodes[i] == n->parent->node || m_closed.find(nodes[i])) continue;
+        if (!leadsOnlyWhere(nodes[i], n->parent->node, level)) return nodes[i];
+    }
+    return data::kNullNode;
+}
+
+// A node at the same point as the one just left, whose links lead nowhere that
+// node's do not (a copy of a junction that leaves out a banned turn), adds no
+// way on: the search went on from the node just left already.
+bool CPPathCalc::leadsOnlyWhere(IDNodeGlobal_t node, IDNodeGlobal_t other, int level) const {
+    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
+    IDLink_t links[kMaxAdjacentLinks];
+    IDNodeGlobal_t nodes[kMaxAdjacentLinks];
+    SPNodePositions at;
+    SPNodePositions otherAt;
+    int count = 0;
+    int otherCount = 0;
+    graph.getAdjacentLinks(node, links, nodes, &count, data::kNullLink, level, &at);
+    graph.getAdjacentLinks(other, links, nodes, &otherCount, data::kNullLink, level, &otherAt);
+    for (int i = 0; i < count; ++i) {
+        bool shared = false;
+        for (int j = 0; j < otherCount && !shared; ++j) shared = at.x[i] == otherAt.x[j] && at.y[i] == otherAt.y[j];
+        if (!shared) return false;
     }
     return true;
 }
@@ -687,6 +736,17 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
 // beside the node's one ordinary state, which it neither replaces nor hides.
 // Nodes reached otherwise keep one state each, and their routes are what
 // they were.
+//
+// The junction itself: once its ordinary state is seen to hold back a way
+// on, its neighbours' arrivals into it become states of their own too,
+// those already expanded offering theirs again (a dearer one may have been
+// replaced before the cheaper one was expanded).
+//
+// What is kept apart stays small: a way held back counts only while its
+// node is not expanded and leads somewhere the node just left does not (the
+// copy of a junction for a banned turn leads nowhere new), and the states
+// kept apart stop growing kMaxOwnDepth links from the arrival that held it
+// back, which is enough to come round a block to the junction.
 CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
                                        IDLink_t link, float g, bool closed) {
     CPPathNode* held = m_ownArrivals.find(TwinKey{link, to});
@@ -706,6 +766,8 @@ CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::ui
     const float d = squared(x - m_targetX, y - m_targetY);
     node->h = m_knowledge->heuristic(d);
     node->flags = kOwnArrivalBit | (d < m_nearTargetRadius ? kNearTargetBit : 0u);
+    node->heldBack = m_liveHeldBack;
+    node->flags |= static_cast<std::uint32_t>(m_ownDepth) << kOwnDepthShift;
     update(node, n, g, link, closed);
     m_ownArrivals.insert(node);
     push(node);

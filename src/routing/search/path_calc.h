@@ -47,6 +47,9 @@ struct CPPathNode {
     float y = 0.0f;
     /// The hash of the node id, by which the search's tables find it; set with the id.
     std::uint32_t idHash = 0;
+    /// For a state of its own: the node that the arrival it grew out of held back, while that node is not
+    /// expanded; 0 otherwise.
+    IDNodeGlobal_t heldBack = data::kNullNode;
 
     void setNode(IDNodeGlobal_t id, std::uint32_t hash) {
         node = id;
@@ -146,6 +149,11 @@ private:
     bool expandAt(CPPathNode* n, int level, int flags);
     bool raiseLevelFloor(int flags);
     bool reofferInto(CPPathNode* n, const IDNodeGlobal_t* neighbours, int count, int flags);
+    /// A node that n's adjacency held back as the way back although it is not the node n came from, and that is
+    /// not yet expanded; 0 when there is none.
+    IDNodeGlobal_t heldBackWayOn(const CPPathNode* n, int level) const;
+    /// Whether every link of node leads to a point that a link of other leads to.
+    bool leadsOnlyWhere(IDNodeGlobal_t node, IDNodeGlobal_t other, int level) const;
     /// a: the link's attributes, as the adjacency question answered them.
     Relax relax(CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, IDNodeGlobal_t to, float x, float y,
                 int flags);
@@ -201,6 +209,10 @@ private:
     /// Whether the node being expanded has its neighbours' arrivals kept apart: its adjacency held back a way on
     /// other than its arrival link, or it is such a state itself.
     bool m_heldBackWayOn = false;
+    /// The held-back node that the states so kept apart grew out of.
+    IDNodeGlobal_t m_liveHeldBack = data::kNullNode;
+    /// How many links from the held-back arrival the states reached now lie.
+    int m_ownDepth = 1;
     std::uint32_t m_lastReport = 0;
     float m_progress = -1.0f;
     /// When the clock was last read, and after how many nodes it is read again.
