@@ -16,13 +16,18 @@
 #include "manager/writers/object_w.h"
 #include "manager/writers/road_graph_w.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <queue>
 #include <random>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -100,6 +105,58 @@ struct GridModel {
         }
         if (varied) m.banSomeTurns(rng, static_cast<int>(m.nodes.size()) / 25);
         return m;
+    }
+
+    /// A network drawn as text: each letter a node, `-` runs joining letters of one line and `|` runs letters of
+    /// one column. A character across is 25 map units and metres, a line down 100; every road is class 4.
+    /// Node i is the i-th letter in reading order, named by `names[i]`.
+    static GridModel sketch(std::string_view drawing, std::string* names) {
+        GridModel m;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at <= drawing.size();) {
+            const std::size_t end = std::min(drawing.find('\n', at), drawing.size());
+            lines.emplace_back(drawing.substr(at, end - at));
+            at = end + 1;
+        }
+        const auto cell = [&](std::size_t row, std::size_t column) {
+            return row < lines.size() && column < lines[row].size() ? lines[row][column] : ' ';
+        };
+        std::map<std::pair<std::size_t, std::size_t>, int> at;
+        names->clear();
+        for (std::size_t r = 0; r < lines.size(); ++r) {
+            for (std::size_t c = 0; c < lines[r].size(); ++c) {
+                if (!std::isalpha(static_cast<unsigned char>(lines[r][c]))) continue;
+                at[{r, c}] = static_cast<int>(m.nodes.size());
+                names->push_back(lines[r][c]);
+                m.nodes.push_back({static_cast<std::int32_t>(c * 25), static_cast<std::int32_t>(r * 100), {}});
+            }
+        }
+        const auto join = [&](int a, int b, int length) {
+            Link l;
+            l.from = a;
+            l.to = b;
+            l.length = static_cast<std::uint8_t>(length);
+            l.roadClass = 4;
+            m.nodes[static_cast<std::size_t>(a)].links.push_back(static_cast<int>(m.links.size()));
+            m.nodes[static_cast<std::size_t>(b)].links.push_back(static_cast<int>(m.links.size()));
+            m.links.push_back(l);
+        };
+        for (const auto& [where, node] : at) {
+            const auto [r, c] = where;
+            std::size_t k = c + 1;
+            while (cell(r, k) == '-') ++k;
+            if (k > c + 1 && at.count({r, k})) join(node, at[{r, k}], static_cast<int>(k - c) * 25);
+            k = r + 1;
+            while (cell(k, c) == '|') ++k;
+            if (k > r + 1 && at.count({k, c})) join(node, at[{k, c}], static_cast<int>(k - r) * 100);
+        }
+        return m;
+    }
+    /// The link between two nodes, or -1.
+    int linkBetween(int a, int b) const {
+        for (const int l : nodes[static_cast<std::size_t>(a)].links)
+            if (otherEnd(l, a) == b) return l;
+        return -1;
     }
 
     /// Bans turns at distinct inner nodes, each from a link that can be

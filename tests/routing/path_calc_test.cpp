@@ -313,6 +313,43 @@ TEST(PathSearch, ANetworkCutInTwoHasNoPath) {
               base::S_OK);
 }
 
+// The turn from S's road onto T's is banned at A, so S's road enters A through a copy of the junction at the same
+// point, G, which leads on to B only. B reached from G may not go to A, the way back to G's point, and what is
+// reached from there first (C from B, X from C) may not go back the way it came. The one legal way is round the
+// loop, into B from C: it is found, at the cost of the exact search.
+TEST(PathSearch, AJunctionWhoseCheapestArrivalMayNotGoOnIsReachedRoundTheLoop) {
+    testsupport::TempFolder folder;
+    std::string names;
+    GridModel model = GridModel::sketch(R"(
+        Q-----------------X
+        |                 |
+        P---S---A---B-----C
+                |
+                T          )",
+                                        &names);
+    const auto node = [&](char name) { return static_cast<int>(names.find(name)); };
+    model.bans.push_back({model.linkBetween(node('S'), node('A')), node('A'), model.linkBetween(node('A'), node('T'))});
+    GridGraph grid(model, folder.path());
+    ASSERT_TRUE(grid.ok());
+    Knowledge knowledge(&grid.graph);
+    knowledge.getRouteSettings().m_optimizationPrecision = 1.0f;
+    knowledge.computeSearchSpeeds(2);
+    CPPathCalc search;
+    ASSERT_EQ(
+        search.prepare(grid.node(node('S')), grid.node(node('T')), &knowledge, 2, 0, nullptr, nullptr, nullptr, 0),
+        base::S_OK);
+    std::string route;
+    for (const CPPathNode* n = search.getResult(); n; n = n->parent) {
+        char name = '?';
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (grid.node(static_cast<int>(i)) == n->node) name = names[i];
+        route.insert(route.begin(), name);
+    }
+    EXPECT_EQ(route, "SPQXCBAT");
+    const double best = routetest::oracleCost(model, CostRules::of(2), node('S'), node('T'));
+    EXPECT_NEAR(search.getResult()->g, best, best * 1e-4);
+}
+
 TEST(PathSearch, ClosedRoadsNearClosedEndsCostNoPenalty) {
     // A line of links closed to cars: the search crosses them at the plain
     // cost only when both ends lie on closed roads and the ends' profiles

@@ -60,6 +60,13 @@ constexpr float kMinorPathFactor = 10.0f;
 
 constexpr std::uint32_t kClosedArrivalBit = 1u;
 constexpr std::uint32_t kNearTargetBit = 2u;
+constexpr std::uint32_t kOwnArrivalBit = 4u;
+/// The node's ordinary state was found, on expansion, to hold back a way on.
+constexpr std::uint32_t kHeldBackBit = 8u;
+/// Bits 8-15 of a state kept apart: how many links it lies from the arrival that held a way on back.
+constexpr int kOwnDepthShift = 8;
+constexpr int kMaxOwnDepth = 8;
+int ownDepth(const CPPathNode& n) { return static_cast<int>((n.flags >> kOwnDepthShift) & 0xFFu); }
 
 constexpr int kNearEndBit = 1;
 constexpr int kRestrictionRadiusBit = 2;
@@ -86,6 +93,7 @@ CPPathCalc::CPPathCalc()
       m_closed(kClosedStart),
       m_twins(kSmallRequest),
       m_turnSensitive(kSmallRequest),
+      m_ownArrivals(kSmallRequest),
       m_pooledNodes(kernel::flavour().kind == kernel::FlavourKind::device) {
     m_heap.reserve(kHeapReserve);
     m_heap.push_back({0.0f, nullptr});
@@ -161,6 +169,7 @@ void CPPathCalc::reset(int flags) {
     m_openLookup.clear();
     m_twins.clear();
     m_turnSensitive.clear();
+    m_ownArrivals.clear();
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.clear();
     m_levelFloor = 0;
     if (all) {
@@ -374,12 +383,17 @@ HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* g
             if (!raiseLevelFloor(flags)) return E_FAIL;
             continue;
         }
-        m_openLookup.remove(n);
-        if (CPPathNode* stale = m_closed.findHashed(n->node, n->idHash)) {
-            m_closed.remove(stale);
-            m_released.push_back(stale);
+        if (n->ownArrival()) {
+            // Kept apart from the node's other states: the closed set and the open lookup never see it.
+            m_released.push_back(n);
+        } else {
+            m_openLookup.remove(n);
+            if (CPPathNode* stale = m_closed.findHashed(n->node, n->idHash)) {
+                m_closed.remove(stale);
+                m_released.push_back(stale);
+            }
+            m_closed.insert(n);
         }
-        m_closed.insert(n);
         const bool goal = goalSetMode ? std::binary_search(goalSet->begin(), goalSet->end(), n->node)
                                       : (n->nearTarget() || n->node == m_target);
         if (goal) {
@@ -489,11 +503,89 @@ bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
         turn = graph.getAdjacentLinks(n->node, links, nodes, &count, n->arrivalLink, level, &at);
     }
     m_arrivalIsUser = graph.isUserLink(n->arrivalLink);
+    m_liveHeldBack = turn ? heldBackWayOn(n, level) : data::kNullNode;
+    m_ownDepth = 1;
+    if (m_liveHeldBack == data::kNullNode && n->ownArrival() && n->heldBack != data::kNullNode &&
+        ownDepth(*n) < kMaxOwnDepth && !m_closed.find(n->heldBack)) {
+        m_liveHeldBack = n->heldBack;
+        m_ownDepth = ownDepth(*n) + 1;
+    }
+    m_heldBackWayOn = m_liveHeldBack != data::kNullNode;
+    const bool heldBackHere = turn && m_heldBackWayOn && m_liveHeldBack != n->heldBack;
     if ((turn || m_arrivalIsUser) && !m_turnSensitive.holds(n)) m_turnSensitive.insert(n);
     for (int i = 0; i < count; ++i) {
         const Relax r = relax(n, links[i], at.attributes[i], nodes[i], static_cast<float>(at.x[i]),
                               static_cast<float>(at.y[i]), flags);
         if (r == Relax::outOfMemory) return false;
+    }
+    if (heldBackHere && !n->ownArrival() && !(n->flags & kHeldBackBit)) {
+        n->flags |= kHeldBackBit;
+        if (!reofferInto(n, nodes, count, flags)) return false;
+    }
+    return true;
+}
+
+IDNodeGlobal_t CPPathCalc::heldBackWayOn(const CPPathNode* n, int level) const {
+    if (!n->parent) return data::kNullNode;
+    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
+    IDLink_t links[kMaxAdjacentLinks];
+    IDNodeGlobal_t nodes[kMaxAdjacentLinks];
+    SPNodePositions at;
+    int count = 0;
+    graph.getAdjacentLinks(n->node, links, nodes, &count, data::kNullLink, level, &at);
+    for (int i = 0; i < count; ++i) {
+        if (static_cast<float>(at.x[i]) != n->parent->x || static_cast<float>(at.y[i]) != n->parent->y) continue;
+        if (nodes[i] == n->parent->node || m_closed.find(nodes[i])) continue;
+        if (!leadsOnlyWhere(nodes[i], n->parent->node, level)) return nodes[i];
+    }
+    return data::kNullNode;
+}
+
+// A node at the same point as the one just left, whose links lead nowhere that
+// node's do not (a copy of a junction that leaves out a banned turn), adds no
+// way on: the search went on from the node just left already.
+bool CPPathCalc::leadsOnlyWhere(IDNodeGlobal_t node, IDNodeGlobal_t other, int level) const {
+    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
+    IDLink_t links[kMaxAdjacentLinks];
+    IDNodeGlobal_t nodes[kMaxAdjacentLinks];
+    SPNodePositions at;
+    SPNodePositions otherAt;
+    int count = 0;
+    int otherCount = 0;
+    graph.getAdjacentLinks(node, links, nodes, &count, data::kNullLink, level, &at);
+    graph.getAdjacentLinks(other, links, nodes, &otherCount, data::kNullLink, level, &otherAt);
+    for (int i = 0; i < count; ++i) {
+        bool shared = false;
+        for (int j = 0; j < otherCount && !shared; ++j) shared = at.x[i] == otherAt.x[j] && at.y[i] == otherAt.y[j];
+        if (!shared) return false;
+    }
+    return true;
+}
+
+// The ordinary state of n turned out to hold back a way on, and it may have
+// replaced, or kept out, a dearer arrival that would not. Each neighbour
+// already expanded offers its link into n again, as an arrival of its own;
+// neighbours expanded later reach n so by themselves (see `relax`).
+bool CPPathCalc::reofferInto(CPPathNode* n, const IDNodeGlobal_t* neighbours, int count, int flags) {
+    const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
+    for (int i = 0; i < count; ++i) {
+        CPPathNode* q = m_closed.find(neighbours[i]);
+        if (!q || q == n->parent || q->node == n->node) continue;
+        const int level = searchLevel(*q);
+        if (level == kLevelOutside) continue;
+        IDLink_t links[kMaxAdjacentLinks];
+        IDNodeGlobal_t nodes[kMaxAdjacentLinks];
+        SPNodePositions at;
+        int found = 0;
+        graph.getAdjacentLinks(q->node, links, nodes, &found, q->arrivalLink, level, &at);
+        m_arrivalIsUser = graph.isUserLink(q->arrivalLink);
+        for (int j = 0; j < found; ++j) {
+            if (nodes[j] != n->node) continue;
+            bool closed = false;
+            const float g = arrivalCost(q, links[j], at.attributes[j], flags, closed);
+            if (g > kMaxPathCost) continue;
+            if (reachOwn(q, n->node, n->idHash, n->x, n->y, links[j], g, closed) == Relax::outOfMemory) return false;
+        }
     }
     return true;
 }
@@ -536,6 +628,7 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
     if (g > kMaxPathCost) return Relax::rejected;
     // Both tables hash the id alike.
     const std::uint32_t hash = NodeIdTraits::hashKey(to);
+    if (m_heldBackWayOn) return reachOwn(n, to, hash, x, y, link, g, closed);
     if (CPPathNode* open = m_openLookup.findHashed(to, hash)) {
         if (!(g < open->g)) return Relax::rejected;
         const bool twin = m_twins.remove(open);
@@ -544,7 +637,10 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
         if (twin) m_twins.insert(open);
         return Relax::accepted;
     }
-    if (CPPathNode* done = m_closed.findHashed(to, hash)) return reachClosed(n, done, link, g, closed);
+    if (CPPathNode* done = m_closed.findHashed(to, hash)) {
+        if (done->flags & kHeldBackBit) return reachOwn(n, to, hash, x, y, link, g, closed);
+        return reachClosed(n, done, link, g, closed);
+    }
     return reachNew(n, to, hash, x, y, link, g, closed);
 }
 
@@ -611,6 +707,70 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
         openNode(twin);
     }
     m_twins.insert(twin);
+    return Relax::accepted;
+}
+
+// A node's adjacency leaves out every link that leads back to where its
+// arrival link came from. Mostly that is the way just driven, and going
+// back there is never cheaper than having stayed. But where two graph nodes
+// share one position (a junction and its copy for a banned turn, or two
+// roads meeting at one point), the way held back can be a way on:
+//
+//             Q-------X
+//                     |
+//     S---G/A---B-----C     G and A lie at one point; the target is beyond A.
+//           |               B reached from G may not go to A (back to G's
+//           T               point); C reached from B may not go back to B,
+//                           nor X reached from C back to C.
+//
+// B's cheapest state, from G, cannot go on to A. The way to A is
+// S-Q-X-C-B-A: the dearer arrival at X from Q may go to C, C reached from X
+// may go back to B, and B reached from C may go on to A. If the cheaper
+// arrivals that grew out of B-from-G replaced those, or hid them as one
+// state a node, that route would never be generated.
+//
+// So when a node's adjacency held back a way on other than its arrival link,
+// each neighbour reached from it gets a state of its own, keyed by the link
+// of that arrival, and so does every node reached from such a state: what
+// grows out of the held-back arrival is searched by (node, arrival link),
+// beside the node's one ordinary state, which it neither replaces nor hides.
+// Nodes reached otherwise keep one state each, and their routes are what
+// they were.
+//
+// The junction itself: once its ordinary state is seen to hold back a way
+// on, its neighbours' arrivals into it become states of their own too,
+// those already expanded offering theirs again (a dearer one may have been
+// replaced before the cheaper one was expanded).
+//
+// What is kept apart stays small: a way held back counts only while its
+// node is not expanded and leads somewhere the node just left does not (the
+// copy of a junction for a banned turn leads nowhere new), and the states
+// kept apart stop growing kMaxOwnDepth links from the arrival that held it
+// back, which is enough to come round a block to the junction.
+CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
+                                       IDLink_t link, float g, bool closed) {
+    CPPathNode* held = m_ownArrivals.find(TwinKey{link, to});
+    if (held && !(g < held->g)) return Relax::rejected;
+    if (held && held->heapIndex != 0) {
+        update(held, n, g, link, closed);
+        restore(held);
+        return Relax::accepted;
+    }
+    // A state already expanded stays as the parent of what it reached; the cheaper way gets a fresh one.
+    CPPathNode* node = newNode();
+    if (!node) return Relax::outOfMemory;
+    if (held) m_ownArrivals.remove(held);
+    node->setNode(to, hash);
+    node->x = x;
+    node->y = y;
+    const float d = squared(x - m_targetX, y - m_targetY);
+    node->h = m_knowledge->heuristic(d);
+    node->flags = kOwnArrivalBit | (d < m_nearTargetRadius ? kNearTargetBit : 0u);
+    node->heldBack = m_liveHeldBack;
+    node->flags |= static_cast<std::uint32_t>(m_ownDepth) << kOwnDepthShift;
+    update(node, n, g, link, closed);
+    m_ownArrivals.insert(node);
+    push(node);
     return Relax::accepted;
 }
 

@@ -34,7 +34,9 @@ struct CPPathNode {
     IDLink_t arrivalLink = data::kNullLink;
     IDNodeGlobal_t node = data::kNullNode;
     CPPathNode* parent = nullptr;
-    /// Bit 0: the arrival link is closed to the vehicle; bit 1: within the near-target radius.
+    /// Bit 0: the arrival link is closed to the vehicle; bit 1: within the near-target radius; bit 2: a state of
+    /// its own for its arrival link, apart from the node's other arrivals (see `reachOwn`); bit 3: expanded, it
+    /// held back a way on, and other arrivals get states of their own.
     std::uint32_t flags = 0;
     float g = 0.0f;
     float h = 0.0f;
@@ -45,6 +47,9 @@ struct CPPathNode {
     float y = 0.0f;
     /// The hash of the node id, by which the search's tables find it; set with the id.
     std::uint32_t idHash = 0;
+    /// For a state of its own: the node that the arrival it grew out of held back, while that node is not
+    /// expanded; 0 otherwise.
+    IDNodeGlobal_t heldBack = data::kNullNode;
 
     void setNode(IDNodeGlobal_t id, std::uint32_t hash) {
         node = id;
@@ -54,6 +59,7 @@ struct CPPathNode {
     float key() const { return g + h; }
     bool closedArrival() const { return (flags & 1u) != 0; }
     bool nearTarget() const { return (flags & 2u) != 0; }
+    bool ownArrival() const { return (flags & 4u) != 0; }
 };
 
 /// Where the device's search nodes come from: one chunk of memory serves a whole search and goes back to the
@@ -142,6 +148,12 @@ private:
     bool expand(CPPathNode* n, int flags);
     bool expandAt(CPPathNode* n, int level, int flags);
     bool raiseLevelFloor(int flags);
+    bool reofferInto(CPPathNode* n, const IDNodeGlobal_t* neighbours, int count, int flags);
+    /// A node that n's adjacency held back as the way back although it is not the node n came from, and that is
+    /// not yet expanded; 0 when there is none.
+    IDNodeGlobal_t heldBackWayOn(const CPPathNode* n, int level) const;
+    /// Whether every link of node leads to a point that a link of other leads to.
+    bool leadsOnlyWhere(IDNodeGlobal_t node, IDNodeGlobal_t other, int level) const;
     /// a: the link's attributes, as the adjacency question answered them.
     Relax relax(CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, IDNodeGlobal_t to, float x, float y,
                 int flags);
@@ -151,6 +163,9 @@ private:
     /// arriving from another road reaches its twin instead.
     Relax reachClosed(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
     Relax reachTwin(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
+    /// Reaching a node from one whose adjacency held back a way on other than its arrival link.
+    Relax reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
+                   bool closed);
     /// Reaching a node for the first time.
     Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
                    bool closed);
@@ -177,6 +192,9 @@ private:
     IGraphKnowledge* m_knowledge = nullptr;
     CPNodeTable<CPPathNode, TwinTraits> m_twins;
     CPNodeTable<CPPathNode, IdentityTraits> m_turnSensitive;
+    /// The states kept apart by their arrival link, keyed by (arrival link, node id); open ones are held by the
+    /// heap, expanded ones by the released nodes.
+    CPNodeTable<CPPathNode, TwinTraits> m_ownArrivals;
     std::vector<CPPathNode*> m_released;
     std::vector<CPPathNode*> m_kept;
     float m_targetX = 0, m_targetY = 0, m_startX = 0, m_startY = 0;
@@ -188,6 +206,13 @@ private:
     int m_expansionFlags = 0;
     /// Whether the arrival link of the node being expanded is a user link.
     bool m_arrivalIsUser = false;
+    /// Whether the node being expanded has its neighbours' arrivals kept apart: its adjacency held back a way on
+    /// other than its arrival link, or it is such a state itself.
+    bool m_heldBackWayOn = false;
+    /// The held-back node that the states so kept apart grew out of.
+    IDNodeGlobal_t m_liveHeldBack = data::kNullNode;
+    /// How many links from the held-back arrival the states reached now lie.
+    int m_ownDepth = 1;
     std::uint32_t m_lastReport = 0;
     float m_progress = -1.0f;
     /// When the clock was last read, and after how many nodes it is read again.

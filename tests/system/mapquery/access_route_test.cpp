@@ -144,6 +144,39 @@ TEST_F(AccessRoute, AtFullPrecisionARouteCostsNoMoreThanAnExactSearchOverTheRoad
     }
 }
 
+// Every point of the trips to every other, both ways and in both modes. Where two graph nodes share one position,
+// the cheapest way into a junction can be one that may not go back, and the route must then come round to it from
+// elsewhere: the footway point in Eschen, as a destination, is reached so (from the footway in Schaan, 420 s where
+// a search that kept one state a node took 22,000 s over the footway).
+TEST_F(AccessRoute, AtFullPrecisionEveryRouteAmongTheTripsPointsCostsWhatTheExactSearchFinds) {
+    std::vector<const char*> points;
+    for (const Trip& trip : kTrips) points.push_back(trip.from);
+    for (const Trip& trip : kTrips) points.push_back(trip.to);
+    int compared = 0;
+    for (const char* from : points) {
+        for (const char* to : points) {
+            if (from == to) continue;
+            for (const bool shortest : {false, true}) {
+                SCOPED_TRACE(std::string(from) + " to " + to + (shortest ? " shortest" : " quickest"));
+                const Outcome out =
+                    mapquery(maps(), {"route", from, to, shortest ? "--shortest" : "--quickest", "--option",
+                                      "IgnoreTrafficRestrictions=0", "--option", "OptimizationPrecision=1"});
+                ASSERT_EQ(out.status, 0) << out.output;
+                const auto search = SearchPrint::parse(out.output);
+                ASSERT_TRUE(search) << out.output;
+                const CRouteCost cost(*graph_, *search, shortest);
+                const double exact = cost.cheapest();
+                const double route = cost.ofRoute();
+                ASSERT_TRUE(std::isfinite(exact));
+                ASSERT_FALSE(std::isnan(route)) << "the route leaves a node only by the links the graph offers there";
+                EXPECT_NEAR(route, exact, exact * 1e-4) << describe(stretchesOf(out.output));
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 380 * 2);
+}
+
 TEST_F(AccessRoute, ARouteFromAStopMovedOffAClosedWayIsTheShortestDriveThatTheOsmWaysAllow) {
     // From where each stop was bound, at full precision, against a search over the source's ways that keeps to
     // roads open to cars and to the turn restrictions, and shares nothing with the system.
