@@ -92,6 +92,32 @@ TEST(ManagerSettings, FavouritesAreWrittenBackOnlyIntoSettingsIni) {
     EXPECT_NE(readWide(folder / "settings.ini").find(u"Favourites=2"), std::u16string::npos);
 }
 
+// An owner who protects the settings file still keeps the addresses used: the file takes them and stays protected.
+TEST(ManagerSettings, FavouritesGoIntoAReadOnlySettingsIniWhichStaysReadOnly) {
+    namespace fs = std::filesystem;
+    testsupport::TempFolder folder;
+    const fs::path file = folder / "settings.ini";
+    writeWide(file, u"[Settings]\r\nTitle=T\r\n[ImportPOI]\r\nFavourites=1\r\n[Favourite0]\r\nURL=http://old/\r\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    CPManagerSettings settings;
+    settings.load(folderOf(folder));
+    settings.favourites.push_back(CPString(u"http://new/"));
+    settings.saveFavourites(folderOf(folder));
+
+    CPManagerSettings back;
+    back.load(folderOf(folder));
+    EXPECT_EQ(text(back.title), u"T");
+    ASSERT_EQ(back.favourites.size(), 2u);
+    EXPECT_EQ(text(back.favourites[0]), u"http://old/");
+    EXPECT_EQ(text(back.favourites[1]), u"http://new/");
+    const fs::perms after = fs::status(file).permissions();
+    EXPECT_EQ(after & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(after & fs::perms::owner_read, fs::perms::owner_read);
+    EXPECT_FALSE(fs::exists(folder / "settings.ini.new"));
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST(ManagerSettings, CategoriesFileLines) {
     testsupport::TempFolder folder;
     std::ofstream(folder / "kat.txt", std::ios::binary) << "Hotele;;12;7\r\n"
