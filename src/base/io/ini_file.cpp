@@ -193,6 +193,11 @@ HRESULT CPIniFile::save(bool clearAfter) {
         const HRESULT closed = file.close();
         if (succeeded(hr)) hr = closed;
     }
+    // The new text keeps the access rights of the file it replaces: a settings file kept from other users stays so.
+    if (succeeded(hr) && platform::fileExists(path_.getTextPtr())) {
+        const auto kept = platform::copyAccessRights(path_.getTextPtr(), beside.getTextPtr());
+        if (kept != platform::ERROR_SUCCESS) hr = fromWin32(kept);
+    }
     if (succeeded(hr)) {
         const auto moved = platform::moveFile(beside.getTextPtr(), path_.getTextPtr(), true);
         if (moved != platform::ERROR_SUCCESS) hr = fromWin32(moved);

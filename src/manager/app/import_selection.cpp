@@ -9,40 +9,47 @@ int CPPOISelection::tick(std::uint32_t selected, std::uint32_t of) {
 
 void CPPOISelection::count(const SPImportWaypoint& point, int by) {
     selectedCount_ += by;
-    categorySelected_[point.categoryId] += by;
-    if (hasPictures(point)) selectedWithPictures_ += by;
-    if (hasSound(point)) selectedWithSounds_ += by;
+    categorySelected[point.categoryId] += by;
+    if (hasPictures(point)) selectedWithPictures += by;
+    if (hasSound(point)) selectedWithSounds += by;
 }
 
 void CPPOISelection::recount() {
-    selectedCount_ = selectedWithPictures_ = selectedWithSounds_ = 0;
-    for (auto& [id, selected] : categorySelected_) selected = 0;
+    selectedCount_ = selectedWithPictures = selectedWithSounds = 0;
+    for (auto& [id, selected] : categorySelected) selected = 0;
     for (const auto& point : config_->pois)
         if (point.selected) count(point, 1);
     updateRows();
 }
 
 void CPPOISelection::updateRows() {
-    for (Row& row : rows_) row.state = tick(categorySelected_[row.categoryId], row.total);
+    for (const auto& [id, total] : categoryTotal) {
+        const auto row = categoryRow.find(id);
+        if (row != categoryRow.end()) rowStates[row->second] = tick(categorySelected[id], total);
+    }
 }
 
 void CPPOISelection::fill(CPImportPOIConfig& config) {
     config_ = &config;
     rows_.clear();
-    categorySelected_.clear();
-    std::map<std::int32_t, std::uint32_t> totals;
-    withPictures_ = withSounds_ = 0;
+    rowStates.clear();
+    categoryRow.clear();
+    categoryTotal.clear();
+    categorySelected.clear();
+    withPicturesCount = withSoundsCount = 0;
     for (const auto& point : config.pois) {
         if (!config.isCategoryChosen(point.categoryId)) continue;
-        ++totals[point.categoryId];
-        if (hasPictures(point)) ++withPictures_;
-        if (hasSound(point)) ++withSounds_;
+        ++categoryTotal[point.categoryId];
+        if (hasPictures(point)) ++withPicturesCount;
+        if (hasSound(point)) ++withSoundsCount;
     }
     for (const auto& category : config.categories) {
-        const auto total = totals.find(category.categoryId);
-        if (total == totals.end() || !total->second) continue;
-        rows_.push_back({category.categoryId, category.name, total->second, kTickOn});
-        totals.erase(total);  // a category listed twice gets one row
+        const auto total = categoryTotal.find(category.categoryId);
+        // A category listed twice gets one row.
+        if (total == categoryTotal.end() || !total->second || categoryRow.contains(category.categoryId)) continue;
+        categoryRow[category.categoryId] = rows_.size();
+        rows_.push_back({category.categoryId, category.name, total->second});
+        rowStates.push_back(kTickOn);
     }
     recount();
 }
@@ -50,8 +57,8 @@ void CPPOISelection::fill(CPImportPOIConfig& config) {
 // Unticking the all box after it was unticked or mixed clears everything,
 // whatever the other two boxes say.
 void CPPOISelection::setAll(int all, int pictures, int sounds) {
-    if (all == kTickOff && (lastAllState_ == kTickOff || lastAllState_ == kTickMixed)) pictures = sounds = kTickOff;
-    lastAllState_ = all;
+    if (all == kTickOff && (lastAllState == kTickOff || lastAllState == kTickMixed)) pictures = sounds = kTickOff;
+    lastAllState = all;
     for (auto& point : config_->pois)
         point.selected =
             all == kTickOn || (pictures == kTickOn && hasPictures(point)) || (sounds == kTickOn && hasSound(point));

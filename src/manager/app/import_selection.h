@@ -20,7 +20,6 @@ public:
         std::int32_t categoryId;
         base::CPString name;
         std::uint32_t total;
-        int state;  // kTickOff, kTickOn or kTickMixed
     };
 
     /// Rebuilds the category rows from the configuration's chosen categories;
@@ -37,9 +36,11 @@ public:
     void setPoint(std::size_t index, bool selected);
 
     int allState() const { return tick(selectedCount_, points()); }
-    int picturesState() const { return tick(selectedWithPictures_, withPictures_); }
-    int soundsState() const { return tick(selectedWithSounds_, withSounds_); }
+    int picturesState() const { return tick(selectedWithPictures, withPicturesCount); }
+    int soundsState() const { return tick(selectedWithSounds, withSoundsCount); }
     const std::vector<Row>& rows() const { return rows_; }
+    /// kTickOff, kTickOn or kTickMixed.
+    int rowState(std::size_t row) const { return row < rowStates.size() ? rowStates[row] : kTickOff; }
     std::uint32_t selectedCount() const { return selectedCount_; }
     std::uint32_t points() const { return config_ ? static_cast<std::uint32_t>(config_->pois.size()) : 0; }
 
@@ -55,13 +56,16 @@ private:
 
     CPImportPOIConfig* config_ = nullptr;
     std::vector<Row> rows_;
-    std::map<std::int32_t, std::uint32_t> categorySelected_;
+    std::map<std::int32_t, std::size_t> categoryRow;         // category id -> its row
+    std::map<std::int32_t, std::uint32_t> categoryTotal;     // category id -> its points
+    std::map<std::int32_t, std::uint32_t> categorySelected;  // category id -> its selected points
+    std::vector<int> rowStates;                              // the tick of each row
     std::uint32_t selectedCount_ = 0;
-    std::uint32_t withPictures_ = 0;
-    std::uint32_t selectedWithPictures_ = 0;
-    std::uint32_t withSounds_ = 0;
-    std::uint32_t selectedWithSounds_ = 0;
-    int lastAllState_ = -1;
+    std::uint32_t withPicturesCount = 0;
+    std::uint32_t selectedWithPictures = 0;
+    std::uint32_t withSoundsCount = 0;
+    std::uint32_t selectedWithSounds = 0;
+    int lastAllState = -1;
 };
 
 }  // namespace manager

@@ -94,9 +94,15 @@ void CPManagerSettings::load(const CPString& folder) {
 void CPManagerSettings::saveFavourites(const CPString& folder) {
     const CPString path = joinPath(folderOr(folder), CPString(u"settings.ini"));
     if (!platform::fileExists(toStd(path))) return;
+    // A settings file kept read-only still takes the favourites: its protection
+    // is lifted for the write and put back afterwards, also when the write fails.
+    std::uint32_t attributes = 0;
+    if (platform::fileAttributes(toStd(path), attributes) != platform::ERROR_SUCCESS) return;
+    if (platform::setFileAttributes(toStd(path), attributes & ~platform::FILE_ATTRIBUTE_READONLY) !=
+        platform::ERROR_SUCCESS)
+        return;
     base::CPIniFile ini(base::kIniTextUtf16);
-    if (base::failed(ini.load(path))) return;
-    if (ini.createSection(u"ImportPOI")) {
+    if (base::succeeded(ini.load(path)) && ini.createSection(u"ImportPOI")) {
         // The values go into the file's text in memory; only the save below touches the disk.
         (void)ini.writeDWord(static_cast<std::uint32_t>(favourites.size()), u"Favourites");
         for (std::size_t n = 0; n < favourites.size(); ++n) {
@@ -105,9 +111,11 @@ void CPManagerSettings::saveFavourites(const CPString& folder) {
             ini.createSection(section);
             (void)ini.writeString(favourites[n], u"URL");
         }
+        // Favourites are a convenience: a file that cannot be written keeps the ones it held.
+        (void)ini.save();
     }
-    // Favourites are a convenience: a file that cannot be written keeps the ones it held.
-    (void)ini.save();
+    ini.clear();
+    (void)platform::setFileAttributes(toStd(path), attributes);
 }
 
 void CPManagerSettings::applyTo(CPImportPOIConfig& config) const {

@@ -274,6 +274,15 @@ Error setFileAttributes(std::u16string_view path, std::uint32_t attributes) {
     return ::chmod(host.c_str(), mode & 07777) == 0 ? ERROR_SUCCESS : lastError();
 }
 
+Error copyAccessRights(std::u16string_view from, std::u16string_view to) {
+    std::filesystem::path source, target;
+    if (const Error error = hostPath(from, source)) return error;
+    if (const Error error = hostPath(to, target)) return error;
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0) return errno == ENOENT ? missingError(source) : lastError();
+    return ::chmod(target.c_str(), st.st_mode & 07777) == 0 ? ERROR_SUCCESS : lastError();
+}
+
 Error moveFile(std::u16string_view from, std::u16string_view to, bool replace) {
     std::filesystem::path source, target;
     if (const Error error = hostPath(from, source)) return error;

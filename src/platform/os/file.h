@@ -102,6 +102,9 @@ inline constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 Error fileAttributes(std::u16string_view path, std::uint32_t& out);
 /// Sets or clears the read-only attribute; the others cannot be changed.
 Error setFileAttributes(std::u16string_view path, std::uint32_t attributes);
+/// Gives `to` the access rights of `from`, so that a file written beside
+/// another and renamed over it is no more open than the one it replaces.
+Error copyAccessRights(std::u16string_view from, std::u16string_view to);
 /// Moves a file or folder; with replace an existing target file is replaced
 /// in one step (the way user data is saved), otherwise ERROR_ALREADY_EXISTS.
 Error moveFile(std::u16string_view from, std::u16string_view to, bool replace);

@@ -47,13 +47,13 @@ TEST_F(POISelection, RowsCountTheirPointsAndFollowTheChoice) {
     EXPECT_EQ(selection.rows()[0].total, 2u);
     EXPECT_EQ(chosen(), "ABCD");
     selection.setPoint(0, false);
-    EXPECT_EQ(selection.rows()[0].state, kTickMixed);
+    EXPECT_EQ(selection.rowState(0), kTickMixed);
     EXPECT_EQ(selection.allState(), kTickMixed);
     EXPECT_EQ(selection.picturesState(), kTickMixed);
     // A row that cycles to mixed clears its points.
     selection.setRowState(1, kTickMixed);
     EXPECT_EQ(chosen(), "B");
-    EXPECT_EQ(selection.rows()[1].state, kTickOff);
+    EXPECT_EQ(selection.rowState(1), kTickOff);
     selection.setPoint(1, false);
     EXPECT_EQ(selection.selectedCount(), 0u);
     EXPECT_EQ(selection.allState(), kTickOff);

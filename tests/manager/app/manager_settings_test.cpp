@@ -92,6 +92,35 @@ TEST(ManagerSettings, FavouritesAreWrittenBackOnlyIntoSettingsIni) {
     EXPECT_NE(readWide(folder / "settings.ini").find(u"Favourites=2"), std::u16string::npos);
 }
 
+// An owner who protects the settings file still keeps the addresses used: the file takes them, stays read-only
+// when it was, and is no more open to other users than before (it holds the service's access word).
+TEST(ManagerSettings, FavouritesGoIntoAProtectedSettingsIniWhichKeepsItsAccessRights) {
+    namespace fs = std::filesystem;
+    for (const fs::perms rights : {fs::perms::owner_read, fs::perms::owner_read | fs::perms::group_read,
+                                   fs::perms::owner_read | fs::perms::owner_write}) {
+        SCOPED_TRACE(static_cast<int>(rights));
+        testsupport::TempFolder folder;
+        const fs::path file = folder / "settings.ini";
+        writeWide(file, u"[Settings]\r\nTitle=T\r\n[ImportPOI]\r\nFavourites=1\r\n[Favourite0]\r\nURL=http://old/\r\n");
+        fs::permissions(file, rights);
+
+        CPManagerSettings settings;
+        settings.load(folderOf(folder));
+        settings.favourites.push_back(CPString(u"http://new/"));
+        settings.saveFavourites(folderOf(folder));
+
+        CPManagerSettings back;
+        back.load(folderOf(folder));
+        EXPECT_EQ(text(back.title), u"T");
+        ASSERT_EQ(back.favourites.size(), 2u);
+        EXPECT_EQ(text(back.favourites[0]), u"http://old/");
+        EXPECT_EQ(text(back.favourites[1]), u"http://new/");
+        EXPECT_EQ(fs::status(file).permissions(), rights);
+        EXPECT_FALSE(fs::exists(folder / "settings.ini.new"));
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
 TEST(ManagerSettings, CategoriesFileLines) {
     testsupport::TempFolder folder;
     std::ofstream(folder / "kat.txt", std::ios::binary) << "Hotele;;12;7\r\n"

@@ -182,7 +182,7 @@ private:
         QObject::connect(categories_, &QListWidget::itemChanged, [this](QListWidgetItem* item) {
             if (filling_) return;
             const auto row = static_cast<std::size_t>(categories_->row(item));
-            selection_.setRowState(row, nextTick(selection_.rows()[row].state));
+            selection_.setRowState(row, nextTick(selection_.rowState(row)));
             refresh();
         });
         QObject::connect(categories_, &QListWidget::currentRowChanged, [this] { showPoints(); });
@@ -222,13 +222,14 @@ private:
     void fillCategories() {
         filling_ = true;
         categories_->clear();
-        for (const auto& row : selection_.rows()) {
+        for (std::size_t at = 0; at < selection_.rows().size(); ++at) {
+            const auto& row = selection_.rows()[at];
             CPString text;
             text.format(u"%s (%s: %d)", row.name.getTextPtr(), translate(u"APP_IMPORTPOIDETAILSDIALOG_OBJECTSCOUNT"),
                         int(row.total));
             auto* item = new QListWidgetItem(qt(text), categories_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            item->setCheckState(checkState(row.state));
+            item->setCheckState(checkState(selection_.rowState(at)));
         }
         if (categories_->count()) categories_->setCurrentRow(0);
         filling_ = false;
@@ -267,7 +268,7 @@ private:
             item->setCheckState(pois[item->data(kPointRole).toULongLong()].selected ? Qt::Checked : Qt::Unchecked);
         }
         for (std::size_t row = 0; row < selection_.rows().size(); ++row)
-            categories_->item(int(row))->setCheckState(checkState(selection_.rows()[row].state));
+            categories_->item(int(row))->setCheckState(checkState(selection_.rowState(row)));
         filling_ = false;
         setBox(all_, selection_.allState());
         setBox(withPictures_, selection_.picturesState());

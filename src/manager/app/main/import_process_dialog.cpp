@@ -82,10 +82,16 @@ public:
         return 0;
     }
 
+    // A worker that does not stop within the wait is left to end at its next check; the sheet closes
+    // meanwhile, and the page joins the worker before it goes or starts another.
     void OnCancel() override {
-        getImportPOIConfig().workerRunning = 0;
-        CPWorkerPage::OnCancel();
+        if (block_.running) {
+            stopTimer();
+            cancelImportWorker(block_, worker_, mode_ == kProcessSearch ? kSearchCancelWaitMs : kImportCancelWaitMs);
+        }
+        CPManagerPage::OnCancel();
     }
+    bool canClose() const override { return block_.running == 0; }
 
 private:
     std::function<void()> work() {

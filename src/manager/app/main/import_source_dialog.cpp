@@ -166,9 +166,9 @@ public:
             const auto chosen = std::find_if(libraries_.begin(), libraries_.end(),
                                              [](const CPImageButton* b) { return b->isVisible() && b->isChecked(); });
             const auto mapped = chosen == libraries_.end()
-                                    ? libraryButtons_.end()
-                                    : libraryButtons_.find(std::size_t(chosen - libraries_.begin()));
-            if (mapped == libraryButtons_.end() || mapped->second >= favourites_.size()) return kStay;
+                                    ? libraryButtons.end()
+                                    : libraryButtons.find(std::size_t(chosen - libraries_.begin()));
+            if (mapped == libraryButtons.end() || mapped->second >= favourites_.size()) return kStay;
             source_ = kSourceLibrary;
             source.address = favourites_[mapped->second];
         }
@@ -218,7 +218,7 @@ private:
     }
 
     void readLibraries() {
-        libraryButtons_.clear();
+        libraryButtons.clear();
         for (CPImageButton* button : libraries_) button->hide();
         const auto entries = readPOILibraryIndex(favourites_);
         CPLogicalDisk disk;
@@ -226,7 +226,7 @@ private:
             libraries_[k]->loadImage(entries[k].picture);
             libraries_[k]->setLabel(qt(entries[k].about));
             libraries_[k]->show();
-            libraryButtons_[k] = entries[k].favourite;
+            libraryButtons[k] = entries[k].favourite;
             disk.deleteFile(entries[k].picture, 1);
         }
     }
@@ -239,7 +239,7 @@ private:
     QPushButton* browse_ = nullptr;
     QComboBox* address_ = nullptr;
     std::array<CPImageButton*, kLibraries> libraries_{};
-    std::map<std::size_t, std::size_t> libraryButtons_;  // button -> favourite
+    std::map<std::size_t, std::size_t> libraryButtons;  // button -> favourite
     std::vector<CPString> favourites_;
     int source_ = kSourceFile;
 };

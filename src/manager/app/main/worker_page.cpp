@@ -29,27 +29,25 @@ CPWorkerPage::CPWorkerPage(int id, CPManagerWizard& sheet)
 }
 
 // The pages stop their workers in their own destructors, while they can still be asked.
-CPWorkerPage::~CPWorkerPage() {
-    if (worker_.joinable()) worker_.join();
-}
+CPWorkerPage::~CPWorkerPage() { worker_.join(); }
 
 QWidget* CPWorkerPage::widget() { return page_.get(); }
 
 void CPWorkerPage::start(std::function<void()> work) {
     timer_->start();
-    worker_ = std::thread(std::move(work));
+    worker_.start(std::move(work));
     sheet_.setWizardButtons(16);
 }
 
 void CPWorkerPage::stop() {
     cancelWorker();
-    if (worker_.joinable()) worker_.join();
+    worker_.join();
     timer_->stop();
 }
 
 bool CPWorkerPage::finished() {
     if (running()) return false;
-    if (worker_.joinable()) worker_.join();
+    worker_.join();
     timer_->stop();
     return true;
 }

@@ -6,9 +6,9 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "manager/app/main/wizard_sheet.h"
+#include "manager/app/page_worker.h"
 
 class QGroupBox;
 class QLabel;
@@ -48,7 +48,7 @@ protected:
     QLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QTimer* timer_ = nullptr;
-    std::thread worker_;
+    CPPageWorker worker_;
 };
 
 }  // namespace manager
