@@ -1090,6 +1090,73 @@ TEST_F(ManagerWindow, PointsImportedBesideLiechtensteinAreDrawnOnTheDevicesMapWi
     }
 }
 
+// A point whose file gives its telephone number is listed with it on the device's search page: the row of a point
+// with a number reaches far further to the right than the row of a point of a name as long without one.
+TEST_F(ManagerWindow, AnImportedPointsTelephoneNumberStandsInItsRowOfTheDevicesSearchResults) {
+    const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+    if (!pbf) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+    offer();
+    fs::copy(kManagerFolder / "update" / "Wendar", installed(), fs::copy_options::recursive);
+    const auto built = mapbuildtest::mapbuild(*pbf, installed() / "Maps");
+    ASSERT_EQ(built.status, 0) << built.output;
+    write(installed() / "wendar.ini", "[Wendar]\nVersion=2.1\n\n[KVDF]\nliechtenstein=Maps\n");
+    const fs::path gpx = folder / "phones.gpx";
+    write(gpx,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" xmlns:fgpx=\"urn:wendar\">\n"
+          "<wpt lat=\"47.1450\" lon=\"9.5180\"><name>Gasthaus Wiese</name><extensions><fgpx:wpt-ext>"
+          "<fgpx:tel>0423 232 11 22</fgpx:tel><fgpx:wendar kategoriaId=\"1\"/></fgpx:wpt-ext></extensions></wpt>\n"
+          "<wpt lat=\"47.1475\" lon=\"9.5165\"><name>Gasthaus Weide</name><extensions><fgpx:wpt-ext>"
+          "<fgpx:wendar kategoriaId=\"1\"/></fgpx:wpt-ext></extensions></wpt>\n</gpx>\n");
+
+    startManager();
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    click(221, 257);  // Import punktów użytkownika
+    key("Return");
+    ASSERT_TRUE(waitFor("import_source", importSourcePage));
+    click(458, 190);
+    type(gpx.string());
+    key("Return");
+    ASSERT_TRUE(waitFor("import_details", importDetailsPage)) << "the file is read, its categories listed";
+    click(kNextX, kButtonsY);
+    ASSERT_TRUE(waitFor("import_connection", connectionPage));
+    std::system("xdotool mousemove 356 210 click 5");  // the card, where the program lies
+    ASSERT_TRUE(waitFor("import_card_chosen", connectionPage));
+    key("Return");
+    waitFor("import_generating", [](const platform::Bitmap& s) { return !connectionPage(s); });
+    ASSERT_TRUE(waitFor("import_finished", startPage)) << "the import ends on the start page";
+    EXPECT_TRUE(asked().empty()) << asked().front();
+    closeManager();
+
+    using namespace wendarwindow;
+    // How far the text of the first result row reaches: its white letters on the chosen row's blue.
+    const auto rowEnd = [](const platform::Bitmap& s) {
+        int end = 0;
+        for (int y = resultRowY(0) + 4; y < resultRowY(0) + 26; ++y)
+            for (int x = 18; x < 725; ++x)
+                if (const Rgb c = at(s, x, y); c.r > 200 && c.g > 200 && c.b > 200) end = std::max(end, x);
+        return end;
+    };
+    std::map<std::string, int> ends;
+    for (const char* name : {"Gasthaus Wiese", "Gasthaus Weide"}) {
+        const std::string shot = std::string("found_") + (name[10] == 'i' ? "wiese" : "weide");
+        startDeviceProgram(shot);
+        if (HasFatalFailure()) return;
+        tapAt(kStartNavigate);
+        ASSERT_TRUE(waitFor(shot + "_destinations", destinationMenu));
+        tapAt(kDestinationPOI);
+        ASSERT_TRUE(waitFor(shot + "_poi_search", searchForm));
+        EXPECT_EQ(searchByName(name, shot + "_search"), 1) << name << " is found, once";
+        const platform::BitmapRef found = readScreen();
+        ASSERT_TRUE(found);
+        ends[name] = rowEnd(*found);
+        stopDeviceProgram();
+    }
+    EXPECT_GT(ends["Gasthaus Weide"], 100) << "the name in the row of the point without a number";
+    EXPECT_GT(ends["Gasthaus Wiese"], ends["Gasthaus Weide"] + 80)
+        << "\" (tel. 0423 232 11 22)\" after the name of the point with a number";
+}
+
 // The categories of the points read are named in the wizard's language: the English sheet lists the viewpoints
 // under their English name, much shorter than the Polish one, where the count's word changes by a letter only.
 TEST_F(ManagerWindow, TheEnglishWizardNamesTheCategoriesOfThePointsReadInEnglish) {
