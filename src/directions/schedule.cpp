@@ -62,11 +62,6 @@ HRESULT mergeBreaksIn(std::vector<std::unique_ptr<D>>& list, routing::IGraphKnow
     return S_OK;
 }
 
-TrafficNameLookup& trafficNameLookup() {
-    static TrafficNameLookup lookup;
-    return lookup;
-}
-
 bool samePoint(const geometry::CPPOINT& a, const geometry::CPPOINT& b) { return a.x == b.x && a.y == b.y; }
 
 std::int64_t squaredDistance(const geometry::CPPOINT& a, const geometry::CPPOINT& b) {
@@ -80,8 +75,6 @@ bool namesNoRoad(int code) {
 }
 
 }  // namespace
-
-void setTrafficNameLookup(TrafficNameLookup lookup) { trafficNameLookup() = std::move(lookup); }
 
 CPSchedule::CPSchedule() { m_items.reserve(128); }
 
@@ -105,7 +98,7 @@ HRESULT CPSchedule::mergeBreaks(RawDirectionList& list) { return mergeBreaksIn(l
 HRESULT CPSchedule::mergeBreaks(RefinedDirectionList& list) { return mergeBreaksIn(list, m_calculator); }
 
 HRESULT CPSchedule::collectTrafficNames(std::vector<SPTrafficName>& out) {
-    const TrafficNameLookup& lookup = trafficNameLookup();
+    const TrafficNameLookup& lookup = features::trafficNameLookup();
     if (!lookup) return E_FAIL;
     for (int i = 0; i < getCount(); ++i) {
         const geometry::CPPolylineGeometry* line = getItem(i)->getLineGeometry();

@@ -10,6 +10,7 @@
 // and junction rules: `newSchedule` picks the form of the process's flavour.
 
 #include "directions/refined_direction.h"
+#include "features/traffic_names.h"
 
 #include <functional>
 #include <memory>
@@ -59,12 +60,10 @@ struct SPTrafficName {
     int lastPoint = 0;
 };
 
-/// The traffic name of a road element in one direction of travel: S_OK and the name when the traffic file names
-/// it. The kernel, which reads the traffic file, registers the lookup when it starts; without one the schedule
-/// has no traffic data.
-using TrafficNameLookup =
-    std::function<HRESULT(const kernel::SPObjectRef& element, bool forward, base::CPString& name)>;
-void setTrafficNameLookup(TrafficNameLookup lookup);
+/// The traffic names of road elements, as the kernel registers them; without a lookup the schedule has no
+/// traffic data.
+using features::setTrafficNameLookup;
+using features::TrafficNameLookup;
 
 class CPSchedule : public IPRefinedDirectionList {
 public:

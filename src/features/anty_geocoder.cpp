@@ -10,6 +10,7 @@
 #include "features/poi.h"
 #include "features/road.h"
 #include "features/road_search.h"
+#include "features/traffic_names.h"
 #include "geometry/calculator_hooks.h"
 #include "geometry/point_geometry.h"
 #include "platform/os/clock.h"
@@ -29,7 +30,6 @@ using geometry::CPPOINT;
 
 namespace {
 
-constexpr char16_t kSettingsKey[] = u"Wendar Professional\\Geocoder";
 constexpr char16_t kStopRadiusValue[] = u"IntStopRadius";
 constexpr double kQueryHalfSizeMetres = 500.0;
 constexpr double kHouseNumberHalfSizeMetres = 30.0;
@@ -136,22 +136,34 @@ void CPAntyGeocoder::parseStopRadii(const char16_t* value) {
 }
 
 void CPAntyGeocoder::loadSettings() {
-    base::CPRegistryEx key(base::kHKeyCurrentUser, kSettingsKey);
+    base::CPRegistryEx key(base::kHKeyCurrentUser, m_settingsKey);
     if (key.getKey() == 0) return;
     CPString value;
     if (base::succeeded(key.readString(value, kStopRadiusValue))) {
         parseStopRadii(value.getTextPtr());
         return;
     }
+    key.close();
+    // Settings written before the key moved are taken over once: from then on the new key holds them. The
+    // former key is only read, never created.
+    if (m_formerSettingsKey != nullptr) {
+        base::CPRegistryEx former(base::kHKeyCurrentUser);
+        if (base::succeeded(former.open(base::kHKeyCurrentUser, m_formerSettingsKey)) &&
+            base::succeeded(former.readString(value, kStopRadiusValue))) {
+            former.close();
+            parseStopRadii(value.getTextPtr());
+            saveSettings();
+            return;
+        }
+    }
     m_stopRadiusTable.clear();
     m_stopRadiusTable.push_back({100.0f, 10000});
     m_stopRadiusTable.push_back({500000.0f, 50000000});
-    key.close();
     saveSettings();
 }
 
 void CPAntyGeocoder::saveSettings() {
-    base::CPRegistryEx key(base::kHKeyCurrentUser, kSettingsKey);
+    base::CPRegistryEx key(base::kHKeyCurrentUser, m_settingsKey);
     CPString value;
     for (std::size_t i = 0; i < m_stopRadiusTable.size(); ++i) {
         CPString entry;
@@ -596,6 +608,16 @@ void CPAntyGeocoder::dumpTrafficNames(int x, int y) {
     if (base::failed(findNearestRoadElement(x, y, &element, &onRoad, kAccessAny))) return;
     m_pointX = onRoad.x;
     m_pointY = onRoad.y;
+    const auto nameOf = [&element](bool forward) {
+        CPString name;
+        const TrafficNameLookup& lookup = trafficNameLookup();
+        if (lookup) (void)lookup(element, forward, name);
+        return name.isEmpty() ? CPString(u"none") : name;
+    };
+    const CPString forward = nameOf(true), backward = nameOf(false);
+    m_description.format(u"Road %d:%d: +TMC: %s, -TMC: %s", static_cast<int>(element.id.value),
+                         static_cast<int>(element.index), forward.getTextPtr(), backward.getTextPtr());
+    m_details = m_description;
 }
 
 void CPAntyGeocoder::dumpNode(int x, int y) {

@@ -100,6 +100,8 @@ public:
 
     /// Reads the stop-radius table from the user's settings; a value that
     /// cannot be read is replaced by the defaults, which are written back.
+    /// Where the settings moved to another key, a table that only the former
+    /// key holds is taken from there and written under the new one.
     void loadSettings();
     void saveSettings();
     /// The stop radius for a scale denominator, in map units.
@@ -119,11 +121,17 @@ public:
     /// one scale the first stays.
     void parseStopRadii(const char16_t* value);
 
+    /// The user's settings key of the geocoder ("<product>\\Geocoder").
+    const char16_t* getSettingsKey() const { return m_settingsKey; }
+
 protected:
     void resetAnswer();
     /// Half the side of the square that `findPOIs` searches, in metres.
     virtual double poiHalfSizeMetres(int extra) const;
 
+    const char16_t* m_settingsKey = u"Wendar Professional\\Geocoder";
+    /// Where earlier versions kept the settings; null when they never moved.
+    const char16_t* m_formerSettingsKey = nullptr;
     std::vector<SPStopRadiusEntry> m_stopRadiusTable;
     base::CPString m_description;
     base::CPString m_details;
@@ -144,6 +152,8 @@ protected:
 /// has no traffic-name question.
 class CPDeviceAntyGeocoder : public CPAntyGeocoder {
 public:
+    /// Its settings lie under the device program's product word.
+    CPDeviceAntyGeocoder();
     /// Modes 0 to 3 as on the PC; mode 4 changes nothing.
     std::uint32_t describe(int x, int y, int scale) override;
     /// 1 address point, 2 road (or, with fullSearch, a road and a unit), 3

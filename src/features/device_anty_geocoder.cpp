@@ -256,6 +256,11 @@ data::CPCollectionArray registeredCollectionsIn(data::CPObjectCache& cache, cons
 
 }  // namespace
 
+CPDeviceAntyGeocoder::CPDeviceAntyGeocoder() {
+    m_settingsKey = u"Wendar\\Geocoder";
+    m_formerSettingsKey = u"Wendar Professional\\Geocoder";
+}
+
 std::uint32_t CPDeviceAntyGeocoder::describe(int x, int y, int scale) {
     // The traffic names are a question of the PC's alone.
     if (m_mode == kTrafficNamesMode) return platform::tickCount();

@@ -98,12 +98,13 @@ public:
     /// The text as the font draws it: the upper-cased copy of at most 255 characters, or the text itself.
     /// Whoever sizes a text's box measures this form.
     std::u16string textToDraw(const char16_t* text) const;
+    /// The raised box of a framed text, filled with the library's pattern.
+    HRESULT drawFrame(CPDC* dc, const Rect& frameRect, std::int32_t patternId);
 
 protected:
     void writeFontContent(base::CPXMLTag* element, base::CPXMLTag** featuresOut);
     void copyFontFields(const CPGLFont& other);
     HRESULT recreateAtAngle(std::int16_t angle, bool antialiased);
-    HRESULT drawFrame(CPDC* dc, const Rect& frameRect, std::int32_t patternId);
     /// A text at an anchor point, in its frame when asked: smoothed with a halo one pixel wider than the border, or
     /// drawn by the device context, with a halo only where the drawing is smoothed.
     HRESULT drawAnchoredText(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position, std::int16_t angle,

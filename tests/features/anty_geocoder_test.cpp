@@ -1,6 +1,8 @@
 #include "features/anty_geocoder.h"
+#include "base/io/registry.h"
 #include "data/memory_cache.h"
 #include "features/fake_search_object.h"
+#include "features/traffic_names.h"
 #include "road_sketch.h"
 #include "support/scoped_registry_file.h"
 #include "support/test_data.h"
@@ -237,6 +239,53 @@ TEST(GeocoderSettings, StopRadiusBetweenTheTableEntries) {
     EXPECT_FLOAT_EQ(next.getStopRadiusTable()[1].radius, 500000.0f);
 }
 
+TEST(GeocoderSettings, TheDeviceReadsItsOwnKeyAndTakesOverTheFormerOneOnce) {
+    ScopedGeocoderSettings settings;
+    const auto stored = [](const char16_t* key) {
+        base::CPRegistryEx registry(base::kHKeyCurrentUser);
+        base::CPString value;
+        if (base::failed(registry.open(base::kHKeyCurrentUser, key)) ||
+            base::failed(registry.readString(value, u"IntStopRadius")))
+            return std::u16string(u"(none)");
+        return str(value);
+    };
+    {
+        base::CPRegistryEx former(base::kHKeyCurrentUser, u"Wendar Professional\\Geocoder");
+        ASSERT_TRUE(base::succeeded(former.writeString(u"40@5000,900@200000", u"IntStopRadius")));
+    }
+    features::CPDeviceAntyGeocoder device;
+    EXPECT_EQ(str(base::CPString(device.getSettingsKey())), u"Wendar\\Geocoder");
+    device.loadSettings();
+    ASSERT_EQ(device.getStopRadiusTable().size(), 2u) << "the table written before is not lost";
+    EXPECT_EQ(device.getStopRadiusTable()[1].threshold, 200000);
+    EXPECT_EQ(stored(u"Wendar\\Geocoder"), u"40@5000,900@200000");
+
+    // From then on the device's key holds the table, whatever the former key says.
+    {
+        base::CPRegistryEx former(base::kHKeyCurrentUser, u"Wendar Professional\\Geocoder");
+        ASSERT_TRUE(base::succeeded(former.writeString(u"1@1", u"IntStopRadius")));
+    }
+    features::CPDeviceAntyGeocoder next;
+    next.loadSettings();
+    ASSERT_EQ(next.getStopRadiusTable().size(), 2u);
+    EXPECT_FLOAT_EQ(next.getStopRadiusTable()[0].radius, 40.0f);
+}
+
+TEST(GeocoderSettings, WithoutAnyKeyTheDeviceWritesTheDefaultsUnderItsOwnKeyOnly) {
+    ScopedGeocoderSettings settings;
+    features::CPDeviceAntyGeocoder device;
+    device.loadSettings();
+    ASSERT_EQ(device.getStopRadiusTable().size(), 2u);
+    base::CPRegistryEx own(base::kHKeyCurrentUser);
+    base::CPString value;
+    ASSERT_TRUE(base::succeeded(own.open(base::kHKeyCurrentUser, u"Wendar\\Geocoder")));
+    ASSERT_TRUE(base::succeeded(own.readString(value, u"IntStopRadius")));
+    EXPECT_EQ(str(value), u"100@10000,500000@50000000");
+    base::CPRegistryEx former(base::kHKeyCurrentUser);
+    EXPECT_TRUE(base::failed(former.open(base::kHKeyCurrentUser, u"Wendar Professional\\Geocoder")))
+        << "the former key is only read, never made";
+}
+
 TEST(GeocoderSettings, FirstEntryOfAScaleWinsAndBrokenPiecesAreSkipped) {
     CPAntyGeocoder geocoder;
     geocoder.parseStopRadii(u"100@10000,50@10000,junk,1@2@3,7@500,300@90000");
@@ -272,6 +321,38 @@ TEST(ReverseGeocoder, DumpsTheNearestElementWithItsLinks) {
                                               u"calcClass:0\r\nnlink 1:INVALID_ID_LINKGLOBAL\r\n");
     geocoder.dumpRoadElement(50, 200000);
     EXPECT_EQ(str(geocoder.getDescriptionText()), u"Link not found");
+}
+
+TEST(ReverseGeocoder, TrafficNamesOfTheNearestElementInBothDirections) {
+    SketchRoadCache cache;
+    auto* road = cache.addRoad({{0, 0}, {100, 0}});
+    InstalledCache installed(cache);
+    data::IDObject_t id = 0;
+    road->getId(&id);
+    // The traffic file names the element only in the direction with the flag set.
+    features::setTrafficNameLookup([&](const kernel::SPObjectRef& element, bool forward, base::CPString& name) {
+        if (element.id.value != id || element.index != 0 || !forward) return base::E_FAIL;
+        name = base::CPString(u"A13 Vaduz-Schaan");
+        return base::S_OK;
+    });
+    CPAntyGeocoder geocoder;
+    geocoder.m_mode = 4;
+    geocoder.describe(50, 10, 0);
+    EXPECT_EQ(geocoder.m_pointX, 50);
+    EXPECT_EQ(geocoder.m_pointY, 0);
+    const std::u16string line =
+        u"Road " + numbered(u"", static_cast<int>(id)) + u":0: +TMC: A13 Vaduz-Schaan, -TMC: none";
+    EXPECT_EQ(str(geocoder.getDescriptionText()), line);
+    EXPECT_EQ(str(geocoder.getDetails()), line);
+
+    // Without a traffic table both directions are unnamed; far from every road nothing is found.
+    features::setTrafficNameLookup(nullptr);
+    geocoder.dumpTrafficNames(50, 10);
+    EXPECT_EQ(str(geocoder.getDescriptionText()),
+              u"Road " + numbered(u"", static_cast<int>(id)) + u":0: +TMC: none, -TMC: none");
+    geocoder.dumpTrafficNames(50, 200000);
+    EXPECT_EQ(str(geocoder.getDescriptionText()), u"Link not found");
+    EXPECT_EQ(str(geocoder.getDetails()), u"Link not found");
 }
 
 TEST(FakeSearchObject, GeocodingAtAScaleLeavesTheAddressAsAnObjectInMemory) {

@@ -6,6 +6,9 @@
 //             [--click X,Y]] [--night] [--route FROM_LAT,FROM_LON TO_LAT,TO_LON | --load-route FILE]
 //
 // --night shows the map with the night profile on the night background.
+//
+// The window comes back where it was left and in the colours it was left in: its placement and the night mode
+// are kept in the user's auto-save settings. F7 switches between the day and the night map.
 // --route calculates the quickest route between the two positions, --load-route the route of a route file, and
 // the map shows it with its stops; without --center and --scale the view frames the route.
 // --click clicks the picture's pixel with the pan command before drawing and prints what it selected.
@@ -23,6 +26,7 @@
 
 #include "base/coords/coord_converter.h"
 #include "data/object_cache.h"
+#include "kernel/config/auto_save_config.h"
 #include "kernel/config/kernel_config.h"
 #include "kernel/config/message_box.h"
 #include "kernel/kernel.h"
@@ -62,6 +66,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -285,6 +290,20 @@ public:
     CPViewerWindow() = default;
     ~CPViewerWindow() override { useCommand(nullptr); }
 
+    /// Shows the night (or the day) map with its background.
+    void showNight(bool night) {
+        night_ = night;
+        if (auto* database = dynamic_cast<mapview::CPGraphicDatabase*>(getDocument())) {
+            database->attachProfile(night ? kNightProfile : mapview::kClassGenericGraphicDatabase);
+            // What was drawn in the other colours is drawn again.
+            database->profileChanged();
+        }
+        setBackgroundScheme(night ? kNightProfile : mapview::kClassGenericGraphicDatabase);
+    }
+    bool isNight() const { return night_; }
+    /// Called when F7 has switched the colours.
+    std::function<void(bool)> nightChanged;
+
     /// Makes the command current (null: none), deactivating the one before.
     void useCommand(mapview::CPCommand* command) {
         if (command_) command_->deactivate();
@@ -295,6 +314,11 @@ public:
     platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override {
         if (message == platform::WM_KEYDOWN && onViewerKey(static_cast<std::uint32_t>(wParam))) return 0;
         if (message == platform::WM_CHAR && onViewerChar(static_cast<std::uint32_t>(wParam))) return 0;
+        // Closing the window ends the viewer; the window stays until its placement has been kept.
+        if (message == platform::WM_CLOSE) {
+            platform::MessageLoop::postQuitMessage(0);
+            return 0;
+        }
         const platform::LResult result = mapview::CPGPWnd::windowProc(message, wParam, lParam);
         if (message == platform::WM_LBUTTONUP || message == platform::WM_RBUTTONDOWN) reportSelection(*this, shown_);
         return result;
@@ -333,6 +357,12 @@ private:
             return 1;
         case kF6:
             useCommand(mapview::createDistanceMeasureCommand());
+            return 1;
+        case kF7:
+            showNight(!night_);
+            if (nightChanged) nightChanged(night_);
+            window_.getView()->getLayers()->setDirty(true, mapview::kAllLayers);
+            window_.updateWindow(true);
             return 1;
         default:
             return 0;
@@ -381,11 +411,24 @@ private:
     }
 
     static constexpr std::uint32_t kF2 = platform::VK_F1 + 1, kF3 = platform::VK_F1 + 2, kF4 = platform::VK_F1 + 3,
-                                   kF5 = platform::VK_F1 + 4, kF6 = platform::VK_F1 + 5;
+                                   kF5 = platform::VK_F1 + 4, kF6 = platform::VK_F1 + 5, kF7 = platform::VK_F1 + 6;
     mapview::CPGPWnd& window_ = *this;
     std::unique_ptr<mapview::CPCommand> command_;
     data::CPObject* shown_ = nullptr;
+    bool night_ = false;
 };
+
+/// The placement record as the settings keep it, and back.
+kernel::SPWindowPlacementBlock toBlock(const platform::WindowPlacement& placement) {
+    kernel::SPWindowPlacementBlock block{};
+    std::memcpy(block.data(), &placement, block.size());
+    return block;
+}
+platform::WindowPlacement fromBlock(const kernel::SPWindowPlacementBlock& block) {
+    platform::WindowPlacement placement;
+    std::memcpy(&placement, block.data(), block.size());
+    return placement;
+}
 
 /// A position in the map's units; false outside the map's grid.
 bool toMapUnits(const SPGeoPosition& at, base::SPDPoint& out) {
@@ -560,10 +603,10 @@ int main(int argc, char** argv) {
         CPViewerWindow window;
         window.create(nullptr, mapview::CPGPRect(0, 0, options.width, options.height), options.png.empty());
         window.attachDocument(database);
-        if (options.night) {
-            database->attachProfile(kNightProfile);
-            window.setBackgroundScheme(kNightProfile);
-        }
+        kernel::CPAutoSaveConfig& autoSave = kernel->getAutoSaveConfig();
+        // A window takes the colours it was left in; a picture only those asked for.
+        const bool night = options.night || (options.png.empty() && autoSave.getNightMode() != 0);
+        if (night) window.showNight(true);
         window.windowProc(platform::WM_SIZE, 0, platform::makeLParam(options.width, options.height));
         window.setHistoryEnabled(true, true);
         const std::string failure = options.route || !options.routeFile.empty() ? calculateRoute(options) : "";
@@ -577,11 +620,17 @@ int main(int argc, char** argv) {
             mapview::setObjectChoiceRunner(&chooseInDialog);
             window.useCommand(mapview::createPanCommand());
             window.setFocus();
+            window.nightChanged = [&autoSave](bool on) { (void)autoSave.setNightMode(on ? 1 : 0); };
             platform::ScreenHost host(window, u"Wendar map", true);
+            kernel::SPWindowPlacementBlock kept{};
+            if (base::succeeded(autoSave.loadWindowPlacement(kept))) host.setPlacement(fromBlock(kept));
             host.show();
             window.showScaleSlider(true);
             window.updateWindow(true);
             result = platform::MessageLoop::current().run();
+            if (base::failed(autoSave.saveWindowPlacement(toBlock(host.placement()))))
+                std::fprintf(stderr, "mapviewer: the window's placement was not saved\n");
+            window.nightChanged = nullptr;
             window.useCommand(nullptr);
             mapview::setObjectChoiceRunner(nullptr);
         }

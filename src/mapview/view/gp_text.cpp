@@ -84,6 +84,60 @@ std::vector<CPGPPoint> coveredStretch(const Point* pixels, std::int32_t count, s
     return out;
 }
 
+/// The lines of a text, split at its line breaks ("\r\n", "\n" or "\r"), with the size of each and of the box
+/// that holds them one under the other.
+struct SPTextLines {
+    std::vector<std::u16string> lines;
+    std::vector<platform::Size> sizes;
+    platform::Size size;
+};
+
+SPTextLines splitLines(const char16_t* text) {
+    SPTextLines out;
+    out.lines.emplace_back();
+    for (const char16_t* c = text; *c; ++c) {
+        if (*c == u'\r' || *c == u'\n') {
+            if (*c == u'\r' && c[1] == u'\n') ++c;
+            out.lines.emplace_back();
+        } else {
+            out.lines.back().push_back(*c);
+        }
+    }
+    // A break at the very end opens no line of its own.
+    if (out.lines.size() > 1 && out.lines.back().empty()) out.lines.pop_back();
+    return out;
+}
+
+/// Measures the lines; the first failure is the result. An empty line keeps the height of a line.
+HRESULT measureLines(CPGLFont* font, CPDC* dc, SPTextLines& text) {
+    text.sizes.assign(text.lines.size(), platform::Size{});
+    text.size = {};
+    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+        const std::u16string& line = text.lines[i];
+        const HRESULT hr = font->measureText(dc, font->textToDraw(line.empty() ? u" " : line.c_str()).c_str(),
+                                             &text.sizes[i], nullptr, nullptr, nullptr);
+        if (base::failed(hr)) return hr;
+        if (line.empty()) text.sizes[i].cx = 0;
+        text.size.cx = std::max(text.size.cx, text.sizes[i].cx);
+        text.size.cy += text.sizes[i].cy;
+    }
+    return S_OK;
+}
+
+/// Draws lines of text one under the other in the box, inside a frame when asked; the frame's rectangle (the box
+/// with the font's margins) is the result.
+platform::Rect drawLines(CPGLFont* font, CPDC* dc, const SPTextLines& text, const platform::Rect& box, bool frame) {
+    const platform::Rect framed{box.left - 8, box.top - 4, box.right + 8, box.bottom + 4};
+    if (frame) font->drawFrame(dc, framed, styling::kIdDefPattern);
+    std::int32_t top = box.top;
+    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+        if (!text.lines[i].empty())
+            font->drawText(dc, box.left, top, 1, 0, true, text.lines[i].c_str(), false, nullptr);
+        top += text.sizes[i].cy;
+    }
+    return framed;
+}
+
 }  // namespace
 
 // ---- texts
@@ -182,9 +236,15 @@ HRESULT CPGP::drawTextV(CPDC* dc, std::int32_t fontId, std::uint8_t charset, con
     CPGLFont* font = useFont(dc, fontId, charset, m_defaultFont);
     if (!font) return E_FAIL;
     const std::int32_t position = font->getPosition() ? font->getPosition() : 1;
+    // A text of several lines (a description) stands line under line; a label of one line is drawn as it is.
+    SPTextLines lines = splitLines(text);
+    const bool multiLine = lines.lines.size() > 1 && angle == 0;
     platform::Size size;
-    const HRESULT measured = font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
+    const HRESULT measured =
+        multiLine ? measureLines(font, dc, lines)
+                  : font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
     if (base::failed(measured)) return measured;
+    if (multiLine) size = lines.size;
     const platform::Rect box = anchoredBox(pixel, size, position);
     if (!insideRect(box, m_clipRect)) return S_OK;
     const CPGPSize boxSize(size.cx, size.cy);
@@ -194,7 +254,11 @@ HRESULT CPGP::drawTextV(CPDC* dc, std::int32_t fontId, std::uint8_t charset, con
     TextColourScope colour(dc, font->getColor());
     fillBackground(dc, background, box);
     platform::Rect drawn = box;
-    const HRESULT hr = font->drawText(dc, pixel.x, pixel.y, position, angle, true, text, boxFlag, &drawn);
+    HRESULT hr = S_OK;
+    if (multiLine)
+        drawn = drawLines(font, dc, lines, box, boxFlag);
+    else
+        hr = font->drawText(dc, pixel.x, pixel.y, position, angle, true, text, boxFlag, &drawn);
     if (outRect) *outRect = pixelRectToMap(drawn);
     if (base::succeeded(hr) && overlapTest && m_outReduction)
         m_outReduction->addText(m_labelKind, pixel, boxSize, position, text);
@@ -250,8 +314,15 @@ HRESULT CPGP::drawTextMarker(CPDC* dc, std::uint8_t charset, const SPDPoint& poi
         dc->selectObject(oldBrush);
         dc->selectObject(oldPen);
     }
+    // A description of several lines stands line under line in one box.
+    SPTextLines lines = splitLines(text);
     platform::Size size;
-    font->measureText(dc, font->textToDraw(text).c_str(), &size, nullptr, nullptr, nullptr);
+    if (lines.lines.size() <= 1) {
+        font->measureText(dc, font->textToDraw(lines.lines[0].c_str()).c_str(), &size, nullptr, nullptr, nullptr);
+    } else {
+        (void)measureLines(font, dc, lines);
+        size = lines.size;
+    }
     Point textAnchor{anchor.x + 5 * d + 8, anchor.y + 5 * d + 4};
     const platform::Rect box = anchoredBox(textAnchor, size, position);
     CPGPRect common;
@@ -260,7 +331,10 @@ HRESULT CPGP::drawTextMarker(CPDC* dc, std::uint8_t charset, const SPDPoint& poi
         textAnchor.x -= boxRect.right - common.right + 8;
     TextColourScope colour(dc, font->getColor());
     platform::Rect drawn = anchoredBox(textAnchor, size, position);
-    font->drawText(dc, textAnchor.x, textAnchor.y, position, 0, true, text, leader, &drawn);
+    if (lines.lines.size() <= 1)
+        font->drawText(dc, textAnchor.x, textAnchor.y, position, 0, true, lines.lines[0].c_str(), leader, &drawn);
+    else
+        drawn = drawLines(font, dc, lines, drawn, leader);
     if (outRect) unionInto(*outRect, pixelRectToMap(drawn));
     return S_OK;
 }

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -170,6 +171,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, true); }
     void wheelEvent(QWheelEvent* e) override { wheel(e); }
 
+    // The close button of a desktop window asks the top-level window to close (WM_CLOSE), which decides; a
+    // device's screen has none and stays.
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (closable_) queueInput(&top_, WM_CLOSE, 0, 0);
+    }
+
     void keyPressEvent(QKeyEvent* e) override { key(e, true); }
     void keyReleaseEvent(QKeyEvent* e) override { key(e, false); }
 
@@ -238,6 +246,10 @@ private:
                     queueInput(target, WM_CHAR, c.unicode(), 1);
     }
 
+public:
+    bool closable_ = false;
+
+private:
     static constexpr int kNotch = 120;
     Window& top_;
     int wheelRest_ = 0;
@@ -258,6 +270,7 @@ ScreenHost::ScreenHost(Window& topLevel, const std::u16string& title, bool resiz
     auto* widget = new HostWidget(topLevel);
     impl_->widget = widget;
     widget->setWindowTitle(QString::fromStdU16String(title));
+    widget->closable_ = resizable;
     const Rect r = topLevel.windowRect();
     if (resizable)
         widget->resize(std::max(r.width(), 1), std::max(r.height(), 1));
@@ -297,6 +310,30 @@ bool ScreenHost::showOnWholeScreen() {
     }
     impl_->widget->show();
     return false;
+}
+
+WindowPlacement ScreenHost::placement() const {
+    WindowPlacement out;
+    if (!impl_->widget) return out;
+    const QWidget& w = *impl_->widget;
+    out.showCmd = w.isMaximized() ? 3 : 1;
+    // The normal geometry keeps the rectangle that a maximised window goes back to.
+    const QRect frame = w.isMaximized() ? w.normalGeometry() : w.geometry();
+    out.normalPosition = Rect{frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+    return out;
+}
+
+void ScreenHost::setPlacement(const WindowPlacement& placement) {
+    if (!impl_->widget) return;
+    const Rect& r = placement.normalPosition;
+    if (r.width() < 1 || r.height() < 1) return;
+    const QRect wanted(r.left, r.top, r.width(), r.height());
+    bool visible = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry().intersects(wanted)) visible = true;
+    if (!visible) return;
+    impl_->widget->setGeometry(wanted);
+    if (placement.showCmd == 3) impl_->widget->setWindowState(Qt::WindowMaximized);
 }
 
 void ScreenHost::show() {

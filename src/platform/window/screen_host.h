@@ -15,6 +15,19 @@
 
 namespace platform {
 
+/// Where a top-level window stands on the desktop and how it is shown, as it is kept between runs.
+struct WindowPlacement {
+    std::int32_t length = 44;
+    std::int32_t flags = 0;
+    /// 1 shown normally, 3 maximised.
+    std::int32_t showCmd = 1;
+    Point minPosition{-1, -1};
+    Point maxPosition{-1, -1};
+    /// The window's rectangle on the desktop (its frame left out) when it is neither maximised nor minimised.
+    Rect normalPosition;
+};
+static_assert(sizeof(WindowPlacement) == 44);
+
 class ScreenHost {
 public:
     /// A fixed-size host shows a device's screen; a resizable one is a desktop window whose
@@ -30,6 +43,12 @@ public:
     /// True when it took the whole screen.
     bool showOnWholeScreen();
     void hide();
+
+    /// The desktop window's placement now (its rectangle, maximised or not).
+    WindowPlacement placement() const;
+    /// Puts the desktop window where the placement says; a rectangle that lies on no screen, or is smaller
+    /// than a pixel, is ignored so that the window stays reachable. Call it before `show`.
+    void setPlacement(const WindowPlacement& placement);
 
     enum class Button { Left, Right, Middle };
     enum class MouseAction { Down, Up, Move, DoubleClick };

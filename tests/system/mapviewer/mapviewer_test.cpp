@@ -636,17 +636,36 @@ TEST_F(Liechtenstein, TheCalloutOfAClickedPointShowsItsDescription) {
     Picture before, after;
     ASSERT_TRUE(decodePng(plainPng, before));
     ASSERT_TRUE(decodePng(png(), after));
-    // The callout is a box of one colour beside the point, as wide as the description's text: the longest run of
-    // new pixels of one colour in a row near the point.
-    int widest = 0;
-    for (int y = after.height / 2 - 40; y <= after.height / 2 + 40; ++y)
+    fs::copy_file(png(), "callout.png", fs::copy_options::overwrite_existing);  // kept to be looked at
+    // The callout is a box of one colour beside the point: the longest run of new pixels of one colour in a row
+    // near the point gives its colour, its left edge and its width.
+    int widest = 0, boxLeft = 0, boxRow = 0;
+    for (int y = after.height / 2 - 40; y <= after.height / 2 + 80; ++y)
         for (int x = 0, run = 0; x < after.width; ++x) {
             const bool boxed = after.at(x, y) != before.at(x, y) && x > 0 && after.at(x, y) == after.at(x - 1, y);
             run = boxed ? run + 1 : 0;
-            widest = std::max(widest, run);
+            if (run > widest) widest = run, boxLeft = x - run + 1, boxRow = y;
         }
-    // "Liechtensteinisches Landesmuseum Vaduz" alone takes some 250 pixels; its town and its category follow it.
-    EXPECT_GT(widest, 330) << clicked.output;
+    // "Liechtensteinisches Landesmuseum Vaduz" alone takes some 250 pixels.
+    ASSERT_GT(widest, 200) << clicked.output;
+    // The run is the light top edge of the box's raised frame; the box's own colour lies just inside it.
+    const std::uint32_t fill = after.at(boxLeft + 3, boxRow + 3);
+    boxLeft += 3;
+    widest -= 6;
+    // The description's lines stand one under the other in the box: the rows of the box (its colour at both ends
+    // of the run) that hold text (other pixels between) reach over more than two lines of text.
+    int firstText = -1, lastText = -1;
+    for (int y = 0; y < after.height; ++y) {
+        if (after.at(boxLeft, y) != fill || after.at(boxLeft + widest - 1, y) != fill) continue;
+        int text = 0;
+        for (int x = boxLeft; x < boxLeft + widest; ++x) text += after.at(x, y) != fill;
+        if (text == 0) continue;
+        if (firstText < 0) firstText = y;
+        lastText = y;
+    }
+    ASSERT_GE(firstText, 0) << "the box holds text; its run: " << boxLeft << "," << boxRow << " " << widest << " px of " << std::hex << fill;
+    EXPECT_GT(lastText - firstText, 28) << "the second line lies below the first, and the third below it";
+    EXPECT_LT(widest, 330) << "the lines do not run together on one line";
 }
 
 // A road avoided in Vaduz is marked on the PC map, at the middle of the avoided piece, with the no-entry sign that

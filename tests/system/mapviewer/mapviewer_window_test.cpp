@@ -1,0 +1,178 @@
+// The map viewer in a real window on an X server of the test's own: moved, resized and switched to the night map
+// through the window, closed through its close button, and started again on the same settings. The pictures of
+// both runs are kept in the build, to be looked at.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "close_button.h"
+#include "device/app/main/screenshot.h"
+#include "support/child_process.h"
+#include "support/shell_command.h"
+#include "support/test_data.h"
+#include "support/virtual_display.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoted(const std::string& text) { return testsupport::shellQuoted(text); }
+
+std::vector<std::string> linesOf(const std::string& command) {
+    std::vector<std::string> lines(1);
+    if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        for (int c; (c = std::fgetc(pipe)) != EOF;)
+            if (c == '\n')
+                lines.emplace_back();
+            else
+                lines.back().push_back(char(c));
+        pclose(pipe);
+    }
+    lines.pop_back();
+    return lines;
+}
+
+struct Geometry {
+    int left = -1, top = -1, width = -1, height = -1;
+};
+
+/// Where the window stands on the screen and how large it is, as the X server has it.
+Geometry geometryOf(const std::string& window) {
+    Geometry g;
+    const auto field = [](const std::string& line, const char* name, int& out) {
+        if (line.find(name) != std::string::npos) out = std::stoi(line.substr(line.find(':') + 1));
+    };
+    for (const std::string& line : linesOf("xwininfo -id " + window)) {
+        field(line, "Absolute upper-left X:", g.left);
+        field(line, "Absolute upper-left Y:", g.top);
+        field(line, "  Width:", g.width);
+        field(line, "  Height:", g.height);
+    }
+    return g;
+}
+
+/// The mean brightness (0 to 255) of the window's middle, where the map is drawn.
+int brightnessOf(const platform::Bitmap& screen, const Geometry& g) {
+    long sum = 0, count = 0;
+    for (int y = g.top + g.height / 4; y < g.top + 3 * g.height / 4; ++y)
+        for (int x = g.left + g.width / 4; x < g.left + 3 * g.width / 4; ++x) {
+            const testsupport::Rgb c = testsupport::at(screen, x, y);
+            sum += (c.r + c.g + c.b) / 3;
+            ++count;
+        }
+    return count ? static_cast<int>(sum / count) : -1;
+}
+
+class MapViewerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"})
+            if (!testsupport::found(tool)) GTEST_SKIP() << tool << " is not installed";
+        const testsupport::ShellOutcome layout = testsupport::runShell(
+            "env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder.path().string()) +
+            " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
+            quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
+                   "/scripts/lib/demo-device.sh && wendar_demo_device"));
+        ASSERT_EQ(layout.status, 0) << layout.output;
+        display = std::make_unique<testsupport::VirtualDisplay>();
+        ASSERT_FALSE(display->name().empty()) << "the X server did not start";
+        setenv("DISPLAY", display->name().c_str(), 1);
+        fs::create_directories(kShots);
+    }
+    void TearDown() override {
+        if (viewer > 0) {
+            kill(viewer, SIGKILL);
+            waitpid(viewer, nullptr, 0);
+        }
+        display.reset();
+    }
+
+    /// Starts the viewer on the demo device's maps with its settings; the id of its window once it is shown.
+    std::string start() {
+        const std::string registry = (folder / "registry").string(), config = (folder / "pc" / "kernel.reg").string(),
+                          maps = (folder / "device" / "storage" / "Wendar" / "Maps").string();
+        viewer = fork();
+        if (viewer == 0) {
+            testsupport::endWithParent();
+            setenv("WENDAR_REGISTRY", registry.c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            execl(MAPVIEWER_PROGRAM, MAPVIEWER_PROGRAM, "--config", config.c_str(), maps.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto windows = linesOf("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(viewer));
+        return windows.empty() ? std::string() : windows.front();
+    }
+    /// Waits (at most a minute) until the window's map is dark (night) or bright (day), keeping that picture.
+    bool waitForMap(const std::string& window, bool dark, const std::string& name) {
+        platform::BitmapRef screen;
+        bool seen = false;
+        for (int attempt = 0; attempt < 300 && !seen; ++attempt) {
+            screen = testsupport::readScreen();
+            const Geometry g = geometryOf(window);
+            const int brightness = screen && g.width > 0 ? brightnessOf(*screen, g) : -1;
+            seen = brightness >= 0 && (dark ? brightness < 70 : brightness > 150);
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (screen) writePng(*screen, kShots + "/" + name + ".png");
+        return seen;
+    }
+    /// Closes the window as its close button does; true when the viewer ended well.
+    bool close(const std::string& window) {
+        if (!pressCloseButton(window)) return false;
+        int status = -1;
+        for (int attempt = 0; attempt < 300 && waitpid(viewer, &status, WNOHANG) == 0; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        viewer = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    const std::string kShots = "mapviewer_window_shots";
+    testsupport::TempFolder folder;
+    std::unique_ptr<testsupport::VirtualDisplay> display;
+    pid_t viewer = -1;
+};
+
+TEST_F(MapViewerWindow, ComesBackWhereItWasLeftInTheColoursItWasLeftIn) {
+    const std::string first = start();
+    ASSERT_FALSE(first.empty()) << "the viewer shows its window";
+    ASSERT_TRUE(waitForMap(first, false, "1_day")) << "a first run shows the day map";
+    std::system(("xdotool windowmove " + first + " 130 90 windowsize " + first + " 560 400").c_str());
+    std::system(("xdotool windowfocus --sync " + first + " key F7").c_str());
+    ASSERT_TRUE(waitForMap(first, true, "2_night")) << "F7 switches to the night map";
+    const Geometry left = geometryOf(first);
+    EXPECT_EQ(left.left, 130);
+    EXPECT_EQ(left.top, 90);
+    EXPECT_EQ(left.width, 560);
+    EXPECT_EQ(left.height, 400);
+    ASSERT_TRUE(close(first)) << "the close button ends the viewer";
+
+    const std::string second = start();
+    ASSERT_FALSE(second.empty()) << "the viewer shows its window again";
+    EXPECT_TRUE(waitForMap(second, true, "3_night_again")) << "the second run shows the night map";
+    const Geometry again = geometryOf(second);
+    EXPECT_EQ(again.left, 130);
+    EXPECT_EQ(again.top, 90);
+    EXPECT_EQ(again.width, 560);
+    EXPECT_EQ(again.height, 400);
+
+    // Back to the day map: the third run keeps that too.
+    std::system(("xdotool windowfocus --sync " + second + " key F7").c_str());
+    ASSERT_TRUE(waitForMap(second, false, "4_day_again"));
+    ASSERT_TRUE(close(second));
+    const std::string third = start();
+    ASSERT_FALSE(third.empty());
+    EXPECT_TRUE(waitForMap(third, false, "5_day_third_run"));
+    EXPECT_TRUE(close(third));
+}
+
+}  // namespace
