@@ -11,7 +11,6 @@
 #include "data/memory_cache.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
-#include "device/search/engine/qsi_files.h"
 #include "device/search/name_prefix_query.h"
 #include "device/search/search_page.h"
 #include "features/drawing_storage.h"
@@ -19,6 +18,7 @@
 #include "features/poi_storage.h"
 #include "features/road_network_classes.h"
 #include "platform/os/path.h"
+#include "search/qsi_files.h"
 #include "support/figures.h"
 
 #include <algorithm>

@@ -17,11 +17,6 @@
 #include "base/text/cp_string.h"
 #include "data/country_table.h"
 #include "data/shapes.h"
-#include "device/search/engine/qsi_files.h"
-#include "device/search/engine/qsi_levels.h"
-#include "device/search/engine/qsi_result_set.h"
-#include "device/search/engine/qsi_searcher.h"
-#include "device/search/search_page.h"
 #include "features/address_point.h"
 #include "features/admin_unit_alike.h"
 #include "features/crossroad.h"
@@ -31,6 +26,11 @@
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "platform/os/text.h"
+#include "search/qsi_files.h"
+#include "search/qsi_levels.h"
+#include "search/qsi_result_set.h"
+#include "search/qsi_searcher.h"
+#include "search/search_params.h"
 #include "shipped_styling.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/metadata/object_metadata.h"
@@ -165,7 +165,7 @@ int searchCommand(CPAttachedMap& map, const SPArguments& arguments) {
     if (const auto postcode = arguments.value("--postcode"))
         params.postcode = CPString(platform::fromUtf8(*postcode).c_str());
     CPString message;
-    const base::HRESULT hr = device::CPSearchPage::search(message);
+    const base::HRESULT hr = device::runSearch(message);
     if (base::failed(hr)) {
         const std::u16string text = message.getTextPtr() ? message.getTextPtr() : u"";
         return fail(text.empty() ? std::string("the search was refused") : platform::toUtf8(text));

@@ -3,10 +3,10 @@
 #include "base/text/text_routines.h"
 #include "data/object_cache.h"
 #include "data/search_text.h"
-#include "device/search/engine/qsi_searcher.h"
 #include "device/search/search_page.h"
 #include "features/admin_unit_alike.h"
 #include "features/road.h"
+#include "search/qsi_searcher.h"
 
 #include <algorithm>
 

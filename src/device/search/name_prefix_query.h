@@ -8,7 +8,7 @@
 #include "base/result.h"
 #include "base/text/cp_string.h"
 #include "data/object_id.h"
-#include "device/search/engine/qsi_query.h"
+#include "search/qsi_query.h"
 
 #include <string>
 #include <vector>

@@ -4,11 +4,11 @@
 #include "data/object_collection.h"
 #include "data/region_usage.h"
 #include "data/shapes.h"
-#include "device/search/engine/qsi_searcher.h"
 #include "device/search/search_page.h"
 #include "device/services/gps_manager.h"
 #include "features/poi.h"
 #include "routing/calculator/route_calculator.h"
+#include "search/qsi_searcher.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 
 #include "base/io/disk_file.h"
 #include "data/object_cache.h"
-#include "device/search/engine/search_text.h"
 #include "device/search/search_categories.h"
 #include "device/search/search_neighbourhoods.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
+#include "search/search_text.h"
 
 #include <cctype>
 #include <cstdio>

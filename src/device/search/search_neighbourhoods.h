@@ -7,8 +7,8 @@
 
 #include "base/coords/d_point.h"
 #include "base/text/cp_string.h"
-#include "device/search/engine/qsi_searcher.h"
 #include "geometry/polyline_geometry.h"
+#include "search/qsi_searcher.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,6 @@
 
 #include "data/object_cache.h"
 #include "device/engine3d/map_window.h"
-#include "device/search/engine/qsi_searcher.h"
 #include "device/search/search_page.h"
 #include "device/ui/page_view.h"
 #include "features/drawing_objects.h"
@@ -10,6 +9,7 @@
 #include "features/road.h"
 #include "features/road_brunnel.h"
 #include "geometry/point_geometry.h"
+#include "search/qsi_searcher.h"
 
 #include <cmath>
 

@@ -24,7 +24,6 @@
 #include "device/app/pages/itinerary_page.h"
 #include "device/app/qv_app.h"
 #include "device/search/coords_page.h"
-#include "device/search/engine/qsi_files.h"
 #include "device/search/keyboard_page.h"
 #include "device/search/poi_searcher.h"
 #include "device/search/search_page.h"
@@ -39,6 +38,7 @@
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/route_calculator.h"
+#include "search/qsi_files.h"
 #include "support/test_data.h"
 #include "system/mapbuild/map_build_run.h"
 

@@ -11,7 +11,6 @@
 #include "device/app/app_pages.h"
 #include "device/app/menu_page.h"
 #include "device/app/navigation_controller.h"
-#include "device/search/engine/qsi_files.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
@@ -19,6 +18,7 @@
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/route_calculator.h"
+#include "search/qsi_files.h"
 #include "support/test_data.h"
 
 namespace {

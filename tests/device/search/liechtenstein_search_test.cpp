@@ -3,13 +3,13 @@
 // are four digits, and of places that the data maps as several objects.
 
 #include "data/object_cache.h"
-#include "device/search/engine/qsi_levels.h"
 #include "device/search/name_prefix_query.h"
 #include "device/search/search_page.h"
 #include "features/address_point.h"
 #include "features/kvdf_regular_road.h"
 #include "features/road.h"
 #include "platform/os/text.h"
+#include "search/qsi_levels.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "support/test_data.h"
 

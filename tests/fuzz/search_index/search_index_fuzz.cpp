@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "device/search/engine/qsi_files.h"
+#include "search/qsi_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;

@@ -1,4 +1,4 @@
-#include "device/search/engine/qsi_searcher.h"
+#include "search/qsi_searcher.h"
 
 #include "base/text/text_routines.h"
 #include "data/country_table.h"

@@ -1,4 +1,4 @@
-#include "device/search/engine/qsi_files.h"
+#include "search/qsi_files.h"
 
 #include "base/io/disk_file.h"
 #include "base/io/memory_mapped_file.h"

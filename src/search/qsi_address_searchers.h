@@ -7,7 +7,7 @@
 // where a road of one named street meets a road of another, each made a
 // crossroad object of the memory cache).
 
-#include "device/search/engine/qsi_levels.h"
+#include "search/qsi_levels.h"
 
 #include <array>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "device/search/engine/qsi_result_set.h"
+#include "search/qsi_result_set.h"
 
 #include "data/object_cache.h"
 

@@ -1,4 +1,4 @@
-#include "device/search/engine/qsi_levels.h"
+#include "search/qsi_levels.h"
 
 #include "base/text/text_routines.h"
 #include "data/object_cache.h"

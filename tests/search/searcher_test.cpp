@@ -5,12 +5,12 @@
 #include "base/io/disk_file.h"
 #include "data/memory_cache.h"
 #include "data/object_cache.h"
-#include "device/search/engine/qsi_files.h"
-#include "device/search/engine/qsi_levels.h"
 #include "features/crossroad.h"
 #include "features/road_network_classes.h"
 #include "manager/writers/qsi_exporter.h"
 #include "platform/os/path.h"
+#include "search/qsi_files.h"
+#include "search/qsi_levels.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "device/search/engine/search_text.h"
+#include "search/search_text.h"
 
 #include "base/text/code_page.h"
 #include "base/text/text_routines.h"

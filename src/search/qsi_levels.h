@@ -6,7 +6,7 @@
 // gather its candidates, whether one object fits the query (`accept`), how
 // well it fits (`rate`) and how a whole search runs.
 
-#include "device/search/engine/qsi_searcher.h"
+#include "search/qsi_searcher.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "device/search/engine/qsi_address_searchers.h"
+#include "search/qsi_address_searchers.h"
 
 #include "base/text/text_routines.h"
 #include "data/object_cache.h"

@@ -9,8 +9,8 @@
 #include "base/containers/ref_count.h"
 #include "base/text/cp_string.h"
 #include "data/object_id.h"
-#include "device/search/engine/qsi_files.h"
-#include "device/search/engine/search_text.h"
+#include "search/qsi_files.h"
+#include "search/search_text.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 // Compressed blocks of a search index file: what they inflate to, and damaged
 // blocks refused before the one-block cache grows to what they claim.
 
-#include "device/search/engine/qsi_files.h"
+#include "search/qsi_files.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,9 +1,9 @@
 // Query words against names: prefixes, wildcards, case and Polish letters,
 // the synonyms of titles, house numbers and the search form of texts.
 
-#include "device/search/engine/search_text.h"
+#include "search/search_text.h"
 #include "base/text/code_page.h"
-#include "device/search/engine/qsi_levels.h"
+#include "search/qsi_levels.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include "data/cache.h"
 #include "data/object.h"
 #include "data/object_collection.h"
-#include "device/search/engine/qsi_query.h"
-#include "device/search/engine/qsi_result_set.h"
-#include "device/search/engine/search_text.h"
 #include "geometry/primitives/point_types.h"
+#include "search/qsi_query.h"
+#include "search/qsi_result_set.h"
+#include "search/search_text.h"
 
 #include <array>
 #include <cstdint>

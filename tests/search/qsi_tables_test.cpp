@@ -3,10 +3,10 @@
 
 #include "base/io/disk_file.h"
 #include "data/object_cache.h"
-#include "device/search/engine/qsi_files.h"
-#include "device/search/engine/qsi_query.h"
 #include "manager/writers/qsi_exporter.h"
 #include "platform/os/path.h"
+#include "search/qsi_files.h"
+#include "search/qsi_query.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "device/search/engine/qsi_query.h"
+#include "search/qsi_query.h"
 
 #include "data/country_table.h"
-#include "device/search/engine/qsi_searcher.h"
+#include "search/qsi_searcher.h"
 
 #include <algorithm>
 
