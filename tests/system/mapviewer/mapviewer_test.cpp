@@ -663,7 +663,8 @@ TEST_F(Liechtenstein, TheCalloutOfAClickedPointShowsItsDescription) {
         if (firstText < 0) firstText = y;
         lastText = y;
     }
-    ASSERT_GE(firstText, 0) << "the box holds text; its run: " << boxLeft << "," << boxRow << " " << widest << " px of " << std::hex << fill;
+    ASSERT_GE(firstText, 0) << "the box holds text; its run: " << boxLeft << "," << boxRow << " " << widest << " px of "
+                            << std::hex << fill;
     EXPECT_GT(lastText - firstText, 28) << "the second line lies below the first, and the third below it";
     EXPECT_LT(widest, 330) << "the lines do not run together on one line";
 }
