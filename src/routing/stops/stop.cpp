@@ -111,7 +111,8 @@ bool linkAttributesOf(data::CPRoadGraph& graph, data::IDLinkGlobal_t link, SPLin
 float walkCost(data::CPRoadGraph& graph, data::IDNodeGlobal_t node, std::int32_t sx, std::int32_t sy) {
     std::int32_t x = 0, y = 0;
     graph.getNodePosition(node, &x, &y);
-    const float dx = static_cast<float>(x - sx), dy = static_cast<float>(y - sy);
+    // A damaged graph may place a node anywhere in the 32-bit range: the offsets are taken in 64 bits.
+    const float dx = static_cast<float>(std::int64_t{x} - sx), dy = static_cast<float>(std::int64_t{y} - sy);
     return (dx * dx + dy * dy) * 1.2f + 100.0f;
 }
 
