@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -23,6 +24,21 @@ inline ShellOutcome runShell(const std::string& command) {
     const int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+/// What a command prints on its standard output, line by line (its errors are dropped).
+inline std::vector<std::string> outputLines(const std::string& command) {
+    std::vector<std::string> lines(1);
+    if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        for (int c; (c = std::fgetc(pipe)) != EOF;)
+            if (c == '\n')
+                lines.emplace_back();
+            else
+                lines.back().push_back(char(c));
+        pclose(pipe);
+    }
+    lines.pop_back();
+    return lines;
 }
 
 /// The text as one word of a command line; it must hold no single quote.

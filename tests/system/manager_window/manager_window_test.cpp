@@ -29,6 +29,7 @@
 #include "points_gpx.h"
 #include "support/child_process.h"
 #include "support/http_server.h"
+#include "support/shell_command.h"
 #include "support/test_data.h"
 #include "support/virtual_display.h"
 #include "wendar_screen.h"
@@ -120,31 +121,16 @@ bool installComplete(const platform::Bitmap& s) {
     return installEnded(s) && bar.b > bar.r + 60;
 }
 
-/// What a command prints, line by line.
-std::vector<std::string> linesOf(const std::string& command) {
-    std::vector<std::string> lines(1);
-    if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        for (int c; (c = std::fgetc(pipe)) != EOF;)
-            if (c == '\n')
-                lines.emplace_back();
-            else
-                lines.back().push_back(char(c));
-        pclose(pipe);
-    }
-    lines.pop_back();
-    return lines;
-}
-
 /// The windows that the process shows: the wizard, and a message box or a list's popup over it.
 std::vector<std::string> windowsOf(pid_t process) {
-    return linesOf("xdotool search --onlyvisible --pid " + std::to_string(process));
+    return testsupport::outputLines("xdotool search --onlyvisible --pid " + std::to_string(process));
 }
 
 // The toolkit's windows over the wizard keep their pictures to themselves on an X server without a window
 // manager: the screen shows them black. Each is read by itself and laid over the screen where it stands.
 void layOver(platform::Bitmap& screen, const std::string& window) {
     int left = -1, top = -1;
-    for (const std::string& line : linesOf("xwininfo -id " + window)) {
+    for (const std::string& line : testsupport::outputLines("xwininfo -id " + window)) {
         if (line.find("Absolute upper-left X:") != std::string::npos) left = std::stoi(line.substr(line.find(':') + 1));
         if (line.find("Absolute upper-left Y:") != std::string::npos) top = std::stoi(line.substr(line.find(':') + 1));
     }
@@ -159,6 +145,9 @@ void layOver(platform::Bitmap& screen, const std::string& window) {
 // Rows of the update page's lists: the offered components on the left, what the storage holds on the right.
 constexpr int kTickX = 213, kInstalledTickX = 516, kFirstRowY = 152, kRowHeight = 14;
 int rowY(int row) { return kFirstRowY + row * kRowHeight; }
+
+bool importSourcePage(const platform::Bitmap& s);
+bool importDetailsPage(const platform::Bitmap& s);
 
 class ManagerWindow : public ::testing::Test {
 protected:
@@ -256,12 +245,31 @@ protected:
         managerPid = -1;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the manager ends when cancelled";
     }
+    // Starts the manager and takes a GPX file through the import's pages, every category chosen, onto the card where
+    // the program lies; the import is under way when this returns.
+    void importOntoTheCard(const fs::path& gpx) {
+        ASSERT_NO_FATAL_FAILURE(startManager());
+        ASSERT_TRUE(waitFor("start_page", startPage));
+        focusWizard();
+        click(221, 257);  // Import punktów użytkownika
+        key("Return");
+        ASSERT_TRUE(waitFor("import_source", importSourcePage));
+        click(458, 190);
+        type(gpx.string());
+        key("Return");
+        ASSERT_TRUE(waitFor("import_details", importDetailsPage)) << "the file is read, its categories listed";
+        click(kNextX, kButtonsY);
+        ASSERT_TRUE(waitFor("import_connection", connectionPage));
+        std::system("xdotool mousemove 356 210 click 5");  // the card, where the program lies
+        ASSERT_TRUE(waitFor("import_card_chosen", connectionPage));
+        key("Return");
+    }
 
     /// The screen as the owner sees it, the manager's boxes over its wizard.
     platform::BitmapRef readScreen() {
         platform::BitmapRef screen = testsupport::readScreen();
         if (!screen || managerPid <= 0) return screen;
-        const auto wizard = linesOf("xdotool search --onlyvisible --name '^Wendar Manager$'");
+        const auto wizard = testsupport::outputLines("xdotool search --onlyvisible --name '^Wendar Manager$'");
         for (const std::string& window : windowsOf(managerPid))
             if (std::find(wizard.begin(), wizard.end(), window) == wizard.end()) layOver(*screen, window);
         return screen;
@@ -282,10 +290,10 @@ protected:
     }
     /// The wizard window's width and height, "WxH".
     std::string wizardSize() {
-        const auto wizard = linesOf("xdotool search --onlyvisible --name '^Wendar Manager$'");
+        const auto wizard = testsupport::outputLines("xdotool search --onlyvisible --name '^Wendar Manager$'");
         if (wizard.empty()) return {};
         std::string width, height;
-        for (const std::string& line : linesOf("xwininfo -id " + wizard.front())) {
+        for (const std::string& line : testsupport::outputLines("xwininfo -id " + wizard.front())) {
             if (line.find("  Width:") != std::string::npos) width = line.substr(line.find(':') + 2);
             if (line.find("  Height:") != std::string::npos) height = line.substr(line.find(':') + 2);
         }
@@ -502,7 +510,7 @@ TEST_F(ManagerWindow, TheNextStartSpeaksTheLanguageChosenOnTheStartPage) {
 /// pixel, row by row.
 std::vector<std::uint32_t> iconOf(const std::string& window) {
     std::vector<std::uint32_t> words;
-    const auto lines = linesOf("xprop -id " + window + " -f _NET_WM_ICON 32c _NET_WM_ICON");
+    const auto lines = testsupport::outputLines("xprop -id " + window + " -f _NET_WM_ICON 32c _NET_WM_ICON");
     if (lines.empty() || lines.front().find('=') == std::string::npos) return words;
     std::string list = lines.front().substr(lines.front().find('=') + 1);
     for (char* at = list.data(); *at;) {
@@ -545,7 +553,7 @@ TEST_F(ManagerWindow, TheStartPageShowsThePictureAndIconOfTheEditionItsCaptionNa
             EXPECT_EQ(pictureArea(*page, blueSky) + pictureArea(*page, greenSky), 0) << "no picture";
         }
         const std::string named = "--onlyvisible --name '^" + std::string(c.caption) + "$'";
-        const auto windows = linesOf("xdotool search " + named);
+        const auto windows = testsupport::outputLines("xdotool search " + named);
         ASSERT_FALSE(windows.empty());
         const std::vector<std::uint32_t> icon = iconOf(windows.front());
         ASSERT_GE(icon.size(), 2u + 32 * 32);
@@ -762,7 +770,7 @@ TEST_F(ManagerWindow, TheFileDialogSpeaksTheLanguageChosenOnTheStartPage) {
         ASSERT_TRUE(waitFor("import_source_" + language, importSourcePage));
         click(750, 190);  // ...
         const std::string shown = "timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$'";
-        EXPECT_FALSE(linesOf(shown).empty()) << "the file dialog is titled " << title;
+        EXPECT_FALSE(testsupport::outputLines(shown).empty()) << "the file dialog is titled " << title;
         waitFor("file_dialog_" + language, [](const platform::Bitmap&) { return true; });
         key("Escape");
         ASSERT_TRUE(waitFor("import_source_" + language + "_again", importSourcePage));
@@ -1052,21 +1060,7 @@ TEST_F(ManagerWindow, PointsImportedBesideLiechtensteinAreDrawnOnTheDevicesMapWi
         return rows > 0 ? map : nullptr;
     };
 
-    startManager();
-    ASSERT_TRUE(waitFor("start_page", startPage));
-    focusWizard();
-    click(221, 257);  // Import punktów użytkownika
-    key("Return");
-    ASSERT_TRUE(waitFor("import_source", importSourcePage));
-    click(458, 190);
-    type(gpx.string());
-    key("Return");
-    ASSERT_TRUE(waitFor("import_details", importDetailsPage)) << "the file is read, its categories listed";
-    click(kNextX, kButtonsY);
-    ASSERT_TRUE(waitFor("import_connection", connectionPage));
-    std::system("xdotool mousemove 356 210 click 5");  // the card, where the program lies
-    ASSERT_TRUE(waitFor("import_card_chosen", connectionPage));
-    key("Return");
+    ASSERT_NO_FATAL_FAILURE(importOntoTheCard(gpx));
     // The import's end is told on its page, under the full bar, for a few seconds before the wizard opens anew.
     EXPECT_TRUE(waitFor("import_summary", [](const platform::Bitmap& s) {
         const Rgb bar = at(s, 795, 524);
@@ -1108,21 +1102,7 @@ TEST_F(ManagerWindow, AnImportedPointsTelephoneNumberStandsInItsRowOfTheDevicesS
           "<wpt lat=\"47.1475\" lon=\"9.5165\"><name>Gasthaus Weide</name><extensions><fgpx:wpt-ext>"
           "<fgpx:wendar kategoriaId=\"1\"/></fgpx:wpt-ext></extensions></wpt>\n</gpx>\n");
 
-    startManager();
-    ASSERT_TRUE(waitFor("start_page", startPage));
-    focusWizard();
-    click(221, 257);  // Import punktów użytkownika
-    key("Return");
-    ASSERT_TRUE(waitFor("import_source", importSourcePage));
-    click(458, 190);
-    type(gpx.string());
-    key("Return");
-    ASSERT_TRUE(waitFor("import_details", importDetailsPage)) << "the file is read, its categories listed";
-    click(kNextX, kButtonsY);
-    ASSERT_TRUE(waitFor("import_connection", connectionPage));
-    std::system("xdotool mousemove 356 210 click 5");  // the card, where the program lies
-    ASSERT_TRUE(waitFor("import_card_chosen", connectionPage));
-    key("Return");
+    ASSERT_NO_FATAL_FAILURE(importOntoTheCard(gpx));
     waitFor("import_generating", [](const platform::Bitmap& s) { return !connectionPage(s); });
     ASSERT_TRUE(waitFor("import_finished", startPage)) << "the import ends on the start page";
     EXPECT_TRUE(asked().empty()) << asked().front();

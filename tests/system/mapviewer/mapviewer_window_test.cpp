@@ -27,20 +27,6 @@ namespace {
 
 std::string quoted(const std::string& text) { return testsupport::shellQuoted(text); }
 
-std::vector<std::string> linesOf(const std::string& command) {
-    std::vector<std::string> lines(1);
-    if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        for (int c; (c = std::fgetc(pipe)) != EOF;)
-            if (c == '\n')
-                lines.emplace_back();
-            else
-                lines.back().push_back(char(c));
-        pclose(pipe);
-    }
-    lines.pop_back();
-    return lines;
-}
-
 struct Geometry {
     int left = -1, top = -1, width = -1, height = -1;
 };
@@ -51,7 +37,7 @@ Geometry geometryOf(const std::string& window) {
     const auto field = [](const std::string& line, const char* name, int& out) {
         if (line.find(name) != std::string::npos) out = std::stoi(line.substr(line.find(':') + 1));
     };
-    for (const std::string& line : linesOf("xwininfo -id " + window)) {
+    for (const std::string& line : testsupport::outputLines("xwininfo -id " + window)) {
         field(line, "Absolute upper-left X:", g.left);
         field(line, "Absolute upper-left Y:", g.top);
         field(line, "  Width:", g.width);
@@ -109,7 +95,8 @@ protected:
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        const auto windows = linesOf("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(viewer));
+        const auto windows =
+            testsupport::outputLines("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(viewer));
         return windows.empty() ? std::string() : windows.front();
     }
     /// Waits (at most a minute) until the window's map is dark (night) or bright (day), keeping that picture.
