@@ -299,11 +299,16 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     tap(148, 343);
     enterCoordinates("47.165", "9.509");  // the centre of Schaan
     if (HasFatalFailure()) return;
-    // The itinerary lists the typed point, by the town and the road it lies on.
+    // The itinerary lists the typed point, by the town and the road it lies on. Its rows are counted only on the
+    // itinerary itself: each row in its colour down to the empty list, or -1 on any other screen (a map whose
+    // pixels happen to be blue there counts no rows).
     const auto rows = [](const platform::Bitmap& s) {
+        const auto isRow = [](const auto& p) { return p.r < 70 && p.g < 80 && p.b > 80 && p.b < 110; };
+        const auto isEmptyList = [](const auto& p) { return p.r < 35 && p.g < 45 && p.b > 45 && p.b < 65; };
         int count = 0;
-        for (int y = 94; y < 400 && at(s, 300, y).b > 80; y += 68) ++count;
-        return count;
+        int y = 94;
+        for (; y < 400 && isRow(at(s, 300, y)); y += 68) ++count;
+        return isEmptyList(at(s, 300, 390)) && (y >= 400 || isEmptyList(at(s, 300, y))) ? count : -1;
     };
     auto one = waitFor("drive_itinerary_one", [&](const platform::Bitmap& s) { return rows(s) == 1; });
     ASSERT_EQ(rows(*one), 1) << "the itinerary lists the first stop";
@@ -319,8 +324,17 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     auto looked =
         waitFor("drive_stop_on_map", [](const platform::Bitmap& s) { return greenIn(s, 0, 0, 800, 400) > 5000; });
     ASSERT_GT(greenIn(*looked, 0, 0, 800, 400), 5000) << "the typed point on the map";
+    // Back once the map has drawn itself whole, so that the tap does not meet a page still busy with its first
+    // frames.
+    platform::BitmapRef last = looked;
+    looked = waitFor("drive_stop_on_map_settled", [&](const platform::Bitmap& s) {
+        const bool settled = last && changedIn(*last, s, 0, 0, 800, 400) == 0;
+        last = copyOfScreen(s);
+        return settled;
+    });
     tap(56, 443);  // Back
-    waitFor("drive_itinerary_back", [&](const platform::Bitmap& s) { return rows(s) == 2; });
+    auto back = waitFor("drive_itinerary_back", [&](const platform::Bitmap& s) { return rows(s) == 2; });
+    ASSERT_EQ(rows(*back), 2) << "back on the itinerary from the map";
     tap(300, 162);  // the second row
     tap(744, 360);  // delete it
     auto deleted = waitFor("drive_itinerary_deleted", [&](const platform::Bitmap& s) { return rows(s) == 1; });

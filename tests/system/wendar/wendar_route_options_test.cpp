@@ -65,9 +65,7 @@ protected:
         platform::BitmapRef last;
         return waitFor(name, [&](const platform::Bitmap& s) {
             const bool settled = last && changedIn(*last, s, 0, 0, 800, 400) == 0;
-            last = platform::Bitmap::make(s.width(), s.height());
-            if (last)
-                for (int y = 0; y < s.height(); ++y) std::copy(s.row(y), s.row(y) + 4 * s.width(), last->row(y));
+            last = copyOfScreen(s);
             return settled && greenIn(s, 0, 0, 800, 400) > 5000 && routeIn(s, 0, 0, 800, 400) > 1000;
         });
     }
@@ -84,9 +82,7 @@ protected:
         platform::BitmapRef last;
         return waitFor(name, [&](const platform::Bitmap& s) {
             const bool settled = last && changedIn(*last, s, 0, 0, 800, 400) == 0;
-            last = platform::Bitmap::make(s.width(), s.height());
-            if (last)
-                for (int y = 0; y < s.height(); ++y) std::copy(s.row(y), s.row(y) + 4 * s.width(), last->row(y));
+            last = copyOfScreen(s);
             return settled && routeIn(s, 0, 0, 800, 400) > 500;
         });
     }

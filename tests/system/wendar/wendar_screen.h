@@ -2,6 +2,7 @@
 // The device program's screen as its window tests see it: the colours of its pages probed in boxes, where the
 // project's 800 x 480 skin puts the buttons and fields a user taps, and the taps and keys of the X server's input.
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -78,6 +79,14 @@ inline int changedIn(const platform::Bitmap& before, const platform::Bitmap& aft
 }
 
 /// Whether the device's screen is white all over, as a window is before its first paint.
+/// A copy of a screen, kept to tell whether the next one has changed.
+inline platform::BitmapRef copyOfScreen(const platform::Bitmap& screen) {
+    platform::BitmapRef copy = platform::Bitmap::make(screen.width(), screen.height());
+    if (copy)
+        for (int y = 0; y < screen.height(); ++y)
+            std::copy(screen.row(y), screen.row(y) + 4 * screen.width(), copy->row(y));
+    return copy;
+}
 inline bool unpainted(const platform::Bitmap& screen) {
     for (int y = 0; y < 480; y += 16)
         for (int x = 0; x < 800; x += 16) {
