@@ -63,7 +63,7 @@ TEST_F(LayerTree, NamesEachUpwardIncludeWhateverItsForm) {
     };
     for (const Case& c : cases) write(folder / c.file, std::string("#pragma once\n") + c.line + "\n");
     const auto outcome = check();
-    EXPECT_NE(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
     for (const Case& c : cases)
         EXPECT_NE(outcome.output.find(std::string(c.file) + ":2 includes"), std::string::npos)
             << c.line << " is not reported in:\n"
