@@ -7,6 +7,7 @@
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +54,19 @@ CPAttachedMap::~CPAttachedMap() {
     kernel::CPKernel::deleteInstance();
 }
 
+namespace {
+/// Whether a folder holds a data file at all, so that an empty or wrong folder is told apart from a damaged map.
+bool holdsDataFile(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == ".kvdf") return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool CPAttachedMap::attach(const std::string& folder, std::string& message) {
     const std::u16string path =
         !folder.empty() && folder[0] == '/' ? platform::paths().fromHost(folder) : platform::fromUtf8(folder);
@@ -66,6 +80,8 @@ bool CPAttachedMap::attach(const std::string& folder, std::string& message) {
         std::filesystem::path host;
         if (platform::paths().toHost(path, host) != 0 || !std::filesystem::is_directory(host))
             message = "no such data folder: " + folder;
+        else if (!holdsDataFile(host))
+            message = "no map in " + folder + ": it holds no data file (*.kvdf) of the kind that mapbuild writes";
         else
             message = platform::toUtf8(kernel::attachFailureText(hr));
         return false;

@@ -160,7 +160,7 @@ TEST_F(TownQuery, AHouseIsDescribedByItsStreetAndTown) {
 }
 
 TEST_F(TownQuery, BadInputIsAnsweredWithItsError) {
-    // A folder that is not there is named; one that holds no map gets the system's message.
+    // A folder that is not there is named, and so is one that holds no map.
     const std::string none = (*folder_ / "none").string();
     const Outcome missing = mapquery(none, {"where", "52.13,19.19"});
     EXPECT_EQ(missing.status, 1);
@@ -168,7 +168,8 @@ TEST_F(TownQuery, BadInputIsAnsweredWithItsError) {
     fs::create_directories(*folder_ / "empty");
     const Outcome empty = mapquery((*folder_ / "empty").string(), {"where", "52.13,19.19"});
     EXPECT_EQ(empty.status, 1);
-    EXPECT_EQ(member(empty.output, "error"), "Błąd przyłączenia bazy danych") << empty.output;
+    EXPECT_EQ(member(empty.output, "error").value_or("").rfind("no map in " + (*folder_ / "empty").string(), 0), 0u)
+        << empty.output;
     for (const char* position : {"52.13", "52.13;19.19", "91,19", "52.13,x", ""}) {
         const Outcome bad = mapquery(maps().string(), {"where", position});
         EXPECT_EQ(bad.status, 1) << position;
