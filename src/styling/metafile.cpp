@@ -320,7 +320,8 @@ HRESULT CPWMF::load(const char16_t* path) {
 }
 
 HRESULT CPWMF::loadBytes(std::vector<std::uint8_t> bytes) {
-    unload();
+    const HRESULT unloaded = unload();
+    if (base::failed(unloaded)) return unloaded;
     const ByteView view(bytes);
     // The placeable header's key is not compared: the data behind it are tried first.
     if (bytes.size() > kPlaceableSize && checkRecords(view, kPlaceableSize)) {
