@@ -128,7 +128,9 @@ HRESULT CPCustom::addSymbol(const SPCustomSymbol& entry, const char16_t* symbolF
 
     styling::CPGL* gl = styling::getGL();
     std::int32_t symbolId = 0;
-    HRESULT hr = gl->addUserSymbol(true, installed.c_str(), endsWithBmp(entry.image), symbolId);
+    // Symbols name their pictures relative to the symbol folder, where the image has just been installed.
+    const std::u16string installedName = installed.substr(symbolFolderOf(symbolFolder).size());
+    HRESULT hr = gl->addUserSymbol(true, installedName.c_str(), endsWithBmp(entry.image), symbolId);
     if (failed(hr)) return hr;
     if (entry.width > 0 && entry.height > 0) {
         styling::CPGLObject* object = nullptr;

@@ -407,7 +407,12 @@ HRESULT CPGLSymbolVector::drawTransparent(CPDC* dc, std::int32_t x, std::int32_t
     if (!dc) return base::E_POINTER;
     const Size pixels = getPixelSize(dc);
     const Point corner = anchorPoint(x, y, pixels.cx, pixels.cy, position);
-    metafile_.play(dc, corner.x, corner.y, pixels.cx, pixels.cy);
+    // An enhanced metafile draws only into bitmaps: it then goes through a bitmap of the box's size on the key
+    // colour, blitted without that colour, which looks the same as playing it straight.
+    if (metafile_.play(dc, corner.x, corner.y, pixels.cx, pixels.cy) == base::E_NOTIMPL) {
+        const HRESULT keyed = drawKeyed(dc, corner.x, corner.y);
+        if (base::failed(keyed)) return keyed;
+    }
     const HRESULT hr = drawMarks(dc, corner, selected, focused);
     if (outRect) *outRect = {corner.x, corner.y, corner.x + pixels.cx, corner.y + pixels.cy};
     return hr;

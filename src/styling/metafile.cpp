@@ -1,11 +1,14 @@
 #include "styling/metafile.h"
 
 #include "base/codec/byte_view.h"
+#include "platform/window/clipboard.h"
 #include "styling/file_bytes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <span>
+#include <string_view>
 
 namespace styling {
 
@@ -317,7 +320,8 @@ HRESULT CPWMF::load(const char16_t* path) {
 }
 
 HRESULT CPWMF::loadBytes(std::vector<std::uint8_t> bytes) {
-    unload();
+    const HRESULT unloaded = unload();
+    if (base::failed(unloaded)) return unloaded;
     const ByteView view(bytes);
     // The placeable header's key is not compared: the data behind it are tried first.
     if (bytes.size() > kPlaceableSize && checkRecords(view, kPlaceableSize)) {
@@ -377,15 +381,31 @@ HRESULT CPWMF::drawToBitmap(CPDC* dc, const platform::BitmapRef& bitmap, bool, C
     return playInto(&memory, 0, 0, bitmap->width(), bitmap->height());
 }
 
-HRESULT CPEMF::load(const char16_t* path) {
-    std::vector<std::uint8_t> bytes;
-    const HRESULT hr = readWholeFile(path, bytes);
-    if (base::failed(hr)) return hr;
-    // An enhanced metafile begins with its header record carrying " EMF" at offset 40; it cannot be played here.
-    return base::E_FAIL;
+namespace {
+
+// A Windows metafile picture on the clipboard travels as the metafile's own bytes, header and records.
+constexpr std::string_view kWindowsMetafileFormat = "image/x-wmf";
+
+}  // namespace
+
+HRESULT CPWMF::copyToClipboard(const platform::Window*) {
+    if (!loaded_ || data_.empty()) return base::E_POINTER;
+    const std::size_t from = recordsAt_ - kHeaderSize;
+    const std::span<const std::uint8_t> records(data_.data() + from, data_.size() - from);
+    return platform::setClipboardData(kWindowsMetafileFormat, records) ? base::S_OK : kErrClipboardCantOpen;
 }
 
-HRESULT CPEMF::unload() { return freeData(); }
+HRESULT CPWMF::pasteFromClipboard(const platform::Window*) {
+    std::vector<std::uint8_t> bytes;
+    if (!platform::getClipboardData(kWindowsMetafileFormat, bytes)) return kErrClipboardNoMetafile;
+    if (!checkRecords(ByteView(bytes), 0)) return kErrClipboardNoMetafile;
+    const HRESULT hr = unload();
+    if (base::failed(hr)) return hr;
+    const HRESULT loaded = loadBytes(std::move(bytes));
+    if (base::failed(loaded)) return loaded;
+    kind_ = kClipboard;
+    return base::S_OK;
+}
 
 HRESULT CPMetafile::load(const char16_t* path) {
     if (metafile_) {
@@ -414,6 +434,14 @@ HRESULT CPMetafile::unload() {
 HRESULT CPMetafile::play(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                          bool unused) {
     return metafile_ ? metafile_->play(dc, x, y, width, height, unused) : base::E_FAIL;
+}
+
+HRESULT CPMetafile::copyToClipboard(const platform::Window* owner) {
+    return metafile_ ? metafile_->copyToClipboard(owner) : base::E_FAIL;
+}
+
+HRESULT CPMetafile::pasteFromClipboard(const platform::Window* owner) {
+    return metafile_ ? metafile_->pasteFromClipboard(owner) : base::E_FAIL;
 }
 
 HRESULT CPMetafile::drawToBitmap(CPDC* dc, const platform::BitmapRef& bitmap, bool unused, COLORREF background) {

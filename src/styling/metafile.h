@@ -3,8 +3,9 @@
 // Metafile pictures of vector symbols and flags: Windows metafiles (with or
 // without the 22-byte placeable header), played record by record through our
 // own filter onto a drawing context, scaled into a box and optionally
-// mirrored. `CPMetafile` is what a symbol owns: it loads a file into the right
-// kind of metafile object and forwards drawing to it.
+// mirrored, and enhanced metafiles, played whole into bitmaps. `CPMetafile` is
+// what a symbol owns: it loads a file into the right kind of metafile object
+// and forwards drawing to it.
 
 #include "platform/gfx/bitmap.h"
 #include "styling/pdc.h"
@@ -13,7 +14,16 @@
 #include <memory>
 #include <vector>
 
+namespace platform {
+class Window;
+}
+
 namespace styling {
+
+/// The clipboard cannot be opened (there is none to take or give a picture).
+inline constexpr HRESULT kErrClipboardCantOpen = base::resultCode(0x800401D0u);
+/// The clipboard holds no Windows metafile picture, or a damaged one (ERROR_NOT_FOUND as a result code).
+inline constexpr HRESULT kErrClipboardNoMetafile = base::fromWin32(1168);
 
 class CPMF {
 public:
@@ -30,6 +40,10 @@ public:
                          bool unused) = 0;
     /// Draws the picture over the whole bitmap on a background colour.
     virtual HRESULT drawToBitmap(CPDC* dc, const platform::BitmapRef& bitmap, bool unused, COLORREF background) = 0;
+    /// Puts a copy of the picture on the clipboard (the window is the clipboard's owner, unused here).
+    virtual HRESULT copyToClipboard(const platform::Window* owner) = 0;
+    /// Replaces the picture by the one on the clipboard.
+    [[nodiscard]] virtual HRESULT pasteFromClipboard(const platform::Window* owner) = 0;
     virtual std::uint8_t* allocateData(std::uint32_t size);
     virtual HRESULT freeData();
     virtual void setMirror(bool vertical, bool value) { (vertical ? flipVertical_ : flipHorizontal_) = value; }
@@ -52,6 +66,12 @@ public:
     HRESULT play(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                  bool unused) override;
     HRESULT drawToBitmap(CPDC* dc, const platform::BitmapRef& bitmap, bool unused, COLORREF background) override;
+    /// Puts the metafile's records on the clipboard as a Windows metafile picture; kErrClipboardCantOpen
+    /// without a clipboard, E_POINTER with nothing loaded.
+    HRESULT copyToClipboard(const platform::Window* owner) override;
+    /// Takes the clipboard's Windows metafile picture (kind 3); without one the clipboard's error, and the
+    /// loaded picture stays.
+    [[nodiscard]] HRESULT pasteFromClipboard(const platform::Window* owner) override;
     bool isLoaded() const { return loaded_; }
 
 private:
@@ -63,15 +83,31 @@ private:
     std::int16_t bounds_[4] = {0, 0, 0, 0};
 };
 
-/// Enhanced metafiles are recognised by their header but have no player here.
+/// An enhanced metafile: a header record, drawing records in logical units and an end record that may
+/// carry the picture's palette. It is checked whole when loaded, so that a damaged picture is refused
+/// rather than drawn in part, and played whole into bitmaps only.
 class CPEMF : public CPMF {
 public:
     [[nodiscard]] HRESULT load(const char16_t* path) override;
+    /// Takes the bytes of an enhanced metafile file; the same checks as `load`.
+    [[nodiscard]] HRESULT loadBytes(std::vector<std::uint8_t> bytes);
     HRESULT unload() override;
+    /// An enhanced metafile is drawn only into bitmaps.
     HRESULT play(CPDC*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool) override {
         return base::E_NOTIMPL;
     }
-    HRESULT drawToBitmap(CPDC*, const platform::BitmapRef&, bool, COLORREF) override { return base::E_NOTIMPL; }
+    HRESULT drawToBitmap(CPDC* dc, const platform::BitmapRef& bitmap, bool unused, COLORREF background) override;
+    /// Enhanced metafiles take no part in the clipboard exchange: both answer 0 and do nothing.
+    HRESULT copyToClipboard(const platform::Window*) override { return base::S_OK; }
+    [[nodiscard]] HRESULT pasteFromClipboard(const platform::Window*) override { return base::S_OK; }
+    bool isLoaded() const { return loaded_; }
+    std::int32_t getPaletteEntryCount() const { return paletteEntries_; }
+    const platform::PaletteRef& getPalette() const { return palette_; }
+
+private:
+    bool loaded_ = false;
+    std::int32_t paletteEntries_ = 0;
+    platform::PaletteRef palette_;
 };
 
 class CPMetafile {
@@ -88,6 +124,9 @@ public:
     virtual HRESULT play(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                          bool unused = false);
     virtual HRESULT drawToBitmap(CPDC* dc, const platform::BitmapRef& bitmap, bool unused, COLORREF background);
+    /// Forwarded to the loaded metafile; E_FAIL when nothing is loaded.
+    virtual HRESULT copyToClipboard(const platform::Window* owner);
+    [[nodiscard]] virtual HRESULT pasteFromClipboard(const platform::Window* owner);
     virtual void setMirror(bool vertical, bool value) {
         if (metafile_) metafile_->setMirror(vertical, value);
     }

@@ -75,6 +75,12 @@ int CPDC::intersectClipRect(const Rect& r) {
     return onBoth(output_, attrib_, 0,
                   [&](platform::DeviceContext& d) { return d.intersectClipRect(r.left, r.top, r.right, r.bottom); });
 }
+int CPDC::excludeClipRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    return excludeClipRect(Rect{left, top, right, bottom});
+}
+int CPDC::intersectClipRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    return intersectClipRect(Rect{left, top, right, bottom});
+}
 int CPDC::offsetClipRgn(std::int32_t dx, std::int32_t dy) {
     return onBoth(output_, attrib_, 0, [&](platform::DeviceContext& d) { return d.offsetClipRgn(dx, dy); });
 }
@@ -86,6 +92,16 @@ Point CPDC::moveTo(std::int32_t x, std::int32_t y) {
 bool CPDC::lineTo(std::int32_t x, std::int32_t y) {
     if (attrib_ && output_ != attrib_) attrib_->moveTo(x, y);
     return output_ && output_->lineTo(x, y);
+}
+
+bool CPDC::polylineTo(std::span<const Point> points) {
+    if (!output_) return false;
+    const bool ok = output_->polylineTo(points);
+    if (attrib_ && attrib_ != output_) {
+        const Point at = output_->getCurrentPosition();
+        attrib_->moveTo(at.x, at.y);
+    }
+    return ok;
 }
 
 int CPDC::getClipBox(Rect& rect) const { return output_ ? output_->getClipBox(rect) : platform::RGN_ERROR; }
@@ -153,6 +169,14 @@ platform::FontRef CPDC::selectObject(platform::FontRef font) {
 platform::BitmapRef CPDC::selectObject(platform::BitmapRef bitmap) {
     return output_ ? output_->selectObject(std::move(bitmap)) : nullptr;
 }
+platform::PaletteRef CPDC::selectPalette(platform::PaletteRef palette, bool forceBackground) {
+    return output_ ? output_->selectPalette(std::move(palette), forceBackground) : nullptr;
+}
+std::uint32_t CPDC::realizePalette() { return output_ ? output_->realizePalette() : 0; }
+platform::PenRef CPDC::getCurrentPen() const { return output_ ? output_->currentPen() : nullptr; }
+platform::BrushRef CPDC::getCurrentBrush() const { return output_ ? output_->currentBrush() : nullptr; }
+platform::FontRef CPDC::getCurrentFont() const { return output_ ? output_->currentFont() : nullptr; }
+platform::BitmapRef CPDC::getCurrentBitmap() const { return output_ ? output_->currentBitmap() : nullptr; }
 bool CPDC::polyline(std::span<const Point> points) { return output_ && output_->polyline(points); }
 bool CPDC::polygon(std::span<const Point> points) { return output_ && output_->polygon(points); }
 bool CPDC::polyPolygon(std::span<const Point> points, std::span<const std::int32_t> counts) {
@@ -165,8 +189,29 @@ bool CPDC::ellipse(const Rect& r) { return output_ && output_->ellipse(r.left, r
 bool CPDC::roundRect(const Rect& r, std::int32_t w, std::int32_t h) {
     return output_ && output_->roundRect(r.left, r.top, r.right, r.bottom, w, h);
 }
+bool CPDC::ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    return ellipse(Rect{left, top, right, bottom});
+}
+bool CPDC::roundRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, std::int32_t w,
+                     std::int32_t h) {
+    return roundRect(Rect{left, top, right, bottom}, w, h);
+}
 bool CPDC::rectangle(const Rect& r) { return output_ && output_->rectangle(r.left, r.top, r.right, r.bottom); }
 bool CPDC::fillRect(const Rect& r, const platform::BrushRef& brush) { return output_ && output_->fillRect(r, brush); }
+bool CPDC::frameRect(const Rect& r, const platform::BrushRef& brush) { return output_ && output_->frameRect(r, brush); }
+bool CPDC::invertRect(const Rect& r) { return output_ && output_->invertRect(r); }
+bool CPDC::drawIcon(std::int32_t x, std::int32_t y, const platform::Icon& icon) {
+    return output_ && output_->drawIcon(x, y, icon);
+}
+bool CPDC::drawEdge(Rect& r, std::uint32_t edge, std::uint32_t flags) {
+    return output_ && output_->drawEdge(r, edge, flags);
+}
+bool CPDC::drawFrameControl(Rect& r, std::uint32_t type, std::uint32_t state) {
+    return output_ && output_->drawFrameControl(r, type, state);
+}
+bool CPDC::patBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint32_t rop) {
+    return output_ && output_->patBlt(x, y, w, h, rop);
+}
 
 bool CPDC::bitBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const CPDC* source, std::int32_t sx,
                   std::int32_t sy, std::uint32_t rop) {
@@ -178,8 +223,22 @@ bool CPDC::stretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32
     return output_ && source && output_->stretchBlt(x, y, w, h, source->output_, sx, sy, sw, sh, rop);
 }
 
+bool CPDC::maskBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const CPDC* source, std::int32_t sx,
+                   std::int32_t sy, const platform::BitmapRef& mask, std::int32_t maskX, std::int32_t maskY,
+                   std::uint32_t rop4) {
+    return output_ &&
+           output_->maskBlt(x, y, w, h, source ? source->output_ : nullptr, sx, sy, mask, maskX, maskY, rop4);
+}
+
 platform::Color CPDC::getPixel(std::int32_t x, std::int32_t y) const {
     return output_ ? output_->getPixel(x, y) : platform::kInvalidColor;
+}
+platform::Color CPDC::setPixel(std::int32_t x, std::int32_t y, COLORREF colour) {
+    return output_ ? output_->setPixel(x, y, gdi(colour)) : platform::kInvalidColor;
+}
+bool CPDC::scrollDC(std::int32_t dx, std::int32_t dy, const Rect* scroll, const Rect* clip,
+                    platform::Region* updateRegion, Rect* updateRect) {
+    return output_ && output_->scrollDC(dx, dy, scroll, clip, updateRegion, updateRect);
 }
 platform::Size CPDC::getTextExtent(std::u16string_view text) const {
     return output_ ? output_->getTextExtent(text) : platform::Size{};
@@ -187,7 +246,13 @@ platform::Size CPDC::getTextExtent(std::u16string_view text) const {
 platform::TextMetrics CPDC::getTextMetrics() const {
     return output_ ? output_->getTextMetrics() : platform::TextMetrics{};
 }
+std::u16string CPDC::getTextFace() const { return output_ ? output_->getTextFace() : std::u16string{}; }
 Point CPDC::setBrushOrg(std::int32_t x, std::int32_t y) { return output_ ? output_->setBrushOrg(x, y) : Point{}; }
+Point CPDC::getBrushOrg() const { return output_ ? output_->getBrushOrg() : Point{}; }
+Point CPDC::getCurrentPosition() const { return output_ ? output_->getCurrentPosition() : Point{}; }
+int CPDC::getMapMode() const { return output_ ? output_->getMapMode() : 0; }
+platform::Color CPDC::getBkColor() const { return output_ ? output_->getBkColor() : platform::kInvalidColor; }
+int CPDC::getBkMode() const { return output_ ? output_->getBkMode() : 0; }
 int CPDC::getDeviceCaps(int index) const { return attrib_ ? attrib_->getDeviceCaps(index) : 0; }
 
 void CPDC::fillSolidRect(const Rect& r, COLORREF colour) {
@@ -206,6 +271,10 @@ void CPDC::draw3dRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32
     fillSolidRect(x, y, 1, h - 1, topLeft);
     fillSolidRect(Rect{x + w - 1, y, x + w, y + h}, bottomRight);
     fillSolidRect(Rect{x, y + h - 1, x + w, y + h}, bottomRight);
+}
+
+void CPDC::draw3dRect(const Rect& r, COLORREF topLeft, COLORREF bottomRight) {
+    draw3dRect(r.left, r.top, r.width(), r.height(), topLeft, bottomRight);
 }
 
 void CPDC::drawEdgeRaised(const Rect& r) {

@@ -72,32 +72,67 @@ public:
     int setROP2(int rop);
     int selectClipRgn(const platform::Region* region);
     int excludeClipRect(const platform::Rect& r);
+    int excludeClipRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
     int intersectClipRect(const platform::Rect& r);
+    int intersectClipRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
     int offsetClipRgn(std::int32_t dx, std::int32_t dy);
     platform::Point moveTo(std::int32_t x, std::int32_t y);
     bool lineTo(std::int32_t x, std::int32_t y);
+    /// Drawn on the output context; the attribute context's position follows it.
+    bool polylineTo(std::span<const platform::Point> points);
 
     // ---- output context only
     platform::PenRef selectObject(platform::PenRef pen);
     platform::BrushRef selectObject(platform::BrushRef brush);
     platform::FontRef selectObject(platform::FontRef font);
     platform::BitmapRef selectObject(platform::BitmapRef bitmap);
+    platform::PaletteRef selectPalette(platform::PaletteRef palette, bool forceBackground);
+    std::uint32_t realizePalette();
+    platform::PenRef getCurrentPen() const;
+    platform::BrushRef getCurrentBrush() const;
+    platform::FontRef getCurrentFont() const;
+    platform::BitmapRef getCurrentBitmap() const;
     bool polyline(std::span<const platform::Point> points);
     bool polygon(std::span<const platform::Point> points);
     bool polyPolygon(std::span<const platform::Point> points, std::span<const std::int32_t> counts);
     bool polyPolyline(std::span<const platform::Point> points, std::span<const std::uint32_t> counts);
     bool ellipse(const platform::Rect& r);
+    bool ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
     bool roundRect(const platform::Rect& r, std::int32_t w, std::int32_t h);
+    bool roundRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, std::int32_t w,
+                   std::int32_t h);
     bool rectangle(const platform::Rect& r);
     bool fillRect(const platform::Rect& r, const platform::BrushRef& brush);
+    bool frameRect(const platform::Rect& r, const platform::BrushRef& brush);
+    bool invertRect(const platform::Rect& r);
+    bool drawIcon(std::int32_t x, std::int32_t y, const platform::Icon& icon);
+    /// A frame of raised or sunk borders (BDR_, EDGE_) on the sides of `flags` (BF_).
+    bool drawEdge(platform::Rect& r, std::uint32_t edge, std::uint32_t flags);
+    /// A button, check box, radio button, scroll arrow, caption button or menu mark (DFC_, DFCS_).
+    bool drawFrameControl(platform::Rect& r, std::uint32_t type, std::uint32_t state);
+    bool patBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint32_t rop);
     bool bitBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const CPDC* source, std::int32_t sx,
                 std::int32_t sy, std::uint32_t rop);
     bool stretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const CPDC* source, std::int32_t sx,
                     std::int32_t sy, std::int32_t sw, std::int32_t sh, std::uint32_t rop);
+    /// A transfer from another context through a one-bit mask bitmap (see platform::makeRop4).
+    bool maskBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const CPDC* source, std::int32_t sx,
+                 std::int32_t sy, const platform::BitmapRef& mask, std::int32_t maskX, std::int32_t maskY,
+                 std::uint32_t rop4);
     platform::Color getPixel(std::int32_t x, std::int32_t y) const;
+    platform::Color setPixel(std::int32_t x, std::int32_t y, COLORREF colour);
+    /// Moves the pixels of `scroll` by (dx, dy) within `clip`; what is uncovered goes to the region and the box.
+    bool scrollDC(std::int32_t dx, std::int32_t dy, const platform::Rect* scroll, const platform::Rect* clip,
+                  platform::Region* updateRegion, platform::Rect* updateRect);
     platform::Size getTextExtent(std::u16string_view text) const;
     platform::TextMetrics getTextMetrics() const;
+    std::u16string getTextFace() const;
     platform::Point setBrushOrg(std::int32_t x, std::int32_t y);
+    platform::Point getBrushOrg() const;
+    platform::Point getCurrentPosition() const;
+    int getMapMode() const;
+    platform::Color getBkColor() const;
+    int getBkMode() const;
     int getDeviceCaps(int index) const;
     /// A raised edge of two pixels around the rectangle.
     void drawEdgeRaised(const platform::Rect& r);
@@ -108,6 +143,7 @@ public:
     void fillSolidRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, COLORREF colour);
     void draw3dRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, COLORREF topLeft,
                     COLORREF bottomRight);
+    void draw3dRect(const platform::Rect& r, COLORREF topLeft, COLORREF bottomRight);
     /// Copies the source from its origin onto this context at (sourceX, sourceY) with the
     /// source size, leaving out pixels of the key colour; the first four arguments are unused.
     bool transparentBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const CPDC* source,

@@ -136,6 +136,35 @@ public:
                     const DeviceContext* source, std::int32_t sourceX, std::int32_t sourceY, std::int32_t sourceWidth,
                     std::int32_t sourceHeight, BlendFunction blend);
 
+    /// Transfers through a one-bit mask: where the mask's pixel is white the foreground operation of `rop4`
+    /// (see makeRop4) applies, where it is black the background one; without a mask, the foreground one alone.
+    /// The mask is read from (maskX, maskY) and must cover the whole transfer.
+    bool maskBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const DeviceContext* source,
+                 std::int32_t sourceX, std::int32_t sourceY, const BitmapRef& mask, std::int32_t maskX,
+                 std::int32_t maskY, std::uint32_t rop4);
+    /// Moves the pixels of `scroll` (the clip box when null) by (dx, dy); only pixels inside `clip` (anything
+    /// when null) change. What the move uncovers is given as a region and as its box, both logical.
+    bool scrollDC(std::int32_t dx, std::int32_t dy, const Rect* scroll, const Rect* clip, Region* updateRegion,
+                  Rect* updateRect);
+
+    // ---- frames and controls in the desktop's colours
+    /// A raised, sunk, etched or bumped frame (BDR_ and EDGE_ values) on the sides that `flags` names (BF_);
+    /// with BF_ADJUST the rectangle becomes the inside of the frame.
+    bool drawEdge(Rect& rect, std::uint32_t edge, std::uint32_t flags);
+    /// A button, check box, radio button, scroll arrow, caption button or menu mark (DFC_ and DFCS_ values);
+    /// false for a kind that does not exist.
+    bool drawFrameControl(Rect& rect, std::uint32_t type, std::uint32_t state);
+    /// An icon at (x, y) in its own size: the image where its mask is black.
+    bool drawIcon(std::int32_t x, std::int32_t y, const Icon& icon);
+
+    // ---- palettes
+    /// Selects a palette; answers the one it replaces. With true colour it changes no drawn pixel.
+    PaletteRef selectPalette(PaletteRef palette, bool forceBackground);
+    const PaletteRef& currentPalette() const;
+    /// The number of entries of the selected palette newly mapped into the display's palette: none here,
+    /// as the displays have none.
+    std::uint32_t realizePalette();
+
     // ---- text (UTF-16), in the selected font and the text colour
     bool textOut(std::int32_t x, std::int32_t y, std::u16string_view text);
     /// With ETO_OPAQUE the rectangle is filled with the background colour first; with

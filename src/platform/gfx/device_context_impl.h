@@ -39,6 +39,7 @@ struct State {
     BrushRef brush;
     FontRef font;
     BitmapRef bitmap;
+    PaletteRef palette;
     int rop2 = R2_COPYPEN;
     Color bkColor = rgb(255, 255, 255);
     Color textColor = rgb(0, 0, 0);

@@ -222,6 +222,108 @@ bool DeviceContext::transparentBlt(std::int32_t x, std::int32_t y, std::int32_t 
     return true;
 }
 
+bool DeviceContext::maskBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                            const DeviceContext* source, std::int32_t sourceX, std::int32_t sourceY,
+                            const BitmapRef& mask, std::int32_t maskX, std::int32_t maskY, std::uint32_t rop4) {
+    const std::uint32_t foreground = rop4 & 0x00FF0000u;
+    const std::uint32_t background = (rop4 >> 8) & 0x00FF0000u;
+    if (!mask) return bitBlt(x, y, width, height, source, sourceX, sourceY, foreground);
+    const bool usesSource = ropUsesSource(foreground) || ropUsesSource(background);
+    if (usesSource && (!source || !source->impl_->s.bitmap)) return false;
+    if (width < 0 || height < 0 || maskX < 0 || maskY < 0 || maskX + std::int64_t{width} > mask->width() ||
+        maskY + std::int64_t{height} > mask->height())
+        return false;
+    if (impl_->recorder) {
+        std::shared_ptr<DeviceContext> snapshot;
+        if (usesSource) snapshot = Impl::snapshotOf(*source);
+        BitmapRef maskCopy = mask->convertTo(mask->format());
+        impl_->recorder([=](DeviceContext& dc) {
+            dc.maskBlt(x, y, width, height, snapshot.get(), sourceX, sourceY, maskCopy, maskX, maskY, rop4);
+        });
+        return true;
+    }
+    Bitmap* target = impl_->s.bitmap.get();
+    if (!target) return false;
+    const QRect dest = impl_->world().mapRect(QRect(x, y, width, height));
+    const State& s = impl_->s;
+    const Point vp{s.viewportOrg.x + impl_->surfaceOrigin.x, s.viewportOrg.y + impl_->surfaceOrigin.y};
+    const Point org{s.brushOrg.x + vp.x, s.brushOrg.y + vp.y};
+    const bool patterned = (ropUsesPattern(foreground) || ropUsesPattern(background)) && s.brush;
+    const Bitmap* sb = usesSource ? source->impl_->s.bitmap.get() : nullptr;
+    int sx0 = 0, sy0 = 0;
+    if (sb) {
+        const auto& si = *source->impl_;
+        sx0 = sourceX + si.s.viewportOrg.x + si.surfaceOrigin.x;
+        sy0 = sourceY + si.s.viewportOrg.y + si.surfaceOrigin.y;
+    }
+    const bool monoSource = sb && sb->format() == Bitmap::Format::Mono;
+    for (const QRect& part : impl_->drawable().intersected(dest)) {
+        for (int py = part.top(); py <= part.bottom(); ++py) {
+            const int oy = py - dest.top();
+            for (int px = part.left(); px <= part.right(); ++px) {
+                const int ox = px - dest.left();
+                std::uint32_t sp = 0;
+                if (sb) {
+                    const int sx = sx0 + ox, sy = sy0 + oy;
+                    if (sx < 0 || sy < 0 || sx >= sb->width() || sy >= sb->height()) continue;
+                    sp = loadPixel(*sb, sx, sy);
+                    if (monoSource) sp = sp ? toPixel(s.bkColor) : toPixel(s.textColor);
+                }
+                const bool front = (loadPixel(*mask, maskX + ox, maskY + oy) & kRgbMask) != 0;
+                const std::uint32_t p = patterned ? patternPixel(*s.brush, px, py, org, s.bkColor) : 0;
+                const std::uint32_t d = loadPixel(*target, px, py);
+                storePixel(*target, px, py, applyRop3(front ? foreground : background, p, sp, d) & kRgbMask);
+            }
+        }
+    }
+    target->touch();
+    return true;
+}
+
+bool DeviceContext::scrollDC(std::int32_t dx, std::int32_t dy, const Rect* scroll, const Rect* clip,
+                             Region* updateRegion, Rect* updateRect) {
+    Rect area;
+    if (scroll) {
+        area = *scroll;
+    } else {
+        getClipBox(area);
+    }
+    const Rect moved{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
+    // The uncovered part: where the scrolled rectangle was and is no more, inside the clip.
+    Region uncovered;
+    uncovered.combine(Region::rect(area), Region::rect(moved), RGN_DIFF);
+    if (clip) uncovered.combine(uncovered, Region::rect(*clip), RGN_AND);
+    if (updateRegion) *updateRegion = uncovered;
+    if (updateRect) {
+        Rect box;
+        uncovered.box(box);
+        *updateRect = box;
+    }
+    WENDAR_RECORD_ONLY(scrollDC(dx, dy, scroll ? &area : nullptr, clip, nullptr, nullptr), true);
+    Bitmap* target = impl_->s.bitmap.get();
+    if (!target) return false;
+    if (area.isEmpty() || (dx == 0 && dy == 0)) return true;
+    const QTransform world = impl_->world();
+    QRegion landing =
+        impl_->drawable().intersected(world.mapRect(QRect(moved.left, moved.top, moved.width(), moved.height())));
+    if (clip) landing = landing.intersected(world.mapRect(QRect(clip->left, clip->top, clip->width(), clip->height())));
+    const QRect from = world.mapRect(QRect(area.left, area.top, area.width(), area.height()))
+                           .intersected(QRect(0, 0, target->width(), target->height()));
+    // The pixels are read from a copy: source and destination overlap.
+    const BitmapRef before = target->convertTo(target->format());
+    if (!before) return false;
+    for (const QRect& part : landing) {
+        for (int py = part.top(); py <= part.bottom(); ++py) {
+            for (int px = part.left(); px <= part.right(); ++px) {
+                const int sx = px - dx, sy = py - dy;
+                if (from.contains(sx, sy)) storePixel(*target, px, py, loadPixel(*before, sx, sy));
+            }
+        }
+    }
+    target->touch();
+    return true;
+}
+
 namespace {
 
 /// Source channels are premultiplied when the source has an alpha; the result is

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -139,6 +140,26 @@ using FontRef = std::shared_ptr<const Font>;
 
 /// CreateFontIndirect: null when the description is refused.
 FontRef createFontIndirect(const LogFont& description);
+
+/// A logical palette: the colours a picture asks the display to offer. The
+/// displays drawn on here hold true colour, so a selected palette changes no
+/// drawn pixel; it is kept so that callers may select it back.
+class Palette {
+public:
+    explicit Palette(std::vector<Color> entries) : entries_(std::move(entries)) {}
+    const std::vector<Color>& entries() const { return entries_; }
+
+private:
+    std::vector<Color> entries_;
+};
+using PaletteRef = std::shared_ptr<const Palette>;
+
+/// A small picture with its mask: where the mask is black the image is drawn, where it is white the
+/// destination shows through (and is inverted by the image's non-black pixels).
+struct Icon {
+    BitmapRef image;
+    BitmapRef mask;
+};
 
 /// Stock pens, brushes and the default font (WHITE_BRUSH .. DEFAULT_GUI_FONT).
 PenRef stockPen(int index);

@@ -87,6 +87,12 @@ enum : std::uint32_t {
     WHITENESS = 0x00FF0062,
 };
 
+/// A raster operation of a masked transfer: `foreground` where the mask is white (1), `background` where it is
+/// black (0), each a ternary operation of the table above.
+constexpr std::uint32_t makeRop4(std::uint32_t foreground, std::uint32_t background) {
+    return ((background << 8) & 0xFF000000u) | foreground;
+}
+
 // Pen styles, end caps, joins and kinds.
 enum : std::uint32_t {
     PS_SOLID = 0,
@@ -195,6 +201,64 @@ struct BlendFunction {
     std::uint8_t sourceConstantAlpha = 255;
     std::uint8_t alphaFormat = 0;
 };
+
+// Edges of drawn frames: which borders are raised or sunk, which sides are drawn and how.
+enum : std::uint32_t {
+    BDR_RAISEDOUTER = 0x0001,
+    BDR_SUNKENOUTER = 0x0002,
+    BDR_RAISEDINNER = 0x0004,
+    BDR_SUNKENINNER = 0x0008,
+    EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER,
+    EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
+    EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER,
+    EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER,
+};
+enum : std::uint32_t {
+    BF_LEFT = 0x0001,
+    BF_TOP = 0x0002,
+    BF_RIGHT = 0x0004,
+    BF_BOTTOM = 0x0008,
+    BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM,
+    BF_MIDDLE = 0x0800,
+    BF_ADJUST = 0x2000,
+    BF_FLAT = 0x4000,
+    BF_MONO = 0x8000,
+};
+
+// Frame controls: the kind of control and its state.
+enum : std::uint32_t { DFC_CAPTION = 1, DFC_MENU = 2, DFC_SCROLL = 3, DFC_BUTTON = 4 };
+enum : std::uint32_t {
+    DFCS_CAPTIONCLOSE = 0x0000,
+    DFCS_CAPTIONMIN = 0x0001,
+    DFCS_CAPTIONMAX = 0x0002,
+    DFCS_CAPTIONRESTORE = 0x0003,
+    DFCS_SCROLLUP = 0x0000,
+    DFCS_SCROLLDOWN = 0x0001,
+    DFCS_SCROLLLEFT = 0x0002,
+    DFCS_SCROLLRIGHT = 0x0003,
+    DFCS_MENUARROW = 0x0000,
+    DFCS_MENUCHECK = 0x0001,
+    DFCS_MENUBULLET = 0x0002,
+    DFCS_BUTTONCHECK = 0x0000,
+    DFCS_BUTTONRADIO = 0x0004,
+    DFCS_BUTTONPUSH = 0x0010,
+    DFCS_TYPEMASK = 0x00FF,
+    DFCS_INACTIVE = 0x0100,
+    DFCS_PUSHED = 0x0200,
+    DFCS_CHECKED = 0x0400,
+    DFCS_FLAT = 0x4000,
+    DFCS_MONO = 0x8000,
+};
+
+/// The colours of raised and sunk frames and of controls, as the desktop's classic scheme has them.
+inline constexpr Color kColor3dFace = rgb(240, 240, 240);
+inline constexpr Color kColor3dHighlight = rgb(255, 255, 255);
+inline constexpr Color kColor3dLight = rgb(227, 227, 227);
+inline constexpr Color kColor3dShadow = rgb(160, 160, 160);
+inline constexpr Color kColor3dDarkShadow = rgb(105, 105, 105);
+inline constexpr Color kColorWindow = rgb(255, 255, 255);
+inline constexpr Color kColorControlText = rgb(0, 0, 0);
+inline constexpr Color kColorGrayText = rgb(109, 109, 109);
 
 // Mapping modes: logical units are device pixels.
 enum : int { MM_TEXT = 1 };

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 
 #include <cstring>
 
@@ -30,6 +31,40 @@ BitmapRef getClipboardBitmap() {
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(out->row(y), image.constScanLine(y), static_cast<std::size_t>(image.width()) * 4);
     return out;
+}
+
+namespace {
+
+QString formatName(std::string_view format) {
+    return QString::fromUtf8(format.data(), static_cast<qsizetype>(format.size()));
+}
+
+}  // namespace
+
+bool setClipboardData(std::string_view format, std::span<const std::uint8_t> bytes) {
+    ensureGuiApplication();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    auto* data = new QMimeData;
+    data->setData(formatName(format),
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    clipboard->setMimeData(data);  // the clipboard owns it now
+    return true;
+}
+
+bool hasClipboardData(std::string_view format) {
+    ensureGuiApplication();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasFormat(formatName(format));
+}
+
+bool getClipboardData(std::string_view format, std::vector<std::uint8_t>& out) {
+    if (!hasClipboardData(format)) return false;
+    const QByteArray bytes = QGuiApplication::clipboard()->mimeData()->data(formatName(format));
+    out.assign(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+               reinterpret_cast<const std::uint8_t*>(bytes.constData()) + bytes.size());
+    return true;
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-// Metafile pictures from outside: whatever the bytes, loading either refuses
-// them or gives a picture that plays into a small bitmap without reading or
-// writing beyond its records.
+// Metafile pictures from outside, of both kinds: whatever the bytes, loading
+// either refuses them or gives a picture that plays into a small bitmap without
+// reading or writing beyond its records.
 
 #include "platform/gfx/bitmap.h"
 #include "styling/metafile.h"
@@ -22,10 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dc.attachWithMetrics(&context, m);
     styling::CPWMF wmf;
     if (base::succeeded(wmf.loadBytes(std::vector<std::uint8_t>(data, data + size)))) {
-        wmf.play(&dc, 0, 0, 32, 32, false);
+        (void)wmf.play(&dc, 0, 0, 32, 32, false);  // any result will do: only the bounds are watched
         wmf.setMirror(true, true);
-        wmf.drawToBitmap(&dc, bitmap, false, styling::kKeyColour);
+        (void)wmf.drawToBitmap(&dc, bitmap, false, styling::kKeyColour);
     }
+    styling::CPEMF emf;
+    if (base::succeeded(emf.loadBytes(std::vector<std::uint8_t>(data, data + size))))
+        (void)emf.drawToBitmap(&dc, bitmap, false, styling::kKeyColour);
     dc.detach();
     return 0;
 }

@@ -28,7 +28,10 @@
 #include "kernel/kernel.h"
 #include "kernel/routing_module.h"
 #include "platform/os/path.h"
+#include "platform/os/registry_store.h"
+#include "platform/os/text.h"
 #include "routing/areas/avoided_place.h"
+#include "support/emf_builder.h"
 #include "support/shell_command.h"
 #include "support/test_data.h"
 
@@ -709,4 +712,90 @@ TEST_F(Liechtenstein, AnAvoidedRoadIsMarkedWithItsSignAtItsMiddle) {
     for (int y = picture.height / 2 - 16; y <= picture.height / 2 + 16; ++y)
         for (int x = picture.width / 2 - 16; x <= picture.width / 2 + 16; ++x) redBefore += red(before.at(x, y));
     EXPECT_EQ(redBefore, 0);
+}
+
+// A category of points whose picture is an enhanced metafile, as the custom categories file names it: every fuel
+// station of the country is drawn with that picture. The picture is written here record by record: an amber disc
+// with a navy rim and a red bar.
+TEST(LiechtensteinCategories, AFuelStationOfACustomCategoryShowsItsEnhancedMetafile) {
+    const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+    if (!pbf) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+    const testsupport::TempFolder folder;
+    const fs::path maps = folder / "maps", symbols = folder / "App" / "Lib" / "Symbols";
+    const Outcome built = run(MAPBUILD_PROGRAM " " + quoted(pbf->string()) + " " + quoted(maps.string()));
+    ASSERT_EQ(built.status, 0) << built.output;
+    const fs::path styling = fs::path(WENDAR_SOURCE_ROOT) / "assets" / "styling";
+    fs::create_directories(folder / "App" / "custom");
+    fs::create_directories(symbols);
+    fs::copy(styling / "symbols", symbols, fs::copy_options::recursive);
+
+    testsupport::EmfBuilder pin(100, 100);
+    pin.pen(1, 6, 0, 0, 128).solidBrush(2, 255, 200, 0).select(1).select(2).ellipse(8, 8, 92, 92);
+    pin.solidBrush(3, 200, 0, 0).select(3).select(testsupport::EmfBuilder::kNullPen).rectangle(35, 30, 65, 70);
+    const std::vector<std::uint8_t> bytes = pin.build();
+    std::ofstream(folder / "App" / "custom" / "pin.emf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder / "custom.xml") << R"(<?xml version="1.0" encoding="ISO-8859-1"?>
+<symbols>
+  <FC code="2001" name="Stacja paliw" image="pin.emf" a="1" b="100000" w="600" h="600" c="1" d="20000"/>
+</symbols>)";
+    const auto programPath = [](const fs::path& host) {
+        std::string text = "C:" + host.string();
+        for (char& c : text)
+            if (c == '/') c = '\\';
+        return text;
+    };
+    std::ofstream(folder / "kernel.reg") << "Windows Registry Editor Version 5.00\n\n"
+                                         << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TAWQ\\Wendar Professional\\1.5]\n"
+                                         << "\"ApplicationDir_U\"=\"" << programPath(folder / "App") << "\\\"\n"
+                                         << "\"MetaPath\"=\"" << programPath(styling / "metadata.xml") << "\"\n"
+                                         << "\"GLPath\"=\"" << programPath(styling / "gl.xml") << "\"\n"
+                                         << "\"ProfilePath\"=\"" << programPath(styling / "profiles.xml") << "\"\n"
+                                         << "\"DefaultProfilePath\"=\"" << programPath(styling / "profiles.xml")
+                                         << "\"\n"
+                                         << "\"ObjectCacheInit\"=\"" << programPath(maps) << "\"\n"
+                                         << "\"SymbolPath\"=\"" << programPath(symbols) << "\\\"\n";
+    const std::string registry = "WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " ";
+    const auto view = [&](const std::string& arguments) {
+        return run(registry + MAPVIEWER_PROGRAM " --config " + quoted((folder / "kernel.reg").string()) + " " +
+                   quoted(maps.string()) + " " + arguments);
+    };
+    // The frame round Eschen's Coop station, where a short route from it is centred.
+    const std::string frame = " --scale 5000 --width 600 --height 400";
+    const Outcome routed =
+        view("--png " + quoted((folder / "route.png").string()) + frame + " --route 47.20788,9.526633 47.2081,9.5270");
+    ASSERT_EQ(routed.status, 0) << routed.output;
+    std::smatch centre;
+    ASSERT_TRUE(std::regex_search(routed.output, centre, std::regex("centre (-?[0-9]+,-?[0-9]+)"))) << routed.output;
+    const auto amberPixels = [&](const char* name) {
+        const Outcome drawn =
+            view("--png " + quoted((folder / name).string()) + frame + " --center " + centre[1].str());
+        EXPECT_EQ(drawn.status, 0) << drawn.output;
+        Picture picture;
+        if (!decodePng(folder / name, picture)) return -1;
+        int amber = 0;
+        for (std::uint32_t p : picture.pixels) amber += p == 0xFFC800u;
+        return amber;
+    };
+    EXPECT_EQ(amberPixels("plain.png"), 0) << "without the category the station has its own symbol";
+
+    // The installer's setting of the categories file, beside those that the settings export holds.
+    platform::RegistryStore& store = platform::RegistryStore::instance();
+    const fs::path previousStore = store.file();
+    store.useFile(folder / "registry");
+    platform::RegistryHandle key = 0;
+    bool created = false;
+    ASSERT_EQ(
+        store.createKey(platform::kRegistryLocalMachine, u"SOFTWARE\\TAWQ\\Wendar Professional\\1.5", key, created),
+        0u);
+    const std::u16string custom = platform::fromUtf8(programPath(folder / "custom.xml"));
+    ASSERT_EQ(store.setValue(key, u"CustomPath", 1, custom.c_str(),
+                             static_cast<std::uint32_t>((custom.size() + 1) * sizeof(char16_t))),
+              0u);
+    EXPECT_EQ(store.closeKey(key), 0u);
+    store.useFile(previousStore);
+
+    const int amber = amberPixels("custom.png");
+    EXPECT_GT(amber, 100) << "the station's picture: a disc of some 20 pixels, most of it amber";
+    EXPECT_LT(amber, 600) << "one station in the frame, no more than its box";
 }
