@@ -2,8 +2,6 @@
 
 #include "manager/writers/record_bytes.h"
 
-#include "geometry/primitives/simplify.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -110,22 +108,6 @@ bool insideRings(const std::vector<std::vector<base::SPIntPoint>>& rings, double
         }
     }
     return inside;
-}
-
-// The points of `points` that Douglas-Peucker keeps at `tolerance` map
-// units; the points themselves when fewer than `least` would remain.
-void thinPoints(std::vector<base::SPIntPoint>& points, std::int32_t tolerance, std::size_t least) {
-    if (tolerance == 0 || points.size() <= 2 || points.size() > static_cast<std::size_t>(INT32_MAX)) return;
-    const int n = static_cast<int>(points.size());
-    std::vector<base::CPPOINT> source(points.size()), kept(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) source[i] = {points[i].x, points[i].y};
-    std::vector<std::uint8_t> flags(points.size());
-    const float t = static_cast<float>(tolerance);
-    int count = 0;
-    geometry::simplifyDouglasPeuckerF(source.data(), n, kept.data(), &count, t * t, flags.data());
-    if (count == n || static_cast<std::size_t>(count) < least) return;
-    points.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) points[static_cast<std::size_t>(i)] = {kept[i].x, kept[i].y};
 }
 
 }  // namespace
@@ -320,13 +302,6 @@ HRESULT CPLineW::scale(std::int32_t numerator, std::int32_t denominator) {
     return S_OK;
 }
 
-HRESULT CPLineW::simplify(std::int32_t tolerance) {
-    if (tolerance < 0) return base::E_INVALIDARG;
-    // Two different points are the least a line is written with.
-    if (points.size() > 2) thinPoints(points.get(), tolerance, 2);
-    return S_OK;
-}
-
 HRESULT CPLineW::finishGeometry() {
     points.erase(
         std::unique(points.begin(), points.end(),
@@ -354,15 +329,6 @@ HRESULT CPAreaW::scale(std::int32_t numerator, std::int32_t denominator) {
             p.x = scaleCoordinate(p.x, numerator, denominator);
             p.y = scaleCoordinate(p.y, numerator, denominator);
         }
-    return S_OK;
-}
-
-HRESULT CPAreaW::simplify(std::int32_t tolerance) {
-    if (tolerance < 0) return base::E_INVALIDARG;
-    // A ring closed on its first point keeps that closing point as well, so
-    // a closed ring needs four points to stay a ring.
-    for (auto& ring : rings.get())
-        thinPoints(ring, tolerance, ring.size() > 1 && samePoint(ring.front(), ring.back()) ? 4 : 3);
     return S_OK;
 }
 

@@ -138,10 +138,6 @@ public:
     /// True when some segment of the line touches the box (edges included).
     bool intersects(const SPBoxW& rect) const override;
     HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
-    /// Thins the line (Douglas-Peucker) so that no dropped point lay farther
-    /// than `tolerance` map units from the line kept; the ends stay. 0 keeps
-    /// every point; E_INVALIDARG for a negative tolerance.
-    HRESULT simplify(std::int32_t tolerance) override;
     /// Drops points that repeat the one before; E_FAIL when fewer than two
     /// different points remain or the line has more points than a block holds.
     HRESULT finishGeometry() override;
@@ -166,10 +162,6 @@ public:
     /// True when an edge touches the box or the box lies inside the area.
     bool intersects(const SPBoxW& rect) const override;
     HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
-    /// Thins every ring as `CPLineW::simplify` thins a line. A ring that would
-    /// be left with fewer than three points is kept whole: it is too small to
-    /// thin, and the outline must not vanish with it.
-    HRESULT simplify(std::int32_t tolerance) override;
     /// Drops repeated points and the rings left with fewer than three; E_FAIL
     /// when the outline is among them or the area exceeds what a block holds.
     HRESULT finishGeometry() override;

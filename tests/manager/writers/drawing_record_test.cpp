@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 #include <limits>
 
@@ -31,77 +30,7 @@ std::vector<std::vector<base::SPIntPoint>> squareWithHole() {
     return {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{40, 40}, {60, 40}, {60, 60}, {40, 60}}};
 }
 
-// The distance from p to the nearest segment of `line`, in doubles.
-double distanceToLine(const base::SPIntPoint& p, const std::vector<base::SPIntPoint>& line) {
-    double best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 1; i < line.size(); ++i) {
-        const double ax = line[i - 1].x, ay = line[i - 1].y, dx = line[i].x - ax, dy = line[i].y - ay;
-        const double length = dx * dx + dy * dy;
-        double t = length == 0 ? 0 : ((p.x - ax) * dx + (p.y - ay) * dy) / length;
-        t = std::clamp(t, 0.0, 1.0);
-        best = std::min(best, std::hypot(p.x - (ax + t * dx), p.y - (ay + t * dy)));
-    }
-    return best;
-}
-
 }  // namespace
-
-TEST(DrawingRecord, PreparationThinsLinesWithinTheTolerance) {
-    // A winding road of 400 points a unit or two apart.
-    std::vector<base::SPIntPoint> road;
-    for (int i = 0; i < 400; ++i)
-        road.push_back({i * 2, static_cast<std::int32_t>(std::lround(30 * std::sin(i / 25.0)))});
-    for (const std::int32_t tolerance : {1, 3}) {
-        CPDrawingLineW line(CPId(kIdSource, 1, 1, 0), 500);
-        line.points = road;
-        ASSERT_EQ(line.prepareGeometry({1, 1, tolerance, 0, 0, 0}), base::S_OK);
-        const std::vector<base::SPIntPoint>& kept = line.points;
-        EXPECT_LT(kept.size(), road.size() / 4) << tolerance;
-        EXPECT_EQ(kept.front(), road.front());
-        EXPECT_EQ(kept.back(), road.back());
-        for (const base::SPIntPoint& p : road) ASSERT_LE(distanceToLine(p, kept), tolerance) << p.x << "," << p.y;
-    }
-
-    // A bump of exactly the tolerance goes, one beyond it stays.
-    CPDrawingLineW line(CPId(kIdSource, 2, 1, 0), 500);
-    line.points = {{0, 0}, {5, 1}, {10, 0}, {20, 0}};
-    ASSERT_EQ(line.simplify(1), base::S_OK);
-    EXPECT_EQ(line.points, (std::vector<base::SPIntPoint>{{0, 0}, {20, 0}}));
-    line.points = {{0, 0}, {5, 2}, {10, 0}};
-    ASSERT_EQ(line.simplify(1), base::S_OK);
-    EXPECT_EQ(line.points.size(), 3u);
-}
-
-TEST(DrawingRecord, AToleranceOfZeroKeepsEveryPointAndANegativeOneIsRefused) {
-    const std::vector<base::SPIntPoint> straight = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
-    CPDrawingLineW line(CPId(kIdSource, 1, 1, 0), 500);
-    line.points = straight;
-    ASSERT_EQ(line.prepareGeometry({1, 1, 0, 0, 0, 0}), base::S_OK);
-    EXPECT_EQ(line.points, straight);
-    ASSERT_EQ(line.simplify(0), base::S_OK);
-    EXPECT_EQ(line.points, straight);
-    EXPECT_EQ(line.simplify(-1), base::E_INVALIDARG);
-    EXPECT_EQ(line.points, straight);
-
-    CPDrawingAreaW area(CPId(kIdSource, 2, 1, 0), 500);
-    area.rings = squareWithHole();
-    EXPECT_EQ(area.simplify(-2), base::E_INVALIDARG);
-    EXPECT_EQ(area.rings, squareWithHole());
-}
-
-TEST(DrawingRecord, PreparationThinsRingsButKeepsThoseTooSmallToThin) {
-    CPDrawingAreaW area(CPId(kIdSource, 1, 1, 0), 500);
-    // An outline with points along its edges, closed on its first point; a
-    // hole with a corner within the tolerance; a sliver narrower than it.
-    area.rings = {{{0, 0}, {50, 0}, {100, 0}, {100, 40}, {100, 100}, {30, 100}, {0, 100}, {0, 0}},
-                  {{40, 40}, {50, 41}, {60, 40}, {60, 60}, {40, 60}},
-                  {{70, 70}, {90, 70}, {80, 71}, {70, 70}}};
-    ASSERT_EQ(area.prepareGeometry({1, 1, 2, 0, 0, 0}), base::S_OK);
-    const std::vector<std::vector<base::SPIntPoint>> expected = {{{0, 0}, {100, 0}, {100, 100}, {0, 100}},
-                                                                 {{40, 40}, {60, 40}, {60, 60}, {40, 60}},
-                                                                 {{70, 70}, {90, 70}, {80, 71}}};
-    EXPECT_EQ(area.rings, expected);
-}
 
 TEST(DrawingRecord, AreaBlockMatchesTheLayoutByHand) {
     CPDrawingAreaW area(CPId(kIdSource, 1, 1, 0), 500);
