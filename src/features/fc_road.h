@@ -13,6 +13,7 @@
 #include "geometry/polyline_geometry.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace features {
 
@@ -49,6 +50,13 @@ public:
     virtual HRESULT getAddressPosition(int element, int point, geometry::CPPOINT* out) = 0;
     virtual HRESULT getAddressStreet(int element, int point, char16_t* text, unsigned capacity) = 0;
     virtual HRESULT getAddressNumber(int element, int point, char16_t* text, unsigned capacity) = 0;
+    /// The road's typed sub-polylines of every element, in element order,
+    /// as lines the road keeps: those without a readable line of two points
+    /// or more are left out. A road whose records hold none gives none; S_OK.
+    virtual HRESULT getOverlayGeometries(std::vector<const geometry::CPPolylineGeometry*>& out) {
+        out.clear();
+        return base::S_OK;
+    }
 
     /// The element's piece of the polyline into out, sharing the road's
     /// points; E_FAIL when the element or its points are out of range.

@@ -913,6 +913,16 @@ int CPK5FCRoadImpl::getPartGeometries(const std::vector<SPFCRoadPart>** parts) {
     return m_totalParts;
 }
 
+HRESULT CPK5FCRoadImpl::getOverlayGeometries(std::vector<const geometry::CPPolylineGeometry*>& out) {
+    out.clear();
+    const std::vector<SPFCRoadPart>* parts = nullptr;
+    getPartGeometries(&parts);
+    if (parts == nullptr) return S_OK;
+    for (const SPFCRoadPart& part : *parts)
+        if (part.line && part.line->getPointCount() >= 2) out.push_back(part.line.get());
+    return S_OK;
+}
+
 int CPK5FCRoadImpl::getElementParts(int element, int* out) {
     if (out != nullptr) *out = 0;
     return getElementPartCount(element);

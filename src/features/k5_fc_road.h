@@ -134,6 +134,8 @@ public:
     HRESULT getAddressPosition(int element, int point, geometry::CPPOINT* out) override;
     HRESULT getAddressStreet(int element, int point, char16_t* text, unsigned capacity) override;
     HRESULT getAddressNumber(int element, int point, char16_t* text, unsigned capacity) override;
+    /// The stored part geometries of every element (`getPartGeometries`).
+    HRESULT getOverlayGeometries(std::vector<const geometry::CPPolylineGeometry*>& out) override;
 
     /// The element record (null for an element out of range).
     const SPFCRoadElement* getElementRecord(int element);

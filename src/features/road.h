@@ -12,8 +12,11 @@
 #include "data/shapes.h"
 #include "features/admin_unit_alike.h"
 #include "features/road_info.h"
+#include "geometry/polyline_geometry.h"
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace features {
 
@@ -25,11 +28,22 @@ inline constexpr std::uint16_t kClassRoadName = 339;
 /// Objects in stored or sorted order.
 using CPObjectArray = base::CPArray<base::CPSmartPtr<data::CPObject>>;
 
+/// The lines of a name's aggregates, one by component in component order,
+/// and the indexes of the name points along each.
+struct SPRoadNameGeometries {
+    std::vector<geometry::CPPolylineGeometry> lines;
+    std::vector<base::CPArray<std::int32_t>> namePoints;
+};
+
 /// The name of a street or the text of a route number: a complex whose
 /// components chain the street's roads.
 class CPRoadName : public data::CPComplex, public IPRoadInfo, public IPWholeRoadInfo {
 public:
     DATA_INTERFACE_CLASS(CPRoadNameClass, kClassRoadName);
+    CPRoadName() = default;
+    CPRoadName(const CPRoadName&) = delete;
+    CPRoadName& operator=(const CPRoadName&) = delete;
+    ~CPRoadName() override;
     const data::CPObjectClass* getClass() override;
 
     /// Non-zero for a route number, 0 for a street name.
@@ -67,6 +81,13 @@ public:
     /// The members of every component aggregate, in order, duplicates kept;
     /// what cannot be fetched is skipped.
     virtual HRESULT getRoads(CPObjectArray& list);
+    /// The joined points of every component aggregate as a line that owns
+    /// them, and its name point indexes; a component that cannot be fetched
+    /// or read gives an empty line and no indexes. Built on the first call
+    /// and kept by the name, which several threads may ask at once; both
+    /// outputs stay valid as long as the name. S_OK; E_POINTER for a null output.
+    virtual HRESULT getAggregateGeometries(const std::vector<geometry::CPPolylineGeometry>** lines,
+                                           const std::vector<base::CPArray<std::int32_t>>** namePoints);
     /// The feature code of the name's unit when it is a settlement (level 8), else 0.
     virtual std::uint16_t getSettlementFeatureCode();
     /// The name itself, with a reference added.
@@ -81,6 +102,9 @@ public:
 protected:
     /// True when the data file that holds the name is open.
     virtual bool hasDataFileCache();
+
+private:
+    std::atomic<SPRoadNameGeometries*> m_geometries{nullptr};  // owned; published once
 };
 
 /// Text shown for a street whose name has no text.

@@ -6,11 +6,14 @@
 #include "features/address_point.h"
 #include "features/admin_unit_alike.h"
 #include "features/drawing_objects.h"
+#include "features/road_aggregate.h"
 #include "features/road_search.h"
 #include "geometry/polyline_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,52 @@ HRESULT CPRoadName::getDisplayName(char16_t* text, unsigned maxLength) {
     if (getName(own, kNameCapacity - 1) != S_OK || own[0] == 0) copyText(own, kNameCapacity, kNamelessStreetText);
     if (!isNumberLike(own) && writePlace(*this, text, maxLength)) appendText(text, maxLength, kPlaceSeparator);
     appendText(text, maxLength, own);
+    return S_OK;
+}
+
+CPRoadName::~CPRoadName() { delete m_geometries.load(); }
+
+namespace {
+
+// The joined points of one component, or an empty line when it is no
+// aggregate or its points cannot be read.
+geometry::CPPolylineGeometry aggregateLine(CPObject* component) {
+    auto* aggregate = dynamic_cast<data::CPAggregate*>(component);
+    if (aggregate == nullptr) return {};
+    const int count = aggregate->getPointCount();
+    if (count <= 0) return {};
+    std::vector<geometry::CPPOINT> points(static_cast<std::size_t>(count));
+    if (base::failed(aggregate->copyPoints(points.data()))) return {};
+    return geometry::CPPolylineGeometry::copyOf(points.data(), static_cast<std::uint32_t>(count));
+}
+
+}  // namespace
+
+HRESULT CPRoadName::getAggregateGeometries(const std::vector<geometry::CPPolylineGeometry>** lines,
+                                           const std::vector<base::CPArray<std::int32_t>>** namePoints) {
+    if (lines == nullptr || namePoints == nullptr) return base::E_POINTER;
+    SPRoadNameGeometries* built = m_geometries.load(std::memory_order_acquire);
+    if (built == nullptr) {
+        auto block = std::make_unique<SPRoadNameGeometries>();
+        const int components = std::max(getComponentCount(), 0);
+        block->lines.reserve(static_cast<std::size_t>(components));
+        block->namePoints.resize(static_cast<std::size_t>(components));
+        for (int i = 0; i < components; ++i) {
+            CPSmartPtr<CPObject> component = getComponent(i);
+            block->lines.push_back(aggregateLine(component.get()));
+            if (auto* named = dynamic_cast<CPRoadNameAggregate*>(component.get());
+                named && base::failed(named->getNamePointIndexes(block->namePoints[static_cast<std::size_t>(i)])))
+                block->namePoints[static_cast<std::size_t>(i)].removeAll();
+        }
+        // The first block published stays; a block built beside it goes.
+        SPRoadNameGeometries* expected = nullptr;
+        if (m_geometries.compare_exchange_strong(expected, block.get(), std::memory_order_acq_rel))
+            built = block.release();
+        else
+            built = expected;
+    }
+    *lines = &built->lines;
+    *namePoints = &built->namePoints;
     return S_OK;
 }
 

@@ -310,6 +310,28 @@ TEST_F(K5Roads, PartsCarryTheirKindsAndGeometries) {
     EXPECT_EQ(r->getElementRecord(2)->firstPartIndex, 2);
 }
 
+// The map draws the parts that have a line over the road: the two parts of kind 2 without geometry give none.
+TEST_F(K5Roads, OverlaySectionsAreThePartsWithALine) {
+    CPK5FCRoadImpl* r = road(kLongRoad);
+    ASSERT_NE(r, nullptr);
+    std::vector<const geometry::CPPolylineGeometry*> sections;
+    ASSERT_EQ(static_cast<CPFCRoad*>(r)->getOverlayGeometries(sections), S_OK);
+    ASSERT_EQ(sections.size(), 3u);
+    const auto ends = [](const geometry::CPPolylineGeometry* line) {
+        const geometry::CPPOINT* p = line->getPoints();
+        return std::vector<int>{p[0].x, p[0].y, p[line->getPointCount() - 1].x, p[line->getPointCount() - 1].y};
+    };
+    EXPECT_EQ(ends(sections[0]), (std::vector<int>{1400, 1200, 1500, 1200}));
+    EXPECT_EQ(ends(sections[1]), (std::vector<int>{1420, 1200, 1450, 1200}));
+    EXPECT_EQ(ends(sections[2]), (std::vector<int>{1500, 1200, 1400, 1200}));
+    // A road without parts has no sections.
+    CPK5FCRoadImpl* plain = road(2);
+    ASSERT_NE(plain, nullptr);
+    sections.push_back(nullptr);
+    ASSERT_EQ(static_cast<CPFCRoad*>(plain)->getOverlayGeometries(sections), S_OK);
+    EXPECT_TRUE(sections.empty());
+}
+
 TEST_F(K5Roads, NearestCentreAndSelection) {
     CPK5FCRoadImpl* r = road(kLongRoad);
     ASSERT_NE(r, nullptr);

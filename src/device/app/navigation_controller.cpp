@@ -278,16 +278,14 @@ HRESULT CPNavigationController::getRoutePoint(const ObjectPtr& object, SPStopPoi
     for (const std::uint16_t id : {features::kClassRoad, features::kClassRoadBrunnel, features::kClassPOI,
                                    features::kClassAddressPoint, features::kClassCrossroad})
         if (hasClass(o, id)) return shapePoint(o, point) ? S_OK : E_FAIL;
-    // A street found by its name enters where the first of its roads does; a name without a road leaves the point
-    // as it is.
+    // A street found by its name enters at half the length of the first line its roads form; a name without a
+    // line leaves the point as it is.
     if (auto* name = dynamic_cast<features::CPRoadName*>(&o); name && hasClass(o, features::kClassRoadName)) {
-        features::CPObjectArray roads;
-        name->getRoads(roads);
-        for (std::uint32_t i = 0; i < roads.getSize(); ++i)
-            if (features::CPRoad* road = features::asRoad(roads[i].get())) {
-                shapePoint(*road, point);
-                break;
-            }
+        const std::vector<geometry::CPPolylineGeometry>* lines = nullptr;
+        const std::vector<base::CPArray<std::int32_t>>* namePoints = nullptr;
+        if (base::succeeded(name->getAggregateGeometries(&lines, &namePoints)) && !lines->empty() &&
+            lines->front().getPointCount() > 0)
+            halfwayPoint(lines->front(), point);
         return S_OK;
     }
     return E_FAIL;

@@ -1,11 +1,14 @@
 #include "kernel/attach/user_points.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "base/containers/ref_count.h"
 #include "base/text/code_page.h"
+#include "base/text/line_parser.h"
 #include "base/text/text_routines.h"
 #include "data/data_errors.h"
 #include "data/object_cache.h"
@@ -61,13 +64,12 @@ void put(platform::File& file, const std::string& text) {
     file.write(text.data(), static_cast<std::uint32_t>(text.size()), done);
 }
 
-/// Reads the next field of a line: up to ";" or the end of the line, cut to the limit. False when the line has no
-/// field left.
-bool nextField(const std::string& line, std::size_t& at, std::size_t limit, std::string& out) {
-    if (at > line.size()) return false;
-    const std::size_t end = std::min(line.find(';', at), line.size());
-    out = line.substr(at, std::min(end - at, limit));
-    at = end + 1;
+/// The n-th (from 1) field of the parser's line, up to ";" or the end of the line, cut to the limit. False when the
+/// line has fewer fields.
+bool field(const base::CPParser& line, std::int32_t n, std::size_t limit, std::string& out) {
+    std::vector<char> buffer(limit + 1, 0);
+    if (failed(line.getNthField(buffer.data(), static_cast<std::int32_t>(buffer.size()), ';', n))) return false;
+    out = buffer.data();
     return true;
 }
 
@@ -98,11 +100,11 @@ std::optional<double> number(const std::string& text) {
 }
 
 /// One line turned into a point of the user data; false when any part of it fails.
-bool importLine(data::CPObjectCache& cache, base::CPCoordConverter* converter, const std::string& line) {
-    std::size_t at = 0;
+bool importLine(data::CPObjectCache& cache, base::CPCoordConverter* converter, const base::CPParser& line) {
     std::string fc, type, x, y, name, info;
-    if (!nextField(line, at, 15, fc) || !nextField(line, at, 2, type) || !nextField(line, at, 15, x) ||
-        !nextField(line, at, 15, y) || !nextField(line, at, 50, name) || !nextField(line, at, 255, info))
+    // The type is read one unit longer than it may be, so that a longer one is seen and refused.
+    if (!field(line, 1, 15, fc) || !field(line, 2, 2, type) || !field(line, 3, 15, x) || !field(line, 4, 15, y) ||
+        !field(line, 5, 50, name) || !field(line, 6, 255, info))
         return false;
     if (type.size() != 1) return false;
     const auto code = number(fc);
@@ -208,17 +210,17 @@ void importUserPoints(data::CPObjectCache& cache) {
 
     base::CPCoordConverter* converter = cache.getCoordConverter();
     int imported = 0, lines = 0;
-    std::size_t at = 0;
-    while (at < content.size()) {
-        std::size_t end = content.find('\n', at);
-        if (end == std::string::npos) end = content.size();
-        std::string line = content.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    // The parser reads the last line again once it stands on the text's end, so it is asked first.
+    base::CPParser parser(content.data(), static_cast<std::int32_t>(std::min<std::size_t>(content.size(), INT32_MAX)));
+    char text[kReportLineLimit + 1] = {};
+    while (!content.empty() && !parser.atEnd()) {
+        parser.nextLine();
         ++lines;
-        const bool ok = importLine(cache, converter, line);
+        const bool ok = importLine(cache, converter, parser);
         if (ok) ++imported;
-        put(report, std::string(ok ? "ok: " : "err: ") + line.substr(0, kReportLineLimit) + "\r\n");
+        // An empty line has no content to copy and is reported as an empty text.
+        if (failed(parser.getLine(text, sizeof text, true))) text[0] = 0;
+        put(report, std::string(ok ? "ok: " : "err: ") + text + "\r\n");
     }
     char summary[96];
     std::snprintf(summary, sizeof summary, "Zaimportowono poprawnie: %d/%d\r\n", imported, lines);

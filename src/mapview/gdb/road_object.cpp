@@ -35,6 +35,11 @@ constexpr std::size_t kFirstLine = 0;
 constexpr std::size_t kStreetFont = 1;
 constexpr std::size_t kSecondLine = 3;
 constexpr std::size_t kThirdLine = 4;
+// Presentations of the road's code plus 200 whose passes draw the overlay sections over the first, the second and
+// the third layer.
+constexpr std::size_t kOverlayOnFirst = 7;
+constexpr std::size_t kOverlayOnSecond = 8;
+constexpr std::size_t kOverlayOnThird = 9;
 constexpr std::size_t kShieldPass = 6;
 constexpr std::size_t kCentredName = 8;
 constexpr std::size_t kReported = 9;
@@ -204,7 +209,7 @@ HRESULT CPGraphicFCRoadObject::getPriorities(CPGraphicDatabase*, std::uint32_t s
     appendPriorities(cache, featureCode, scale, {kFirstLine, kSecondLine, kThirdLine, kReported}, out, count);
     CPPresentationSet q;
     q.fetch(cache, static_cast<std::uint16_t>(featureCode + kRoadOverlayCodeOffset), scale);
-    for (std::size_t i : {7u, 8u, 9u}) q.appendPriority(i, out, count);
+    for (std::size_t i : {kOverlayOnFirst, kOverlayOnSecond, kOverlayOnThird}) q.appendPriority(i, out, count);
     return S_OK;
 }
 
@@ -289,27 +294,64 @@ HRESULT CPGraphicFCRoadObject::drawRoadLines(SPDrawContext* context) {
     const std::uint16_t featureCode = r->getFeatureCode();
     CPPresentationSet p;
     if (!p.fetch(context->presentations, featureCode, context->scale)) return S_OK;
+    // The overlay sections take the line styles of the road's own layers, in the passes of the presentations of
+    // the road's code plus 200.
+    CPPresentationSet q;
+    q.fetch(context->presentations, static_cast<std::uint16_t>(featureCode + kRoadOverlayCodeOffset), context->scale);
     const std::int32_t level = context->level;
     const bool lines = p.inPass(kFirstLine, level) || p.inPass(kSecondLine, level) || p.inPass(kThirdLine, level);
-    if (!lines) return S_OK;  // the road offers no overlay sections to draw in their own passes
+    const bool overlays =
+        q.inPass(kOverlayOnFirst, level) || q.inPass(kOverlayOnSecond, level) || q.inPass(kOverlayOnThird, level);
+    if (!lines && !overlays) return S_OK;
     const double pixel = pixelSize(*context);
     const SPDRect* extent = getExtent();
     if (std::max(std::fabs(extent->right - extent->left), std::fabs(extent->top - extent->bottom)) < pixel) return S_OK;
-    geometry::CPPolylineGeometry* line = r->getPolyline();
-    if (!line || line->getPointCount() < 2) return S_OK;
+    if (lines && !drawLayer(*context, *r, p, pixel)) return S_OK;
+    if (overlays) drawOverlaySections(*context, p, q);
+    return S_OK;
+}
+
+bool CPGraphicFCRoadObject::drawLayer(SPDrawContext& context, data::CPLine& r, const CPPresentationSet& p,
+                                      double pixel) {
+    geometry::CPPolylineGeometry* line = r.getPolyline();
+    if (!line || line->getPointCount() < 2) return false;
     const CPPOINT* thin = nullptr;
     const int kept =
-        simplifyInto(*context, kLinesSlot, line->getPoints(), static_cast<int>(line->getPointCount()), pixel, &thin);
-    if (kept < 2 || (kept == 2 && thin[0] == thin[1])) return S_OK;
+        simplifyInto(context, kLinesSlot, line->getPoints(), static_cast<int>(line->getPointCount()), pixel, &thin);
+    if (kept < 2 || (kept == 2 && thin[0] == thin[1])) return false;
     std::int32_t style = 0;
     for (std::size_t i : {kFirstLine, kSecondLine, kThirdLine}) {
-        if (p.inPass(i, level)) {
+        if (p.inPass(i, context.level)) {
             style = p.glId(i);
             break;
         }
     }
-    context->view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0);
-    return S_OK;
+    context.view->drawPolyline(context.dc, style, thin, kept, 0, 0, 0);
+    return true;
+}
+
+void CPGraphicFCRoadObject::drawOverlaySections(SPDrawContext& context, const CPPresentationSet& p,
+                                                const CPPresentationSet& q) {
+    features::CPFCRoad* r = road();
+    if (!r) return;
+    // The first layer and the third are drawn with flat ends, the second with rounded ones; the first rule that
+    // holds decides.
+    std::int32_t style = 0;
+    bool flat = true;
+    if (p.has(kFirstLine) && q.inPass(kOverlayOnFirst, context.level)) {
+        style = p.glId(kFirstLine);
+    } else if (p.has(kSecondLine) && q.inPass(kOverlayOnSecond, context.level)) {
+        style = p.glId(kSecondLine);
+        flat = false;
+    } else if (p.has(kThirdLine) && q.inPass(kOverlayOnThird, context.level)) {
+        style = p.glId(kThirdLine);
+    }
+    if (style == 0) return;
+    std::vector<const geometry::CPPolylineGeometry*> sections;
+    if (base::failed(r->getOverlayGeometries(sections))) return;
+    for (const geometry::CPPolylineGeometry* section : sections)
+        context.view->drawPolyline(context.dc, style, section->getPoints(), static_cast<int>(section->getPointCount()),
+                                   flat ? 1 : 0, 0, 0);
 }
 
 void CPGraphicFCRoadObject::drawStreetNames(SPDrawContext& context, features::CPFCRoad& road,

@@ -87,6 +87,10 @@ private:
     /// The road as a line: a routing-level road or a plain road of the map data.
     data::CPLine* roadLine() const;
     features::CPFCRoad* road() const;
+    /// The road's line in the layer of this pass; false when the road has no line worth drawing.
+    bool drawLayer(SPDrawContext& context, data::CPLine& road, const CPPresentationSet& p, double pixel);
+    /// The road's overlay sections in the style of the layer whose overlay presentation is in this pass.
+    void drawOverlaySections(SPDrawContext& context, const CPPresentationSet& p, const CPPresentationSet& q);
     void drawStreetNames(SPDrawContext& context, features::CPFCRoad& road, const CPPresentationSet& p);
     void drawShields(SPDrawContext& context, features::CPFCRoad& road);
     /// A street name along the points, with the font of the road's street-name presentation.

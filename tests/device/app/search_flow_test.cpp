@@ -171,7 +171,7 @@ TEST_F(SearchFlow, AnAddressTypedOnTheKeyboardIsFoundChosenAndBecomesTheDestinat
     ASSERT_NE(controller, nullptr);
     ASSERT_EQ(controller->getStopCount(), 1) << "the found street is the destination";
 
-    // The destination lies on the street: halfway along its first road, inside the box of its roads.
+    // The destination lies on the street: halfway along the first line its roads form, inside the box of its roads.
     device::CalculatorPtr calc = device::currentCalculator();
     ASSERT_NE(calc, nullptr);
     data::CPObjectCache* cache = nullptr;
@@ -198,6 +198,13 @@ TEST_F(SearchFlow, AnAddressTypedOnTheKeyboardIsFoundChosenAndBecomesTheDestinat
     const base::SPDPoint& at = calc->getStop(0)->getPosition();
     EXPECT_TRUE(at.x >= left && at.x <= right && at.y >= bottom && at.y <= top)
         << at.x << "," << at.y << " outside " << left << ".." << right << " x " << bottom << ".." << top;
+    const std::vector<geometry::CPPolylineGeometry>* lines = nullptr;
+    const std::vector<base::CPArray<std::int32_t>>* namePoints = nullptr;
+    ASSERT_EQ(name->getAggregateGeometries(&lines, &namePoints), base::S_OK);
+    ASSERT_FALSE(lines->empty());
+    geometry::CPPOINT middle{};
+    ASSERT_EQ(lines->front().getMidPoint(&middle), base::S_OK);
+    EXPECT_LT(std::hypot(at.x - middle.x, at.y - middle.y), 1.5) << "halfway along the first line";
 }
 
 // The prompts follow the text as it stands after each key of the computer's keyboard, not as it stood before it:

@@ -12,11 +12,13 @@
 #include "data/region_usage.h"
 #include "data/road_graph.h"
 #include "features/kvdf_regular_road.h"
+#include "features/road.h"
 #include "features/road_network_classes.h"
 #include "features/road_search.h"
 #include "features/settlement.h"
 #include "geometry/calculator/geom_calculator.h"
 #include "manager/writers/objects_w.h"
+#include "manager/writers/road_name_w.h"
 #include "manager/writers/road_w.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
@@ -417,6 +419,89 @@ TEST_F(Liechtenstein, RoadsWhoseNamesAreNotSignedAreStoredSo) {
     // A road cut where its nodes are missing may be stored as several roads, each with the flag.
     EXPECT_GE(flagged, marked);
     EXPECT_LT(flagged, 2 * marked);
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+    data::clearRegionUsage();
+}
+
+// A street's line is its name aggregate's roads joined end to end: as long as its roads together, from the first
+// road's end to the last one's, built once and handed to every caller alike.
+TEST_F(Liechtenstein, AStreetsLinesJoinItsRoadsAndAreBuiltOnce) {
+    constexpr int kVolume = 1;
+    data::CPObjectCache* objects = nullptr;
+    data::getObjectCache(&objects);
+    ASSERT_EQ(data::CPKVDFCache::registerDataFile(
+                  platform::paths().fromHost(*folder_ / "maps" / "liechtenstein.kvdf").c_str(), kVolume),
+              base::S_OK);
+    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kVolume);
+    ASSERT_NE(file, nullptr);
+    base::SPDRect everything;
+    everything.set(-1e9, 1e9, 1e9, -1e9);
+    data::CPCollectionArray regions;
+    ASSERT_EQ(file->getObjectsInRect(everything, regions), base::S_OK);
+    ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
+    const auto lengthOf = [](const geometry::CPPOINT* p, std::uint32_t n) {
+        double length = 0;
+        for (std::uint32_t i = 1; i < n; ++i)
+            length += std::hypot(double(p[i].x) - p[i - 1].x, double(p[i].y) - p[i - 1].y);
+        return length;
+    };
+    long streets = 0, joined = 0, aulestrasse = 0;
+    for (int r = 1; r <= file->getHighestRegionNumber(); ++r) {
+        base::CPSmartPtr<data::CPProxyRegion> region = file->getRegionPtr(r);
+        if (!region.get()) continue;
+        for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
+            data::IDObject_t id = manager::makeObjectId(r, slot, kVolume);
+            if (file->classIdOf(id) != manager::kClassRoadNameRegular) continue;
+            bool ghost = false;
+            if (!region->recordOfSlot(slot, &ghost) || ghost) continue;
+            base::CPSmartPtr<data::CPObject> object;
+            if (base::failed(objects->getObject(&id, &object)) || !object) continue;
+            auto* name = dynamic_cast<features::CPRoadName*>(object.get());
+            if (!name || name->isRouteNumber()) continue;
+            ++streets;
+            const std::vector<geometry::CPPolylineGeometry>* lines = nullptr;
+            const std::vector<base::CPArray<std::int32_t>>* namePoints = nullptr;
+            ASSERT_EQ(name->getAggregateGeometries(&lines, &namePoints), base::S_OK);
+            ASSERT_EQ(lines->size(), static_cast<std::size_t>(name->getComponentCount()));
+            ASSERT_EQ(namePoints->size(), lines->size());
+            const std::vector<geometry::CPPolylineGeometry>* again = nullptr;
+            const std::vector<base::CPArray<std::int32_t>>* againPoints = nullptr;
+            ASSERT_EQ(name->getAggregateGeometries(&again, &againPoints), base::S_OK);
+            EXPECT_EQ(again, lines);
+            EXPECT_EQ(againPoints, namePoints);
+            for (int c = 0; c < name->getComponentCount(); ++c) {
+                auto* aggregate = dynamic_cast<data::CPAggregate*>(name->getComponent(c).get());
+                ASSERT_NE(aggregate, nullptr);
+                const geometry::CPPolylineGeometry& line = (*lines)[static_cast<std::size_t>(c)];
+                ASSERT_EQ(line.getPointCount(), static_cast<std::uint32_t>(aggregate->getPointCount()));
+                double members = 0;
+                std::vector<geometry::CPPOINT> ends;
+                for (int m = 0; m < aggregate->getMemberCount(); ++m) {
+                    base::CPSmartPtr<data::CPObject> member = aggregate->getMember(m);
+                    auto* road = member ? features::asRoad(member.get()) : nullptr;
+                    ASSERT_NE(road, nullptr);
+                    auto* shape = dynamic_cast<geometry::CPPolylineGeometry*>(road->getGeometry());
+                    ASSERT_NE(shape, nullptr);
+                    members += lengthOf(shape->getPoints(), shape->getPointCount());
+                    ends.push_back(shape->getPoints()[0]);
+                    ends.push_back(shape->getPoints()[shape->getPointCount() - 1]);
+                }
+                EXPECT_NEAR(lengthOf(line.getPoints(), line.getPointCount()), members, 1e-6 * members + 1e-9);
+                // The line begins at an end of its first road and ends at an end of its last one.
+                const geometry::CPPOINT first = line.getPoints()[0], last = line.getPoints()[line.getPointCount() - 1];
+                EXPECT_TRUE(first == ends[0] || first == ends[1]);
+                EXPECT_TRUE(last == ends[ends.size() - 2] || last == ends.back());
+                joined += aggregate->getMemberCount() > 1;
+            }
+            char16_t text[256] = {};
+            if (name->getName(text, 256) == base::S_OK && std::u16string(text) == u"Äulestrasse")
+                aulestrasse += static_cast<long>(lines->size());
+        }
+    }
+    EXPECT_GT(streets, 500);
+    EXPECT_GT(joined, 100) << "streets of several roads";
+    EXPECT_GT(aulestrasse, 0);
     data::CPKVDFCache::closeAllDataFiles();
     data::destroyObjectCache();
     data::clearRegionUsage();

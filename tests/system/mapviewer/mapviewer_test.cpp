@@ -432,6 +432,29 @@ TEST_F(Liechtenstein, AreasReachTheEdgesOfTheFrameAtEveryScale) {
     }
 }
 
+// Areas carry a thin dark outline at street scales only: drawn at the overview as well, the outlines of thousands
+// of fields and woods ran together into a dark scribble that hid the roads.
+TEST_F(Liechtenstein, AreaOutlinesAreDrawnAtStreetScalesOnly) {
+    const auto darkShare = [&](const std::string& view) {
+        const Outcome drawn = viewCountry("--png " + quoted(png().string()) + " --width 800 --height 480" + view);
+        EXPECT_EQ(drawn.status, 0) << drawn.output;
+        Picture picture;
+        if (!decodePng(png(), picture)) return -1.0;
+        int dark = 0;
+        for (const std::uint32_t c : picture.pixels)
+            dark += ((c >> 16) & 0xFF) < 60 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60;
+        return 100.0 * dark / static_cast<double>(picture.pixels.size());
+    };
+    // The whole country, and Vaduz's houses.
+    const double overview = darkShare(" --scale 200000 --center -86462,-13958");
+    const double streets = darkShare(" --scale 2000 --center -87349,-15142");
+    // With outlines the overview was a tenth dark; its names alone take well under one per cent.
+    EXPECT_GE(overview, 0.0);
+    EXPECT_LT(overview, 1.0);
+    // Every house keeps its outline close up.
+    EXPECT_GT(streets, 2.0);
+}
+
 /// A bus stop alone in the middle of its map: two streets far to the north and the south give the map its extent,
 /// so that the first view is centred on the stop.
 class LoneBusStop : public SampleTown {
