@@ -1922,7 +1922,10 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, std::size_t count
             return E_FAIL;
         }
         progress.show("writing the map sets", 0);
-        const HRESULT hr = writeDataSet(folder, dataSetName(input), collector, options,
+        // The programs know a set's files by their names alone in places: each set's are its own.
+        std::string name = dataSetName(input) + "-" + kSetFolders[made];
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        const HRESULT hr = writeDataSet(folder, name, collector, options,
                                         kMapVolume + static_cast<std::uint32_t>(made), part);
         if (base::failed(hr)) {
             report.error = "map set " + std::string(kSetFolders[made]) + ": " + part.error;
