@@ -1925,8 +1925,8 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, std::size_t count
         // The programs know a set's files by their names alone in places: each set's are its own.
         std::string name = dataSetName(input) + "-" + kSetFolders[made];
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-        const HRESULT hr = writeDataSet(folder, name, collector, options,
-                                        kMapVolume + static_cast<std::uint32_t>(made), part);
+        const HRESULT hr =
+            writeDataSet(folder, name, collector, options, kMapVolume + static_cast<std::uint32_t>(made), part);
         if (base::failed(hr)) {
             report.error = "map set " + std::string(kSetFolders[made]) + ": " + part.error;
             return E_FAIL;
