@@ -797,11 +797,12 @@ private:
     }
 
     // In a map of several sets, a road keeps in each set the pieces between
-    // its nodes that start in the set's band; where it leaves one band for
-    // another, the node between is a border node of both sets' graphs:
+    // its nodes that start in the set's band. Every node reached from another
+    // band is a border node, numbered alike in every set, so that the graphs
+    // of the sets meet there:
     //
-    //     A---B---C | D---E---F---G | H      bands |; the piece C-D starts in the first
-    //     [A B C D]   [D E F G H]            D joins the two sets, and is numbered in each
+    //     A---B---C | D---E---F---G | H      three bands; C-D starts in the first, G-H in the second
+    //     [A B C D]   [D E F G H]            D and H are border nodes; the third set's roads go on from H
     std::vector<std::pair<std::size_t, std::size_t>> ownStretches(
         const osmium::WayNodeList& nodes, const std::vector<std::pair<std::size_t, std::size_t>>& stretches) {
         std::vector<std::pair<std::size_t, std::size_t>> own;
@@ -811,7 +812,9 @@ private:
         for (const auto& [first, end] : stretches) {
             std::size_t runStart = first;
             bool running = false;
-            for (std::size_t i = first; i + 1 < end; ++i) {
+            // A node is a border node where the piece before it comes from another band, its way's last node too:
+            // a road of one piece may cross the edge, and another set's roads go on from its end.
+            for (std::size_t i = first; i < end; ++i) {
                 const std::size_t set = setOf(i);
                 if (i > first && set != setOf(i - 1)) {
                     const OsmId node = nodes[i].ref();
@@ -822,6 +825,7 @@ private:
                             ++seamsBeyondNumbering;
                     }
                 }
+                if (i + 1 == end) break;
                 if (set == ownSet && !running) runStart = i, running = true;
                 if (set != ownSet && running) own.emplace_back(runStart, i + 1), running = false;
             }
