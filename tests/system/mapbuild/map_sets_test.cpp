@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -125,6 +126,39 @@ TEST_F(MapSetsOfLiechtenstein, TownsAndStreetsAreFoundInEitherSet) {
         ASSERT_EQ(out.status, 0) << out.output;
         EXPECT_FALSE(mapquerytest::results(out.output).empty()) << town << " " << street << ": " << out.output;
     }
+}
+
+TEST_F(MapSetsOfLiechtenstein, ABuildOfSetsThatTheDiskCannotHoldLeavesThePreviousMapWhole) {
+    // The previous map is the one set; a data file may not grow past 2 MB, which each set's passes.
+    const fs::path maps = *folder_ / "full";
+    fs::copy(*folder_ / "one", maps);
+    const auto files = [&] {
+        std::map<std::string, std::uintmax_t> sizes;
+        for (const auto& entry : fs::recursive_directory_iterator(maps))
+            sizes[entry.path().lexically_relative(maps).string()] = entry.is_regular_file() ? entry.file_size() : 0;
+        return sizes;
+    };
+    const auto before = files();
+    const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
+    const std::string build = "export WENDAR_MAPBUILD_SET_OBJECTS=60000; ulimit -f 2000; exec " +
+                              std::string(MAPBUILD_PROGRAM) + " " + quoted(*source) + " " + quoted(maps);
+    // A write refused: a clear error, nothing reported as made.
+    const Outcome refused = run("bash -c " + testsupport::shellQuoted("trap \"\" XFSZ; " + build));
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("nothing written: map set D1"), std::string::npos) << refused.output;
+    EXPECT_EQ(files(), before);
+    // The build killed where the file passes the limit.
+    const Outcome killed = run("bash -c " + testsupport::shellQuoted(build));
+    EXPECT_NE(killed.status, 0);
+    EXPECT_EQ(files(), before);
+    // The next build clears what the killed one left, and puts the sets in the one set's place.
+    const Outcome next = run("WENDAR_MAPBUILD_SET_OBJECTS=60000 " + std::string(MAPBUILD_PROGRAM) + " " +
+                             quoted(*source) + " " + quoted(maps));
+    ASSERT_EQ(next.status, 0) << next.output;
+    EXPECT_TRUE(fs::is_directory(maps / "D2"));
+    EXPECT_FALSE(fs::exists(maps / "liechtenstein.kvdf"));
+    for (const auto& entry : fs::directory_iterator(folder_->path()))
+        EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
 }
 
 }  // namespace
