@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -30,6 +31,8 @@ using mapquerytest::Outcome;
 
 constexpr int kGrid = 16;
 constexpr int kLastTile = kGrid * kGrid;
+/// In the second row from the south, of the first set; no copy's number starts with its own.
+constexpr int kFirstSetTile = 30;
 constexpr double kVaduzLat = 47.1410, kVaduzLon = 9.5209;
 constexpr double kBalzersLat = 47.0667, kBalzersLon = 9.5025;
 constexpr double kRuggellLat = 47.2386, kRuggellLon = 9.5262;
@@ -171,10 +174,13 @@ TEST_F(Country16, TheLastCopysVaduzIsFound) {
     ASSERT_FALSE(found.empty()) << out.output;
     for (const auto& r : found)
         EXPECT_TRUE(holds(kLastTile, r.at.lat, r.at.lon)) << r.text << " " << r.at.lat << "," << r.at.lon;
-    const Outcome first = mapquery(maps().string(), {"search", "Vaduz 1", "Städtle", "5"});
+    // A copy of the first set, whose number begins no other copy's.
+    const Outcome first =
+        mapquery(maps().string(), {"search", "Vaduz " + std::to_string(kFirstSetTile), "Städtle", "5"});
     const auto inFirst = mapquerytest::results(first.output);
     ASSERT_FALSE(inFirst.empty()) << first.output;
-    EXPECT_TRUE(holds(1, inFirst.front().at.lat, inFirst.front().at.lon)) << "the first copy's own Vaduz";
+    for (const auto& r : inFirst)
+        EXPECT_TRUE(holds(kFirstSetTile, r.at.lat, r.at.lon)) << r.text << " " << r.at.lat << "," << r.at.lon;
 }
 
 TEST_F(Country16, MapframeDrawsTheLastCopysVaduzAndTheSeamBetweenTwoSets) {
@@ -184,20 +190,30 @@ TEST_F(Country16, MapframeDrawsTheLastCopysVaduzAndTheSeamBetweenTwoSets) {
     const auto [many, commonest] = colours(vaduz, vaduz.height() / 2, vaduz.height());
     EXPECT_GT(many, 50u);
     EXPECT_LT(commonest, 0.9);
-    // The sets are bands across the longer side; seen from above, the edge between the first two runs through the
-    // middle of the frame, and the roads of both sets are drawn on either side of it.
+    // The sets are bands across the longer side, the copies of a band's edge rows far from it. Seen from above, at
+    // a scale that reaches both copies, the edge between the first two sets runs through the middle of the frame,
+    // and a road that joins the copies is drawn across it: a colour other than the ground's shows in rows well
+    // above and well below the middle, away from the buttons at the sides and the position mark at the centre.
     const std::vector<std::string> setFolders = sets();
     ASSERT_GE(setFolders.size(), 2u);
     const int rowsPerSet = (kGrid + static_cast<int>(setFolders.size()) - 1) / static_cast<int>(setFolders.size());
     const std::pair<double, double> seam{tile_.south + rowsPerSet * tile_.height, kVaduzLon};
-    const QImage across = frame(seam, "50000", "0", "seam.png");
+    const QImage across = frame(seam, "600000", "0", "seam.png");
     ASSERT_EQ(across.height(), 480);
-    const auto north = colours(across, 40, across.height() / 2 - 10);
-    const auto south = colours(across, across.height() / 2 + 10, across.height() - 40);
-    EXPECT_GT(north.first, 20u) << "the northern set's side";
-    EXPECT_GT(south.first, 20u) << "the southern set's side";
-    EXPECT_LT(north.second, 0.95);
-    EXPECT_LT(south.second, 0.95);
+    const auto coloursIn = [&](int top, int bottom) {
+        std::map<QRgb, int> seen;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 120; x < across.width() - 120; ++x) ++seen[across.pixel(x, y)];
+        return seen;
+    };
+    const auto north = coloursIn(20, across.height() / 2 - 40), south = coloursIn(across.height() / 2 + 40, 460);
+    const auto ground = std::max_element(north.begin(), north.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first;
+    int shared = 0;
+    for (const auto& [colour, n] : north)
+        if (colour != ground && n >= 20 && south.count(colour) && south.at(colour) >= 20) ++shared;
+    EXPECT_GT(shared, 0) << "a road drawn across the edge between the sets";
 }
 
 }  // namespace
