@@ -1909,6 +1909,7 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, std::size_t count
             return E_FAIL;
         }
         CPCollector& collector = *reading.collector;
+        // The boundaries of units stand in every set; a band with nothing else of its own makes none.
         if (objectEstimate(collector) == collector.units.size()) continue;
         if (objectEstimate(collector) > objectsPerSet() * 2) {
             report.error = "one band of the map holds about " + std::to_string(objectEstimate(collector)) +
@@ -1927,8 +1928,9 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, std::size_t count
         }
         progress.show("writing the map sets", 0);
         // The programs know a set's files by their names alone in places: each set's are its own.
-        std::string name = dataSetName(input) + "-" + kSetFolders[made];
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::string folderName = kSetFolders[made];
+        folderName[0] = 'd';
+        const std::string name = dataSetName(input) + "-" + folderName;
         const HRESULT hr =
             writeDataSet(folder, name, collector, options, kMapVolume + static_cast<std::uint32_t>(made), part);
         if (base::failed(hr)) {
