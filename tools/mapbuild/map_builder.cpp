@@ -1883,21 +1883,16 @@ HRESULT writeRootGraphData(const fs::path& root, SPBuildReport& report) {
     return S_OK;
 }
 
+/// Returned when a band of the map holds more than a set takes.
+constexpr HRESULT kErrTooFewSets = base::resultCode(0xC0049001u);
+
 // A map too large for one data file: the input is read again for each set,
 // which keeps the objects of its band alone, and the set is written into the
 // folder of its slot under the map's folder. A band without objects makes no
-// set. The whole reading is given back first.
-HRESULT writeSets(const fs::path& input, const fs::path& work, std::size_t count, const SPBuildOptions& options,
-                  CPProgress& progress, SPReading& whole, SPBuildReport& report) {
-    if (count > kMaxSets) {
-        report.error = "the map would take " + std::to_string(count) + " map sets (" + report.setsWhy +
-                       "), and the programs attach at most " + std::to_string(kMaxSets);
-        return E_FAIL;
-    }
-    const SPGeoExtent region = whole.collector->region ? *whole.collector->region : extentOf(*whole.collector);
-    whole.collector.reset();
-    whole.encoder.reset();
-    trimHeap();
+// set. kErrTooFewSets, with the band's objects in `crowded`, when a band holds
+// far more than a set's share.
+HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent& region, std::size_t count,
+                  const SPBuildOptions& options, CPProgress& progress, SPBuildReport& report, std::size_t& crowded) {
     const CPMapSets sets(region, count);
     const SPBuildReport read = report;
     std::size_t made = 0;
@@ -1911,10 +1906,10 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, std::size_t count
         CPCollector& collector = *reading.collector;
         // The boundaries of units stand in every set; a band with nothing else of its own makes none.
         if (objectEstimate(collector) == collector.units.size()) continue;
+        // The objects lie unevenly: a band far above a set's share takes more, narrower bands.
         if (objectEstimate(collector) > objectsPerSet() * 2) {
-            report.error = "one band of the map holds about " + std::to_string(objectEstimate(collector)) +
-                           " objects, more than one data file is given; its region cannot be made smaller";
-            return E_FAIL;
+            crowded = objectEstimate(collector);
+            return kErrTooFewSets;
         }
         collector.network.seamNodes = &collector.seamNodes;
         if (collector.seamsBeyondNumbering)
@@ -1943,6 +1938,38 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, std::size_t count
     report.sets = made;
     if (base::failed(writeScaleBands(work, report))) return E_FAIL;
     return writeRootGraphData(work, report);
+}
+
+// The map as several sets: the whole reading given back, the sets written
+// band by band, and written again in more, narrower bands where a band holds
+// far more than its share, up to the most sets the programs attach.
+HRESULT writeManySets(const fs::path& input, const fs::path& work, std::size_t count, const SPBuildOptions& options,
+                      CPProgress& progress, SPReading& whole, SPBuildReport& report) {
+    const SPGeoExtent region = whole.collector->region ? *whole.collector->region : extentOf(*whole.collector);
+    whole.collector.reset();
+    whole.encoder.reset();
+    trimHeap();
+    const SPBuildReport read = report;
+    for (;;) {
+        if (count > kMaxSets) {
+            report.error = "the map would take " + std::to_string(count) + " map sets (" + report.setsWhy +
+                           "), and the programs attach at most " + std::to_string(kMaxSets);
+            return E_FAIL;
+        }
+        std::size_t crowded = 0;
+        const HRESULT hr = writeSets(input, work, region, count, options, progress, report, crowded);
+        if (hr != kErrTooFewSets) return hr;
+        if (count == kMaxSets) {
+            report.error = "a band of the map holds about " + std::to_string(crowded) +
+                           " objects, more than one data file is given, in the most map sets the programs attach";
+            return E_FAIL;
+        }
+        // What the bands written so far hold goes; the sets are made again from the whole reading's report.
+        std::error_code ec;
+        for (const char* folder : kSetFolders) fs::remove_all(work / folder, ec);
+        report = read;
+        count = std::min(kMaxSets, std::max(count + 1, count * crowded / objectsPerSet()));
+    }
 }
 
 }  // namespace
@@ -1992,7 +2019,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     if (const std::size_t count = setsFor(objects, perSet); count > 1) {
         report.setsWhy = "about " + std::to_string(objects) + " objects, more than the " + std::to_string(perSet) +
                          " that one data file is given";
-        if (base::failed(writeSets(input, work, count, options, progress, reading, report)))
+        if (base::failed(writeManySets(input, work, count, options, progress, reading, report)))
             return giveUp(report.error);
     } else {
         progress.show("writing the data set", 0);

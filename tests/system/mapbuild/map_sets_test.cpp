@@ -161,4 +161,53 @@ TEST_F(MapSetsOfLiechtenstein, ABuildOfSetsThatTheDiskCannotHoldLeavesThePreviou
         EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
 }
 
+/// A town of `houses` house numbers along two streets, drawn `width` degrees from west to east at the west end of a
+/// region that reaches a village a degree to the east.
+void writeTown(const fs::path& osm, int houses, double width) {
+    std::ofstream out(osm);
+    out << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6' generator='test'>\n"
+        << "<bounds minlat='47.0' minlon='9.0' maxlat='47.1' maxlon='10.0'/>\n"
+        << "<node id='1' lat='47.05' lon='9.1' version='1'><tag k='place' v='city'/><tag k='name' v='Grossstadt'/>"
+           "</node>\n"
+        << "<node id='2' lat='47.05' lon='9.99' version='1'><tag k='place' v='village'/><tag k='name' v='Fern'/>"
+           "</node>\n";
+    for (int street = 0; street < 2; ++street)
+        out << "<node id='" << 10 + 2 * street << "' lat='" << 47.01 + 0.01 * street << "' lon='9.001' version='1'/>\n"
+            << "<node id='" << 11 + 2 * street << "' lat='" << 47.01 + 0.01 * street << "' lon='" << 9.001 + width
+            << "' version='1'/>\n";
+    for (int i = 0; i < houses; ++i) {
+        const int street = i % 2, number = i / 2 + 1;
+        out << "<node id='" << 100 + i << "' lat='" << 47.0101 + 0.01 * street << "' lon='"
+            << 9.001 + width * number / (houses / 2 + 1) << "' version='1'><tag k='addr:street' v='Strasse " << street
+            << "'/><tag k='addr:housenumber' v='" << number << "'/><tag k='addr:city' v='Grossstadt'/></node>\n";
+    }
+    for (int street = 0; street < 2; ++street)
+        out << "<way id='" << 1 + street << "' version='1'><nd ref='" << 10 + 2 * street << "'/><nd ref='"
+            << 11 + 2 * street << "'/><tag k='highway' v='residential'/><tag k='name' v='Strasse " << street
+            << "'/></way>\n";
+    out << "</osm>\n";
+}
+
+TEST(MapSets, ABandFarAboveItsShareIsSplitIntoNarrowerOnesAndATownThatCannotBeIsRefused) {
+    testsupport::TempFolder folder;
+    // Some 12,000 objects at 4,100 a set: three bands of a third of a degree, of which the first holds the whole
+    // town; in eight narrower bands it lies in two.
+    const std::string build = "WENDAR_MAPBUILD_SET_OBJECTS=4100 " + std::string(MAPBUILD_PROGRAM) + " --country LI ";
+    writeTown(folder / "spread.osm", 6000, 0.198);
+    const Outcome spread = run(build + quoted(folder / "spread.osm") + " " + quoted(folder / "spread"));
+    ASSERT_EQ(spread.status, 0) << spread.output;
+    EXPECT_EQ(reported(spread.output, "map sets"), 3) << spread.output;
+    EXPECT_TRUE(fs::is_directory(folder / "spread" / "D3"));
+    EXPECT_FALSE(fs::exists(folder / "spread" / "D4"));
+    const auto village = mapquerytest::mapquery((folder / "spread").string(), {"search", "Fern", ""});
+    EXPECT_FALSE(mapquerytest::results(village.output).empty()) << village.output;
+
+    // The same town in a few hundred metres: no band holds less of it, and nothing is made.
+    writeTown(folder / "dense.osm", 6000, 0.004);
+    const Outcome dense = run(build + quoted(folder / "dense.osm") + " " + quoted(folder / "dense"));
+    EXPECT_EQ(dense.status, 1) << dense.output;
+    EXPECT_NE(dense.output.find("nothing written: a band of the map holds about"), std::string::npos) << dense.output;
+    EXPECT_FALSE(fs::exists(folder / "dense"));
+}
+
 }  // namespace
