@@ -167,14 +167,19 @@ wendar_demo_map_sheets() { wendar_demo_copy_built res3d "$1" "the 3D map draws n
 
 # The program's configuration file, wendar.ini, by which the PC manager finds
 # the program on the device and tells its version and its data sets: one key a
-# data file of Maps. A wendar.ini already there stays.
+# data file of Maps (of its slot folder, Maps\D1, ..., in a map of several
+# sets). A wendar.ini already there stays.
 wendar_demo_application() {
   local program=$1
   [[ -f "$program/wendar.ini" ]] && return 0
   {
     printf '[Wendar]\nVersion=2.1\n\n[KVDF]\n'
     for data in "$program"/Maps/*.kvdf; do
-      [[ -f $data ]] && printf '%s=Maps\n' "$(basename "$data" .kvdf)"
+      if [[ -f $data ]]; then printf '%s=Maps\n' "$(basename "$data" .kvdf)"; fi
+    done
+    # A map of several sets: each data file in the slot folder of its set.
+    for data in "$program"/Maps/D[0-9]/*.kvdf; do
+      if [[ -f $data ]]; then printf '%s=Maps\\%s\n' "$(basename "$data" .kvdf)" "$(basename "$(dirname "$data")")"; fi
     done
   } > "$program/wendar.ini"
 }
@@ -195,7 +200,8 @@ wendar_demo_map() {
   local stamp="$demo/map.built" builder=""
   [[ -n $mapbuild ]] && builder=$(sha1sum "$mapbuild" | cut -d' ' -f1)
   local real="${WENDAR_TEST_DATA:-}/liechtenstein.osm.pbf"
-  if [[ -z $osm ]] && compgen -G "$maps/*.kvd?" >/dev/null; then
+  # A map of several sets keeps each in a slot folder of its own (D1, D2, ...).
+  if [[ -z $osm ]] && { compgen -G "$maps/*.kvd?" || compgen -G "$maps/D[0-9]/*.kvd?"; } >/dev/null; then
     local made_by="" source=""
     if [[ -f $stamp ]]; then { read -r made_by; read -r source; } <"$stamp"; fi
     [[ -z $builder || $made_by == "$builder" ]] && return 0

@@ -1,5 +1,6 @@
 #include "device/app/data_set_chooser.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,19 @@ std::u16string firstDataFileTitle(const data::SPDataSetFolder& slot) {
     return info.name.substr(0, dot);
 }
 
+/// The map that a slot's set is part of, when the map builder wrote the map as several sets: the title of its
+/// data file less the set's own folder ("country" of "country-d1" in D1); empty for a set that is a map alone.
+std::u16string mapOfSet(const data::SPDataSetFolder& slot) {
+    if (!slot.relative) return {};
+    const std::u16string title = firstDataFileTitle(slot);
+    std::u16string suffix = u"-" + slot.folder;
+    for (char16_t& c : suffix)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (title.size() <= suffix.size() || title.compare(title.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return {};
+    return title.substr(0, title.size() - suffix.size());
+}
+
 }  // namespace
 
 CPDataSetChooser& CPDataSetChooser::instance() {
@@ -77,13 +91,27 @@ int CPDataSetChooser::chooseSlots(data::SPDataSetFolder* slots, int count) {
     // A damaged set is passed over while a whole one is there; alone, it is attached and its damage reported.
     if (usable.empty()) return static_cast<int>(damaged.size());
     for (const int slot : damaged) slots[slot].enabled = 0;
-    if (usable.size() <= 1) return static_cast<int>(usable.size());
-
-    int chosen = -1;
-    const std::u16string kept = keptChoice();
-    for (const int slot : usable)
-        if (!kept.empty() && choiceNameOf(slots[slot]) == kept) chosen = slot;
-    if (chosen < 0) {
+    // The sets of one map, which the map builder writes into several slots when one data file cannot hold the
+    // map, are one choice, attached together: the driver chooses among maps.
+    std::vector<std::vector<int>> maps;
+    std::vector<std::u16string> mapNames;
+    for (const int slot : usable) {
+        const std::u16string name = mapOfSet(slots[slot]);
+        const auto same = std::find(mapNames.begin(), mapNames.end(), name);
+        if (name.empty() || same == mapNames.end()) {
+            maps.push_back({slot});
+            mapNames.push_back(name);
+        } else {
+            maps[static_cast<std::size_t>(same - mapNames.begin())].push_back(slot);
+        }
+    }
+    std::size_t chosen = maps.size();
+    if (maps.size() == 1) chosen = 0;
+    const std::u16string kept = chosen == 0 ? std::u16string() : keptChoice();
+    for (std::size_t m = 0; m < maps.size() && chosen == maps.size(); ++m)
+        for (const int slot : maps[m])
+            if (!kept.empty() && choiceNameOf(slots[slot]) == kept) chosen = m;
+    if (chosen == maps.size()) {
         // The program's screen is put up only once it has started; the question comes before, and so puts the
         // screen up for its own time.
         CQVApp* app = CQVApp::getApp();
@@ -93,14 +121,15 @@ int CPDataSetChooser::chooseSlots(data::SPDataSetFolder* slots, int count) {
             screen = std::make_unique<platform::ScreenHost>(*frame, kFrameTitle, false);
             screen->show();
         }
-        // The sets are offered in turn; declining all but the last leaves the last.
-        for (std::size_t i = 0; i + 1 < usable.size() && chosen < 0; ++i)
-            if (askFor(slots[usable[i]], static_cast<int>(usable.size()))) chosen = usable[i];
-        if (chosen < 0) chosen = usable.back();
-        keepChoice(choiceNameOf(slots[chosen]));
+        // The maps are offered in turn; declining all but the last leaves the last.
+        for (std::size_t i = 0; i + 1 < maps.size() && chosen == maps.size(); ++i)
+            if (askFor(slots[maps[i].front()], static_cast<int>(maps.size()))) chosen = i;
+        if (chosen == maps.size()) chosen = maps.size() - 1;
+        keepChoice(choiceNameOf(slots[maps[chosen].front()]));
     }
-    for (const int slot : usable) slots[slot].enabled = slot == chosen ? 1 : 0;
-    return 1;
+    for (const int slot : usable) slots[slot].enabled = 0;
+    for (const int slot : maps[chosen]) slots[slot].enabled = 1;
+    return static_cast<int>(maps[chosen].size());
 }
 
 bool CPDataSetChooser::askFor(const data::SPDataSetFolder& slot, int offered) {

@@ -2,7 +2,8 @@
 // The driver's choice of map set. A device may hold several map sets, each in
 // a folder of its own under the map folder; at start the data-set manager
 // hands the folders it found to this chooser, which leaves one of them
-// enabled. With one usable set nothing is asked. With several, the set kept
+// enabled, or the sets of one map, which are attached together. With one
+// usable map nothing is asked. With several, the set kept
 // from an earlier start is taken again; when none was kept, or the kept one is
 // no longer usable, the driver is asked set by set, and the answer is kept in
 // the user's settings for the next start.

@@ -172,6 +172,34 @@ TEST_F(MapSetStart, TheDriverChoosesOneOfTwoSetsAndTheNextStartKeepsIt) {
     EXPECT_NE(device.read("user.ini").find("Chosen=D1"), std::string::npos);
 }
 
+TEST_F(MapSetStart, TheSetsOfOneMapAreAttachedTogetherWithoutAQuestion) {
+    // The town built as a map too large for one data file: two sets, which the builder writes into D1 and D2.
+    const fs::path sets = *town_ / "sets";
+    const auto built = mapbuildtest::run("WENDAR_MAPBUILD_SET_OBJECTS=500 " + std::string(MAPBUILD_PROGRAM) + " " +
+                                         mapbuildtest::quoted(*town_ / "town.osm") + " " + mapbuildtest::quoted(sets));
+    ASSERT_EQ(built.status, 0) << built.output;
+    ASSERT_EQ(mapbuildtest::reported(built.output, "map sets"), 2) << built.output;
+    fs::copy(sets, device.program() / "Maps", fs::copy_options::recursive);
+    ASSERT_TRUE(start("", [&](device::CQVApp& app) {
+        ASSERT_NE(app.getDocument(), nullptr);
+        const auto files = attached();
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_TRUE(fs::equivalent(files[0].second, device.program() / "Maps" / "D1"));
+        EXPECT_TRUE(fs::equivalent(files[1].second, device.program() / "Maps" / "D2"));
+        EXPECT_NE(files[0].first, files[1].first) << "each set's data file has an index of its own";
+    }));
+    EXPECT_TRUE(setQuestions().empty()) << testing::PrintToString(setQuestions());
+
+    // Beside another map, the driver chooses between the two maps, not among three sets.
+    putSet("D3");
+    answers = {static_cast<int>(platform::IDYES)};
+    asked.clear();
+    ASSERT_TRUE(start("", [&](device::CQVApp&) { EXPECT_EQ(attached().size(), 2u); }));
+    ASSERT_EQ(setQuestions().size(), 1u);
+    EXPECT_NE(setQuestions()[0].find("2"), std::string::npos) << setQuestions()[0];
+    EXPECT_NE(device.read("user.ini").find("Chosen=D1"), std::string::npos);
+}
+
 TEST_F(MapSetStart, BesideADamagedSetTheSoundOneIsTakenWithoutAQuestion) {
     const fs::path damaged = putSet("D1");
     const fs::path sound = putSet("D2");
