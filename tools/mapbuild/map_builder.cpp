@@ -92,6 +92,10 @@ void trimHeap() {
     malloc_trim(0);
 }
 
+/// From this size of input on (some four million nodes) the positions of its
+/// nodes are kept in a file while its ways are read, not in memory.
+constexpr std::uintmax_t kFiledPositionsFrom = 32u << 20;
+
 /// The country id of Poland in the kernel's country table.
 constexpr std::uint32_t kCountryPoland = 1;
 constexpr std::uint32_t kMapVolume = 1;
@@ -1736,8 +1740,10 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
                 });
             CPAfterRelations<std::remove_reference_t<decltype(areaHandler)>> areasAfterRelations(areaHandler,
                                                                                                  relationsRead);
-            CPNodeLocationIndex index;
-            osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
+            // A large input's node positions wait in a file of the working folder.
+            const auto index = size >= kFiledPositionsFrom ? std::make_unique<CPNodeLocationIndex>(work)
+                                                           : std::make_unique<CPNodeLocationIndex>();
+            osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(*index);
             locations.ignore_errors();
             osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
             // The region that the file's header names, read from the reading's own header.
