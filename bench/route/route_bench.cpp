@@ -260,24 +260,30 @@ WENDAR_FIGURE(route_real) {
     reportSettledRatio(*map.graph);
 }
 
-WENDAR_FIGURE(route_country) {
+namespace {
+
+// The quickest route from corner to corner of a tiling that scripts/bench
+// builds: the tiles are copies of one country laid side by side, Balzers of
+// the south-west tile to Ruggell of the north-east one. A map of several sets
+// is opened as such.
+void reportCornerToCorner(int grid, const char* figure) {
     const fs::path country = fs::path(WENDAR_BUILD_ROOT) / "country";
-    const fs::path tiling = country / "liechtenstein-8x8.osm.pbf", built = country / "8x8";
+    const std::string size = std::to_string(grid) + "x" + std::to_string(grid);
+    const fs::path tiling = country / ("liechtenstein-" + size + ".osm.pbf"), built = country / size;
     if (bench::realDataFolder().empty() || !fs::exists(tiling) || !fs::exists(built / "maps")) {
-        std::fprintf(stderr, "route.country_ms: skipped, scripts/bench builds the country from WENDAR_TEST_DATA\n");
+        std::fprintf(stderr, "%s: skipped, scripts/bench builds the country from WENDAR_TEST_DATA\n", figure);
         return;
     }
-    // The tiles are copies of one country laid side by side: Balzers of the
-    // south-west tile to Ruggell of the north-east one.
     osmium::io::Reader header(tiling.string(), osmium::osm_entity_bits::nothing);
     const osmium::Box whole = header.header().box();
     header.close();
-    constexpr int kGrid = 8;
-    const double width = (whole.top_right().lon() - whole.bottom_left().lon()) / kGrid;
-    const double height = (whole.top_right().lat() - whole.bottom_left().lat()) / kGrid;
+    const double width = (whole.top_right().lon() - whole.bottom_left().lon()) / grid;
+    const double height = (whole.top_right().lat() - whole.bottom_left().lat()) / grid;
     calctest::CPOpenedMap map;
-    if (const std::string failure = map.open(built, "liechtenstein-8x8"); !failure.empty()) {
-        std::fprintf(stderr, "route.country_ms: %s\n", failure.c_str());
+    const std::string failure =
+        fs::exists(built / "maps" / "D1") ? map.openSets(built) : map.open(built, "liechtenstein-" + size);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "%s: %s\n", figure, failure.c_str());
         return;
     }
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
@@ -285,7 +291,7 @@ WENDAR_FIGURE(route_country) {
     calc->getRoadGraphMgr().setRoadGraph(map.graph);
     calc->setFailureReportSuppressed(1);
     const base::SPDPoint from = fromDegrees(map, 47.0667, 9.5025);
-    const base::SPDPoint to = fromDegrees(map, 47.2386 + (kGrid - 1) * height, 9.5262 + (kGrid - 1) * width);
+    const base::SPDPoint to = fromDegrees(map, 47.2386 + (grid - 1) * height, 9.5262 + (grid - 1) * width);
     std::vector<double> runs;
     for (int i = 0; i < 11; ++i) {
         calc->reset(1, 1);
@@ -295,14 +301,20 @@ WENDAR_FIGURE(route_country) {
                            base::succeeded(calc->addStop(to, routing::kRouteTypeQuickest)) &&
                            base::succeeded(calc->recalculateRoute(routing::kCalcFull)) && calc->isRouteValid();
         if (!found) {
-            std::fprintf(stderr, "route.country_ms: no route from corner to corner\n");
+            std::fprintf(stderr, "%s: no route from corner to corner\n", figure);
             return;
         }
         // The first run maps the files and fills the caches.
         if (i > 0) runs.push_back(milliseconds(start));
     }
-    bench::report("route.country_ms", percentile(runs, 0.5));
+    bench::report(figure, percentile(runs, 0.5));
 }
+
+}  // namespace
+
+WENDAR_FIGURE(route_country) { reportCornerToCorner(8, "route.country_ms"); }
+
+WENDAR_FIGURE(route_country16) { reportCornerToCorner(16, "route.country16_ms"); }
 
 WENDAR_FIGURE(route_long) {
     data::CPObjectCache* cache = nullptr;

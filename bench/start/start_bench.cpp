@@ -1,7 +1,8 @@
 // The device program's start on the demo device: from the moment the program is started to the moment its first
 // page has been painted (the program says so when it has written its picture of the screen). The demo device is
 // laid out as scripts/run lays it out, under a folder of its own. And the device program's kernel attaching the map
-// of the 8 x 8 country that scripts/bench lays out on a demo device of its own.
+// of the 8 x 8 country, and of the 16 x 16 one in its several map sets, that scripts/bench lays out on demo
+// devices of their own.
 
 #include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
@@ -125,25 +126,37 @@ double attachMs(const std::string& device) {
 
 }  // namespace
 
-WENDAR_FIGURE(start_country_attach) {
-    const fs::path device = fs::path(WENDAR_BUILD_ROOT) / "country" / "demo" / "device";
+namespace {
+
+// The kernel attaching the map of a country that scripts/bench lays out on a
+// demo device of its own under `demo`: all of its sets, where it has several.
+void reportCountryAttach(const char* demo, const char* figure) {
+    const fs::path device = fs::path(WENDAR_BUILD_ROOT) / "country" / demo / "device";
     if (bench::realDataFolder().empty() || !fs::exists(device / "storage" / "Wendar" / "Maps")) {
-        std::fprintf(stderr,
-                     "start.country_attach_ms: skipped, scripts/bench lays out the country from WENDAR_TEST_DATA\n");
+        std::fprintf(stderr, "%s: skipped, scripts/bench lays out the country from WENDAR_TEST_DATA\n", figure);
         return;
     }
     // The first run lays the map's files into the page cache.
-    attachMs(device.string());
+    if (attachMs(device.string()) < 0) {
+        std::fprintf(stderr, "%s: the kernel did not start on the country's map\n", figure);
+        return;
+    }
     std::vector<double> runs;
     for (int i = 0; i < 5; ++i)
         if (const double ms = attachMs(device.string()); ms >= 0) runs.push_back(ms);
     if (runs.empty()) {
-        std::fprintf(stderr, "start.country_attach_ms: the kernel did not start on the country's map\n");
+        std::fprintf(stderr, "%s: the kernel did not start on the country's map\n", figure);
         return;
     }
     std::sort(runs.begin(), runs.end());
-    bench::report("start.country_attach_ms", runs[runs.size() / 2]);
+    bench::report(figure, runs[runs.size() / 2]);
 }
+
+}  // namespace
+
+WENDAR_FIGURE(start_country_attach) { reportCountryAttach("demo", "start.country_attach_ms"); }
+
+WENDAR_FIGURE(start_country16_attach) { reportCountryAttach("demo16", "start.country16_attach_ms"); }
 
 WENDAR_FIGURE(start_first_page) {
     const fs::path work = fs::temp_directory_path() / ("wendar-start-bench-" + std::to_string(getpid()));

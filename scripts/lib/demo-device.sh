@@ -195,7 +195,8 @@ wendar_demo_map() {
   local stamp="$demo/map.built" builder=""
   [[ -n $mapbuild ]] && builder=$(sha1sum "$mapbuild" | cut -d' ' -f1)
   local real="${WENDAR_TEST_DATA:-}/liechtenstein.osm.pbf"
-  if [[ -z $osm ]] && compgen -G "$maps/*.kvd?" >/dev/null; then
+  # A map of several sets keeps each in a slot folder of its own (D1, D2, ...).
+  if [[ -z $osm ]] && { compgen -G "$maps/*.kvd?" || compgen -G "$maps/D[0-9]/*.kvd?"; } >/dev/null; then
     local made_by="" source=""
     if [[ -f $stamp ]]; then { read -r made_by; read -r source; } <"$stamp"; fi
     [[ -z $builder || $made_by == "$builder" ]] && return 0

@@ -43,6 +43,11 @@ constexpr std::array<std::string_view, 6> kFixedNames = {
     "_KVDF.KCF", "_QSI.KCF", "_KVG.KCF", "roadgraphextradata.dr", "roadgraphextradata.ena", "data.ini"};
 constexpr std::string_view kDataFileExtension = ".kvdf";
 constexpr std::string_view kScaleBands = "data.ini";
+/// Whether a folder's name is that of a slot that a map of several sets fills.
+bool isSetFolder(std::string_view name) {
+    return name.size() == 2 && name[0] == 'D' && name[1] >= '0' && name[1] <= '9';
+}
+
 // How many of a folder's foreign names a refusal lists.
 constexpr std::size_t kNamesShown = 3;
 
@@ -69,6 +74,7 @@ std::string whyNotReplaceable(const fs::path& folder, const std::string& shownAs
     std::vector<std::string> foreign;
     std::set<std::string> stems;  // of the files named for an input
     bool dataFile = false, scaleBands = false, empty = true;
+    std::size_t setFolders = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
         empty = false;
@@ -79,6 +85,12 @@ std::string whyNotReplaceable(const fs::path& folder, const std::string& shownAs
         const std::string_view fromInput = inputStemOf(name);
         const bool fixed = std::find(kFixedNames.begin(), kFixedNames.end(), name) != kFixedNames.end();
         const bool ours = regular && (fixed || !fromInput.empty());
+        // A map of several sets holds each in the folder of its slot, itself a whole set that a build wrote.
+        if (!ours && isSetFolder(name) && entry.symlink_status(typeError).type() == fs::file_type::directory) {
+            if (std::string why = whyNotReplaceable(entry.path(), shownAs + "/" + name); !why.empty()) return why;
+            ++setFolders;
+            continue;
+        }
         if (!ours) {
             foreign.push_back(name + (entry.is_directory(typeError) ? "/" : ""));
             continue;
@@ -104,6 +116,9 @@ std::string whyNotReplaceable(const fs::path& folder, const std::string& shownAs
         for (const std::string& stem : stems) names += (names.empty() ? "" : ", ") + stem;
         return shownAs + " holds the files of more than one data set (" + names + ")" + rule;
     }
+    if (setFolders > 0 && (dataFile || !scaleBands))
+        return shownAs + " holds map sets beside a data set of its own" + rule;
+    if (setFolders > 0) return {};
     if (!dataFile || !scaleBands) return shownAs + " holds no whole map data set" + rule;
     return {};
 }

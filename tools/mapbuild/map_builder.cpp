@@ -17,6 +17,7 @@
 #include "manager/writers/qsi_generator.h"
 #include "manager/writers/road_graph_file_w.h"
 #include "manager/writers/road_w.h"
+#include "map_sets.h"
 #include "map_text.h"
 #include "node_location_index.h"
 #include "place_finder.h"
@@ -401,8 +402,10 @@ public:
             if (missing || nodes.size() < 2) {
                 skip("way referencing missing nodes");
             } else {
-                ++found(FeatureKind::line, code);
-                lines.push_back({code, geoLine(nodes)});
+                if (owns(nodes.front().location().lon(), nodes.front().location().lat())) {
+                    ++found(FeatureKind::line, code);
+                    lines.push_back({code, geoLine(nodes)});
+                }
             }
         }
         if (c.code(FeatureKind::area) && !w.is_closed() && !tags.has("area", "no") && !c.code(FeatureKind::line))
@@ -447,6 +450,7 @@ public:
                 continue;
             }
             named.insert(p.name);
+            if (!owns(p.lon, p.lat)) continue;
             ++report_.found["settlement " + std::to_string(p.code) + " from a place area"];
             places.push_back(std::move(p));
         }
@@ -521,6 +525,7 @@ public:
         }
         ++found(FeatureKind::area, code);
         for (const osmium::OuterRing& outer : a.outer_rings()) {
+            if (outer.empty() || !owns(outer.front().lon(), outer.front().lat())) continue;
             report_.areaHoles +=
                 static_cast<std::size_t>(std::distance(a.inner_rings(outer).begin(), a.inner_rings(outer).end()));
             SPAreaShape shape{code, false, static_cast<std::uint32_t>(areaRings.size()), 1};
@@ -590,6 +595,17 @@ public:
     std::vector<SPUnitShape> units;
     std::vector<SPCountryShape> countries;
     std::vector<SPPostalArea> postalAreas;
+    /// In a map of several sets: the sets' bands and the set this reading
+    /// collects, whose objects alone are kept; the boundaries of countries,
+    /// units and postcodes are kept whole, as every set files its towns by them.
+    const CPMapSets* sets = nullptr;
+    std::size_t ownSet = 0;
+    /// The border node numbers of the nodes where roads cross from one set
+    /// into another, counted over every road of the input in its order, so
+    /// that each set's reading gives them the same numbers.
+    std::unordered_map<OsmId, std::uint32_t> seamNodes;
+    std::size_t seamsBeyondNumbering = 0;
+    bool owns(double lon, double lat) const { return !sets || sets->of({lon, lat}) == ownSet; }
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
@@ -731,12 +747,14 @@ private:
             skip("area way with fewer than three corners");
             return;
         }
+        if (!owns(nodes.front().location().lon(), nodes.front().location().lat())) return;
         areas.push_back({code, true, static_cast<std::uint32_t>(areaRings.size()), 1});
         areaRings.push_back(shapes.add(nodes));
         ++areasFromWays_;
     }
 
     void point(const CPTagValues& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
+        if (!owns(at.lon(), at.lat())) return;
         if (const char* number = tags["addr:housenumber"]) {
             if (!plausibleHouseNumber(number))
                 skip("house number that is no house number");
@@ -782,6 +800,44 @@ private:
         }
     }
 
+    // In a map of several sets, a road keeps in each set the pieces between
+    // its nodes that start in the set's band. Every node reached from another
+    // band is a border node, numbered alike in every set, so that the graphs
+    // of the sets meet there:
+    //
+    //     A---B---C | D---E---F---G | H      three bands; C-D starts in the first, G-H in the second
+    //     [A B C D]   [D E F G H]            D and H are border nodes; the third set's roads go on from H
+    std::vector<std::pair<std::size_t, std::size_t>> ownStretches(
+        const osmium::WayNodeList& nodes, const std::vector<std::pair<std::size_t, std::size_t>>& stretches) {
+        std::vector<std::pair<std::size_t, std::size_t>> own;
+        const auto setOf = [&](std::size_t i) {
+            return sets->of({nodes[i].location().lon(), nodes[i].location().lat()});
+        };
+        for (const auto& [first, end] : stretches) {
+            std::size_t runStart = first;
+            bool running = false;
+            // A node is a border node where the piece before it comes from another band, its way's last node too:
+            // a road of one piece may cross the edge, and another set's roads go on from its end.
+            for (std::size_t i = first; i < end; ++i) {
+                const std::size_t set = setOf(i);
+                if (i > first && set != setOf(i - 1)) {
+                    const OsmId node = nodes[i].ref();
+                    if (!seamNodes.count(node)) {
+                        if (seamNodes.size() < kMaxSeamNodes)
+                            seamNodes.emplace(node, static_cast<std::uint32_t>(seamNodes.size() + 1));
+                        else
+                            ++seamsBeyondNumbering;
+                    }
+                }
+                if (i + 1 == end) break;
+                if (set == ownSet && !running) runStart = i, running = true;
+                if (set != ownSet && running) own.emplace_back(runStart, i + 1), running = false;
+            }
+            if (running) own.emplace_back(runStart, end);
+        }
+        return own;
+    }
+
     // A road whose nodes are all in the input is one road way. One with nodes
     // missing (a road that leaves a cut extract) keeps each stretch of two or
     // more nodes that are there, and loses the pieces next to the missing ones:
@@ -800,6 +856,10 @@ private:
         if (stretches.empty()) {
             skip("way referencing missing nodes");
             return;
+        }
+        if (sets) {
+            stretches = ownStretches(nodes, stretches);
+            if (stretches.empty()) return;
         }
         if (stretches.size() > 1 || stretches.front().second - stretches.front().first < nodes.size()) {
             skip("road way cut where its nodes are missing (its stretches kept)");
@@ -1510,8 +1570,22 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
     return S_OK;
 }
 
+// The scale bands of a data root: the data files made here are of the
+// detailed kind and shown at every scale.
+HRESULT writeScaleBands(const fs::path& folder, SPBuildReport& report) {
+    std::FILE* ini = std::fopen((folder / "data.ini").c_str(), "wb");
+    const char text[] = "[Fakes]\r\nScale1=2147483647\r\nScale2=2147483647\r\n";
+    const bool ok = ini && std::fwrite(text, 1, sizeof text - 1, ini) == sizeof text - 1;
+    const bool closed = ini && std::fclose(ini) == 0;
+    if (!ok || !closed) {
+        report.error = "data.ini could not be written";
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
 HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected,
-                     const SPBuildOptions& options, SPBuildReport& report) {
+                     const SPBuildOptions& options, std::uint32_t volume, SPBuildReport& report) {
     // The boundaries are asked of many points from here on. Their sides are
     // banded now rather than as they are read, so that the bands do not lie
     // among the reading's buffers and keep the heap from shrinking.
@@ -1579,7 +1653,7 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     settings.volumeIds = {countryId};
     // The file's own index in the data set: 0 belongs to the points that the
     // PC manager imports beside the map, so that both open together.
-    settings.volumeId = kMapVolume;
+    settings.volumeId = volume;
     settings.addMapObjects = [&](const manager::CPMapObjectContext& context) {
         return addMapObjects(context, collected, report);
     };
@@ -1620,18 +1694,7 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         report.error = "the search index descriptor could not be written";
         return E_FAIL;
     }
-    // The scale bands of the data root: the one data file of a set made here
-    // is of the detailed kind and shown at every scale.
-    {
-        std::FILE* ini = std::fopen((folder / "data.ini").c_str(), "wb");
-        const char text[] = "[Fakes]\r\nScale1=2147483647\r\nScale2=2147483647\r\n";
-        const bool ok = ini && std::fwrite(text, 1, sizeof text - 1, ini) == sizeof text - 1;
-        if (ini && std::fclose(ini) != 0) report.error = "data.ini could not be written";
-        if (!ok || !report.error.empty()) {
-            report.error = "data.ini could not be written";
-            return E_FAIL;
-        }
-    }
+    if (base::failed(writeScaleBands(folder, report))) return E_FAIL;
     // The preload list beside the data file: a device set to preload its maps
     // reads this data file into memory at start.
     {
@@ -1653,56 +1716,33 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     return S_OK;
 }
 
-}  // namespace
+/// A reading of the input: the objects collected and the encoder of their texts.
+struct SPReading {
+    std::unique_ptr<CPMapTextEncoder> encoder;
+    std::unique_ptr<CPCollector> collector;
+};
 
-HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOptions& options, SPBuildReport& report) {
-    std::error_code ec;
-    const std::size_t size = static_cast<std::size_t>(fs::file_size(input, ec));
-    if (ec) {
-        report.error = "cannot read " + input.string() + ": " + ec.message();
-        return E_FAIL;
-    }
-    // "maps/" and "maps/." name the folder maps, whose own name the working folders beside it take.
-    fs::path target = fs::absolute(output, ec).lexically_normal();
-    if (!target.has_filename()) target = target.parent_path();
-    if (!target.has_filename() || target == target.root_path()) {
-        report.error = "a data set cannot take the place of " + target.string();
-        return E_FAIL;
-    }
-    // A folder that is not a data set is refused before any work is done; the exchange looks again.
-    if (std::string why = whyNotReplaceable(target); !why.empty()) {
-        report.error = std::move(why);
-        return E_FAIL;
-    }
-    const fs::path parent = target.parent_path();
-    fs::create_directories(parent, ec);
-    removeStaleWork(target);
-    const fs::path work = parent / (target.filename().string() + ".partial-" + std::to_string(getpid()));
-    fs::remove_all(work, ec);
-    if (!fs::create_directory(work, ec) || ec) {
-        report.error = "cannot write beside " + target.string() + ": " + ec.message();
-        return E_FAIL;
-    }
-    auto giveUp = [&](const std::string& why) {
+// Reads the input into a collector, which in a map of several sets keeps
+// the objects of one set alone. E_FAIL with the reason in `report.error` when
+// nothing of the input could be read.
+HRESULT readInput(const fs::path& input, CPProgress& progress, const CPMapSets* sets, std::size_t ownSet,
+                  SPReading& reading, SPBuildReport& report) {
+    const auto fail = [&](const std::string& why) {
         if (report.error.empty()) report.error = why;
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
         return E_FAIL;
     };
-
-    std::unique_ptr<CPMapTextEncoder> encoder;
-    std::unique_ptr<CPCollector> collecting;
-    CPProgress progress(options.progress, size);
     // The relations are read first from the end of the file alone; when the
     // whole file then shows more of them, the file was not in order and is
     // read again, its relations from all of it.
     const SPBuildReport before = report;
     for (const bool fromTail : {true, false}) {
-        collecting.reset();
+        reading.collector.reset();
         report = before;
-        encoder = std::make_unique<CPMapTextEncoder>();
-        collecting = std::make_unique<CPCollector>(report, *encoder);
-        CPCollector& collector = *collecting;
+        reading.encoder = std::make_unique<CPMapTextEncoder>();
+        reading.collector = std::make_unique<CPCollector>(report, *reading.encoder);
+        CPCollector& collector = *reading.collector;
+        collector.sets = sets;
+        collector.ownSet = ownSet;
         SPRelationPass relations;
         bool complete = false;
         std::exception_ptr relationFailure;
@@ -1771,16 +1811,16 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
                     std::rethrow_exception(relationFailure);
                 } catch (const std::exception& failure) {
                     collector.skip(std::string("input damaged: ") + failure.what());
-                    return giveUp("the input could not be read: " + std::string(failure.what()));
+                    return fail("the input could not be read: " + std::string(failure.what()));
                 }
             }
             collector.skip(std::string("input damaged: ") + e.what());
-            if (report.nodes + report.ways == 0) return giveUp("the input could not be read: " + std::string(e.what()));
+            if (report.nodes + report.ways == 0) return fail("the input could not be read: " + std::string(e.what()));
         }
         if (!relations.tailOnly || (complete && report.relations == relations.relations)) break;
     }
-    CPCollector& collector = *collecting;
-    const CPMapTextEncoder& texts = *encoder;
+    CPCollector& collector = *reading.collector;
+    const CPMapTextEncoder& texts = *reading.encoder;
     collector.finishReading();
     // What reading freed (the location index, the decoders' buffers in the
     // arenas of their threads) goes back to the system before the objects
@@ -1791,11 +1831,179 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     if (texts.cutTexts())
         report.skipped["name longer than " + std::to_string(kMaxTextLength) + " characters (cut)"] += texts.cutTexts();
     if (texts.invalidBytes()) report.skipped["bad UTF-8 sequence (replaced)"] += texts.invalidBytes();
+    return S_OK;
+}
 
-    progress.show("writing the data set", 0);
+// How many objects the data file of what was collected would hold, told
+// before it is written: a road way is cut into pieces at its junctions and
+// gives routing roads and name chains besides, an address a point and its
+// name.
+std::size_t objectEstimate(const CPCollector& c) {
+    constexpr std::size_t kPerRoadWay = 4, kPerAddress = 2;
+    return c.places.size() + c.pois.size() + c.lines.size() + c.areas.size() + c.units.size() +
+           kPerAddress * c.network.addresses.size() + kPerRoadWay * c.network.ways.size();
+}
+
+/// The box of what a reading found, for an input whose header names no region.
+SPGeoExtent extentOf(const CPCollector& c) {
+    SPGeoExtent box;
+    for (const SPPlace& p : c.places) box.widen({p.lon, p.lat});
+    for (const SPPoint& p : c.pois) box.widen({p.lon, p.lat});
+    for (const SPRoadWay& w : c.network.ways)
+        for (const SPGeoPoint& p : w.points) box.widen(p);
+    return box;
+}
+
+// Adds what one set's build wrote and left out to the report of the whole
+// map. What the whole input's reading found and left out is the whole
+// reading's; a set's reading meets the same objects and counts them again.
+void addSetReport(const SPBuildReport& whole, const SPBuildReport& set, SPBuildReport& into) {
+    for (const auto& [kind, n] : set.written) into.written[kind] += n;
+    for (const auto& [why, n] : set.skipped)
+        if (!whole.skipped.count(why)) into.skipped[why] += n;
+}
+
+// The road graphs' extra data in the data root, which joins the sets' graphs
+// at the nodes where their roads cross: made by the programs' own data access
+// as a device makes it on first use, so that the device need not.
+HRESULT writeRootGraphData(const fs::path& root, SPBuildReport& report) {
+    const std::u16string folder = platform::paths().fromHost(root);
+    data::CPObjectCache* objects = nullptr;
+    HRESULT hr = data::getObjectCache(&objects);
+    if (base::succeeded(hr) && objects) hr = objects->attachDataSets(folder.c_str());
+    if (base::succeeded(hr) && objects) {
+        data::CPRoadGraph graph;
+        graph.setLogFolder(folder);
+        hr = graph.loadAll();
+        if (base::succeeded(hr)) hr = graph.loadExternalNodes(true, folder.c_str());
+        if (base::succeeded(hr)) hr = graph.loadDisconnectedRoads(true, folder.c_str());
+    }
+    data::CPKVDFCache::closeAllDataFiles();
+    data::destroyObjectCache();
+    std::error_code ignored;
+    fs::remove(root / "checkGraphConnectivity.txt", ignored);
+    if (base::failed(hr)) {
+        report.error = "the map sets do not open together";
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+// A map too large for one data file: the input is read again for each set,
+// which keeps the objects of its band alone, and the set is written into the
+// folder of its slot under the map's folder. A band without objects makes no
+// set. The whole reading is given back first.
+HRESULT writeSets(const fs::path& input, const fs::path& work, std::size_t count, const SPBuildOptions& options,
+                  CPProgress& progress, SPReading& whole, SPBuildReport& report) {
+    if (count > kMaxSets) {
+        report.error = "the map would take " + std::to_string(count) + " map sets (" + report.setsWhy +
+                       "), and the programs attach at most " + std::to_string(kMaxSets);
+        return E_FAIL;
+    }
+    const SPGeoExtent region = whole.collector->region ? *whole.collector->region : extentOf(*whole.collector);
+    whole.collector.reset();
+    whole.encoder.reset();
+    trimHeap();
+    const CPMapSets sets(region, count);
+    const SPBuildReport read = report;
+    std::size_t made = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        SPBuildReport part;
+        SPReading reading;
+        if (base::failed(readInput(input, progress, &sets, k, reading, part))) {
+            report.error = part.error;
+            return E_FAIL;
+        }
+        CPCollector& collector = *reading.collector;
+        if (objectEstimate(collector) == collector.units.size()) continue;
+        if (objectEstimate(collector) > objectsPerSet() * 2) {
+            report.error = "one band of the map holds about " + std::to_string(objectEstimate(collector)) +
+                           " objects, more than one data file is given; its region cannot be made smaller";
+            return E_FAIL;
+        }
+        collector.network.seamNodes = &collector.seamNodes;
+        if (collector.seamsBeyondNumbering)
+            part.skipped["road crossing between map sets beyond the border nodes numbered (not joined)"] +=
+                collector.seamsBeyondNumbering;
+        const fs::path folder = work / kSetFolders[made];
+        std::error_code ec;
+        if (!fs::create_directory(folder, ec) || ec) {
+            report.error = "cannot make " + folder.string() + ": " + ec.message();
+            return E_FAIL;
+        }
+        progress.show("writing the map sets", 0);
+        // The programs know a set's files by their names alone in places: each set's are its own.
+        std::string name = dataSetName(input) + "-" + kSetFolders[made];
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        const HRESULT hr =
+            writeDataSet(folder, name, collector, options, kMapVolume + static_cast<std::uint32_t>(made), part);
+        if (base::failed(hr)) {
+            report.error = "map set " + std::string(kSetFolders[made]) + ": " + part.error;
+            return E_FAIL;
+        }
+        addSetReport(read, part, report);
+        ++made;
+    }
+    report.sets = made;
+    if (base::failed(writeScaleBands(work, report))) return E_FAIL;
+    return writeRootGraphData(work, report);
+}
+
+}  // namespace
+
+HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOptions& options, SPBuildReport& report) {
+    std::error_code ec;
+    const std::size_t size = static_cast<std::size_t>(fs::file_size(input, ec));
+    if (ec) {
+        report.error = "cannot read " + input.string() + ": " + ec.message();
+        return E_FAIL;
+    }
+    // "maps/" and "maps/." name the folder maps, whose own name the working folders beside it take.
+    fs::path target = fs::absolute(output, ec).lexically_normal();
+    if (!target.has_filename()) target = target.parent_path();
+    if (!target.has_filename() || target == target.root_path()) {
+        report.error = "a data set cannot take the place of " + target.string();
+        return E_FAIL;
+    }
+    // A folder that is not a data set is refused before any work is done; the exchange looks again.
+    if (std::string why = whyNotReplaceable(target); !why.empty()) {
+        report.error = std::move(why);
+        return E_FAIL;
+    }
+    const fs::path parent = target.parent_path();
+    fs::create_directories(parent, ec);
+    removeStaleWork(target);
+    const fs::path work = parent / (target.filename().string() + ".partial-" + std::to_string(getpid()));
+    fs::remove_all(work, ec);
+    if (!fs::create_directory(work, ec) || ec) {
+        report.error = "cannot write beside " + target.string() + ": " + ec.message();
+        return E_FAIL;
+    }
+    auto giveUp = [&](const std::string& why) {
+        if (report.error.empty()) report.error = why;
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+        return E_FAIL;
+    };
+
+    CPProgress progress(options.progress, size);
+    SPReading reading;
+    if (base::failed(readInput(input, progress, nullptr, 0, reading, report))) return giveUp(report.error);
+    CPCollector& collector = *reading.collector;
     if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");
-    if (base::failed(writeDataSet(work, dataSetName(input), collector, options, report))) return giveUp(report.error);
-    progress.show("writing the data set", size);
+    const std::size_t objects = objectEstimate(collector);
+    const std::size_t perSet = objectsPerSet();
+    if (const std::size_t count = setsFor(objects, perSet); count > 1) {
+        report.setsWhy = "about " + std::to_string(objects) + " objects, more than the " + std::to_string(perSet) +
+                         " that one data file is given";
+        if (base::failed(writeSets(input, work, count, options, progress, reading, report)))
+            return giveUp(report.error);
+    } else {
+        progress.show("writing the data set", 0);
+        if (base::failed(writeDataSet(work, dataSetName(input), collector, options, kMapVolume, report)))
+            return giveUp(report.error);
+        progress.show("writing the data set", size);
+    }
     progress.done();
 
     if (std::string failure = replaceDataSet(work, target); !failure.empty()) {
@@ -1817,6 +2025,7 @@ std::string formatReport(const SPBuildReport& r) {
     out << "turn restrictions: " << r.restrictions << "\n";
     out << "area holes: " << r.areaHoles << "\n";
     out << "characters transliterated: " << r.transliterated << "\n";
+    if (r.sets > 1) out << "map sets: " << r.sets << " (" << r.setsWhy << ")\n";
     out << "found:\n";
     for (const auto& [kind, n] : r.found) out << "  " << kind << ": " << n << "\n";
     out << "written:\n";

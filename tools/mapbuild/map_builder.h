@@ -26,6 +26,11 @@ struct SPBuildReport {
     std::size_t restrictions = 0, areaHoles = 0;
     double roadKilometres = 0;
     std::size_t transliterated = 0;
+    /// The map sets made (one data set each, in the slot folders D1, D2, ...
+    /// under the map's folder); 1 for a map of one data set, which is the
+    /// folder itself. Why there are more, when there are.
+    std::size_t sets = 1;
+    std::string setsWhy;
     std::string error;  // why nothing usable was written
 };
 

@@ -646,6 +646,7 @@ struct SPGraphJunction {
     base::SPIntPoint at;
     SPGeoPoint geo{};
     bool met = false, drivable = false;
+    std::uint32_t seam = 0;   // its border node number where a road crosses into another set
     std::uint32_t index = 0;  // in the order the junctions were met; the pieces are fewer than their 32-bit ids
 };
 
@@ -677,6 +678,10 @@ public:
     /// What a junction is, by the number of its node less one.
     enum : std::uint8_t { kMet = 1, kBorder = 2 };
     std::vector<std::uint8_t> kinds;
+    /// The border node numbers where roads cross into another set, by node
+    /// number less one; empty in a map of one set, whose border nodes are
+    /// numbered in their order.
+    std::vector<std::uint32_t> seams;
     std::vector<base::SPIntPoint> positions;
     /// The links of the junction of node number n + 1 stand at
     /// [firstLink[n], firstLink[n + 1]) of `junctionLinks`.
@@ -700,6 +705,11 @@ public:
             links.clear();
             for (std::uint32_t k = firstLink[n]; k < firstLink[n + 1]; ++k) links.push_back(sourceId(junctionLinks[k]));
             bool border = (kinds[n] & kBorder) != 0;
+            if (!seams.empty()) {
+                borders += seams[n] != 0;
+                graph.addNode(sourceId(static_cast<std::uint32_t>(n + 1)), positions[n], links, seams[n]);
+                continue;
+            }
             if (border && borders == kMaxBorderNodes) {
                 ++report_.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
                 border = false;
@@ -710,6 +720,7 @@ public:
         report_.written["road graph border node"] = borders;
         // The junctions stand in the graph now; what they were gathered in goes before the graph is checked.
         std::vector<std::uint8_t>().swap(kinds);
+        std::vector<std::uint32_t>().swap(seams);
         std::vector<base::SPIntPoint>().swap(positions);
         std::vector<std::uint32_t>().swap(firstLink);
         std::vector<std::uint32_t>().swap(junctionLinks);
@@ -1426,6 +1437,18 @@ private:
                 pending.kinds[n] |= CPGraphCompletion::kBorder;
             pending.positions[n] = junction.at;
         }
+        // The sets of one map meet only where their roads cross: the ends of
+        // their roads at the edge of the data are no border nodes, whose
+        // numbers, counted in each set, would pair places far apart.
+        if (network_.seamNodes) {
+            pending.seams.assign(count, 0);
+            for (std::size_t n = 0; n < count; ++n) {
+                pending.kinds[n] &= static_cast<std::uint8_t>(~CPGraphCompletion::kBorder);
+                if (junctions[n].met) pending.seams[n] = junctions[n].seam;
+            }
+            std::vector<SPGraphJunction>().swap(junctions);
+            return;
+        }
         constexpr std::size_t kGrain = 4096;
         base::parallelFor(count, kGrain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t n = begin; n < end; ++n) {
@@ -1493,6 +1516,10 @@ private:
                 junction.at = point;
                 junction.geo = geo;
                 junction.drivable = junction.drivable || drivable;
+                if (network_.seamNodes)
+                    if (const auto seam = network_.seamNodes->find(end == 0 ? e.from : e.to);
+                        seam != network_.seamNodes->end())
+                        junction.seam = seam->second;
                 at[end++] = junction.index;
             }
             ends.emplace_back(at[0], at[1]);

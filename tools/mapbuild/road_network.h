@@ -152,6 +152,10 @@ struct SPRoadNetwork {
     /// Whether a position lies inside the country the data covers; null
     /// when the data holds no country.
     std::function<bool(const SPGeoPoint&)> insideCountry;
+    /// In a map of several sets: the border node number of each node where a
+    /// road crosses into another set, the same in both sets' graphs. Only these
+    /// are border nodes then; null for a map of one set.
+    const std::unordered_map<OsmId, std::uint32_t>* seamNodes = nullptr;
 };
 
 /// The feature code that a road way is stored under: its class, or the

@@ -17,8 +17,11 @@
 #include "platform/os/path.h"
 #include "routing/calculator/route_calculator.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace calctest {
 
@@ -36,19 +39,50 @@ public:
     std::string open(const std::filesystem::path& folder, const std::string& name) {
         const std::filesystem::path maps = folder / "maps";
         if (!std::filesystem::exists(maps / (name + ".kvg"))) return "the map builder wrote no road graph";
+        return openFiles(folder, {{maps / (name + ".kvdf"), kVolume}});
+    }
+
+    /// Opens a map of several sets, "maps/D1", "maps/D2", ...: each set's data
+    /// file at the volume its header names and the road graphs of all, joined
+    /// where their roads cross; `file` is the first set's.
+    std::string openSets(const std::filesystem::path& folder) {
+        std::vector<std::pair<std::filesystem::path, int>> files;
+        for (const char* set : {"D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9", "D0"}) {
+            const std::filesystem::path in = folder / "maps" / set;
+            if (!std::filesystem::is_directory(in)) continue;
+            for (const auto& entry : std::filesystem::directory_iterator(in)) {
+                if (entry.path().extension() != ".kvdf") continue;
+                int dataSet = -1, volume = -1;
+                if (base::failed(data::CPObjectCache::readDataFileHeader(
+                        platform::paths().fromHost(entry.path()).c_str(), &dataSet, &volume)))
+                    return "the header of " + entry.path().string() + " cannot be read";
+                files.emplace_back(entry.path(), volume);
+            }
+        }
+        if (files.empty()) return "the folder holds no map sets";
+        return openFiles(folder, files);
+    }
+
+private:
+    std::string openFiles(const std::filesystem::path& folder,
+                          const std::vector<std::pair<std::filesystem::path, int>>& files) {
         data::CPObjectCache* objects = nullptr;
         data::getObjectCache(&objects);
-        if (base::failed(data::CPKVDFCache::registerDataFile(
-                platform::paths().fromHost(maps / (name + ".kvdf")).c_str(), kVolume)))
-            return "the data file cannot be registered";
+        for (const auto& [path, volume] : files)
+            if (base::failed(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(path).c_str(), volume)))
+                return "the data file " + path.string() + " cannot be registered";
         opened_ = true;
-        file = data::CPKVDFCache::fromFileIndex(kVolume);
+        file = data::CPKVDFCache::fromFileIndex(files.front().second);
         if (!file || base::failed(file->getMetresPerUnit(&metresPerUnit))) return "the data file cannot be read";
         objects->setStoredMetresPerUnit(metresPerUnit);
         base::SPDRect everything;
         everything.set(-1e9, 1e9, 1e9, -1e9);
-        data::CPCollectionArray regions;
-        if (base::failed(file->getObjectsInRect(everything, regions))) return "the data file's regions cannot be read";
+        for (const auto& [path, volume] : files) {
+            data::CPCollectionArray regions;
+            data::CPKVDFCache* each = data::CPKVDFCache::fromFileIndex(volume);
+            if (!each || base::failed(each->getObjectsInRect(everything, regions)))
+                return "the regions of " + path.string() + " cannot be read";
+        }
         if (base::failed(features::registerRoadClasses())) return "the road classes cannot be registered";
         // The units, whose outlines the towns in them borrow.
         if (base::failed(features::registerPOIClasses())) return "the unit classes cannot be registered";
@@ -60,8 +94,13 @@ public:
         data::setGraphDataFileLookup(nullptr);
         graph = new data::CPRoadGraph();
         graph->setLogFolder(platform::paths().fromHost(folder));
-        if (base::failed(graph->load(platform::paths().fromHost(maps).c_str(), nullptr)))
-            return "the road graph cannot be loaded";
+        std::vector<std::filesystem::path> folders;
+        for (const auto& [path, volume] : files)
+            if (std::find(folders.begin(), folders.end(), path.parent_path()) == folders.end())
+                folders.push_back(path.parent_path());
+        for (const auto& in : folders)
+            if (base::failed(graph->load(platform::paths().fromHost(in).c_str(), nullptr)))
+                return "the road graph of " + in.string() + " cannot be loaded";
         // The table is built in memory: the folder may be a map set that others read, and is not ours to write.
         if (base::failed(graph->loadExternalNodes(true, nullptr))) return "the external nodes cannot be built";
         saved_ = data::getRoadGraphHooks();
@@ -78,6 +117,7 @@ public:
         return {};
     }
 
+public:
     /// Releases the calculator, the graph and the data file; the process is as before.
     void close() {
         if (!opened_) return;

@@ -1,0 +1,203 @@
+// A country of 16 x 16 copies of Liechtenstein, about 256 times its data:
+// more than one data file holds, so the builder makes it as several map sets.
+// Laid out on the demo device as the project's script lays it out, the
+// device program's kernel attaches every set, a route runs from corner to
+// corner across them, the last copy's Vaduz is found, and mapframe draws it
+// and the seam between two sets. The tiling that scripts/bench keeps under
+// the build folder is reused; the map is built once for all the tests.
+
+#include "map_build_run.h"
+#include "mapquery_run.h"
+
+#include "support/child_process.h"
+#include "support/test_data.h"
+
+#include <osmium/io/any_input.hpp>
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using mapquerytest::mapquery;
+using mapquerytest::number;
+using mapquerytest::Outcome;
+
+constexpr int kGrid = 16;
+constexpr int kLastTile = kGrid * kGrid;
+constexpr double kVaduzLat = 47.1410, kVaduzLon = 9.5209;
+constexpr double kBalzersLat = 47.0667, kBalzersLon = 9.5025;
+constexpr double kRuggellLat = 47.2386, kRuggellLon = 9.5262;
+
+struct Box {
+    double west = 0, south = 0, width = 0, height = 0;  // of one tile, in degrees
+};
+
+class Country16 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
+        if (!source) return;
+        folder_ = new testsupport::TempFolder();
+        fs::path tiled = fs::path(WENDAR_BUILD_ROOT) / "country" / "liechtenstein-16x16.osm.pbf";
+        if (!fs::exists(tiled)) {
+            tiled = *folder_ / "country.osm.pbf";
+            const Outcome tiling =
+                mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + mapbuildtest::quoted(*source) + " " +
+                                  mapbuildtest::quoted(tiled) + " --grid " + std::to_string(kGrid));
+            if (tiling.status != 0) {
+                failure_ = "osmtile failed: " + tiling.output;
+                return;
+            }
+        }
+        osmium::io::Reader reader(tiled.string(), osmium::osm_entity_bits::nothing);
+        const osmium::Box whole = reader.header().box();
+        reader.close();
+        tile_.west = whole.bottom_left().lon();
+        tile_.south = whole.bottom_left().lat();
+        tile_.width = (whole.top_right().lon() - tile_.west) / kGrid;
+        tile_.height = (whole.top_right().lat() - tile_.south) / kGrid;
+
+        testsupport::ChildProgram script;
+        script.argv = {"/usr/bin/env",
+                       "-u",
+                       "WENDAR_TEST_DATA",
+                       "bash",
+                       "-c",
+                       "source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/demo-device.sh\" && "
+                       "wendar_demo_device \"$1\"",
+                       WENDAR_SOURCE_ROOT,
+                       tiled.string()};
+        script.environment = {{"WENDAR_DEMO", (*folder_ / "demo").string()}, {"WENDAR_BIN", WENDAR_BUILD_ROOT}};
+        const testsupport::ChildOutcome laid = testsupport::runChild(script, std::chrono::minutes(30));
+        if (laid.exitCode != 0) failure_ = "the device with the country's map could not be laid out: " + laid.output;
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    void SetUp() override {
+        if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+        ASSERT_TRUE(failure_.empty()) << failure_;
+    }
+    static fs::path device() { return *folder_ / "demo" / "device"; }
+    static fs::path maps() { return device() / "storage" / "Wendar" / "Maps"; }
+    /// A place of Liechtenstein in a tile (from 1, row by row from the south-west).
+    static std::pair<double, double> inTile(int tile, double lat, double lon) {
+        return {lat + (tile - 1) / kGrid * tile_.height, lon + (tile - 1) % kGrid * tile_.width};
+    }
+    static std::string text(std::pair<double, double> at) {
+        return std::to_string(at.first) + "," + std::to_string(at.second);
+    }
+    static bool holds(int tile, double lat, double lon) {
+        const auto [south, west] = inTile(tile, tile_.south, tile_.west);
+        return lat >= south && lat <= south + tile_.height && lon >= west && lon <= west + tile_.width;
+    }
+    /// The slot folders that hold a set.
+    static std::vector<std::string> sets() {
+        std::vector<std::string> found;
+        for (const char* set : {"D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9", "D0"})
+            if (fs::is_directory(maps() / set)) found.emplace_back(set);
+        return found;
+    }
+    static QImage frame(std::pair<double, double> at, const char* scale, const char* tilt, const char* name) {
+        const fs::path picture = *folder_ / name;
+        const testsupport::ChildOutcome out = testsupport::runChild(
+            {{MAPFRAME_PROGRAM, device().string(), picture.string(), "--lat", std::to_string(at.first), "--lon",
+              std::to_string(at.second), "--scale", scale, "--tilt", tilt},
+             {},
+             {}},
+            std::chrono::minutes(2));
+        EXPECT_EQ(out.exitCode, 0) << out.output;
+        return QImage(QString::fromStdString(picture.string()));
+    }
+
+    static inline testsupport::TempFolder* folder_ = nullptr;
+    static inline std::string failure_;
+    static inline Box tile_;
+};
+
+/// How many colours the rows [top, bottom) of a picture show, and the share of the commonest.
+std::pair<std::size_t, double> colours(const QImage& picture, int top, int bottom) {
+    std::map<QRgb, int> seen;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < picture.width(); ++x) ++seen[picture.pixel(x, y)];
+    int most = 0;
+    for (const auto& [colour, n] : seen) most = std::max(most, n);
+    return {seen.size(), static_cast<double>(most) / (picture.width() * (bottom - top))};
+}
+
+TEST_F(Country16, TheMapTakesSeveralSetsAndTheDeviceProgramAttachesThemAll) {
+    const std::vector<std::string> setFolders = sets();
+    ASSERT_GE(setFolders.size(), 2u) << "one data file cannot hold 256 copies of the country";
+    EXPECT_FALSE(fs::exists(maps() / "liechtenstein-16x16.kvdf")) << "the sets stand in their setFolders alone";
+    const Outcome info =
+        mapbuildtest::run("WENDAR_DEVICE=" + mapbuildtest::quoted(device().string()) + " " + KERNELINFO_PROGRAM);
+    ASSERT_EQ(info.status, 0) << info.output;
+    for (const std::string& set : setFolders) {
+        std::string lower = set;
+        lower[0] = 'd';
+        const std::string file = "\\Wendar\\Maps\\" + set + "\\liechtenstein-16x16-" + lower + ".kvdf";
+        EXPECT_NE(info.output.find("data file:   " + file), std::string::npos) << file << "\n" << info.output;
+    }
+    EXPECT_NE(info.output.find("step: road graph"), std::string::npos) << info.output;
+    EXPECT_EQ(info.output.find("[W"), std::string::npos) << "no error box: " << info.output;
+}
+
+TEST_F(Country16, ARouteRunsFromCornerToCornerAcrossTheSets) {
+    const auto from = inTile(1, kBalzersLat, kBalzersLon);
+    const auto to = inTile(kLastTile, kRuggellLat, kRuggellLon);
+    const Outcome out = mapquery(maps().string(), {"route", text(from), text(to), "--quickest"});
+    ASSERT_EQ(out.status, 0) << out.output;
+    const auto length = number(out.output, "length_m");
+    ASSERT_TRUE(length) << out.output;
+    // Straight across 16 copies diagonally is well over 300 km; a route through every copy would be far longer.
+    const double height = 16 * tile_.height * 111.2, width = 16 * tile_.width * 111.2 * 0.68;
+    const double straight = std::sqrt(height * height + width * width);
+    EXPECT_GT(*length / 1000, straight * 0.9);
+    EXPECT_LT(*length / 1000, straight * 3);
+}
+
+TEST_F(Country16, TheLastCopysVaduzIsFound) {
+    const std::string town = "Vaduz " + std::to_string(kLastTile);
+    const Outcome out = mapquery(maps().string(), {"search", town, "Städtle", "5"});
+    ASSERT_EQ(out.status, 0) << out.output;
+    const auto found = mapquerytest::results(out.output);
+    ASSERT_FALSE(found.empty()) << out.output;
+    for (const auto& r : found)
+        EXPECT_TRUE(holds(kLastTile, r.at.lat, r.at.lon)) << r.text << " " << r.at.lat << "," << r.at.lon;
+    const Outcome first = mapquery(maps().string(), {"search", "Vaduz 1", "Städtle", "5"});
+    const auto inFirst = mapquerytest::results(first.output);
+    ASSERT_FALSE(inFirst.empty()) << first.output;
+    EXPECT_TRUE(holds(1, inFirst.front().at.lat, inFirst.front().at.lon)) << "the first copy's own Vaduz";
+}
+
+TEST_F(Country16, MapframeDrawsTheLastCopysVaduzAndTheSeamBetweenTwoSets) {
+    const QImage vaduz = frame(inTile(kLastTile, kVaduzLat, kVaduzLon), "5000", "60", "vaduz.png");
+    ASSERT_EQ(vaduz.width(), 800);
+    ASSERT_EQ(vaduz.height(), 480);
+    const auto [many, commonest] = colours(vaduz, vaduz.height() / 2, vaduz.height());
+    EXPECT_GT(many, 50u);
+    EXPECT_LT(commonest, 0.9);
+    // The sets are bands across the longer side; seen from above, the edge between the first two runs through the
+    // middle of the frame, and the roads of both sets are drawn on either side of it.
+    const std::vector<std::string> setFolders = sets();
+    ASSERT_GE(setFolders.size(), 2u);
+    const int rowsPerSet = (kGrid + static_cast<int>(setFolders.size()) - 1) / static_cast<int>(setFolders.size());
+    const std::pair<double, double> seam{tile_.south + rowsPerSet * tile_.height, kVaduzLon};
+    const QImage across = frame(seam, "50000", "0", "seam.png");
+    ASSERT_EQ(across.height(), 480);
+    const auto north = colours(across, 40, across.height() / 2 - 10);
+    const auto south = colours(across, across.height() / 2 + 10, across.height() - 40);
+    EXPECT_GT(north.first, 20u) << "the northern set's side";
+    EXPECT_GT(south.first, 20u) << "the southern set's side";
+    EXPECT_LT(north.second, 0.95);
+    EXPECT_LT(south.second, 0.95);
+}
+
+}  // namespace
