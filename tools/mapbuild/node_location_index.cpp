@@ -74,16 +74,14 @@ void CPNodeLocationIndex::file(Block& block) {
     if (count == 0) return;
     const std::size_t offsetBytes = dense ? 0 : listingOffsetBytes(count);
     const std::size_t length = offsetBytes + count * sizeof(osmium::Location);
-    std::vector<std::byte> bytes(length);
-    if (dense) {
-        std::memcpy(bytes.data(), block.dense.data(), length);
-    } else {
-        std::memcpy(bytes.data(), block.offsets.data(), count * sizeof(std::uint16_t));
-        std::memcpy(bytes.data() + offsetBytes, block.values.data(), count * sizeof(osmium::Location));
-    }
-    // A block that cannot be written, or then mapped, stays where it is.
+    // A block that cannot be written, or then mapped, stays where it is; the
+    // next one is written over what it left.
     const std::uint64_t at = fileEnd_;
-    if (!writeAt(fd_, bytes.data(), length, at) || !filedBytes(at, length)) return;
+    const bool written =
+        dense ? writeAt(fd_, block.dense.data(), length, at)
+              : writeAt(fd_, block.offsets.data(), count * sizeof(std::uint16_t), at) &&
+                    writeAt(fd_, block.values.data(), count * sizeof(osmium::Location), at + offsetBytes);
+    if (!written || !filedBytes(at, length)) return;
     fileEnd_ += length;
     block.filedAt = at;
     block.filedCount = static_cast<std::uint32_t>(count);
