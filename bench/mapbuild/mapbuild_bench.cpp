@@ -4,7 +4,8 @@
 // the best of each, its peak memory, and
 // how its time per object grows from half the country to all; then the same
 // on the 8 x 8 tiling of the country that scripts/bench makes, its growth
-// measured against the tiling's single tile.
+// measured against the tiling's single tile; and the time and memory of the
+// build of its 16 x 16 tiling.
 
 #include "support/figures.h"
 
@@ -188,4 +189,26 @@ WENDAR_FIGURE(mapbuild_country) {
     if (oneObjects > 0 && allObjects > 0)
         bench::report("mapbuild.country_growth", (all.seconds / allObjects) / (one.seconds / oneObjects));
     fs::remove_all(work);
+}
+
+// A country of 16 x 16 tiles (some 80 million nodes), built once against one
+// reading of it: whether the builder's time and memory stay within bounds
+// where the input is four times the 8 x 8 one. A failed build gives no figure.
+WENDAR_FIGURE(mapbuild_country16) {
+    const fs::path country = fs::path(WENDAR_BUILD_ROOT) / "country" / "liechtenstein-16x16.osm.pbf";
+    if (bench::realDataFolder().empty() || !fs::exists(country)) {
+        std::fprintf(stderr, "mapbuild.country16_*: skipped, scripts/bench makes the tiling from WENDAR_TEST_DATA\n");
+        return;
+    }
+    const fs::path work = fs::temp_directory_path() / ("wendar-bench-country16-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    const SPBuildAndRead measured = buildAndRead(country, work, 1);
+    fs::remove_all(work);
+    if (measured.build.status != 0) {
+        std::fprintf(stderr, "mapbuild.country16_*: the build of the 16 x 16 tiling failed\n");
+        return;
+    }
+    if (measured.readSeconds > 0)
+        bench::report("mapbuild.country16_vs_read", measured.build.seconds / measured.readSeconds);
+    bench::report("mapbuild.country16_peak_mb", static_cast<double>(measured.build.peakKb) / 1024.0);
 }

@@ -93,6 +93,10 @@ void trimHeap() {
     malloc_trim(0);
 }
 
+/// From this size of input on (some four million nodes) the positions of its
+/// nodes are kept in a file while its ways are read, not in memory.
+constexpr std::uintmax_t kFiledPositionsFrom = 32u << 20;
+
 /// The country id of Poland in the kernel's country table.
 constexpr std::uint32_t kCountryPoland = 1;
 constexpr std::uint32_t kMapVolume = 1;
@@ -1720,13 +1724,16 @@ struct SPReading {
 
 // Reads the input into a collector, which in a map of several sets keeps
 // the objects of one set alone. E_FAIL with the reason in `report.error` when
-// nothing of the input could be read.
-HRESULT readInput(const fs::path& input, CPProgress& progress, const CPMapSets* sets, std::size_t ownSet,
-                  SPReading& reading, SPBuildReport& report) {
+// nothing of the input could be read. A large input's node positions wait in a
+// file of the working folder `work` while its ways are read.
+HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progress, const CPMapSets* sets,
+                  std::size_t ownSet, SPReading& reading, SPBuildReport& report) {
     const auto fail = [&](const std::string& why) {
         if (report.error.empty()) report.error = why;
         return E_FAIL;
     };
+    std::error_code sizeUnknown;
+    const bool large = fs::file_size(input, sizeUnknown) >= kFiledPositionsFrom && !sizeUnknown;
     // The relations are read first from the end of the file alone; when the
     // whole file then shows more of them, the file was not in order and is
     // read again, its relations from all of it.
@@ -1776,8 +1783,10 @@ HRESULT readInput(const fs::path& input, CPProgress& progress, const CPMapSets* 
                 });
             CPAfterRelations<std::remove_reference_t<decltype(areaHandler)>> areasAfterRelations(areaHandler,
                                                                                                  relationsRead);
-            CPNodeLocationIndex index;
-            osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(index);
+            // A large input's node positions wait in a file of the working folder.
+            const auto index =
+                large ? std::make_unique<CPNodeLocationIndex>(work) : std::make_unique<CPNodeLocationIndex>();
+            osmium::handler::NodeLocationsForWays<CPNodeLocationIndex> locations(*index);
             locations.ignore_errors();
             osmium::io::Reader reader(file, osmium::osm_entity_bits::all, osmium::io::read_meta::no);
             // The region that the file's header names, read from the reading's own header.
@@ -1899,7 +1908,7 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
     for (std::size_t k = 0; k < count; ++k) {
         SPBuildReport part;
         SPReading reading;
-        if (base::failed(readInput(input, progress, &sets, k, reading, part))) {
+        if (base::failed(readInput(input, work, progress, &sets, k, reading, part))) {
             report.error = part.error;
             return E_FAIL;
         }
@@ -2011,7 +2020,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
 
     CPProgress progress(options.progress, size);
     SPReading reading;
-    if (base::failed(readInput(input, progress, nullptr, 0, reading, report))) return giveUp(report.error);
+    if (base::failed(readInput(input, work, progress, nullptr, 0, reading, report))) return giveUp(report.error);
     CPCollector& collector = *reading.collector;
     if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");
     const std::size_t objects = objectEstimate(collector);

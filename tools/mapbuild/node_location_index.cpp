@@ -2,17 +2,144 @@
 
 #include <osmium/index/index.hpp>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <string>
 
 namespace mapbuild {
+namespace {
+
+/// The mapping grows in steps of this much address space (not memory).
+constexpr std::size_t kMappingStep = std::size_t{1} << 30;
+/// Looked-up pages are let go after this many lookups in the file: often
+/// enough to keep the mapped part small, seldom enough that the ways being
+/// read find most of their nodes' pages still there.
+constexpr std::size_t kLookupsBetweenReleases = std::size_t{1} << 20;
+
+std::size_t listingOffsetBytes(std::size_t count) { return (count * sizeof(std::uint16_t) + 7) / 8 * 8; }
+
+/// Writes all of `bytes` at `at`; false when the file takes less (a full disk).
+bool writeAt(int fd, const void* bytes, std::size_t length, std::uint64_t at) {
+    const auto* from = static_cast<const std::byte*>(bytes);
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, from, length, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        from += n, at += static_cast<std::uint64_t>(n), length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+CPNodeLocationIndex::CPNodeLocationIndex(const std::filesystem::path& folder) {
+    std::string pattern = (folder / "node-positions-XXXXXX").string();
+    fd_ = ::mkstemp(pattern.data());
+    // Nameless from the start: nothing is left behind when the build stops.
+    if (fd_ >= 0 && ::unlink(pattern.c_str()) != 0) closeFile();
+}
+
+CPNodeLocationIndex::~CPNodeLocationIndex() { closeFile(); }
+
+void CPNodeLocationIndex::closeFile() noexcept {
+    if (mapped_) ::munmap(const_cast<std::byte*>(mapped_), mappedLength_);
+    mapped_ = nullptr;
+    mappedLength_ = 0;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+const std::byte* CPNodeLocationIndex::filedBytes(std::uint64_t at, std::size_t length) const noexcept {
+    if (at + length <= mappedLength_) return mapped_ + at;
+    const std::size_t wanted = (static_cast<std::size_t>(at + length) + kMappingStep - 1) / kMappingStep * kMappingStep;
+    // The mapping may reach past the end of the file: only what was written is read.
+    void* fresh = ::mmap(nullptr, wanted, PROT_READ, MAP_SHARED, fd_, 0);
+    if (fresh == MAP_FAILED) return nullptr;
+    if (mapped_) ::munmap(const_cast<std::byte*>(mapped_), mappedLength_);
+    mapped_ = static_cast<const std::byte*>(fresh);
+    mappedLength_ = wanted;
+    return mapped_ + at;
+}
+
+void CPNodeLocationIndex::file(Block& block) {
+    const bool dense = !block.dense.empty();
+    const std::size_t count = dense ? kBlockSize : block.offsets.size();
+    if (count == 0) return;
+    const std::size_t offsetBytes = dense ? 0 : listingOffsetBytes(count);
+    const std::size_t length = offsetBytes + count * sizeof(osmium::Location);
+    // A block that cannot be written, or then mapped, stays where it is; the
+    // next one is written over what it left.
+    const std::uint64_t at = fileEnd_;
+    const bool written =
+        dense ? writeAt(fd_, block.dense.data(), length, at)
+              : writeAt(fd_, block.offsets.data(), count * sizeof(std::uint16_t), at) &&
+                    writeAt(fd_, block.values.data(), count * sizeof(osmium::Location), at + offsetBytes);
+    if (!written || !filedBytes(at, length)) return;
+    fileEnd_ += length;
+    block.filedAt = at;
+    block.filedCount = static_cast<std::uint32_t>(count);
+    block.filedDense = dense;
+    std::vector<std::uint16_t>().swap(block.offsets);
+    std::vector<osmium::Location>().swap(block.values);
+    std::vector<osmium::Location>().swap(block.dense);
+    ++filed_;
+}
+
+void CPNodeLocationIndex::unfile(Block& block) {
+    const std::size_t count = block.filedCount;
+    const std::size_t offsetBytes = block.filedDense ? 0 : listingOffsetBytes(count);
+    const std::byte* at = filedBytes(block.filedAt, offsetBytes + count * sizeof(osmium::Location));
+    if (block.filedDense) {
+        block.dense.resize(count);
+        std::memcpy(block.dense.data(), at, count * sizeof(osmium::Location));
+    } else {
+        block.offsets.resize(count);
+        block.values.resize(count);
+        std::memcpy(block.offsets.data(), at, count * sizeof(std::uint16_t));
+        std::memcpy(block.values.data(), at + offsetBytes, count * sizeof(osmium::Location));
+    }
+    block.filedAt = Block::kInMemory;
+    --filed_;
+}
+
+osmium::Location CPNodeLocationIndex::getFiled(const Block& block, std::uint16_t offset) const noexcept {
+    if (++lookupsSinceRelease_ >= kLookupsBetweenReleases) {
+        lookupsSinceRelease_ = 0;
+        // The file keeps the bytes; the pages come back from the cache when looked up again.
+        ::madvise(const_cast<std::byte*>(mapped_), mappedLength_, MADV_DONTNEED);
+    }
+    const std::size_t count = block.filedCount;
+    osmium::Location value;
+    if (block.filedDense) {
+        std::memcpy(&value, mapped_ + block.filedAt + offset * sizeof(osmium::Location), sizeof value);
+        return value;
+    }
+    const auto* offsets = reinterpret_cast<const std::uint16_t*>(mapped_ + block.filedAt);
+    const auto* at = std::lower_bound(offsets, offsets + count, offset);
+    if (at == offsets + count || *at != offset) return osmium::Location();
+    std::memcpy(&value,
+                mapped_ + block.filedAt + listingOffsetBytes(count) +
+                    static_cast<std::size_t>(at - offsets) * sizeof(osmium::Location),
+                sizeof value);
+    return value;
+}
 
 CPNodeLocationIndex::Block& CPNodeLocationIndex::blockFor(std::uint64_t number) {
     if (last_ < blocks_.size() && blocks_[last_].number == number) return blocks_[last_];
     if (blocks_.empty() || blocks_.back().number < number) {
         // The block filled before is done with in sorted input: it gives
         // back what its lists grew beyond their size.
-        if (!blocks_.empty()) {
+        // With a file, it goes there.
+        if (!blocks_.empty() && fd_ >= 0) {
+            file(blocks_.back());
+        } else if (!blocks_.empty()) {
             blocks_.back().offsets.shrink_to_fit();
             blocks_.back().values.shrink_to_fit();
         }
@@ -42,6 +169,7 @@ void CPNodeLocationIndex::makeDense(Block& block) {
 
 void CPNodeLocationIndex::set(osmium::unsigned_object_id_type id, osmium::Location value) {
     Block& block = blockFor(id >> kBlockBits);
+    if (block.filedAt != Block::kInMemory) unfile(block);
     const auto offset = static_cast<std::uint16_t>(id & (kBlockSize - 1));
     if (!block.dense.empty()) {
         if (!block.dense[offset].is_defined()) ++count_;
@@ -70,6 +198,7 @@ osmium::Location CPNodeLocationIndex::get_noexcept(osmium::unsigned_object_id_ty
     const Block* block = findBlock(id >> kBlockBits);
     if (!block) return osmium::Location();
     const auto offset = static_cast<std::uint16_t>(id & (kBlockSize - 1));
+    if (block->filedAt != Block::kInMemory) return getFiled(*block, offset);
     if (!block->dense.empty()) return block->dense[offset];
     const auto at = std::lower_bound(block->offsets.begin(), block->offsets.end(), offset);
     if (at == block->offsets.end() || *at != offset) return osmium::Location();
@@ -94,6 +223,12 @@ void CPNodeLocationIndex::clear() {
     std::vector<Block>().swap(blocks_);
     last_ = 0;
     count_ = 0;
+    if (mapped_) ::munmap(const_cast<std::byte*>(mapped_), mappedLength_);
+    mapped_ = nullptr;
+    mappedLength_ = 0;
+    if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) closeFile();
+    fileEnd_ = 0;
+    filed_ = 0;
 }
 
 }  // namespace mapbuild

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace mapbuild {
@@ -27,6 +28,15 @@ public:
     static constexpr std::size_t kDenseFrom =
         kBlockSize * sizeof(osmium::Location) / (sizeof(std::uint16_t) + sizeof(osmium::Location));
 
+    CPNodeLocationIndex() = default;
+    /// Keeps the blocks that reading has moved past in an unnamed file in
+    /// `folder`. Where no file can be made there, or a block cannot be
+    /// written to it, the blocks stay in memory.
+    explicit CPNodeLocationIndex(const std::filesystem::path& folder);
+    ~CPNodeLocationIndex() override;
+    CPNodeLocationIndex(const CPNodeLocationIndex&) = delete;
+    CPNodeLocationIndex& operator=(const CPNodeLocationIndex&) = delete;
+
     /// A later position of the same id replaces the earlier one. Ids may
     /// come in any order; ascending ones (as sorted files give them) cost
     /// the least.
@@ -36,7 +46,10 @@ public:
     /// An undefined location for an id never set.
     osmium::Location get_noexcept(osmium::unsigned_object_id_type id) const noexcept override;
     std::size_t size() const override { return count_; }
+    /// What the blocks take in memory; those in the file are not counted.
     std::size_t used_memory() const override;
+    /// The blocks that lie in the file.
+    std::size_t filedBlocks() const { return filed_; }
     void clear() override;
 
 private:
@@ -47,15 +60,41 @@ private:
         std::vector<osmium::Location> values;
         // Array: one position for every id of the range, undefined for the absent.
         std::vector<osmium::Location> dense;
+        // Where the block lies in the file, when it does: its listing's
+        // offsets (padded to a multiple of 4 bytes) and then its positions,
+        // or the positions of its whole range.
+        static constexpr std::uint64_t kInMemory = ~std::uint64_t{0};
+        std::uint64_t filedAt = kInMemory;
+        std::uint32_t filedCount = 0;
+        bool filedDense = false;
     };
 
     Block& blockFor(std::uint64_t number);
     const Block* findBlock(std::uint64_t number) const noexcept;
     static void makeDense(Block& block);
+    /// Moves a finished block into the file; it stays in memory when that fails.
+    void file(Block& block);
+    /// Takes a block back from the file into memory, to be set again.
+    void unfile(Block& block);
+    /// The bytes of the file from `at`, `length` of them, mapped.
+    const std::byte* filedBytes(std::uint64_t at, std::size_t length) const noexcept;
+    osmium::Location getFiled(const Block& block, std::uint16_t offset) const noexcept;
+    void closeFile() noexcept;
 
     std::vector<Block> blocks_;  // by ascending number
     std::size_t last_ = 0;       // the block set last
     std::size_t count_ = 0;
+
+    int fd_ = -1;
+    std::uint64_t fileEnd_ = 0;
+    std::size_t filed_ = 0;
+    // The mapping is made and widened as blocks are looked up, and its pages
+    // are let go every so often, so that the builder's memory holds only the
+    // part of the file that the ways being read reach into. The index is
+    // used from one thread.
+    mutable const std::byte* mapped_ = nullptr;
+    mutable std::size_t mappedLength_ = 0;
+    mutable std::size_t lookupsSinceRelease_ = 0;
 };
 
 }  // namespace mapbuild

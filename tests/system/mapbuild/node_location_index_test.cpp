@@ -1,5 +1,6 @@
 // The node positions kept while ways are read, checked against a plain ordered map on id patterns that real and
-// renumbered inputs give: dense runs, sparse ids, ids out of order, repeated ids and ids near the top of the range.
+// renumbered inputs give: dense runs, sparse ids, ids out of order, repeated ids and ids near the top of the range;
+// kept in memory and kept in a file.
 #include "mapbuild/node_location_index.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -16,6 +19,19 @@ namespace {
 
 using mapbuild::CPNodeLocationIndex;
 using Id = osmium::unsigned_object_id_type;
+namespace fs = std::filesystem;
+
+/// A folder of its own for an index's file, gone with the test.
+struct ScratchFolder {
+    fs::path path = fs::path(::testing::TempDir()) /
+                    ("node-index-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    ScratchFolder() {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~ScratchFolder() { fs::remove_all(path); }
+    bool empty() const { return fs::is_empty(path); }
+};
 
 osmium::Location locationOf(Id id, int version) {
     return osmium::Location(static_cast<std::int32_t>(id % 1800000000) - 900000000 + version,
@@ -51,28 +67,32 @@ std::vector<Pattern> patterns() {
 }
 
 TEST(NodeLocationIndex, AnswersAsAnOrderedMapDoes) {
-    for (const Pattern& p : patterns()) {
-        SCOPED_TRACE(p.what);
-        CPNodeLocationIndex index;
-        std::map<Id, osmium::Location> oracle;
-        int version = 0;
-        for (Id id : p.ids) {
-            const osmium::Location at = locationOf(id, ++version % 3);
-            index.set(id, at);
-            oracle[id] = at;
+    const ScratchFolder folder;
+    for (const bool filed : {false, true})
+        for (const Pattern& p : patterns()) {
+            SCOPED_TRACE(std::string(p.what) + (filed ? ", in a file" : ", in memory"));
+            const auto made =
+                filed ? std::make_unique<CPNodeLocationIndex>(folder.path) : std::make_unique<CPNodeLocationIndex>();
+            CPNodeLocationIndex& index = *made;
+            std::map<Id, osmium::Location> oracle;
+            int version = 0;
+            for (Id id : p.ids) {
+                const osmium::Location at = locationOf(id, ++version % 3);
+                index.set(id, at);
+                oracle[id] = at;
+            }
+            EXPECT_EQ(index.size(), oracle.size());
+            std::size_t wrong = 0;
+            for (const auto& [id, at] : oracle)
+                if (index.get_noexcept(id) != at || index.get(id) != at) ++wrong;
+            EXPECT_EQ(wrong, 0u);
+            // Ids beside those set are absent.
+            std::size_t found = 0;
+            for (const auto& [id, at] : oracle)
+                for (Id other : {id + 1, id - 1})
+                    if (!oracle.count(other) && index.get_noexcept(other).is_defined()) ++found;
+            EXPECT_EQ(found, 0u);
         }
-        EXPECT_EQ(index.size(), oracle.size());
-        std::size_t wrong = 0;
-        for (const auto& [id, at] : oracle)
-            if (index.get_noexcept(id) != at || index.get(id) != at) ++wrong;
-        EXPECT_EQ(wrong, 0u);
-        // Ids beside those set are absent.
-        std::size_t found = 0;
-        for (const auto& [id, at] : oracle)
-            for (Id other : {id + 1, id - 1})
-                if (!oracle.count(other) && index.get_noexcept(other).is_defined()) ++found;
-        EXPECT_EQ(found, 0u);
-    }
 }
 
 TEST(NodeLocationIndex, AnIdNeverSetIsNotFound) {
@@ -92,6 +112,46 @@ TEST(NodeLocationIndex, DenseIdsCostAnArrayAndSparseOnesTheirList) {
     for (Id id = 1; id <= n; ++id) sparse.set(id * 50, osmium::Location(1, 1));
     EXPECT_LE(dense.used_memory(), n * 8 + n / 4);
     EXPECT_LE(sparse.used_memory(), n * 10 + n);
+}
+
+// A sorted input's blocks go to the file as reading moves past them: memory keeps the block being filled, the
+// file has no name in the folder, and positions looked up in between ways still come back right, however often the
+// mapped pages are let go. A block set again after it went to the file comes back into memory first.
+TEST(NodeLocationIndex, InAFileKeepsOnlyTheOpenBlockInMemory) {
+    const ScratchFolder folder;
+    {
+        CPNodeLocationIndex index(folder.path);
+        constexpr Id kNodes = Id{40} * CPNodeLocationIndex::kBlockSize - 1;  // blocks 0 to 39
+        for (Id id = 1; id <= kNodes; ++id) index.set(id, locationOf(id, 0));
+        EXPECT_EQ(index.filedBlocks(), 39u);
+        EXPECT_LE(index.used_memory(), 2 * CPNodeLocationIndex::kBlockSize * sizeof(osmium::Location));
+        EXPECT_TRUE(folder.empty());
+        std::size_t wrong = 0;
+        // More lookups than the pages are kept for, hopping between blocks as a way's nodes do.
+        for (int pass = 0; pass < 3; ++pass)
+            for (Id id = 1; id <= kNodes; id += 3)
+                if (index.get_noexcept(id) != locationOf(id, 0)) ++wrong;
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_FALSE(index.get_noexcept(kNodes + 1).is_defined());
+        index.set(5, locationOf(5, 1));
+        EXPECT_EQ(index.filedBlocks(), 38u);
+        EXPECT_EQ(index.get(5), locationOf(5, 1));
+        EXPECT_EQ(index.get(6), locationOf(6, 0));
+        EXPECT_EQ(index.size(), kNodes);
+        index.clear();
+        EXPECT_EQ(index.filedBlocks(), 0u);
+        index.set(7, locationOf(7, 2));
+        EXPECT_EQ(index.get(7), locationOf(7, 2));
+    }
+    EXPECT_TRUE(folder.empty());
+}
+
+// A folder that cannot hold the file leaves the positions in memory, and the index works all the same.
+TEST(NodeLocationIndex, WithoutAFileKeepsItsBlocksInMemory) {
+    CPNodeLocationIndex index(fs::path(::testing::TempDir()) / "no-such-folder" / "below");
+    for (Id id = 1; id <= 3 * CPNodeLocationIndex::kBlockSize; ++id) index.set(id, locationOf(id, 0));
+    EXPECT_EQ(index.filedBlocks(), 0u);
+    EXPECT_EQ(index.get(CPNodeLocationIndex::kBlockSize + 9), locationOf(CPNodeLocationIndex::kBlockSize + 9, 0));
 }
 
 }  // namespace
