@@ -412,10 +412,16 @@ bool reachesOpenNetwork(data::CPRoadGraph& graph, data::IDLinkGlobal_t first, in
                    a.getAccessCode() != kAccessBike;
         return isLinkOpenToMode(a, mode);
     };
-    std::unordered_set<data::IDNodeGlobal_t> met;
+    // The walk stops after a few dozen nodes, which a plain list holds and
+    // searches faster than a hash set is built.
+    std::vector<data::IDNodeGlobal_t> met;
     std::vector<data::IDNodeGlobal_t> waiting;
+    met.reserve(2 * kOpenNetworkNodes);
+    waiting.reserve(2 * kOpenNetworkNodes);
     const auto meet = [&](data::IDNodeGlobal_t node) {
-        if (node != data::kNullNode && met.insert(node).second) waiting.push_back(node);
+        if (node == data::kNullNode || std::find(met.begin(), met.end(), node) != met.end()) return;
+        met.push_back(node);
+        waiting.push_back(node);
     };
     meet(graph.getStartNode(first));
     meet(graph.getEndNode(first));
