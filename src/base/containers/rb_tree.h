@@ -9,6 +9,7 @@
 #include "base/containers/position.h"
 #include "base/error.h"
 #include "base/result.h"
+#include "platform/os/large_blocks.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -37,14 +38,25 @@ struct CRBTreeKeyOrder<CPKey> {
 
 template <class KEY, class VALUE, class ORDER = CRBTreeKeyOrder<KEY>>
 class CRBTree {
+    // The thread runs forward only, and a node's colour rides in the lowest
+    // bit of its link to the next node (links are aligned, so the bit is
+    // free): a node of two 32-bit fields then takes 40 bytes, less than the
+    // standard map's node with the heap's header before it. Removing a node
+    // finds its predecessor in the tree, a walk of a few levels.
     struct Links {
         Links* left;
         Links* right;
         Links* parent;
-        Links* next;
-        Links* prev;
-        std::int32_t colour;  // 1 red, 0 black
+        std::uintptr_t nextAndColour;  // the next node's address; bit 0: 1 red, 0 black
+
+        Links* next() const { return reinterpret_cast<Links*>(nextAndColour & ~std::uintptr_t{1}); }
+        void setNext(Links* n) { nextAndColour = reinterpret_cast<std::uintptr_t>(n) | (nextAndColour & 1u); }
+        std::int32_t colour() const { return static_cast<std::int32_t>(nextAndColour & 1u); }
+        void setColour(std::int32_t c) {
+            nextAndColour = (nextAndColour & ~std::uintptr_t{1}) | static_cast<std::uintptr_t>(c & 1);
+        }
     };
+    static_assert(alignof(Links) >= 2, "the colour bit needs aligned links");
     // The key comes first and the child links right after it, so that the
     // fields a descent reads lie together.
     struct Entry {
@@ -59,9 +71,9 @@ public:
     /// With a balance flag other than 1 the tree stays an unbalanced search
     /// tree; every tree of the system is made with 1.
     explicit CRBTree(std::uint8_t balance = 1) : m_balance(balance) {
-        m_nil.left = m_nil.right = m_nil.next = m_nil.prev = &m_nil;
+        m_nil.left = m_nil.right = &m_nil;
         m_nil.parent = nullptr;
-        m_nil.colour = kBlack;
+        m_nil.nextAndColour = 0;  // no next node, black
         m_root = &m_nil;
     }
     CRBTree(const CRBTree&) = delete;
@@ -71,8 +83,10 @@ public:
     /// 0, or kErrKeyExists with the tree unchanged.
     HRESULT insert(const KEY& key, const VALUE& value) {
         // One comparison a level; an equal key can then only be the in-order
-        // predecessor of the place found, which one more comparison tells.
+        // predecessor of the place found (the last node the descent left to
+        // the right), which one more comparison tells.
         Links* parent = nullptr;
+        Links* before = nullptr;
         Links* cur = m_root;
         bool goLeft = false;
         while (cur != &m_nil) {
@@ -82,31 +96,32 @@ public:
             } else {
                 goLeft = ORDER::less(key, node(cur)->key);
             }
-            cur = goLeft ? cur->left : cur->right;
+            if (goLeft) {
+                cur = cur->left;
+            } else {
+                before = cur;
+                cur = cur->right;
+            }
         }
         if constexpr (!ORDER::kMulti) {
-            const Links* before = !parent ? nullptr : goLeft ? parent->prev : parent;
             if (before && !ORDER::less(node(before)->key, key)) return kErrKeyExists;
         }
         Node* n = makeNode(key, value, parent);
         if (!parent) {
             m_root = n;
-            m_first = m_last = n;
         } else if (goLeft) {
             parent->left = n;
-            n->next = parent;
-            n->prev = parent->prev;
-            if (parent->prev) parent->prev->next = n;
-            parent->prev = n;
-            if (parent == m_first) m_first = n;
         } else {
             parent->right = n;
-            n->next = parent->next;
-            if (parent->next) parent->next->prev = n;
-            n->prev = parent;
-            parent->next = n;
-            if (parent == m_last) m_last = n;
         }
+        if (before) {
+            n->setNext(before->next());
+            before->setNext(n);
+        } else {
+            n->setNext(m_first);
+            m_first = n;
+        }
+        if (before == m_last) m_last = n;
         if (m_balance == 1) insertFixup(n);
         ++m_count;
         return S_OK;
@@ -154,7 +169,7 @@ public:
     HRESULT getNextKey(CPPosition& pos, KEY& out) const {
         const Links* n = links(pos);
         out = node(n)->key;
-        pos = CPPosition(n->next);
+        pos = CPPosition(n->next());
         return S_OK;
     }
     HRESULT getKeyAt(CPPosition pos, KEY& out) const {
@@ -173,11 +188,10 @@ public:
     /// used by tests and diagnostics. Returns the black height, or -1.
     int verify() const {
         if (m_root == &m_nil) return (m_first || m_last || m_count) ? -1 : 0;
-        if (m_root->parent || (m_balance == 1 && m_root->colour != kBlack)) return -1;
+        if (m_root->parent || (m_balance == 1 && m_root->colour() != kBlack)) return -1;
         std::int32_t seen = 0;
         const Links* prev = nullptr;
-        for (const Links* n = m_first; n; n = n->next) {
-            if (n->prev != prev) return -1;
+        for (const Links* n = m_first; n; n = n->next()) {
             if (prev && ORDER::less(node(n)->key, node(prev)->key)) return -1;
             prev = n;
             if (++seen > m_count) return -1;
@@ -189,31 +203,39 @@ public:
 protected:
     template <class F>
     void forEachValue(F&& f) {
-        for (Links* n = m_first; n; n = n->next) f(node(n)->value);
+        for (Links* n = m_first; n; n = n->next()) f(node(n)->value);
     }
 
 private:
     // Nodes of up to a cache line lie back to back in blocks that the tree
     // keeps, without the heap's own bookkeeping between them: the tree takes
     // less room and a lookup fewer lines, and emptying it frees a few blocks
-    // instead of every node. The blocks double in size up to kMostSlots
-    // nodes; a removed node's room serves the next insert, and the blocks go
-    // back when the tree becomes empty.
+    // instead of every node. The blocks double in size up to a large page,
+    // which the large-block resource backs with one: a tree of a million
+    // entries then spans some twenty address-cache entries instead of ten
+    // thousand, and its pages are reused by the next large tree instead of
+    // being cleared afresh. A small tree keeps small blocks from the heap. A
+    // removed node's room serves the next insert, and the blocks go back
+    // when the tree becomes empty.
     static constexpr std::size_t kLine = 64;
     static constexpr bool kSlotted = sizeof(Node) <= kLine && alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
     static constexpr std::size_t kFirstSlots = 2;
-    static constexpr std::size_t kMostSlots = 1024;
+    static constexpr std::size_t kMostBlockBytes = std::size_t{2} << 20;
     struct FreeSlot {
         FreeSlot* next;
+    };
+    struct Block {
+        void* memory;
+        std::size_t bytes;
     };
 
     Node* makeNode(const KEY& key, const VALUE& value, Links* parent) {
         if constexpr (!kSlotted) {
-            return new Node{{key, value}, {&m_nil, &m_nil, parent, nullptr, nullptr, kRed}};
+            return new Node{{key, value}, {&m_nil, &m_nil, parent, kRed}};
         } else {
             void* slot = takeSlot();
             try {
-                return new (slot) Node{{key, value}, {&m_nil, &m_nil, parent, nullptr, nullptr, kRed}};
+                return new (slot) Node{{key, value}, {&m_nil, &m_nil, parent, kRed}};
             } catch (...) {
                 m_freeSlot = new (slot) FreeSlot{m_freeSlot};
                 throw;
@@ -235,13 +257,13 @@ private:
             return slot;
         }
         if (m_slotsLeft == 0) {
-            const std::size_t count = m_blocks.empty() ? kFirstSlots : std::min(kMostSlots, 2 * m_blockSlots);
+            const std::size_t bytes =
+                m_blocks.empty() ? kFirstSlots * sizeof(Node) : std::min(kMostBlockBytes, 2 * m_blocks.back().bytes);
             m_blocks.reserve(m_blocks.size() + 1);
-            void* block = ::operator new(count * sizeof(Node));
-            m_blocks.push_back(block);
+            void* block = platform::largeBlocks()->allocate(bytes, alignof(Node));
+            m_blocks.push_back({block, bytes});
             m_nextSlot = static_cast<unsigned char*>(block);
-            m_slotsLeft = count;
-            m_blockSlots = count;
+            m_slotsLeft = bytes / sizeof(Node);
         }
         void* slot = m_nextSlot;
         m_nextSlot += sizeof(Node);
@@ -249,12 +271,12 @@ private:
         return slot;
     }
     void dropSlots() {
-        for (void* block : m_blocks) ::operator delete(block);
+        for (const Block& block : m_blocks)
+            platform::largeBlocks()->deallocate(block.memory, block.bytes, alignof(Node));
         m_blocks.clear();
         m_freeSlot = nullptr;
         m_nextSlot = nullptr;
         m_slotsLeft = 0;
-        m_blockSlots = 0;
     }
 
     static Node* node(Links* l) { return static_cast<Node*>(l); }
@@ -309,14 +331,15 @@ private:
     }
 
     void insertFixup(Links* z) {
-        while (z != m_root && z->parent->colour == kRed) {
+        while (z != m_root && z->parent->colour() == kRed) {
             Links* p = z->parent;
             Links* g = p->parent;
             if (p == g->left) {
                 Links* uncle = g->right;
-                if (uncle->colour == kRed) {
-                    p->colour = uncle->colour = kBlack;
-                    g->colour = kRed;
+                if (uncle->colour() == kRed) {
+                    p->setColour(kBlack);
+                    uncle->setColour(kBlack);
+                    g->setColour(kRed);
                     z = g;
                 } else {
                     if (z == p->right) {
@@ -324,15 +347,16 @@ private:
                         rotateLeft(z);
                         p = z->parent;
                     }
-                    p->colour = kBlack;
-                    g->colour = kRed;
+                    p->setColour(kBlack);
+                    g->setColour(kRed);
                     rotateRight(g);
                 }
             } else {
                 Links* uncle = g->left;
-                if (uncle->colour == kRed) {
-                    p->colour = uncle->colour = kBlack;
-                    g->colour = kRed;
+                if (uncle->colour() == kRed) {
+                    p->setColour(kBlack);
+                    uncle->setColour(kBlack);
+                    g->setColour(kRed);
                     z = g;
                 } else {
                     if (z == p->left) {
@@ -340,23 +364,32 @@ private:
                         rotateRight(z);
                         p = z->parent;
                     }
-                    p->colour = kBlack;
-                    g->colour = kRed;
+                    p->setColour(kBlack);
+                    g->setColour(kRed);
                     rotateLeft(g);
                 }
             }
         }
-        m_root->colour = kBlack;
+        m_root->setColour(kBlack);
     }
 
     void erase(Links* z) {
-        // Out of the key-order thread.
-        if (z->next) z->next->prev = z->prev;
-        if (z->prev) z->prev->next = z->next;
-        if (z == m_first) m_first = z->next;
-        if (z == m_last) m_last = z->prev;
-
         Links* y = (z->left == &m_nil || z->right == &m_nil) ? z : leftmost(z->right);
+        // Out of the key-order thread. A node of two children takes the key of
+        // its successor y, whose node goes: z then stands where y stood.
+        if (y == z) {
+            Links* before = predecessor(z);
+            if (before) {
+                before->setNext(z->next());
+            } else {
+                m_first = z->next();
+            }
+            if (z == m_last) m_last = before;
+        } else {
+            z->setNext(y->next());
+            if (y == m_last) m_last = z;
+        }
+
         Links* x = y->left != &m_nil ? y->left : y->right;
         x->parent = y->parent;
         if (!y->parent) {
@@ -369,14 +402,8 @@ private:
         if (y != z) {
             node(z)->key = std::move(node(y)->key);
             node(z)->value = std::move(node(y)->value);
-            z->next = y->next;
-            z->prev = y->prev;
-            if (z->next) z->next->prev = z;
-            if (z->prev) z->prev->next = z;
-            if (y == m_first) m_first = z;
-            if (y == m_last) m_last = z;
         }
-        if (m_balance == 1 && y->colour == kBlack) eraseFixup(x);
+        if (m_balance == 1 && y->colour() == kBlack) eraseFixup(x);
         m_nil.parent = nullptr;
         --m_count;
         destroyNode(node(y));
@@ -387,61 +414,75 @@ private:
         while (n->left != &m_nil) n = n->left;
         return n;
     }
+    /// The node before n in key order, or null.
+    Links* predecessor(Links* n) const {
+        if (n->left != &m_nil) {
+            n = n->left;
+            while (n->right != &m_nil) n = n->right;
+            return n;
+        }
+        Links* up = n->parent;
+        while (up && n == up->left) {
+            n = up;
+            up = up->parent;
+        }
+        return up;
+    }
 
     void eraseFixup(Links* x) {
-        while (x != m_root && x->colour == kBlack) {
+        while (x != m_root && x->colour() == kBlack) {
             Links* p = x->parent;
             if (x == p->left) {
                 Links* w = p->right;
-                if (w->colour == kRed) {
-                    w->colour = kBlack;
-                    p->colour = kRed;
+                if (w->colour() == kRed) {
+                    w->setColour(kBlack);
+                    p->setColour(kRed);
                     rotateLeft(p);
                     w = p->right;
                 }
-                if (w->left->colour == kBlack && w->right->colour == kBlack) {
-                    w->colour = kRed;
+                if (w->left->colour() == kBlack && w->right->colour() == kBlack) {
+                    w->setColour(kRed);
                     x = p;
                 } else {
-                    if (w->right->colour == kBlack) {
-                        w->left->colour = kBlack;
-                        w->colour = kRed;
+                    if (w->right->colour() == kBlack) {
+                        w->left->setColour(kBlack);
+                        w->setColour(kRed);
                         rotateRight(w);
                         w = p->right;
                     }
-                    w->colour = p->colour;
-                    p->colour = kBlack;
-                    w->right->colour = kBlack;
+                    w->setColour(p->colour());
+                    p->setColour(kBlack);
+                    w->right->setColour(kBlack);
                     rotateLeft(p);
                     x = m_root;
                 }
             } else {
                 Links* w = p->left;
-                if (w->colour == kRed) {
-                    w->colour = kBlack;
-                    p->colour = kRed;
+                if (w->colour() == kRed) {
+                    w->setColour(kBlack);
+                    p->setColour(kRed);
                     rotateRight(p);
                     w = p->left;
                 }
-                if (w->right->colour == kBlack && w->left->colour == kBlack) {
-                    w->colour = kRed;
+                if (w->right->colour() == kBlack && w->left->colour() == kBlack) {
+                    w->setColour(kRed);
                     x = p;
                 } else {
-                    if (w->left->colour == kBlack) {
-                        w->right->colour = kBlack;
-                        w->colour = kRed;
+                    if (w->left->colour() == kBlack) {
+                        w->right->setColour(kBlack);
+                        w->setColour(kRed);
                         rotateLeft(w);
                         w = p->left;
                     }
-                    w->colour = p->colour;
-                    p->colour = kBlack;
-                    w->left->colour = kBlack;
+                    w->setColour(p->colour());
+                    p->setColour(kBlack);
+                    w->left->setColour(kBlack);
                     rotateRight(p);
                     x = m_root;
                 }
             }
         }
-        x->colour = kBlack;
+        x->setColour(kBlack);
     }
 
     void freeSubtree(Links* n) {
@@ -472,13 +513,14 @@ private:
         }
         if (n->left != &m_nil && ORDER::less(node(n)->key, node(n->left)->key)) return -1;
         if (n->right != &m_nil && ORDER::less(node(n->right)->key, node(n)->key)) return -1;
-        if (m_balance == 1 && n->colour == kRed && (n->left->colour == kRed || n->right->colour == kRed)) return -1;
+        if (m_balance == 1 && n->colour() == kRed && (n->left->colour() == kRed || n->right->colour() == kRed))
+            return -1;
         const int l = verifySubtree(n->left);
         const int r = verifySubtree(n->right);
         if (l < 0 || r < 0) return -1;
         if (m_balance != 1) return 1 + (l > r ? l : r);
         if (l != r) return -1;
-        return l + (n->colour == kBlack ? 1 : 0);
+        return l + (n->colour() == kBlack ? 1 : 0);
     }
 
     std::uint8_t m_balance;
@@ -487,11 +529,10 @@ private:
     Links* m_root;
     mutable Links m_nil;
     std::int32_t m_count = 0;
-    std::vector<void*> m_blocks;
+    std::vector<Block> m_blocks;
     FreeSlot* m_freeSlot = nullptr;
     unsigned char* m_nextSlot = nullptr;
     std::size_t m_slotsLeft = 0;
-    std::size_t m_blockSlots = 0;
 };
 
 /// A two-level map: K1 to an inner tree from K2 to VALUE. The outer tree

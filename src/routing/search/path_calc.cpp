@@ -223,8 +223,10 @@ void CPPathCalc::siftDown(std::uint32_t i) {
     for (;;) {
         const std::uint32_t left = 2 * i;
         if (left >= size) break;
+        // The right child only when strictly cheaper, chosen without a jump:
+        // which child is cheaper is a coin toss that a branch mispredicts.
         std::uint32_t child = left;
-        if (left + 1 < size && m_heap[left + 1].key < m_heap[left].key) child = left + 1;
+        if (left + 1 < size) child += static_cast<std::uint32_t>(m_heap[left + 1].key < m_heap[left].key);
         if (!(m_heap[child].key < moving.key)) break;
         m_heap[i] = m_heap[child];
         m_heap[i].node->heapIndex = i;

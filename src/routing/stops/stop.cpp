@@ -401,7 +401,8 @@ data::IDLinkGlobal_t bindingLink(data::CPRoadGraph& graph, const SPStopBinding& 
 
 }  // namespace
 
-bool reachesOpenNetwork(data::CPRoadGraph& graph, data::IDLinkGlobal_t first, int mode, bool keepRestrictions) {
+bool reachesOpenNetwork(data::CPRoadGraph& graph, data::IDLinkGlobal_t first, int mode, bool keepRestrictions,
+                        std::vector<data::IDNodeGlobal_t>* joined) {
     const bool motorVehicleFilter = stopModeToAccessType(mode) == kAccessMotorVehicles && !keepRestrictions;
     const auto open = [&](data::IDLinkGlobal_t link) {
         SPLinkAttributes a;
@@ -412,14 +413,22 @@ bool reachesOpenNetwork(data::CPRoadGraph& graph, data::IDLinkGlobal_t first, in
                    a.getAccessCode() != kAccessBike;
         return isLinkOpenToMode(a, mode);
     };
-    std::unordered_set<data::IDNodeGlobal_t> met;
+    // The walk stops after a few dozen nodes, which a plain list holds and
+    // searches faster than a hash set is built.
+    std::vector<data::IDNodeGlobal_t> met;
     std::vector<data::IDNodeGlobal_t> waiting;
+    met.reserve(2 * kOpenNetworkNodes);
+    waiting.reserve(2 * kOpenNetworkNodes);
+    bool metJoined = false;
     const auto meet = [&](data::IDNodeGlobal_t node) {
-        if (node != data::kNullNode && met.insert(node).second) waiting.push_back(node);
+        if (node == data::kNullNode || std::find(met.begin(), met.end(), node) != met.end()) return;
+        if (joined && std::find(joined->begin(), joined->end(), node) != joined->end()) metJoined = true;
+        met.push_back(node);
+        waiting.push_back(node);
     };
     meet(graph.getStartNode(first));
     meet(graph.getEndNode(first));
-    while (!waiting.empty() && met.size() < kOpenNetworkNodes) {
+    while (!metJoined && !waiting.empty() && met.size() < kOpenNetworkNodes) {
         const data::IDNodeGlobal_t n = waiting.back();
         waiting.pop_back();
         const int count = graph.getLinkCount(n);
@@ -432,7 +441,11 @@ bool reachesOpenNetwork(data::CPRoadGraph& graph, data::IDLinkGlobal_t first, in
             meet(graph.getOtherNode(link, n));
         }
     }
-    return met.size() >= kOpenNetworkNodes;
+    const bool reached = metJoined || met.size() >= kOpenNetworkNodes;
+    // The ends of a link closed to the vehicle are met without joining each
+    // other: then what one end reaches may be a patch of its own.
+    if (reached && joined && open(first)) joined->insert(joined->end(), met.begin(), met.end());
+    return reached;
 }
 
 bool CPStop::isBindingValidFor(bool keepRestrictions) const {
@@ -455,9 +468,11 @@ HRESULT CPStop::bindToRoad(bool keepRestrictions) {
     data::CPRoadGraph* network = nullptr;
     if (base::failed(data::getRoadGraph(&network))) network = nullptr;
     // A road open to the vehicle that only closed ways join to the rest would lead the route over them.
+    std::vector<data::IDNodeGlobal_t> joinedNodes;
     const auto joined = [&](features::CPFCRoad& road, int element) {
         const data::IDLinkGlobal_t link = features::getFirstLinkOfRoadElement(&road, element);
-        return !network || link == data::kNullLink || reachesOpenNetwork(*network, link, m_routeType, keepRestrictions);
+        return !network || link == data::kNullLink ||
+               reachesOpenNetwork(*network, link, m_routeType, keepRestrictions, &joinedNodes);
     };
     kernel::SPObjectRef element;
     geometry::CPPOINT point{};

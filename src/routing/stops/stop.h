@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace base {
 class CPArchive;
@@ -269,6 +270,12 @@ inline constexpr std::size_t kOpenNetworkNodes = 32;
 /// go on from a link to the network: a walk over them from the link's ends
 /// meets kOpenNetworkNodes nodes. A patch of such roads that only ways closed
 /// to the vehicle join to the rest (a track behind a footway) does not.
-bool reachesOpenNetwork(data::CPRoadGraph& graph, data::IDLinkGlobal_t link, int mode, bool keepRestrictions);
+/// `joined`, when given, holds the nodes of earlier walks of the same mode
+/// and setting that were joined: a walk that meets one of them is joined as
+/// well (it could go on over every node that walk met), and a joined walk
+/// from an open link adds its own nodes, so the candidates of one binding
+/// walk far less.
+bool reachesOpenNetwork(data::CPRoadGraph& graph, data::IDLinkGlobal_t link, int mode, bool keepRestrictions,
+                        std::vector<data::IDNodeGlobal_t>* joined = nullptr);
 
 }  // namespace routing

@@ -110,4 +110,26 @@ TEST_F(RestrictedStops, NoStopBindsToARoadThatOnlyClosedWaysJoinToTheNetwork) {
     EXPECT_GT(islands, 0) << "the country has tracks that only closed ways reach";
 }
 
+TEST_F(RestrictedStops, AWalkThatMeetsAJoinedWalkAnswersAsAWalkOfItsOwn) {
+    // Runs of neighbouring links share what their walks found, as the candidates of one binding do; every answer
+    // must be the one of a walk that knows nothing.
+    const std::uint32_t links = data::numberOf(graph->getLinkBound(calctest::kVolume));
+    int shortened = 0;
+    for (const bool keep : {false, true}) {
+        for (const int mode : {routing::kRouteTypeQuickest, routing::kRouteTypePedestrian}) {
+            std::vector<data::IDNodeGlobal_t> joined;
+            for (std::uint32_t i = 1; i < links; ++i) {
+                if (i % 40 == 0) joined.clear();
+                const data::IDLinkGlobal_t link = data::makeGraphId(calctest::kVolume, i);
+                const std::size_t before = joined.size();
+                const bool shared = routing::reachesOpenNetwork(*graph, link, mode, keep, &joined);
+                ASSERT_EQ(shared, routing::reachesOpenNetwork(*graph, link, mode, keep))
+                    << "link " << i << " mode " << mode << " keep " << keep;
+                if (shared && joined.size() - before < routing::kOpenNetworkNodes) ++shortened;
+            }
+        }
+    }
+    EXPECT_GT(shortened, 0) << "some walks ended on a node of an earlier one";
+}
+
 }  // namespace
