@@ -632,6 +632,8 @@ constexpr std::uintptr_t kGpsTimer = 0x6750;
 constexpr std::uint32_t kGpsTimerMs = 200;
 mapviewer::CPGPSFeed* g_followedFeed = nullptr;
 bool g_followView = false;
+/// The scale the view takes at the first fix (0: the one it has); after that the user's zoom holds.
+std::uint32_t g_firstFixScale = 0;
 
 void onGpsTimer(mapview::CPGPWnd& window, std::uintptr_t) {
     if (!g_followedFeed || !g_followedFeed->takeNews()) return;
@@ -642,16 +644,19 @@ void onGpsTimer(mapview::CPGPWnd& window, std::uintptr_t) {
     if (const auto at = fixPosition(g_followedFeed); at && g_followView) {
         const mapview::CPGPRect client(window.clientRect());
         base::SPDRect rect;
-        window.worldRectForScale(window.getCurrentScale(nullptr), *at, nullptr, rect);
+        const std::uint32_t scale = g_firstFixScale ? g_firstFixScale : window.getCurrentScale(nullptr);
+        g_firstFixScale = 0;
+        window.worldRectForScale(scale, *at, nullptr, rect);
         window.getView()->setView(client, rect, 0.0, nullptr, &client);
         window.getView()->getLayers()->setDirty(true, mapview::kAllLayers);
     }
     window.updateWindow(false);
 }
 
-void followGps(mapview::CPGPWnd& window, mapviewer::CPGPSFeed& feed, bool followView) {
+void followGps(mapview::CPGPWnd& window, mapviewer::CPGPSFeed& feed, const Options& o) {
     g_followedFeed = &feed;
-    g_followView = followView;
+    g_followView = !o.centre;
+    g_firstFixScale = o.scale ? 0 : kFollowScale;
     if (!window.setTimerProc(kGpsTimer, kGpsTimerMs, &onGpsTimer))
         std::fprintf(stderr, "mapviewer: the window cannot follow the receiver\n");
 }
@@ -750,7 +755,7 @@ int main(int argc, char** argv) {
             result = drawToPng(window, options, feed.get());
         } else {
             applyView(window, options, fixPosition(feed.get()));
-            if (feed) followGps(window, *feed, !options.centre);
+            if (feed) followGps(window, *feed, options);
             mapview::setObjectChoiceRunner(&chooseInDialog);
             window.useCommand(mapview::createPanCommand());
             window.setFocus();
