@@ -340,7 +340,8 @@ TEST_F(SampleTown, ARouteThatCannotBeShownEndsWithItsReasonAndNoPicture) {
 }
 
 TEST_F(SampleTown, WrongNumbersAreRefusedWithoutAPicture) {
-    for (const char* arguments : {"--width 0", "--scale -5", "--center 1,2,3", "--height 9000", "--click 5"}) {
+    for (const char* arguments : {"--width 0", "--scale -5", "--center 1,2,3", "--height 9000", "--click 5",
+                                  "--gps-port COM1", "--gps-port COM1,fast", "--nmea a.nmea --gps-port COM1"}) {
         const Outcome refused = view("--png " + quoted(png().string()) + " " + arguments);
         EXPECT_EQ(refused.status, 2) << arguments << ": " << refused.output;
         EXPECT_FALSE(fs::exists(png())) << arguments;
