@@ -89,10 +89,9 @@ void CPGPSFeed::stop() {
 }
 
 bool CPGPSFeed::takeNews() {
-    if (!fix_) return false;
-    const std::uint32_t last = fix_->getLastSentenceTick();
-    if (last == seen_) return false;
-    seen_ = last;
+    const int taken = taken_.load();
+    if (taken == seen_) return false;
+    seen_ = taken;
     return true;
 }
 

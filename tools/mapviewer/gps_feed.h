@@ -13,6 +13,7 @@
 #include "routing/gps/gps_data.h"
 #include "routing/gps/nmea_message.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,8 +54,9 @@ private:
     routing::CPNMEAMessage message_;
     base::CPSmartPtr<data::CPObject> held_;
     routing::CPGPSData* fix_ = nullptr;
-    int taken_ = 0;
-    std::uint32_t seen_ = 0;
+    /// Sentences taken, counted on the reader's thread; the window's timer compares them with those it has seen.
+    std::atomic<int> taken_{0};
+    int seen_ = 0;
 };
 
 }  // namespace mapviewer

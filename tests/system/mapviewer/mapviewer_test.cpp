@@ -804,6 +804,13 @@ TEST_F(Liechtenstein, TheMarkerOfAReplayedCaptureStandsAtItsLastFix) {
         EXPECT_NEAR(marker.x, with.width / 2, 6);
         EXPECT_NEAR(marker.y, with.height / 2, 6);
     }
+    // A capture with cut and garbled lines is read past them; it ends with a receiver that has lost its fix
+    // (position 0, 0), so the viewer has no position to show.
+    const auto damaged = testsupport::realDataFile("nmea/cold-start-damaged.nmea");
+    ASSERT_TRUE(damaged);
+    const Outcome cold = viewCountry("--png " + quoted(png().string()) + " --nmea " + quoted(damaged->string()));
+    ASSERT_EQ(cold.status, 0) << cold.output;
+    EXPECT_TRUE(std::regex_search(cold.output, std::regex("GPS: [1-9][0-9]* sentences, no position"))) << cold.output;
 }
 
 // A fix 20 m north of the main street stands there on its own; with a route along the street the marker is
