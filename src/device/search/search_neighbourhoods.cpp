@@ -85,7 +85,10 @@ namespace {
 base::CPSmartPtr<data::CPObject> createHidden(std::uint16_t classId, std::uint16_t featureCode) {
     data::CPObjectCache* objects = nullptr;
     if (base::failed(data::getObjectCache(&objects)) || !objects) return {};
+    // The device registers no routing classes at start: the neighbourhoods' classes are entered here, and the
+    // route neighbourhood finds the route calculator to follow through the route link.
     routing::registerNeighbourhoodClasses();
+    routing::installRouteLink();
     base::CPSmartPtr<data::CPObject> object;
     if (base::failed(objects->createObject(classId, &object, featureCode, nullptr)) || !object ||
         !dynamic_cast<routing::CPNeighbourhood*>(object.get()) || base::failed(objects->addObject(object)))
