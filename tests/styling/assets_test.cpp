@@ -27,6 +27,9 @@ constexpr int kNightOffset = 16000;
 constexpr WORD kObjectTypeRoute = 416;
 constexpr WORD kObjectTypeGpsTrace = 419;
 constexpr WORD kObjectTypeAvoidedPlace = 440;
+constexpr WORD kObjectTypeGpsPosition = 465;
+constexpr WORD kObjectTypePointNeighbourhood = 482;
+constexpr WORD kObjectTypeRoadNeighbourhood = 437;
 
 class Assets : public ::testing::Test {
 protected:
@@ -87,7 +90,9 @@ TEST_F(Assets, EveryCodeIsDrawnByDayAndByNight) {
         const auto day = drawn(225, code);
         const auto night = drawn(227, code);
         // Drawn over the map in one style by day and night, with no name style of their own.
-        if (type == kObjectTypeRoute || type == kObjectTypeGpsTrace || type == kObjectTypeAvoidedPlace) {
+        if (type == kObjectTypeRoute || type == kObjectTypeGpsTrace || type == kObjectTypeAvoidedPlace ||
+            type == kObjectTypeGpsPosition || type == kObjectTypePointNeighbourhood ||
+            type == kObjectTypeRoadNeighbourhood) {
             EXPECT_GT(day.first, 0) << code;
             EXPECT_EQ(night.first, day.first) << code;
             continue;

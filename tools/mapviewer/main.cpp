@@ -4,6 +4,7 @@
 //
 //   mapviewer [--config FILE.reg] [DATA_FOLDER] [--png FILE [--width W] [--height H] [--scale N] [--center X,Y]
 //             [--click X,Y]] [--night] [--route FROM_LAT,FROM_LON TO_LAT,TO_LON | --load-route FILE]
+//             [--nmea FILE | --gps-port PORT[,BAUD]]
 //
 // --night shows the map with the night profile on the night background.
 //
@@ -12,6 +13,10 @@
 // --route calculates the quickest route between the two positions, --load-route the route of a route file, and
 // the map shows it with its stops; without --center and --scale the view frames the route.
 // --click clicks the picture's pixel with the pan command before drawing and prints what it selected.
+// --nmea replays a receiver's NMEA file, for whoever has no receiver at hand: the window takes its fixes at the
+// pace they were recorded, a picture shows where the file ends. --gps-port reads a receiver on a serial port that
+// the device's settings name. The position marker stands where the fix is, pulled onto the route when one is near;
+// without --center the view follows it.
 //
 // DATA_FOLDER is any folder that the map builder wrote (by default the demo device's maps). The kernel takes its
 // settings from the PC program's settings store (WENDAR_REGISTRY, else the user's); --config first stores those of
@@ -26,6 +31,7 @@
 
 #include "base/coords/coord_converter.h"
 #include "data/object_cache.h"
+#include "gps_feed.h"
 #include "kernel/config/auto_save_config.h"
 #include "kernel/config/kernel_config.h"
 #include "kernel/config/message_box.h"
@@ -104,6 +110,9 @@ struct Options {
     bool night = false;
     std::optional<std::pair<SPGeoPosition, SPGeoPosition>> route;
     std::string routeFile;
+    std::string nmea;
+    std::string gpsPort;
+    int gpsBaud = 4800;
     bool help = false;
 };
 
@@ -125,7 +134,10 @@ constexpr const char* kUsage =
     "  --night              the night colours\n"
     "  --route FROM_LAT,FROM_LON TO_LAT,TO_LON\n"
     "                       the quickest route between two positions in degrees\n"
-    "  --load-route FILE    the route of a route file\n";
+    "  --load-route FILE    the route of a route file\n"
+    "  --nmea FILE          replays the NMEA sentences of a receiver's file and shows the position\n"
+    "  --gps-port PORT[,BAUD]\n"
+    "                       reads a receiver on the serial port (default 4800 baud; only with a window)\n";
 
 int usage(std::FILE* to = stderr) {
     std::fputs(kUsage, to);
@@ -182,6 +194,19 @@ bool parse(int argc, char** argv, Options& o) {
             o.route = std::pair(*from, *to);
         } else if (a == "--load-route" && next) {
             o.routeFile = take();
+        } else if (a == "--nmea" && next) {
+            o.nmea = take();
+        } else if (a == "--gps-port" && next) {
+            const std::string port = take();
+            const std::size_t comma = port.find(',');
+            o.gpsPort = port.substr(0, comma);
+            const std::optional<long> baud =
+                comma == std::string::npos ? std::optional<long>(4800) : number(port.c_str() + comma + 1);
+            if (o.gpsPort.empty() || !baud || *baud > 1000000) {
+                std::fprintf(stderr, "mapviewer: --gps-port needs PORT or PORT,BAUD\n");
+                return false;
+            }
+            o.gpsBaud = static_cast<int>(*baud);
         } else if (a == "--night") {
             o.night = true;
         } else if (a == "--click" && next) {
@@ -204,6 +229,14 @@ bool parse(int argc, char** argv, Options& o) {
     }
     if (o.route && !o.routeFile.empty()) {
         std::fprintf(stderr, "mapviewer: --route and --load-route exclude each other\n");
+        return false;
+    }
+    if (!o.nmea.empty() && !o.gpsPort.empty()) {
+        std::fprintf(stderr, "mapviewer: --nmea and --gps-port exclude each other\n");
+        return false;
+    }
+    if (!o.gpsPort.empty() && !o.png.empty()) {
+        std::fprintf(stderr, "mapviewer: a receiver on a port is read in the window only, not for a picture\n");
         return false;
     }
     if (o.width > 8000 || o.height > 8000) {
@@ -461,8 +494,21 @@ std::string calculateRoute(const Options& o) {
     return {};
 }
 
-/// The view the options ask for: the scale about the centre, else the route, else the whole map.
-void applyView(mapview::CPGPWnd& window, const Options& o) {
+/// The scale a followed position is shown at when none is asked for: the streets around it and their names.
+constexpr std::uint32_t kFollowScale = 10000;
+
+/// Where the fix stands on the map (matched to the route when one is near), or nothing before its first position.
+std::optional<base::SPDPoint> fixPosition(const mapviewer::CPGPSFeed* feed) {
+    if (!feed || !feed->fix()) return std::nullopt;
+    base::SPDPoint at;
+    feed->fix()->getTrackedPosition(&at, false);
+    if (!feed->fix()->isUpdated() || (at.x == 0 && at.y == 0)) return std::nullopt;
+    return at;
+}
+
+/// The view the options ask for: the scale about the centre, else the route, else the whole map. A followed
+/// position takes the place of the centre that was not given.
+void applyView(mapview::CPGPWnd& window, const Options& o, std::optional<base::SPDPoint> follow = std::nullopt) {
     const mapview::CPGPRect client(window.clientRect());
     base::SPDRect extent;
     if (base::failed(window.getDocument()->getExtent(extent))) return;
@@ -479,9 +525,10 @@ void applyView(mapview::CPGPWnd& window, const Options& o) {
     // A window that is not shown has not taken the map's extent from its first size yet.
     if (!window.getView()->isViewSet()) window.getView()->setView(client, extent, 0.0, nullptr, &client);
     // Without a centre the frame is centred on the map's data, and without a scale it shows all of it.
-    const base::SPDPoint centre =
-        o.centre.value_or(base::SPDPoint((extent.left + extent.right) / 2, (extent.bottom + extent.top) / 2));
-    const std::uint32_t scale = o.scale ? o.scale : window.getCurrentScale(nullptr);
+    if (follow && o.centre) follow.reset();
+    const base::SPDPoint centre = follow.value_or(
+        o.centre.value_or(base::SPDPoint((extent.left + extent.right) / 2, (extent.bottom + extent.top) / 2)));
+    const std::uint32_t scale = o.scale ? o.scale : follow ? kFollowScale : window.getCurrentScale(nullptr);
     base::SPDRect rect;
     window.worldRectForScale(scale, centre, nullptr, rect);
     window.getView()->setView(client, rect, 0.0, nullptr, &client);
@@ -495,8 +542,23 @@ struct SPGraphicsModule {
     SPGraphicsModule& operator=(const SPGraphicsModule&) = delete;
 };
 
-int drawToPng(CPViewerWindow& window, const Options& o) {
-    applyView(window, o);
+/// What the fix took from the receiver, for whoever reads the viewer's output.
+void reportFix(const mapviewer::CPGPSFeed& feed) {
+    routing::CPGPSData* fix = feed.fix();
+    if (!fix) return;
+    base::SPDPoint raw, matched;
+    fix->getTrackedPosition(&raw, true);
+    fix->getTrackedPosition(&matched, false);
+    if (!fixPosition(&feed)) {
+        std::printf("GPS: %d sentences, no position\n", feed.sentencesTaken());
+        return;
+    }
+    std::printf("GPS: %d sentences, last fix %.6f,%.6f, at %.0f,%.0f, shown at %.0f,%.0f\n", feed.sentencesTaken(),
+                fix->getLatitude(true), fix->getLongitude(true), raw.x, raw.y, matched.x, matched.y);
+}
+
+int drawToPng(CPViewerWindow& window, const Options& o, const mapviewer::CPGPSFeed* feed) {
+    applyView(window, o, fixPosition(feed));
     if (o.click) {
         // The pick reads what the map shows, so the map is drawn once before the click.
         platform::BitmapRef scratch = platform::Bitmap::make(o.width, o.height);
@@ -531,6 +593,77 @@ int drawToPng(CPViewerWindow& window, const Options& o) {
     std::printf("Wrote %s (%dx%d, scale 1:%u, centre %.0f,%.0f)\n", o.png.c_str(), o.width, o.height,
                 window.getCurrentScale(&dc), (shown.left + shown.right) / 2, (shown.bottom + shown.top) / 2);
     return 0;
+}
+
+/// The receiver the options name, bound to the kernel's fix: a picture reads the whole NMEA file at once, a
+/// window reads on in the background. Null, said why, when it cannot be read.
+std::unique_ptr<mapviewer::CPGPSFeed> startGps(const Options& o, const std::u16string& source) {
+    auto feed = std::make_unique<mapviewer::CPGPSFeed>();
+    if (base::failed(feed->bind())) {
+        std::fprintf(stderr, "mapviewer: the kernel has no GPS fix\n");
+        return nullptr;
+    }
+    if (!o.png.empty()) {
+        if (feed->replayAll(source) < 0) {
+            std::fprintf(stderr, "mapviewer: cannot read the NMEA file %s\n", o.nmea.c_str());
+            return nullptr;
+        }
+        return feed;
+    }
+    if (!o.nmea.empty() && !feed->startTrace(source)) {
+        std::fprintf(stderr, "mapviewer: cannot read the NMEA file %s\n", o.nmea.c_str());
+        return nullptr;
+    }
+    if (!o.gpsPort.empty()) {
+        base::CPSerialPortSettings port;
+        port.setPortName(source);
+        port.setBaudRate(o.gpsBaud);
+        if (!feed->startPort(port)) {
+            std::fprintf(stderr, "mapviewer: cannot open the receiver's port %s\n", o.gpsPort.c_str());
+            return nullptr;
+        }
+    }
+    return feed;
+}
+
+/// The window's GPS: each tick looks for new sentences, tells the map that the fix moved and, while the view
+/// follows it, keeps the position in the middle of the view.
+constexpr std::uintptr_t kGpsTimer = 0x6750;
+constexpr std::uint32_t kGpsTimerMs = 200;
+mapviewer::CPGPSFeed* g_followedFeed = nullptr;
+bool g_followView = false;
+/// The scale the view takes at the first fix (0: the one it has); after that the user's zoom holds.
+std::uint32_t g_firstFixScale = 0;
+
+void onGpsTimer(mapview::CPGPWnd& window, std::uintptr_t) {
+    if (!g_followedFeed || !g_followedFeed->takeNews()) return;
+    if (data::CPObjectCache* objects = data::existingObjectCache()) {
+        // The marker is drawn again wherever it is; a fix the map does not hold has nothing to redraw.
+        (void)objects->notifyObjectChangedByObject(base::CPSmartPtr<data::CPObject>(g_followedFeed->fix()));
+    }
+    if (const auto at = fixPosition(g_followedFeed); at && g_followView) {
+        const mapview::CPGPRect client(window.clientRect());
+        base::SPDRect rect;
+        const std::uint32_t scale = g_firstFixScale ? g_firstFixScale : window.getCurrentScale(nullptr);
+        g_firstFixScale = 0;
+        window.worldRectForScale(scale, *at, nullptr, rect);
+        window.getView()->setView(client, rect, 0.0, nullptr, &client);
+        window.getView()->getLayers()->setDirty(true, mapview::kAllLayers);
+    }
+    window.updateWindow(false);
+}
+
+void followGps(mapview::CPGPWnd& window, mapviewer::CPGPSFeed& feed, const Options& o) {
+    g_followedFeed = &feed;
+    g_followView = !o.centre;
+    g_firstFixScale = o.scale ? 0 : kFollowScale;
+    if (!window.setTimerProc(kGpsTimer, kGpsTimerMs, &onGpsTimer))
+        std::fprintf(stderr, "mapviewer: the window cannot follow the receiver\n");
+}
+
+void stopFollowing(mapview::CPGPWnd& window) {
+    (void)window.killTimerProc(kGpsTimer);
+    g_followedFeed = nullptr;
 }
 
 }  // namespace
@@ -599,6 +732,8 @@ int main(int argc, char** argv) {
     }
 
     int result = 0;
+    const std::u16string gps = !options.nmea.empty() ? programPath(options.nmea) : platform::fromUtf8(options.gpsPort);
+    std::unique_ptr<mapviewer::CPGPSFeed> feed;
     {
         CPViewerWindow window;
         window.create(nullptr, mapview::CPGPRect(0, 0, options.width, options.height), options.png.empty());
@@ -613,10 +748,14 @@ int main(int argc, char** argv) {
         if (!failure.empty()) {
             std::fprintf(stderr, "mapviewer: %s\n", failure.c_str());
             result = 1;
+        } else if (!gps.empty() && !(feed = startGps(options, gps))) {
+            result = 1;
         } else if (!options.png.empty()) {
-            result = drawToPng(window, options);
+            if (feed) reportFix(*feed);
+            result = drawToPng(window, options, feed.get());
         } else {
-            applyView(window, options);
+            applyView(window, options, fixPosition(feed.get()));
+            if (feed) followGps(window, *feed, options);
             mapview::setObjectChoiceRunner(&chooseInDialog);
             window.useCommand(mapview::createPanCommand());
             window.setFocus();
@@ -631,10 +770,15 @@ int main(int argc, char** argv) {
             if (base::failed(autoSave.saveWindowPlacement(toBlock(host.placement()))))
                 std::fprintf(stderr, "mapviewer: the window's placement was not saved\n");
             window.nightChanged = nullptr;
+            if (feed) {
+                stopFollowing(window);
+                feed->stop();
+            }
             window.useCommand(nullptr);
             mapview::setObjectChoiceRunner(nullptr);
         }
     }
+    feed.reset();
     kernel::CPKernel::deleteInstance();
     return result;
 }

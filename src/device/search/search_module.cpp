@@ -52,9 +52,10 @@ CPSearchModule::CPSearchModule() {
     (void)loadSearchCategories();  // without metadata the module searches with no categories
     SPSearchParams& params = getSearchParams();
     params.categories = &getSearchCategorySelection();
-    params.pointNeighbourhood = new CPPointNeighbourhood();
-    params.gpsNeighbourhood = new CPPointNeighbourhood();
-    params.routeNeighbourhood = new CPRouteNeighbourhood();
+    // A neighbourhood that cannot be made stays null, and the searches leave it out.
+    params.pointNeighbourhood = CPSearchArea::createPoint();
+    params.gpsNeighbourhood = CPSearchArea::createPoint();
+    params.routeNeighbourhood = CPSearchArea::createRoute();
     clearSearchParams();
     clearCategorySelection();
     m_keyPath.format(u"%s\\LastFound", kProductWord);

@@ -4,11 +4,13 @@
 #include "data/object_cache.h"
 #include "device/search/search_categories.h"
 #include "device/search/search_neighbourhoods.h"
+#include "geometry/point_geometry.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/config/translation.h"
 #include "search/search_text.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -127,28 +129,36 @@ bool CPSearchNeighbourPg::storeInput() {
     if (!centre_.selectedValue(centreCode_)) return false;
     const double radius = centreDistance_;
     IPSearchPageHost* host = getSearchPageHost();
-    if (auto* point = dynamic_cast<CPPointNeighbourhood*>(p.pointNeighbourhood.get())) {
-        base::SPDPoint chosen;
-        if (host && host->getChosenPoint(chosen)) point->centre = chosen;
-        point->visible = centreCode_ == kCentreChosenPoint;
-        point->radius = point->visible ? radius : 0.0;
-    }
-    if (auto* gps = dynamic_cast<CPPointNeighbourhood*>(p.gpsNeighbourhood.get())) {
-        gps->visible = centreCode_ == kCentreGPS;
-        gps->radius = gps->visible ? radius : 0.0;
-        base::SPDPoint at;
-        if (gps->visible && host && host->getGPSPosition(at)) gps->centre = at;
-    }
-    if (auto* route = dynamic_cast<CPRouteNeighbourhood*>(p.routeNeighbourhood.get())) {
+    const int units = static_cast<int>(std::lround(radius));
+    // The setters below refuse only negative lengths and centres that are no point, which these never are; a
+    // refused value would leave that part taking nothing, so their results are not looked at.
+    const auto placePoint = [&](CPSearchNeighbourhood* held, bool chosen, const base::SPDPoint* centre) {
+        auto* area = dynamic_cast<CPSearchArea*>(held);
+        routing::CPPointNeighbourhood* point = area ? area->point() : nullptr;
+        if (!point) return;
+        if (centre) {
+            const geometry::CPPointGeometry at(static_cast<std::int32_t>(std::lround(centre->x)),
+                                               static_cast<std::int32_t>(std::lround(centre->y)));
+            (void)point->setCentre(&at);
+        }
+        (void)point->setVisible(chosen ? 1 : 0);
+        (void)point->setRadius(chosen ? units : 0);
+    };
+    base::SPDPoint chosen, at;
+    placePoint(p.pointNeighbourhood.get(), centreCode_ == kCentreChosenPoint,
+               host && host->getChosenPoint(chosen) ? &chosen : nullptr);
+    const bool fromGps = centreCode_ == kCentreGPS;
+    placePoint(p.gpsNeighbourhood.get(), fromGps, fromGps && host && host->getGPSPosition(at) ? &at : nullptr);
+    auto* routeArea = dynamic_cast<CPSearchArea*>(p.routeNeighbourhood.get());
+    if (routing::CPRoadNeighbourhood* route = routeArea ? routeArea->road() : nullptr) {
         const bool middle = centreCode_ > 0 && (centreCode_ & kCentreMiddleStop) && centreCode_ != kCentreEnd;
-        route->refresh();
-        route->visible =
-            centreCode_ == kCentreStart || centreCode_ == kCentreEnd || centreCode_ == kCentreRoute || middle;
-        route->fromStart = centreCode_ == kCentreStart ? radius : 0.0;
-        route->fromEnd = centreCode_ == kCentreEnd ? radius : 0.0;
-        route->alongRoute = centreCode_ == kCentreRoute ? radius : 0.0;
-        route->middleStop = middle ? (centreCode_ & ~kCentreMiddleStop) : -1;
-        route->fromMiddle = middle ? radius : 0.0;
+        (void)route->setVisible(centreCode_ == kCentreStart || centreCode_ == kCentreEnd ||
+                                centreCode_ == kCentreRoute || middle);
+        // The widths rebuild the corridor and the stops' circles from the route as it is now; a middle stop's
+        // circle is its own.
+        (void)route->setWidths(centreCode_ == kCentreRoute ? units : 0, centreCode_ == kCentreStart ? units : 0, 0,
+                               centreCode_ == kCentreEnd ? units : 0);
+        if (middle) (void)route->setViaRadius(centreCode_ & ~kCentreMiddleStop, units);
     }
     p.neighbourhoodSet = 1;
     return true;

@@ -1,6 +1,8 @@
 #include "device/search/search_neighbourhoods.h"
 
 #include "data/object.h"
+#include "data/object_cache.h"
+#include "geometry/circle_geometry.h"
 #include "geometry/point_geometry.h"
 #include "routing/calculator/route_calculator.h"
 
@@ -18,22 +20,6 @@ base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator() {
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
     if (base::failed(routing::getRouteCalculator(&calc))) return {};
     return calc;
-}
-
-SPDRect around(const SPDPoint& centre, double radius) {
-    return SPDRect(SPDPoint(centre.x - radius, centre.y - radius), SPDPoint(centre.x + radius, centre.y + radius));
-}
-
-void unite(SPDRect& into, const SPDRect& r, bool& set) {
-    if (set)
-        into.unite(r);
-    else
-        into = r;
-    set = true;
-}
-
-double distanceBetween(const SPDPoint& a, const geometry::CPPOINT& b) {
-    return std::hypot(a.x - static_cast<double>(b.x), a.y - static_cast<double>(b.y));
 }
 
 SPDRect lineBounds(const geometry::CPPolylineGeometry& line, double widen) {
@@ -84,52 +70,77 @@ const geometry::CPPolylineGeometry* getRouteLine() {
     return calc && calc->isRouteValid() ? calc->getRouteLine() : nullptr;
 }
 
-SPDRect CPPointNeighbourhood::getBounds() { return around(centre, radius); }
+CPSearchArea::CPSearchArea(base::CPSmartPtr<data::CPObject> object)
+    : object_(std::move(object)), area_(dynamic_cast<routing::CPNeighbourhood*>(object_.get())) {}
 
-bool CPPointNeighbourhood::contains(const geometry::CPPOINT& point, double* distance) {
-    if (!visible || radius <= 0.0) return false;
-    const double d = distanceBetween(centre, point);
-    if (d > radius) return false;
-    if (distance) *distance = d;
-    return true;
+CPSearchArea::~CPSearchArea() {
+    data::CPObjectCache* objects = data::existingObjectCache();
+    // A manager that no longer holds it has let it go already.
+    if (objects && object_) (void)objects->removeObject(object_);
 }
 
-void CPRouteNeighbourhood::refresh() {
-    stops_ = getRouteStops();
-    const geometry::CPPolylineGeometry* line = getRouteLine();
-    line_.reset(line ? new geometry::CPPolylineGeometry(*line) : nullptr);
+namespace {
+
+/// A neighbourhood of the class made and held by the data-set manager, hidden; null when it cannot be.
+base::CPSmartPtr<data::CPObject> createHidden(std::uint16_t classId, std::uint16_t featureCode) {
+    data::CPObjectCache* objects = nullptr;
+    if (base::failed(data::getObjectCache(&objects)) || !objects) return {};
+    // The device registers no routing classes at start: the neighbourhoods' classes are entered here, and the
+    // route neighbourhood finds the route calculator to follow through the route link.
+    routing::registerNeighbourhoodClasses();
+    routing::installRouteLink();
+    base::CPSmartPtr<data::CPObject> object;
+    if (base::failed(objects->createObject(classId, &object, featureCode, nullptr)) || !object ||
+        !dynamic_cast<routing::CPNeighbourhood*>(object.get()) || base::failed(objects->addObject(object)))
+        return {};
+    if (base::failed(dynamic_cast<routing::CPNeighbourhood*>(object.get())->setVisible(0))) return {};
+    return object;
 }
 
-SPDRect CPRouteNeighbourhood::getBounds() {
-    SPDRect bounds;
-    bool set = false;
-    if (!stops_.empty() && fromStart > 0.0) unite(bounds, around(stops_.front().position, fromStart), set);
-    if (stops_.size() >= 2 && fromEnd > 0.0) unite(bounds, around(stops_.back().position, fromEnd), set);
-    if (middleStop >= 0 && middleStop < static_cast<int>(stops_.size()) && fromMiddle > 0.0)
-        unite(bounds, around(stops_[static_cast<std::size_t>(middleStop)].position, fromMiddle), set);
-    if (line_ && alongRoute > 0.0) unite(bounds, lineBounds(*line_, alongRoute), set);
-    return bounds;
+}  // namespace
+
+CPSearchArea* CPSearchArea::createPoint() {
+    base::CPSmartPtr<data::CPObject> object =
+        createHidden(routing::kClassMemPointNeighbourhoodImpl, routing::kFeatureCodePointNeighbourhood);
+    auto* point = dynamic_cast<routing::CPPointNeighbourhood*>(object.get());
+    if (!point) return nullptr;
+    auto* area = new CPSearchArea(object);
+    if (base::failed(point->setCircle(new geometry::CPCircleGeometry(geometry::CPPointGeometry(0, 0), 0)))) {
+        delete area;
+        return nullptr;
+    }
+    return area;
 }
 
-bool CPRouteNeighbourhood::contains(const geometry::CPPOINT& point, double* distance) {
-    if (!visible) return false;
-    const auto within = [&](const SPDPoint& centre, double radius) {
-        if (radius <= 0.0) return false;
-        const double d = distanceBetween(centre, point);
-        if (d > radius) return false;
-        if (distance) *distance = d;
-        return true;
-    };
-    if (!stops_.empty() && within(stops_.front().position, fromStart)) return true;
-    if (stops_.size() >= 2 && within(stops_.back().position, fromEnd)) return true;
-    if (middleStop >= 0 && middleStop < static_cast<int>(stops_.size()) &&
-        within(stops_[static_cast<std::size_t>(middleStop)].position, fromMiddle))
-        return true;
-    if (!line_ || alongRoute <= 0.0) return false;
-    const SPDPoint p(point.x, point.y);
-    SPDPoint foot;
-    const double d = std::sqrt(static_cast<double>(line_->projectPoint(&p, &foot, nullptr, nullptr, nullptr, nullptr)));
-    if (d > alongRoute) return false;
+CPSearchArea* CPSearchArea::createRoute() {
+    base::CPSmartPtr<data::CPObject> object =
+        createHidden(routing::kClassMemRdNeighbourhoodImpl, routing::kFeatureCodeRoadNeighbourhood);
+    auto* road = dynamic_cast<routing::CPRoadNeighbourhood*>(object.get());
+    if (!road) return nullptr;
+    auto* area = new CPSearchArea(object);
+    if (base::failed(road->setWidths(0, 0, 0, 0))) {
+        delete area;
+        return nullptr;
+    }
+    return area;
+}
+
+routing::CPPointNeighbourhood* CPSearchArea::point() const {
+    return dynamic_cast<routing::CPPointNeighbourhood*>(area_);
+}
+routing::CPRoadNeighbourhood* CPSearchArea::road() const { return dynamic_cast<routing::CPRoadNeighbourhood*>(area_); }
+
+SPDRect CPSearchArea::getBounds() {
+    SPDRect* bounds = nullptr;
+    if (!area_ || base::failed(area_->getBoundingRect(&bounds)) || !bounds) return SPDRect();
+    return *bounds;
+}
+
+bool CPSearchArea::contains(const geometry::CPPOINT& point, double* distance) {
+    if (!area_) return false;
+    const geometry::CPPointGeometry at(point);
+    double d = 0.0;
+    if (!area_->contains(&at, &d)) return false;
     if (distance) *distance = d;
     return true;
 }

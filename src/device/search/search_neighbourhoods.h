@@ -8,6 +8,7 @@
 #include "base/coords/d_point.h"
 #include "base/text/cp_string.h"
 #include "geometry/polyline_geometry.h"
+#include "routing/areas/neighbourhood.h"
 #include "search/qsi_searcher.h"
 
 #include <memory>
@@ -30,34 +31,30 @@ std::vector<SPSearchStop> getRouteStops();
 /// The line of the calculated route; null without one.
 const geometry::CPPolylineGeometry* getRouteLine();
 
-/// A circle around a centre; it takes nothing while hidden or of radius 0.
-class CPPointNeighbourhood : public CPSearchNeighbourhood {
+/// A filter of the search over one of the kernel's neighbourhoods, which the data-set manager holds as a map
+/// object: a circle about a point, or the corridor along the calculated route with a circle about each stop.
+/// Lengths are whole map units; a part of length 0 takes nothing.
+class CPSearchArea : public CPSearchNeighbourhood {
 public:
+    /// A hidden point neighbourhood about (0, 0) of radius 0; null when the data-set manager cannot make it.
+    static CPSearchArea* createPoint();
+    /// A hidden route neighbourhood of zero widths; null when the data-set manager cannot make it or the widths
+    /// cannot be set.
+    static CPSearchArea* createRoute();
+    /// Takes the neighbourhood out of the data-set manager.
+    ~CPSearchArea() override;
+
     base::SPDRect getBounds() override;
     bool contains(const geometry::CPPOINT& point, double* distance) override;
 
-    base::SPDPoint centre;
-    double radius = 0.0;
-    bool visible = false;
-};
-
-/// Circles around the route's first stop, last stop and one stop between, and
-/// a band along the whole route line; each part takes nothing at distance 0.
-class CPRouteNeighbourhood : public CPSearchNeighbourhood {
-public:
-    base::SPDRect getBounds() override;
-    bool contains(const geometry::CPPOINT& point, double* distance) override;
-    /// Takes the route's stops and line as they are now.
-    void refresh();
-
-    double fromStart = 0.0, fromEnd = 0.0, alongRoute = 0.0;
-    int middleStop = -1;
-    double fromMiddle = 0.0;
-    bool visible = false;
+    /// The kernel's neighbourhood of its kind, or null.
+    routing::CPPointNeighbourhood* point() const;
+    routing::CPRoadNeighbourhood* road() const;
 
 private:
-    std::vector<SPSearchStop> stops_;
-    std::unique_ptr<geometry::CPPolylineGeometry> line_;
+    explicit CPSearchArea(base::CPSmartPtr<data::CPObject> object);
+    base::CPSmartPtr<data::CPObject> object_;
+    routing::CPNeighbourhood* area_ = nullptr;
 };
 
 /// The calculated route as the along-route test of the searchers reads it:

@@ -278,7 +278,9 @@ void CPSerialReceiver::storePrediction(const SPPositionHistory& predicted) {
 
 void CPSerialReceiver::parseSentence(SPNMEASentence& sentence) {
     platform::CriticalSectionLock hold(lock());
-    applySentence(sentence, info_, history_, platform::tickCount());
+    const std::uint32_t tick = platform::tickCount();
+    applySentence(sentence, info_, history_, tick);
+    if (sentences_) sentences_(sentence, tick);
 }
 
 std::array<std::uint8_t, 32> CPSerialReceiver::sirfToNmeaMessage(int baudRate) {

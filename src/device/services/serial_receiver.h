@@ -70,6 +70,11 @@ public:
     /// The binary switch message for a baud rate.
     static std::array<std::uint8_t, 32> sirfToNmeaMessage(int baudRate);
 
+    /// Hears every sentence that passed its checksum, on the reader thread and under the lock, after the GPS
+    /// state has taken it; `tick` is the time it was read. Set it before the thread starts.
+    using SentenceSink = std::function<void(const SPNMEASentence& sentence, std::uint32_t tick)>;
+    void setSentenceSink(SentenceSink sink) { sentences_ = std::move(sink); }
+
     /// Shown from the reader thread; it waits until the message is closed.
     using MessageSink = std::function<void(const std::u16string& text, const std::u16string& caption)>;
     void setMessageSink(MessageSink sink) { messages_ = std::move(sink); }
@@ -109,6 +114,7 @@ private:
     SPPositionHistory history_;
     bool debugFromFile_ = false;
     MessageSink messages_;
+    SentenceSink sentences_;
 };
 
 }  // namespace device

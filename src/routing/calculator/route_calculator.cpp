@@ -315,8 +315,10 @@ HRESULT processRouteLink(SPRouteLink* out) {
 
 }  // namespace
 
+void installRouteLink() { setRouteLinkHook(&processRouteLink); }
+
 HRESULT registerRouteCalculatorClasses() {
-    setRouteLinkHook(&processRouteLink);
+    installRouteLink();
     const bool entered = base::registerClassCreator(kClassMemoryRouteCalculator, &createRouteCalculator) &&
                          base::registerClassCreator(kClassMemoryTripCalculator, &createTripCalculator);
     if (!entered) return E_FAIL;

@@ -473,6 +473,9 @@ base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> peekRouteCalculator();
 /// Enters the archive creators of the calculator classes and of the avoided
 /// places and, when the object cache exists, their storage classes with it.
 HRESULT registerRouteCalculatorClasses();
+/// Lets the parts below the calculator (the map matcher, the neighbourhoods that follow the route) reach the
+/// process-wide calculator; the class registration does it too, for a program that registers no classes.
+void installRouteLink();
 /// The routing module's switch for map matching onto the route: always on.
 std::uint8_t getMapMatchingSwitch();
 

@@ -9,18 +9,21 @@
 #include "app_flow.h"
 #include "device/app/app_pages.h"
 #include "device/app/menu_commands.h"
+#include "device/app/menu_search_page.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_menus.h"
 #include "device/app/pages/itinerary_page.h"
 #include "device/app/route_access.h"
 #include "device/search/search_address_page.h"
 #include "device/search/search_neighbour_pages.h"
+#include "device/search/search_neighbourhoods.h"
 #include "device/search/search_page.h"
 #include "device/services/app_message_hooks.h"
 #include "geometry/polyline_geometry.h"
 #include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
+#include "search/search_params.h"
 #include "support/test_data.h"
 #include "system/mapbuild/map_build_run.h"
 
@@ -181,6 +184,45 @@ TEST_F(CountryRouteFlow, TheSearchAlongTheRouteWithoutARouteSaysARouteIsNeededAn
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], platform::toUtf8(kernel::translate(u"APP_OBJECT_NOT_FOUND")));
     EXPECT_EQ(device::CPNavigationController::getInstance().getStopCount(), 0);
+}
+
+// Fuel stations around the calculated route are found through the kernel's route neighbourhood: every one lies
+// within the chosen distance of the route line, and the neighbourhood now shows its band of that width.
+TEST_F(CountryRouteFlow, FuelStationsAroundTheRouteLieWithinTheChosenDistanceOfIt) {
+    addTown(u"Vaduz");
+    addTown(u"Balzers");
+    openFromMenu<device::CPMenuPg>(device::kMenuRoutePage, device::CPMenuRoutePg::kCalculate, device::kMapPageId);
+    device::CalculatorPtr calc = device::currentCalculator();
+    ASSERT_TRUE(calc && calc->isRouteValid());
+    auto* around = openFromMenu<device::CPSearchNeighbourPg>(
+        device::kMenuSearchTargetPageId, device::kCmdSearchNeighbour, device::kSearchNeighbourPageId);
+    ASSERT_NE(around, nullptr);
+    ASSERT_TRUE(chooseByTapping(around->getCentre(), kernel::translate(u"APP_FROM_ROUTE")));
+    ASSERT_TRUE(chooseByTapping(around->getCategory(), u"Stacja paliw"));
+    ASSERT_TRUE(chooseByTapping(around->getDistance(), u"1km"));
+    asked.clear();
+    tapToolbar((800 - 96) / 2);  // Search
+    ASSERT_EQ(around->getPageState(), device::CPSearchPage::kStateResults) << (asked.empty() ? "" : asked.back());
+
+    const geometry::CPPolylineGeometry* line = calc->getRouteLine();
+    ASSERT_NE(line, nullptr);
+    int found = 0;
+    device::getSearchParams().resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
+        base::SPDPoint at, foot;
+        const base::CPSmartPtr<data::CPObject> object = key.getObject();
+        if (!object || !device::getSearchPageHost()->getObjectPosition(*object, at)) return;
+        ++found;
+        const double across = std::sqrt(line->projectPoint(&at, &foot, nullptr, nullptr, nullptr, nullptr));
+        // The corridor's test runs on the route simplified by a fifth of its width.
+        EXPECT_LT(across * device::mapMetresPerUnit(), 1200.0);
+    });
+    EXPECT_GT(found, 0) << "fuel stations stand along the road from Vaduz to Balzers";
+
+    auto* area = dynamic_cast<device::CPSearchArea*>(device::getSearchParams().routeNeighbourhood.get());
+    ASSERT_TRUE(area && area->road());
+    EXPECT_EQ(area->road()->isVisible(), 1);
+    EXPECT_NEAR(area->road()->getLineWidth() * device::mapMetresPerUnit(), 1000.0, 2.0);
+    EXPECT_EQ(area->road()->getPointCount(), 2) << "a circle for each stop, of radius 0";
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "device/search/search_address_page.h"
 #include "device/search/search_categories.h"
 #include "device/search/search_neighbour_pages.h"
+#include "device/search/search_neighbourhoods.h"
 #include "device/services/gps_clock.h"
 #include "device/services/gps_manager.h"
 #include "features/road.h"
@@ -43,6 +44,8 @@
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"
+#include "routing/areas/neighbourhood.h"
+#include "search/search_params.h"
 
 namespace {
 
@@ -267,6 +270,35 @@ TEST_F(SearchFlow, EveryStreetIsFoundByTypingItsNameWithAndWithoutPolishLetters)
     }
 }
 
+// The search keeps its neighbourhoods as the kernel's map objects, held by the data-set manager under their
+// feature codes: two circles about a point and the route's corridor, all hidden and of no size until a search
+// gives them one.
+TEST_F(SearchFlow, TheNeighbourhoodsOfTheSearchAreHiddenKernelObjects) {
+    ASSERT_NE(openFromMenu<device::CPSearchNeighbourPg>(device::kMenuSearchTargetPageId, device::kCmdSearchNeighbour,
+                                                        device::kSearchNeighbourPageId),
+              nullptr);
+    device::SPSearchParams& p = device::getSearchParams();
+    for (const auto& held : {p.pointNeighbourhood, p.gpsNeighbourhood}) {
+        auto* area = dynamic_cast<device::CPSearchArea*>(held.get());
+        ASSERT_TRUE(area && area->point());
+        EXPECT_EQ(area->point()->getFeatureCode(), routing::kFeatureCodePointNeighbourhood);
+        EXPECT_EQ(area->point()->isVisible(), 0);
+        EXPECT_EQ(area->point()->getRadius(), 0);
+        data::IDObject_t id = 0;
+        area->point()->getId(&id);
+        EXPECT_NE(id, 0u) << "held by the data-set manager";
+    }
+    auto* route = dynamic_cast<device::CPSearchArea*>(p.routeNeighbourhood.get());
+    ASSERT_TRUE(route && route->road());
+    EXPECT_EQ(route->road()->getFeatureCode(), routing::kFeatureCodeRoadNeighbourhood);
+    EXPECT_EQ(route->road()->isVisible(), 0);
+    EXPECT_EQ(route->road()->areWidthsSet(), 1);
+    EXPECT_EQ(route->road()->getLineWidth() + route->road()->getStartRadius() + route->road()->getEndRadius(), 0);
+    const geometry::CPPointGeometry anywhere(0, 0);
+    EXPECT_FALSE(route->contains(geometry::CPPOINT{0, 0}, nullptr));
+    EXPECT_EQ(route->road()->contains(&anywhere, nullptr), 0);
+}
+
 TEST_F(SearchFlow, APointOfInterestOfACategoryIsFoundNearThePositionAndChosen) {
     const base::SPDPoint pharmacy = pharmacyPosition();
     auto* around = openFromMenu<device::CPSearchNeighbourPg>(
@@ -294,6 +326,16 @@ TEST_F(SearchFlow, APointOfInterestOfACategoryIsFoundNearThePositionAndChosen) {
     const std::set<std::u16string> found = rows(*around);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(*found.begin(), u"Apteka Pod Orłem#0.0 km#") << "only the pharmacy, with its distance";
+    // The search looked in the kernel's neighbourhood about the fix: shown now, 500 m round the pharmacy.
+    auto* area = dynamic_cast<device::CPSearchArea*>(device::getSearchParams().gpsNeighbourhood.get());
+    ASSERT_TRUE(area && area->point());
+    int x = 0, y = 0;
+    ASSERT_TRUE(area->point()->getCircle());
+    ASSERT_EQ(area->point()->getCircle()->getCentre(&x, &y), base::S_OK);
+    EXPECT_NEAR(x, pharmacy.x, 1);
+    EXPECT_NEAR(y, pharmacy.y, 1);
+    EXPECT_NEAR(area->point()->getRadius(), 500 / device::mapMetresPerUnit(), 1);
+    EXPECT_EQ(area->point()->isVisible(), 1);
     shoot("poi_near_position_results");
     // Standing at the pharmacy with a fix, its choice would be an arrival at once, which takes the route down; with
     // the fix lost the pharmacy waits as the destination.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "close_button.h"
 #include "device/app/main/screenshot.h"
 #include "support/child_process.h"
+#include "support/nmea_trace.h"
 #include "support/shell_command.h"
 #include "support/test_data.h"
 #include "support/virtual_display.h"
@@ -83,7 +85,7 @@ protected:
     }
 
     /// Starts the viewer on the demo device's maps with its settings; the id of its window once it is shown.
-    std::string start() {
+    std::string start(const std::vector<std::string>& more = {}) {
         const std::string registry = (folder / "registry").string(), config = (folder / "pc" / "kernel.reg").string(),
                           maps = (folder / "device" / "storage" / "Wendar" / "Maps").string();
         viewer = fork();
@@ -91,8 +93,10 @@ protected:
             testsupport::endWithParent();
             setenv("WENDAR_REGISTRY", registry.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
-            execl(MAPVIEWER_PROGRAM, MAPVIEWER_PROGRAM, "--config", config.c_str(), maps.c_str(),
-                  static_cast<char*>(nullptr));
+            std::vector<const char*> arguments{MAPVIEWER_PROGRAM, "--config", config.c_str(), maps.c_str()};
+            for (const std::string& m : more) arguments.push_back(m.c_str());
+            arguments.push_back(nullptr);
+            execv(MAPVIEWER_PROGRAM, const_cast<char* const*>(arguments.data()));
             _exit(127);
         }
         const auto windows =
@@ -160,6 +164,75 @@ TEST_F(MapViewerWindow, ComesBackWhereItWasLeftInTheColoursItWasLeftIn) {
     ASSERT_FALSE(third.empty());
     EXPECT_TRUE(waitForMap(third, false, "5_day_third_run"));
     EXPECT_TRUE(close(third));
+}
+
+/// Pixels of the GPS arrow's two blues within `radius` pixels of the window's middle.
+int arrowPixelsAtMiddle(const platform::Bitmap& screen, const Geometry& g, int radius) {
+    int n = 0;
+    const int cx = g.left + g.width / 2, cy = g.top + g.height / 2;
+    for (int y = cy - radius; y <= cy + radius; ++y)
+        for (int x = cx - radius; x <= cx + radius; ++x) {
+            const testsupport::Rgb c = testsupport::at(screen, x, y);
+            n += (c.r == 50 && c.g == 100 && c.b == 150) || (c.r == 130 && c.g == 160 && c.b == 220);
+        }
+    return n;
+}
+
+/// Pixels of the window that differ between two screens, away from its middle.
+int changedAround(const platform::Bitmap& a, const platform::Bitmap& b, const Geometry& g) {
+    int n = 0;
+    for (int y = g.top; y < g.top + g.height; ++y)
+        for (int x = g.left; x < g.left + g.width; ++x) {
+            if (std::abs(x - (g.left + g.width / 2)) < 40 && std::abs(y - (g.top + g.height / 2)) < 40) continue;
+            const testsupport::Rgb p = testsupport::at(a, x, y), q = testsupport::at(b, x, y);
+            n += p.r != q.r || p.g != q.g || p.b != q.b;
+        }
+    return n;
+}
+
+// A drive replayed from an NMEA file at its own pace: the marker comes up in the middle of the window, and the
+// map moves under it as the fixes go east along the main street.
+TEST_F(MapViewerWindow, FollowsAReplayedDrive) {
+    const fs::path trace = folder / "drive.nmea";
+    {
+        std::ofstream out(trace);
+        for (int i = 0; i < 60; ++i) {
+            char time[16], lon[16];
+            std::snprintf(time, sizeof time, "1200%02d.00", i);
+            const double minutes = 11.70 + i * 0.018;  // about 20 m an epoch
+            std::snprintf(lon, sizeof lon, "019%07.4f", minutes);
+            out << testsupport::nmeaSentence(
+                       {"GPGGA", time, "5208.1120", "N", lon, "E", "1", "08", "0.9", "100.0", "M", "", "M", "", ""})
+                << "\r\n"
+                << testsupport::nmeaSentence(
+                       {"GPRMC", time, "A", "5208.1120", "N", lon, "E", "40.0", "90.0", "010324", "", "", "A"})
+                << "\r\n";
+        }
+    }
+    const std::string window = start({"--nmea", trace.string()});
+    ASSERT_FALSE(window.empty()) << "the viewer shows its window";
+    platform::BitmapRef first, later;
+    Geometry g;
+    for (int attempt = 0; attempt < 300 && !first; ++attempt) {
+        platform::BitmapRef screen = testsupport::readScreen();
+        g = geometryOf(window);
+        if (screen && g.width > 0 && arrowPixelsAtMiddle(*screen, g, 25) > 20)
+            first = screen;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(first) << "the marker comes up in the middle of the window";
+    writePng(*first, kShots + "/gps_1_marker.png");
+    for (int attempt = 0; attempt < 300 && !later; ++attempt) {
+        platform::BitmapRef screen = testsupport::readScreen();
+        if (screen && arrowPixelsAtMiddle(*screen, g, 25) > 20 && changedAround(*first, *screen, g) > 500)
+            later = screen;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(later) << "the map moves under the marker";
+    writePng(*later, kShots + "/gps_2_moved.png");
+    EXPECT_TRUE(close(window));
 }
 
 }  // namespace
