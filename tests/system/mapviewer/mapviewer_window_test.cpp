@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +161,37 @@ TEST_F(MapViewerWindow, ComesBackWhereItWasLeftInTheColoursItWasLeftIn) {
     ASSERT_FALSE(third.empty());
     EXPECT_TRUE(waitForMap(third, false, "5_day_third_run"));
     EXPECT_TRUE(close(third));
+}
+
+TEST_F(MapViewerWindow, AModuleOfTheApplicationFolderIsOfferedTheWindowsKeysAndReleasedAtTheEnd) {
+    // The kernel settings of the demo device name its PC folder as the application folder.
+    fs::copy_file(VIEWER_TEST_APP, folder / "pc" / "notes.app");
+    const fs::path log = folder / "module.log";
+    setenv("VIEWER_MODULE_LOG", log.c_str(), 1);
+    const std::string window = start();
+    unsetenv("VIEWER_MODULE_LOG");
+    ASSERT_FALSE(window.empty()) << "the viewer starts with the module";
+    ASSERT_TRUE(waitForMap(window, false, "6_module_day"));
+    // The module's application takes F8; F7 is none of its business and still reaches the window.
+    std::system(("xdotool windowfocus --sync " + window + " key F8 key F7").c_str());
+    ASSERT_TRUE(waitForMap(window, true, "7_module_night")) << "F7 switches to the night map";
+    ASSERT_TRUE(close(window));
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"initialize", "F8", "terminate"}));
+}
+
+TEST_F(MapViewerWindow, AModuleWithoutAFactoryEndsTheStartWithTheKernelsMessage) {
+    fs::copy_file(VIEWER_BROKEN_APP, folder / "pc" / "broken.app");
+    const testsupport::ShellOutcome run = testsupport::runShell(
+        "WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " QT_QPA_PLATFORM=offscreen " +
+        quoted(MAPVIEWER_PROGRAM) + " --config " + quoted((folder / "pc" / "kernel.reg").string()) + " " +
+        quoted((folder / "device" / "storage" / "Wendar" / "Maps").string()) + " --png " +
+        quoted((folder / "never.png").string()) + " 2>&1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Błąd inicjacji aplikacji"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(folder / "never.png"));
 }
 
 }  // namespace
