@@ -59,6 +59,18 @@ int brightnessOf(const platform::Bitmap& screen, const Geometry& g) {
     return count ? static_cast<int>(sum / count) : -1;
 }
 
+/// The share (0 to 1) of the window's middle half whose pixels differ between two pictures of the screen.
+double changedShare(const platform::Bitmap& a, const platform::Bitmap& b, const Geometry& g) {
+    long changed = 0, count = 0;
+    for (int y = g.top + g.height / 4; y < g.top + 3 * g.height / 4; ++y)
+        for (int x = g.left + g.width / 4; x < g.left + 3 * g.width / 4; ++x) {
+            const testsupport::Rgb p = testsupport::at(a, x, y), q = testsupport::at(b, x, y);
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
+            ++count;
+        }
+    return count ? double(changed) / count : 1.0;
+}
+
 class MapViewerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -161,6 +173,39 @@ TEST_F(MapViewerWindow, ComesBackWhereItWasLeftInTheColoursItWasLeftIn) {
     ASSERT_FALSE(third.empty());
     EXPECT_TRUE(waitForMap(third, false, "5_day_third_run"));
     EXPECT_TRUE(close(third));
+}
+
+TEST_F(MapViewerWindow, TheZoomCommandTakesTheWindowOverUntilEscapeHandsItBackToPanning) {
+    const std::string window = start();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitForMap(window, false, "8_commands_start"));
+    const Geometry g = geometryOf(window);
+    const platform::BitmapRef start = testsupport::readScreen();
+    ASSERT_TRUE(start);
+    const std::string click = "xdotool mousemove --window " + window + " " + std::to_string(g.width / 2) + " " +
+                              std::to_string(g.height / 2) + " click 1";
+    // Waits (at most a minute) until the window's middle differs from the first picture as asked, keeping it.
+    const auto waitForChange = [&](bool much, const std::string& name) {
+        platform::BitmapRef screen;
+        bool seen = false;
+        for (int attempt = 0; attempt < 300 && !seen; ++attempt) {
+            screen = testsupport::readScreen();
+            const double share = screen ? changedShare(*start, *screen, g) : -1;
+            seen = share >= 0 && (much ? share > 0.3 : share < 0.05);
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (screen) writePng(*screen, kShots + "/" + name + ".png");
+        return seen;
+    };
+    // F4: a click zooms in.
+    std::system(("xdotool windowfocus --sync " + window + " key F4").c_str());
+    std::system(click.c_str());
+    ASSERT_TRUE(waitForChange(true, "9_zoomed_in")) << "the zoom command's click zooms in";
+    // Escape hands the window back to the pan command, whose click moves nothing: one zoom out at the same place
+    // then shows the first view again, which it would not after a second zoom in.
+    std::system(("xdotool key Escape && " + click + " && xdotool key F5 && " + click).c_str());
+    EXPECT_TRUE(waitForChange(false, "10_back_to_start")) << "the click after Escape did not zoom";
+    ASSERT_TRUE(close(window));
 }
 
 TEST_F(MapViewerWindow, AModuleOfTheApplicationFolderIsOfferedTheWindowsKeysAndReleasedAtTheEnd) {
