@@ -3,10 +3,13 @@
 #include <tremor/ivorbisfile.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "base/io/mfs_file.h"
 #include "base/text/code_page.h"
+#include "platform/audio/file_wave_out.h"
+#include "platform/os/device.h"
 #include "platform/os/path.h"
 #include "player/voice_scrambler.h"
 
@@ -225,6 +228,12 @@ void playWavEntry(SPPlayerState& state, const std::uint8_t* entry, std::uint32_t
 }
 
 WaveDevices soundCards() {
+    // A device without a sound card plays into the file that its device.ini names, when it names one.
+    const platform::Device* device = platform::currentDevice();
+    if (platform::AlsaWaveOut::deviceCount() == 0 && device && device->soundOutput()) {
+        const std::filesystem::path file = *device->soundOutput();
+        return {[] { return 1u; }, [file] { return std::make_unique<platform::FileWaveOut>(file); }};
+    }
     return {platform::AlsaWaveOut::deviceCount, [] { return std::make_unique<platform::AlsaWaveOut>(); }};
 }
 

@@ -104,6 +104,9 @@ TEST(CPString, AppendsAndFormatsItsOwnText) {
     EXPECT_EQ(str(s + CPString(u"!")), u"abab!");
     s.format(u"[%s|%d]", s.getTextPtr(), 42);
     EXPECT_EQ(str(s), u"[abab|42]");
+    // Made formatted: a number after the format is an argument, never a length of the text.
+    EXPECT_EQ(str(CPString(base::kFormatted, u"%d km", 12)), u"12 km");
+    EXPECT_EQ(str(CPString(base::kFormatted, u"%s", u"")), u"");
 }
 
 TEST(CPString, FormatsTheConversionsOfTheWideFormatter) {

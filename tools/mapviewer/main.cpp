@@ -24,8 +24,10 @@
 // files of this tree.
 //
 // In the window the pan command is current: dragging moves the map, a click selects the object under the cursor
-// (its name is printed), and holding the button near an edge pans. F2 to F6 choose the command: F2 pan, F3 objects
-// (a drag draws a rectangle that a click inside zooms to), F4 zoom in, F5 zoom out, F6 distance measure. Arrow
+// (its name is printed), and holding the button near an edge pans. F2 and F3 choose the window's command: F2 pan,
+// F3 objects (a drag draws a rectangle that a click inside zooms to). F4 zoom in, F5 zoom out and F6 distance measure
+// take the window over until Escape, or the choice of another command, hands it back. The window's messages go to
+// the applications of the kernel's modules (`*.app` in the settings' application folder) first. Arrow
 // keys pan, + and - step through the scale list, Backspace and Enter go back and forward in the view history;
 // the slider at the right edge sets the scale.
 
@@ -321,7 +323,7 @@ void chooseInDialog(mapview::CPObjectChoiceDialog& dialog) {
 class CPViewerWindow : public mapview::CPGPWnd {
 public:
     CPViewerWindow() = default;
-    ~CPViewerWindow() override { useCommand(nullptr); }
+    ~CPViewerWindow() override { releaseCommands(); }
 
     /// Shows the night (or the day) map with its background.
     void showNight(bool night) {
@@ -337,14 +339,51 @@ public:
     /// Called when F7 has switched the colours.
     std::function<void(bool)> nightChanged;
 
-    /// Makes the command current (null: none), deactivating the one before.
+    /// The kernel keeps the window's commands: the window becomes its active map window.
+    void activateInKernel() {
+        if (kernel::CPKernel* kernel = kernel::CPKernel::existingInstance()) kernel->setActiveWindow(handle());
+    }
+    /// Makes the command (owned by the kernel from here on) the window's default command.
     void useCommand(mapview::CPCommand* command) {
-        if (command_) command_->deactivate();
-        command_.reset(command);
-        if (command_) command_->activate(this);
+        kernel::CPKernel* kernel = kernel::CPKernel::existingInstance();
+        if (!kernel || !command) {
+            delete command;
+            return;
+        }
+        activateInKernel();
+        if (base::failed(kernel->setCommand(command))) std::fprintf(stderr, "mapviewer: the command did not start\n");
+    }
+    /// Runs the command (owned by the kernel from here on) in place of the default one until it ends; Escape or the
+    /// choice of another command ends it.
+    void useTemporaryCommand(mapview::CPCommand* command) {
+        kernel::CPKernel* kernel = kernel::CPKernel::existingInstance();
+        if (!kernel) {
+            delete command;
+            return;
+        }
+        activateInKernel();
+        if (base::failed(kernel->startTemporaryCommand(command)))
+            std::fprintf(stderr, "mapviewer: the command did not start\n");
+    }
+    /// The kernel lets the window's commands go, as when the window goes away.
+    void releaseCommands() {
+        kernel::CPKernel* kernel = kernel::CPKernel::existingInstance();
+        if (!kernel || !handle()) return;
+        // A command that would not let go stays the kernel's until it shuts down.
+        if (base::failed(kernel->onWindowClosed(handle())))
+            std::fprintf(stderr, "mapviewer: the window's command did not end\n");
     }
 
     platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override {
+        // The applications of the kernel's modules see the window's messages first.
+        if (kernel::CPKernel* kernel = kernel::CPKernel::existingInstance()) {
+            if (message == platform::WM_SETFOCUS) activateInKernel();
+            if (kernel->routeMessage({handle(), message, wParam, lParam})) return 0;
+            if (message == platform::WM_KEYDOWN && wParam == platform::VK_ESCAPE && kernel->getTemporaryCommand()) {
+                (void)kernel->stopTemporaryCommand();  // always 0
+                return 0;
+            }
+        }
         if (message == platform::WM_KEYDOWN && onViewerKey(static_cast<std::uint32_t>(wParam))) return 0;
         if (message == platform::WM_CHAR && onViewerChar(static_cast<std::uint32_t>(wParam))) return 0;
         // Closing the window ends the viewer; the window stays until its placement has been kept.
@@ -383,13 +422,13 @@ private:
             useCommand(mapview::createObjectsCommand());
             return 1;
         case kF4:
-            useCommand(mapview::createZoomInCommand());
+            useTemporaryCommand(mapview::createZoomInCommand());
             return 1;
         case kF5:
-            useCommand(mapview::createZoomOutCommand());
+            useTemporaryCommand(mapview::createZoomOutCommand());
             return 1;
         case kF6:
-            useCommand(mapview::createDistanceMeasureCommand());
+            useTemporaryCommand(mapview::createDistanceMeasureCommand());
             return 1;
         case kF7:
             showNight(!night_);
@@ -446,7 +485,6 @@ private:
     static constexpr std::uint32_t kF2 = platform::VK_F1 + 1, kF3 = platform::VK_F1 + 2, kF4 = platform::VK_F1 + 3,
                                    kF5 = platform::VK_F1 + 4, kF6 = platform::VK_F1 + 5, kF7 = platform::VK_F1 + 6;
     mapview::CPGPWnd& window_ = *this;
-    std::unique_ptr<mapview::CPCommand> command_;
     data::CPObject* shown_ = nullptr;
     bool night_ = false;
 };
@@ -774,7 +812,7 @@ int main(int argc, char** argv) {
                 stopFollowing(window);
                 feed->stop();
             }
-            window.useCommand(nullptr);
+            window.releaseCommands();
             mapview::setObjectChoiceRunner(nullptr);
         }
     }

@@ -291,6 +291,13 @@ void CPString::splitTrimmed(char16_t separator, CPList<CPString>& pieces) const 
         separator, true, [&] { pieces.removeAll(); }, [&](const CPString& s) { pieces.addTail(s); });
 }
 
+CPString::CPString(SPFormatted, const char16_t* format, ...) : CPString() {
+    va_list args;
+    va_start(args, format);
+    formatV(format, args);
+    va_end(args);
+}
+
 void CPString::format(const char16_t* format, ...) {
     va_list args;
     va_start(args, format);

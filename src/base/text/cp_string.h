@@ -13,9 +13,15 @@ namespace base {
 
 class CPTextModule;
 
+/// Chooses the constructor of `CPString` that formats its text.
+struct SPFormatted {};
+inline constexpr SPFormatted kFormatted{};
+
 class CPString {
 public:
     CPString();
+    /// The empty string formatted from a printf-style format and its arguments, as `format` does.
+    CPString(SPFormatted, const char16_t* format, ...);
     CPString(const char* text);  // 8-bit text in the ANSI code page
     CPString(const char* text, int count);
     CPString(const char16_t* text);

@@ -47,6 +47,7 @@
 #include "device/services/wake_up_notifier.h"
 #include "device/ui/busy_window.h"
 #include "device/ui/image_cache.h"
+#include "device/ui/map_document.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
 #include "kernel/config/message_box.h"
@@ -593,6 +594,9 @@ int CQVApp::ExitInstance() {
     getSearchParams().alternativeNames = nullptr;
     trace("3D engine shut down");
     CP3DEngine::getInstance().shutdown();
+    // The map document goes with the last window that showed it.
+    deleteMapDocument();
+    mapDocument_ = nullptr;
     setIconHaloQuery(nullptr);
     mapview::exitGraphicsModule();
     CPSkinManager::destroyInstance();
@@ -681,6 +685,7 @@ base::HRESULT CQVApp::initKernel(const char16_t* path) {
     if (!kernel || base::failed(kernel->initialize(path && *path ? path : nullptr))) return base::E_FAIL;
     trace("3D engine");
     if (!CP3DEngine::getInstance().createScene()) return base::E_FAIL;
+    mapDocument_ = &getMapDocument();
     setRouteWarningSource(&routeWarningName);
     return 0;
 }

@@ -28,6 +28,7 @@ class CPBacklight;
 class CPBaseConfiguration;
 class CPSplashWnd;
 class CPWaitThread;
+class CPMapDocument;
 class CQVDoc;
 class CQVView;
 
@@ -77,6 +78,8 @@ public:
     platform::Window* getMainWindow() const;
     CMainFrame* getMainFrame() const { return frame_.get(); }
     CQVDoc* getDocument() const { return document_.get(); }
+    /// The map document that the map page's window shows, kept from the kernel's start to the program's end.
+    CPMapDocument* mapDocument() const { return mapDocument_; }
     CQVView* getView() const { return view_.get(); }
     CPBaseConfiguration* getBaseConfiguration() const { return configuration_.get(); }
     /// The kernel's map window held by the map page; null while there is none.
@@ -170,6 +173,7 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CQVView> view_;
     std::unique_ptr<CQVDoc> document_;
+    CPMapDocument* mapDocument_ = nullptr;
     std::vector<std::u16string> fonts_;
 };
 

@@ -108,7 +108,17 @@ HRESULT CPGPWnd_3DImpl::create(platform::Window* parent, const mapview::CPGPRect
     return S_OK;
 }
 
-bool CPGPWnd_3DImpl::drawingSuppressed() const { return m_nLockCount > 0 || !m_bDrawingEnabled; }
+bool CPGPWnd_3DImpl::drawingSuppressed() const {
+    const CPMapDocument* document = mapDocument();
+    return m_nLockCount > 0 || !m_bDrawingEnabled || (document && document->windowsFrozen());
+}
+
+CPMapDocument* CPGPWnd_3DImpl::mapDocument() const { return dynamic_cast<CPMapDocument*>(getDocument()); }
+
+bool CPGPWnd_3DImpl::reloadRequested() const {
+    const CPMapDocument* document = mapDocument();
+    return m_bReload || (document && document->isUpdateNeeded());
+}
 
 bool CPGPWnd_3DImpl::userHolds(std::uint32_t since) const { return platform::tickCount() - since < kUserHoldMs; }
 
@@ -267,7 +277,11 @@ LResult CPGPWnd_3DImpl::paint() {
     if (!handle() || !beginPaint(ps)) return 0;
     const platform::Rect& r = ps.paint;
     if (r.right > r.left && r.bottom > r.top) {
-        const int type = m_bQuickFrame ? kFrameQuick : (m_bReload ? kFrameRebuild : kFrameNormal);
+        // The map page asks for a reload or a quick frame through its document, or the window through itself.
+        CPMapDocument* document = mapDocument();
+        const bool quick = m_bQuickFrame || (document && document->isQuickFrame());
+        const bool reload = m_bReload || (document && document->isUpdateNeeded());
+        const int type = quick ? kFrameQuick : (reload ? kFrameRebuild : kFrameNormal);
         const int flag = (r.right == kSentinelEdge || r.bottom == kSentinelEdge) ? 0 : 1;
         // Without a GL context there is nothing to draw with.
         if (m_pCamera && m_bGLReady)
@@ -275,6 +289,7 @@ LResult CPGPWnd_3DImpl::paint() {
         else if (m_pViewContext && m_bGLReady)
             m_pViewContext->render(type, flag);
         m_bReload = false;
+        if (document) document->setUpdateNeeded(false);
     }
     endPaint(ps);
     return 0;
@@ -531,11 +546,15 @@ void CPGPWnd_3DImpl::setPositionFix(std::int32_t hasFix) {
 
 void CPGPWnd_3DImpl::showStartView() {
     base::SPDRect extent;
-    data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
-    geometry::CPPointGeometry min, max;
-    if (cache && base::succeeded(cache->getExtent(&min, &max)))
-        extent = base::SPDRect(base::SPDPoint(min.x(), min.y()), base::SPDPoint(max.x(), max.y()));
+    if (CPMapDocument* document = mapDocument()) {
+        if (base::failed(document->getExtent(extent))) extent = base::SPDRect();
+    } else {
+        data::CPObjectCache* cache = nullptr;
+        data::getObjectCache(&cache);
+        geometry::CPPointGeometry min, max;
+        if (cache && base::succeeded(cache->getExtent(&min, &max)))
+            extent = base::SPDRect(base::SPDPoint(min.x(), min.y()), base::SPDPoint(max.x(), max.y()));
+    }
     const CPGPSSettings& saved = CPGPSManager::getInstance().getSettings();
     const base::SPDPoint savedCentre(saved.positionX, saved.positionY);
     if (extent.contains(savedCentre) && saved.positionX != 0) {

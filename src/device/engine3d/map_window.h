@@ -9,6 +9,7 @@
 #include "device/engine3d/view_context.h"
 #include "device/renderer/camera3d.h"
 #include "device/renderer/gl_context.h"
+#include "device/ui/map_document.h"
 #include "mapview/window/gp_wnd.h"
 
 #include <array>
@@ -107,7 +108,8 @@ public:
 
     /// The map page's requests to the next paint: reload the scene, or draw a quick frame.
     void setReloadRequest(bool on) { m_bReload = on; }
-    bool reloadRequested() const { return m_bReload; }
+    /// Asked of the window itself or of the document it shows.
+    bool reloadRequested() const;
     void setQuickFrame(bool on) { m_bQuickFrame = on; }
     /// What the last press or release answered.
     platform::LResult userData() const { return m_nUserData; }
@@ -155,6 +157,8 @@ private:
     platform::LResult onVScroll(platform::WParam wParam, platform::LParam lParam);
     platform::LResult onCaptureChanged(platform::WParam wParam, platform::LParam lParam);
     int initGL();
+    /// The map document when the window shows one.
+    CPMapDocument* mapDocument() const;
     bool drawingSuppressed() const;
     bool userHolds(std::uint32_t since) const;
     void centre(float x, float y, std::int32_t scale);

@@ -119,11 +119,11 @@ void showPointOnMap(double x, double y, IPObjectMapView& view) {
 }
 
 void refreshMapDocument() {
-    CQVView* view = CQVView::s_pView;
-    auto* window = view ? dynamic_cast<CPGPWnd_3DImpl*>(view->getMapWnd()) : nullptr;
-    if (!window) return;
-    window->setReloadRequest(true);
-    window->invalidate(nullptr, true);
+    CPMapDocument* document = existingMapDocument();
+    if (!document) return;
+    document->setUpdateNeeded(true);
+    // A refresh held back while the map's layers are hidden comes with the next paint that shows them.
+    if (base::failed(document->refreshWindows())) return;
 }
 
 }  // namespace device

@@ -92,7 +92,7 @@ Error Device::parse(const std::string& text, std::string& message) {
             if (content.back() != ']') return fail("a section name must end with ']'");
             section = lower(trim(content.substr(1, content.size() - 2)));
             if (section != "screen" && section != "system" && section != "ports" && section != "cards" &&
-                section != "power")
+                section != "power" && section != "sound")
                 return fail("unknown section [" + content.substr(1, content.size() - 2) + "]");
             if (section == "power" && !power_) power_.emplace();
             continue;
@@ -128,6 +128,13 @@ Error Device::parse(const std::string& text, std::string& message) {
                 message = "line " + std::to_string(number) + ": " + message;
                 return error;
             }
+        } else if (section == "sound") {
+            if (name != "output") return fail("unknown sound key " + key);
+            // A file beside device.ini: the device's own, never a path elsewhere on the host.
+            const std::filesystem::path file(value);
+            if (value.empty() || value == "." || value == ".." || file.is_absolute() || file.has_parent_path())
+                return fail(key + " must name a file beside device.ini");
+            soundOutput_ = folder_ / file;
         } else if (section == "ports") {
             const auto port = portName(fromUtf8(key));
             if (!port) return fail(key + " is not a port name such as COM1:");

@@ -23,6 +23,8 @@
 //                     stays awake through the host's session. Otherwise the
 //                     device suspends nothing of the host: it writes what it
 //                     was asked to power.log beside device.ini.
+//   [Sound]           Output: a WAV file beside device.ini into which a
+//                     device without a sound card plays its sounds
 //
 // Every value but the screen is optional. Unknown sections or keys, lines
 // of another shape and numbers that do not parse make the file malformed.
@@ -92,6 +94,8 @@ public:
     const std::vector<StorageCard>& cards() const { return cards_; }
     /// The power service; none when device.ini has no [Power] section.
     const std::optional<DevicePower>& power() const { return power_; }
+    /// Where a device without a sound card plays; none when device.ini names no file.
+    const std::optional<std::filesystem::path>& soundOutput() const { return soundOutput_; }
 
 private:
     Error parse(const std::string& text, std::string& message);
@@ -107,6 +111,7 @@ private:
     std::map<std::u16string, std::filesystem::path> ports_;
     std::vector<StorageCard> cards_;
     std::optional<DevicePower> power_;
+    std::optional<std::filesystem::path> soundOutput_;
 };
 
 /// The device the program runs on, once it has been set (device programs set

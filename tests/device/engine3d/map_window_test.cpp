@@ -360,3 +360,63 @@ TEST_F(MapWindow3D, PagesReadWhatTheSelectionHandlerFoundLast) {
     EXPECT_EQ(at.y, -14797.0f);
     EXPECT_EQ(at.radius, 40.0f);
 }
+
+namespace {
+
+/// A layer that notes what it was asked.
+class NotingLayer : public IPMapLayer {
+public:
+    void show(int on) override { asked.push_back(on); }
+    std::vector<int> asked;
+};
+
+}  // namespace
+
+TEST_F(MapWindow3D, TheMapDocumentAsksTheNextPaintForAReloadAndHoldsRefreshesWhileItsLayersAreHidden) {
+    CPMapDocument document;
+    ASSERT_EQ(window->create(nullptr, mapview::CPGPRect(0, 0, 200, 100), false), base::S_OK);
+    ASSERT_EQ(window->attachDocument(&document), base::S_OK);
+    camera->heard.clear();
+    NotingLayer layer;
+    ASSERT_EQ(document.getLayerSet()->addLayer(u"POI", &layer), base::S_OK);
+    EXPECT_EQ(document.getLayerSet()->addLayer(u"POI", nullptr), base::E_POINTER);
+
+    document.hideAllLayers();
+    document.setUpdateNeeded(true);
+    EXPECT_EQ(document.refreshWindows(), base::S_OK);
+    EXPECT_FALSE(window->hasUpdate()) << "no refresh while the layers are hidden";
+    document.showAllLayers();
+    EXPECT_EQ(document.refreshWindows(), base::S_OK);
+    EXPECT_TRUE(window->hasUpdate());
+    EXPECT_TRUE(window->reloadRequested());
+    send(platform::WM_PAINT);
+    EXPECT_FALSE(document.isUpdateNeeded()) << "the paint took the request";
+
+    // Frozen windows draw nothing; the paint after the freeze draws as usual.
+    document.freezeWindows();
+    window->invalidate(nullptr, true);
+    send(platform::WM_PAINT);
+    document.unfreezeWindows();
+    document.unfreezeWindows();  // one too many changes nothing
+    EXPECT_FALSE(document.windowsFrozen());
+    send(platform::WM_PAINT);
+    document.setQuickFrame(true);
+    window->invalidate(nullptr, true);
+    send(platform::WM_PAINT);
+    EXPECT_EQ(camera->heard, (std::vector<std::string>{"paint 1 1", "paint 0 0", "paint 2 0"}));
+    EXPECT_EQ(layer.asked, (std::vector<int>{0, 1}));
+    EXPECT_EQ(document.getLayerSet()->removeLayer(u"POI"), base::S_OK);
+    EXPECT_EQ(document.getLayerSet()->removeLayer(u"POI"), base::E_FAIL);
+}
+
+TEST(MapDocument, IsMadeOnceAndGivesAnEmptyExtentWithoutData) {
+    CPMapDocument& first = getMapDocument();
+    EXPECT_EQ(&getMapDocument(), &first);
+    EXPECT_EQ(existingMapDocument(), &first);
+    base::SPDRect extent(base::SPDPoint(1, 2), base::SPDPoint(3, 4));
+    EXPECT_EQ(first.getExtent(extent), base::S_OK);
+    EXPECT_EQ(extent.left, 0.0);
+    EXPECT_EQ(extent.right, 0.0);
+    deleteMapDocument();
+    EXPECT_EQ(existingMapDocument(), nullptr);
+}

@@ -14,7 +14,7 @@ TEST(Device, ReadsEverythingDeviceIniGives) {
     ostest::writeHostFile(folder / "device.ini",
                           "; a test unit\n[Screen]\n Width = 480 \nheight=272\n\n[System]\nOEM=Łódź unit\n"
                           "Platform=PocketPC\nMemory=100\n[Ports]\ncom2=/dev/ttyS1\nCOM10:=/dev/ttyUSB0\n"
-                          "[Cards]\nStorage Card=2147483648\nSD=5\n");
+                          "[Cards]\nStorage Card=2147483648\nSD=5\n[Sound]\nOutput=played.wav\n");
     Device device;
     std::string message;
     ASSERT_EQ(Device::load(folder.path(), device, message), 0u) << message;
@@ -30,6 +30,7 @@ TEST(Device, ReadsEverythingDeviceIniGives) {
     ASSERT_EQ(device.cards().size(), 2u);
     EXPECT_EQ(device.cards()[0].name, u"Storage Card");
     EXPECT_EQ(device.cards()[0].size, 2147483648u);
+    EXPECT_EQ(device.soundOutput(), folder / "played.wav");
 }
 
 TEST(Device, AMalformedFileSaysWhereAndChangesNothing) {
@@ -51,6 +52,9 @@ TEST(Device, AMalformedFileSaysWhereAndChangesNothing) {
         {"[Screen]\nWidth=8\nHeight=8\n[Power]\nBattery=-3\n", "line 5: Battery must be a percentage"},
         {"[Screen]\nWidth=8\nHeight=8\n[Power]\nMains=yes\n", "line 5: Mains must be 0 or 1"},
         {"[Screen]\nWidth=8\nHeight=8\n[Power]\nSupplies=sys\n", "line 5: Supplies needs an absolute host path"},
+        {"[Screen]\nWidth=8\nHeight=8\n[Sound]\nOutput=/tmp/x.wav\n", "line 5: Output must name a file beside"},
+        {"[Screen]\nWidth=8\nHeight=8\n[Sound]\nOutput=../x.wav\n", "line 5: Output must name a file beside"},
+        {"[Screen]\nWidth=8\nHeight=8\n[Sound]\nVolume=3\n", "line 5: unknown sound key Volume"},
     };
     for (const auto& c : cases) {
         testsupport::TempFolder folder;

@@ -60,6 +60,18 @@ int brightnessOf(const platform::Bitmap& screen, const Geometry& g) {
     return count ? static_cast<int>(sum / count) : -1;
 }
 
+/// The share (0 to 1) of the window's middle half whose pixels differ between two pictures of the screen.
+double changedShare(const platform::Bitmap& a, const platform::Bitmap& b, const Geometry& g) {
+    long changed = 0, count = 0;
+    for (int y = g.top + g.height / 4; y < g.top + 3 * g.height / 4; ++y)
+        for (int x = g.left + g.width / 4; x < g.left + 3 * g.width / 4; ++x) {
+            const testsupport::Rgb p = testsupport::at(a, x, y), q = testsupport::at(b, x, y);
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
+            ++count;
+        }
+    return count ? double(changed) / count : 1.0;
+}
+
 class MapViewerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -233,6 +245,70 @@ TEST_F(MapViewerWindow, FollowsAReplayedDrive) {
     ASSERT_TRUE(later) << "the map moves under the marker";
     writePng(*later, kShots + "/gps_2_moved.png");
     EXPECT_TRUE(close(window));
+}
+
+TEST_F(MapViewerWindow, TheZoomCommandTakesTheWindowOverUntilEscapeHandsItBackToPanning) {
+    const std::string window = start();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitForMap(window, false, "8_commands_start"));
+    const Geometry g = geometryOf(window);
+    const platform::BitmapRef start = testsupport::readScreen();
+    ASSERT_TRUE(start);
+    const std::string click = "xdotool mousemove --window " + window + " " + std::to_string(g.width / 2) + " " +
+                              std::to_string(g.height / 2) + " click 1";
+    // Waits (at most a minute) until the window's middle differs from the first picture as asked, keeping it.
+    const auto waitForChange = [&](bool much, const std::string& name) {
+        platform::BitmapRef screen;
+        bool seen = false;
+        for (int attempt = 0; attempt < 300 && !seen; ++attempt) {
+            screen = testsupport::readScreen();
+            const double share = screen ? changedShare(*start, *screen, g) : -1;
+            seen = share >= 0 && (much ? share > 0.3 : share < 0.05);
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (screen) writePng(*screen, kShots + "/" + name + ".png");
+        return seen;
+    };
+    // F4: a click zooms in.
+    std::system(("xdotool windowfocus --sync " + window + " key F4").c_str());
+    std::system(click.c_str());
+    ASSERT_TRUE(waitForChange(true, "9_zoomed_in")) << "the zoom command's click zooms in";
+    // Escape hands the window back to the pan command, whose click moves nothing: one zoom out at the same place
+    // then shows the first view again, which it would not after a second zoom in.
+    std::system(("xdotool key Escape && " + click + " && xdotool key F5 && " + click).c_str());
+    EXPECT_TRUE(waitForChange(false, "10_back_to_start")) << "the click after Escape did not zoom";
+    ASSERT_TRUE(close(window));
+}
+
+TEST_F(MapViewerWindow, AModuleOfTheApplicationFolderIsOfferedTheWindowsKeysAndReleasedAtTheEnd) {
+    // The kernel settings of the demo device name its PC folder as the application folder.
+    fs::copy_file(VIEWER_TEST_APP, folder / "pc" / "notes.app");
+    const fs::path log = folder / "module.log";
+    setenv("VIEWER_MODULE_LOG", log.c_str(), 1);
+    const std::string window = start();
+    unsetenv("VIEWER_MODULE_LOG");
+    ASSERT_FALSE(window.empty()) << "the viewer starts with the module";
+    ASSERT_TRUE(waitForMap(window, false, "6_module_day"));
+    // The module's application takes F8; F7 is none of its business and still reaches the window.
+    std::system(("xdotool windowfocus --sync " + window + " key F8 key F7").c_str());
+    ASSERT_TRUE(waitForMap(window, true, "7_module_night")) << "F7 switches to the night map";
+    ASSERT_TRUE(close(window));
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"initialize", "F8", "terminate"}));
+}
+
+TEST_F(MapViewerWindow, AModuleWithoutAFactoryEndsTheStartWithTheKernelsMessage) {
+    fs::copy_file(VIEWER_BROKEN_APP, folder / "pc" / "broken.app");
+    const testsupport::ShellOutcome run = testsupport::runShell(
+        "WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " QT_QPA_PLATFORM=offscreen " +
+        quoted(MAPVIEWER_PROGRAM) + " --config " + quoted((folder / "pc" / "kernel.reg").string()) + " " +
+        quoted((folder / "device" / "storage" / "Wendar" / "Maps").string()) + " --png " +
+        quoted((folder / "never.png").string()) + " 2>&1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Błąd inicjacji aplikacji"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(folder / "never.png"));
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 // Destinations found in the device program's window as an owner finds them: an address typed on the keyboard page
 // and shown on the map; a point of interest near where the car stands, by its category, chosen from the list and
 // made the destination, to which the route is then drawn on the map; a fuel station found along a route to Balzers,
-// through which the route is then drawn.
+// through which the route is then drawn; a point imported beside the map whose text names its sound, announced on
+// the way and played by the sound player when the driver taps it.
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
+#include "manager/writers/poi_set.h"
+#include "platform/os/path.h"
+#include "player/voice_scrambler.h"
 #include "pseudo_receiver.h"
+#include "support/shell_command.h"
+#include "support/wave_file.h"
 #include "wendar_window.h"
 
 namespace {
@@ -91,6 +99,68 @@ protected:
                "[Wendar\\POISearcher\\Category1]\nFeatureCodes=2001\nCategoryType=0\nMaxDist=5000\n"
                "Left=1000\nRight=1000\n";
     }
+};
+
+/// A point imported beside the map on the main road through Triesen, in the category of the curiosities (14400),
+/// whose text names the sound "dzwon"; the device's multimedia folder holds that sound as a voice file, and the
+/// device, which has no sound card, plays into humlet.wav beside its device.ini.
+class WendarCuriosity : public WendarNearby {
+protected:
+    std::string userSettings() const override {
+        return std::string(kReceiverSettings) +
+               "[Wendar\\POISearcher]\nCategoriesCnt=1\nSearchBars=0\n"
+               "[Wendar\\POISearcher\\Category1]\nFeatureCodes=14400\nCategoryType=0\nMaxDist=5000\n"
+               "Left=1000\nRight=1000\n";
+    }
+    void prepareDevice() override {
+        WendarNearby::prepareDevice();
+        if (HasFatalFailure()) return;
+        writeImportedPoint();
+        if (HasFatalFailure()) return;
+        makeVoiceFile();
+        if (HasFatalFailure()) return;
+        std::ofstream(folder.path() / "device" / "device.ini", std::ios::app) << "\n[Sound]\nOutput=humlet.wav\n";
+    }
+    fs::path maps() const { return programFolder() / "Maps"; }
+    fs::path played() const { return folder.path() / "device" / "humlet.wav"; }
+
+    /// The data file that the PC program's import writes beside the map, with one point whose text is that of an
+    /// imported point with a sound and a telephone number.
+    void writeImportedPoint() {
+        manager::CPPOISet set;
+        manager::SPPOIEntry point;
+        point.id = 1;
+        point.name = base::CPString(u"Kapelle St. Mamertus");
+        point.mediaText = base::CPString(
+            u"comment://Kapelle mit Glocke//sound://dzwon//image:////mailto:////callto://+423 000 00 00//http:////");
+        point.featureCode = 14400;
+        point.latitude = 47.1040f;
+        point.longitude = 9.5250f;
+        ASSERT_EQ(set.insertPOI(point), base::S_OK);
+        manager::SPPOIFileSettings settings;
+        settings.path = base::CPString(platform::paths().fromHost((maps() / "gpx.kvdf").string()).c_str());
+        settings.volumeIds = {23};  // Liechtenstein's, as the import takes the country of the map beside it
+        ASSERT_EQ(set.writeDataFile(settings), base::S_OK);
+    }
+    /// A voice file as the device keeps its announcements: spoken, encoded as Ogg Vorbis and scrambled.
+    void makeVoiceFile() {
+        const fs::path work = folder.path() / "voice";
+        fs::create_directories(work);
+        const testsupport::ShellOutcome spoken = testsupport::runShell(
+            "espeak-ng -v pl -w " + (work / "dzwon.wav").string() + " 'Kaplica z dzwonem' && " + "oggenc -Q -o " +
+            (work / "dzwon.ogg").string() + " " + (work / "dzwon.wav").string());
+        ASSERT_EQ(spoken.status, 0) << spoken.output;
+        std::ifstream in(work / "dzwon.ogg", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        for (char& c : bytes) c = static_cast<char>(player::scrambleVoiceByte(static_cast<std::uint8_t>(c)));
+        fs::create_directories(maps() / "MM" / "polski");
+        std::ofstream(maps() / "MM" / "polski" / "dzwon.mva", std::ios::binary) << bytes;
+        spokenBytes = testsupport::wavData(work / "dzwon.wav").size();
+        ASSERT_GT(spokenBytes, 0u);
+    }
+
+    std::size_t spokenBytes = 0;
 };
 
 /// A device without a receiver: the owner goes on without one.
@@ -339,6 +409,51 @@ TEST_F(WendarWarned, OnTheDemonstrationTheFuelStationAheadIsShownOnThePOIButtonB
     };
     auto haloed = waitFor("warned_halo", [&](const platform::Bitmap& s) { return halo(s) > 400; });
     EXPECT_GT(halo(*haloed), 400) << "the warned station's halo on the map";
+}
+
+TEST_F(WendarCuriosity, TheImportedPointWhoseTextNamesASoundIsAnnouncedAheadAndTappingThePOIButtonPlaysIt) {
+    routeToBalzers("curiosity");
+    if (HasFatalFailure()) return;
+    tap(30, 450);
+    waitFor("curiosity_overlay", mapOverlayShown);
+    tapAt(kMapOverlayMenu);
+    auto menu = waitFor("curiosity_menu", [](const platform::Bitmap& s) { return greenIn(s, 0, 48, 800, 480) == 0; });
+    ASSERT_EQ(greenIn(*menu, 0, 48, 800, 480), 0) << "the navigation menu";
+    tap(676, 232);  // Demonstracja
+    auto overview =
+        waitFor("curiosity_overview", [](const platform::Bitmap& s) { return greenIn(s, 0, 0, 800, 400) > 5000; });
+    auto moving = waitFor("curiosity_overview_moving",
+                          [&](const platform::Bitmap& s) { return changedIn(*overview, s, 0, 0, 800, 400) > 20; });
+    ASSERT_GT(changedIn(*overview, *moving, 0, 0, 800, 400), 20) << "the demonstration car moves";
+    tapAt(kToolbarMiddle);
+    // The POI button at the map's top-left corner: the point is a warning ahead (the left half) and a curiosity
+    // (the right half), whose play mark says that one unplayed curiosity waits.
+    const auto playMark = [](const platform::Bitmap& s) {
+        int count = 0;
+        for (int y = 60; y < 132; ++y)
+            for (int x = 108; x < 180; ++x) {
+                const Rgb c = at(s, x, y);
+                count += std::abs(c.r - 60) < 12 && std::abs(c.g - 90) < 12 && std::abs(c.b - 140) < 12;
+            }
+        return count;
+    };
+    auto announced = waitFor("curiosity_button", [&](const platform::Bitmap& s) { return playMark(s) > 250; });
+    ASSERT_GT(playMark(*announced), 250) << "the curiosity ahead on the POI button";
+    EXPECT_FALSE(fs::exists(played())) << "nothing plays before the driver asks";
+
+    tap(144, 96);
+    std::size_t bytes = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::size_t now = fs::exists(played()) ? testsupport::wavData(played()).size() : 0;
+        if (now > 0 && now == bytes) break;
+        bytes = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    waitFor("curiosity_played", [](const platform::Bitmap&) { return true; });
+    // The sound player decoded the whole voice file: as many samples as were spoken, give or take the encoder's
+    // edges.
+    EXPECT_GT(bytes, spokenBytes * 9 / 10) << "the sound of the point played";
+    EXPECT_LT(bytes, spokenBytes * 11 / 10);
 }
 
 }  // namespace

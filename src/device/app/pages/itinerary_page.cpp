@@ -175,7 +175,6 @@ void CPItineraryPg::fillList(bool keepSelection) {
     const int count = calc->getStopCount();
     for (int i = 0; i < count; ++i) {
         const routing::CPStop* stop = calc->getStop(i);
-        auto* row = new CPItineraryItem;
         CPString text = stop ? stop->getName() : CPString();
         // Distances from the start of stops after the first; the route summary lists them in order.
         const std::size_t slot = static_cast<std::size_t>(i - 1);
@@ -187,14 +186,20 @@ void CPItineraryPg::fillList(bool keepSelection) {
             text += u" / ";
             text += i == 0 ? CPString(kernel::translate(u"APP_START")) : distanceText(fromStart);
         }
-        row->setText(text.getTextPtr());
-        row->stopIndex = stop ? i : -1;
-        row->stopType = stop ? stop->getType() : 0;
-        list_.addItem(row);
+        list_.addListItem(text.getTextPtr(), stop ? i : -1, stop ? stop->getType() : 0);
     }
     filled_ = true;
     if (keepSelection && selected < list_.getCount()) list_.setSelected(selected);
     list_.invalidate();
+}
+
+CPItineraryItem* CPItineraryListBox::addListItem(const char16_t* text, std::int32_t stopIndex, std::int32_t stopType) {
+    auto* row = new CPItineraryItem;
+    row->setText(text);
+    row->stopIndex = stopIndex;
+    row->stopType = stopType;
+    addItem(row);
+    return row;
 }
 
 void CPItineraryPg::clearList() {

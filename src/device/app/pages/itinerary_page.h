@@ -28,6 +28,8 @@ public:
 class CPItineraryListBox : public CPListBox {
 public:
     CPItineraryListBox() { iconFrames_ = 8; }
+    /// Makes a row of the itinerary's own kind and adds it at the end of the list.
+    CPItineraryItem* addListItem(const char16_t* text, std::int32_t stopIndex, std::int32_t stopType);
     void drawItem(platform::DeviceContext* dc, const platform::BrushRef& backgroundBrush, const platform::Rect& row,
                   CPListItem* item, std::int32_t index) override;
     /// The icon frame of a stop type, for a selected row or not.

@@ -447,6 +447,8 @@ void CPMapPg::createMapWindow() {
     window->create(this, mapview::CPGPRect(area), true);
     if (!window->isCreated()) return;  // a page without a map: nothing to lay out
     window->setWindowText(kMapWindowTitle);
+    // The window shows the application's map document; what the pages ask of its next paint goes through it.
+    if (base::failed(window->attachDocument(&getMapDocument()))) return;
     // The map's frames are drawn outside a paint, whenever the view moves: they leave the buttons over it alone.
     window->setClipChildren(true);
     if (!selection_) selection_.reset(features::newAntyGeocoder());
@@ -489,6 +491,7 @@ void CPMapPg::refreshGPSSymbol() {
 void CPMapPg::showObject(const base::CPSmartPtr<data::CPObject>& object, bool zoom) {
     refreshGPSSymbol();
     object_ = object;
+    getMapDocument().setObject(object.get(), 0);
     if (!zoom || !object || !mapWnd_) return;
     CPMapWindowObjectView target(*mapWnd_);
     showObjectOnMap(object, target);
