@@ -823,6 +823,8 @@ TEST(LiechtensteinCategories, AFuelStationOfACustomCategoryShowsItsEnhancedMetaf
     const int amber = amberPixels("custom.png");
     EXPECT_GT(amber, 100) << "the station's picture: a disc of some 20 pixels, most of it amber";
     EXPECT_LT(amber, 600) << "one station in the frame, no more than its box";
+}
+
 namespace {
 
 /// The middle of the pixels in which two pictures of one frame differ, and how many they are.
