@@ -12,6 +12,11 @@ namespace base {
 
 using HRESULT = std::int32_t;
 
+/// Drops a result on purpose. `why` is for the reader: the reason that a
+/// failure here needs no answer (best effort, already reported, nothing left to
+/// undo). Every other result is handled, shown, logged or passed up.
+constexpr void ignoreResult(HRESULT, const char* why) noexcept { static_cast<void>(why); }
+
 /// A code from its unsigned spelling, as the tables write them (0xC0042106).
 [[nodiscard]] constexpr HRESULT resultCode(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
 
