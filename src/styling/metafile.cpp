@@ -317,7 +317,7 @@ HRESULT CPWMF::load(const char16_t* path) {
 }
 
 HRESULT CPWMF::loadBytes(std::vector<std::uint8_t> bytes) {
-    unload();
+    base::ignoreResult(unload(), "teardown: nothing is left to undo when letting go fails");
     const ByteView view(bytes);
     // The placeable header's key is not compared: the data behind it are tried first.
     if (bytes.size() > kPlaceableSize && checkRecords(view, kPlaceableSize)) {
@@ -339,7 +339,7 @@ HRESULT CPWMF::loadBytes(std::vector<std::uint8_t> bytes) {
 
 HRESULT CPWMF::unload() {
     if (!loaded_) return base::S_OK;
-    freeData();
+    base::ignoreResult(freeData(), "teardown: nothing is left to undo when letting go fails");
     loaded_ = false;
     kind_ = 0;
     return base::S_OK;
