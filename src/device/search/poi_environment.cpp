@@ -112,7 +112,8 @@ void CPDevicePOIEnvironment::gather(const base::SPDRect& area) {
     data::CPObjectCache* cache = nullptr;
     if (base::failed(data::getObjectCache(&cache)) || !cache) return;
     // A cache that fails leaves the collections of those before it.
-    cache->getObjectsInRect(area, collections_);
+    base::ignoreResult(cache->getObjectsInRect(area, collections_),
+                       "no answer to a failure is decided here yet; kept as it was");
     for (std::uint32_t c = 0; c < collections_.getSize(); ++c) {
         data::CPObjectCollection* collection = collections_[c].get();
         if (collection && collection->getFileIndex() >= 0 && collection->getFileIndex() <= kLastDataFileIndex)
