@@ -22,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dc.attachWithMetrics(&context, m);
     styling::CPWMF wmf;
     if (base::succeeded(wmf.loadBytes(std::vector<std::uint8_t>(data, data + size)))) {
-        wmf.play(&dc, 0, 0, 32, 32, false);
+        base::ignoreResult(wmf.play(&dc, 0, 0, 32, 32, false), "a fuzzer looks only for crashes, leaks and hangs");
         wmf.setMirror(true, true);
-        wmf.drawToBitmap(&dc, bitmap, false, styling::kKeyColour);
+        base::ignoreResult(wmf.drawToBitmap(&dc, bitmap, false, styling::kKeyColour),
+                           "a fuzzer looks only for crashes, leaks and hangs");
     }
     dc.detach();
     return 0;

@@ -37,7 +37,7 @@ public:
         const std::filesystem::path maps = folder / "maps";
         if (!std::filesystem::exists(maps / (name + ".kvg"))) return "the map builder wrote no road graph";
         data::CPObjectCache* objects = nullptr;
-        data::getObjectCache(&objects);
+        base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
         if (base::failed(data::CPKVDFCache::registerDataFile(
                 platform::paths().fromHost(maps / (name + ".kvdf")).c_str(), kVolume)))
             return "the data file cannot be registered";
@@ -55,7 +55,7 @@ public:
         // The places a stop at the current position is made on live in the memory cache, as the kernel starts it.
         data::CPMemoryCache* memory = nullptr;
         madeMemory_ = base::failed(data::getMemoryCache(&memory));
-        data::initMemoryCache();
+        base::ignoreResult(data::initMemoryCache(), "setup: the checks that follow see what it did");
         if (base::failed(features::registerFakeSearchObjectClass())) return "the search objects cannot be registered";
         data::setGraphDataFileLookup(nullptr);
         graph = new data::CPRoadGraph();
@@ -92,7 +92,7 @@ public:
         if (madeMemory_ && base::succeeded(data::getMemoryCache(&memory))) delete memory;
         madeMemory_ = false;
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
         opened_ = hooked_ = false;
     }
