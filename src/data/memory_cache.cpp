@@ -298,7 +298,7 @@ void CPMemoryCache::purgeDevice(std::uint16_t featureCode, int* stillUsed) {
     *stillUsed = 0;
     CPCollectionArray regions;
     base::ignoreResult(getObjectsByFeatureCode(featureCode, regions),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t r = 0; r < regions.getSize(); ++r) {
         auto* region = static_cast<CPMemoryRegionCollection*>(regions[r].get());
         SPCollectionPos iterator;

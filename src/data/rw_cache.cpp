@@ -123,7 +123,9 @@ CPRWCollection* CPRWCache::getRegion(int region) const {
 
 HRESULT CPRWCache::getObjectsByLayer(int layer, const base::SPDRect&, CPCollectionArray& result) {
     if (layer & kUserDataLayerBit)
-        base::ignoreResult(getRegions(result), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            getRegions(result),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
     return S_OK;
 }
 

@@ -235,7 +235,7 @@ base::SPTextId getRoadElementPreferredNumber(const kernel::SPObjectRef& element,
         for (int n = 0; n < routing.getRoadNumberCount(); ++n) {
             text[0] = 0;
             base::ignoreResult(routing.getNumber(text, 256, n),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a text that cannot be read is left empty, and the empty text is the answer");
             text[255] = 0;
             candidates.push_back({routing.getNumberId(n), text});
         }

@@ -99,7 +99,7 @@ CPString roadText(CPFCRoad& road, int element) {
     }
     if (road.getElementNumberCount(element) != 0) {
         base::ignoreResult(road.getElementNumber(element, 0, text, kTextCapacity),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         CPString composed;
         composed.format(u"Droga nr %s", text);
         return composed;
@@ -358,11 +358,11 @@ private:
                                "no answer to a failure is decided here yet; kept as it was");
             char16_t text[kTextCapacity] = {};
             base::ignoreResult(road.getAddressStreet(e, a, text, kTextCapacity),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a text that cannot be read is left empty, and the empty text is the answer");
             street = text;
             text[0] = 0;
             base::ignoreResult(road.getAddressNumber(e, a, text, kTextCapacity),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a text that cannot be read is left empty, and the empty text is the answer");
             houseNumber = text;
             if (d2 < stop * stop && exact) stopped = true;
         }
@@ -427,8 +427,9 @@ data::CPCollectionArray collectionsIn(data::CPObjectCache& cache, const base::SP
     for (std::uint32_t i = 0; i < cache.getCaches().getSize(); ++i) {
         data::CPCache* source = cache.getCaches()[i];
         if (source->getFileKind() == 0)
-            base::ignoreResult(source->getObjectsInRect(rect, collections),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                source->getObjectsInRect(rect, collections),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
     }
     return collections;
 }

@@ -67,7 +67,8 @@ HRESULT CPCrossroad::queryInterface(std::uint16_t classId, void** out) {
 
 HRESULT CPCrossroad::getDisplayName(char16_t* text, unsigned maxLength) {
     base::CPArray<data::IDObject_t> roads;
-    base::ignoreResult(getRoadIds(roads), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(getRoadIds(roads),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     char16_t unitName[kNameCapacity] = {};
     if (roads.getSize() > 0) {
         CPSmartPtr<CPAdminUnitAlike> unit = unitOfRoad(roads[0]);

@@ -247,8 +247,9 @@ data::CPCollectionArray registeredCollectionsIn(data::CPObjectCache& cache, cons
     for (std::uint32_t i = 0; i < cache.getCaches().getSize(); ++i) {
         data::CPCache* source = cache.getCaches()[i];
         if (source->getFileKind() == 0)
-            base::ignoreResult(source->getObjectsInRect(rect, collections),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                source->getObjectsInRect(rect, collections),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
     }
     for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
         if (collections[c]) {

@@ -97,7 +97,7 @@ HRESULT CPMemoryFakeSearchObjectImplementation::getDescription(char16_t* text, u
         char16_t number[kNumberCapacity] = {};
         if (m_houseNumber >= 0 && m_houseNumber < road->getElementAddressCount(element)) {
             base::ignoreResult(road->getAddressNumber(element, m_houseNumber, number, kNumberCapacity),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a text that cannot be read is left empty, and the empty text is the answer");
         }
         appendText(text, maxLength, u" ");
         appendText(text, maxLength, number);
@@ -163,7 +163,7 @@ base::CPString CPMemoryFakeSearchObjectImplementation::getHouseNumberText() {
     if (road == nullptr || m_houseNumber >= road->getElementAddressCount(element)) return {};
     char16_t number[kNumberCapacity] = {};
     base::ignoreResult(road->getAddressNumber(element, m_houseNumber, number, kNumberCapacity),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     return base::CPString(number);
 }
 

@@ -343,7 +343,7 @@ HRESULT CPK5FCRoadImpl::shortForm(char16_t* text, unsigned capacity) {
     if (cache == nullptr || text == nullptr || text[0] == 0) return S_OK;
     const std::u16string key(text);
     base::ignoreResult(cache->getShortNameIndex().lookup(key.c_str(), text, static_cast<int>(capacity)),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     return S_OK;
 }
 
@@ -616,8 +616,9 @@ HRESULT CPK5FCRoadImpl::copyNameRunAddresses(int run, SPFCAddressPoint* buffer) 
     if (r == nullptr || buffer == nullptr) return E_FAIL;
     for (int e = r->firstElement; e <= r->lastElement; ++e) {
         const int count = getElementAddressCount(e);
-        base::ignoreResult(copyElementAddresses(e, buffer, count),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            copyElementAddresses(e, buffer, count),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         buffer += count;
     }
     return S_OK;
@@ -686,8 +687,9 @@ HRESULT CPK5FCRoadImpl::copyAllAddresses(SPFCAddressPoint* buffer) {
     if (buffer == nullptr) return E_FAIL;
     for (int e = 0; e < getElementCount(); ++e) {
         const int count = getElementAddressCount(e);
-        base::ignoreResult(copyElementAddresses(e, buffer, count),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            copyElementAddresses(e, buffer, count),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         buffer += count;
     }
     return S_OK;
@@ -737,7 +739,7 @@ HRESULT CPK5FCRoadImpl::getDisplayNameEx(char16_t* text, unsigned maxLength, int
     }
     char16_t part[kRunTextCapacity] = {};
     base::ignoreResult(getAddressStreet(number, subNumber, part, kRunTextCapacity),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     appendText(text, maxLength, part);
     for (auto get : {&CPK5FCRoadImpl::getAddressMiddleText, &CPK5FCRoadImpl::getAddressNumber}) {
         base::ignoreResult((this->*get)(number, subNumber, part, kRunTextCapacity),

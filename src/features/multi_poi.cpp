@@ -65,7 +65,8 @@ HRESULT CPMultiPOI::getDisplayName(char16_t* text, unsigned maxLength) {
                                                             : u"";
     out.append(title);
     CPObjectList members;
-    base::ignoreResult(getMembers(members), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(getMembers(members),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     CPPOI* first = members.getSize() > 0 ? asPOI(members[0]) : nullptr;
     char16_t settlement[255] = {};
     if (first != nullptr && first->settlementWalk(settlement, 255)) {
@@ -79,7 +80,8 @@ HRESULT CPMultiPOI::getDescription(char16_t* text, unsigned maxLength) {
     base::CPBoundedText out(text, maxLength);
     out.append(u"Informacja zbiorcza");
     CPObjectList members;
-    base::ignoreResult(getMembers(members), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(getMembers(members),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < members.getSize(); ++i) {
         out.append(u"\r\n____________________\r\n");
         char16_t info[255] = {};

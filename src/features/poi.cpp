@@ -380,7 +380,7 @@ HRESULT CPPOI::getLocationObject(CPSmartPtr<CPObject>* out) {
     rect.set(at.x, at.y, at.x, at.y);
     data::CPCollectionArray collections;
     base::ignoreResult(cache->getObjectsInRect(rect, collections),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     int bestLevel = 0;
     for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
         data::CPObjectCollection* collection = collections[c].get();

@@ -299,7 +299,7 @@ HRESULT findAreaAtPoint(int x, int y, CPSmartPtr<CPObject>* out, double* distanc
     data::CPCollectionArray collections;
     const double h = cache->metersToUnits(100.0);
     base::ignoreResult(cache->getObjectsByLayer(flavour.areaLayerMask, squareAround(x, y, h), collections),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     const geometry::CPPointGeometry from(x, y);
     for (std::uint32_t c = 0; c < collections.getSize() && !containing; ++c) {
         data::CPObjectCollection* collection = collections[c].get();

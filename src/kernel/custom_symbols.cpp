@@ -207,7 +207,7 @@ void retarget(styling::CPPresentation* presentation, std::int32_t from, std::int
 HRESULT CPCustom::addPresentations(const SPCustomSymbol& entry, std::int32_t symbolId) {
     base::CPArray<base::CPSmartPtr<styling::CPProfile>> profiles;
     base::ignoreResult(styling::getProfileManager()->getProfiles(profiles),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     HRESULT hr = S_OK;
     // The last profile of the list is left as it is.
     for (std::uint32_t i = 0; i + 1 < profiles.getSize(); ++i) {

@@ -155,7 +155,9 @@ void CPQSIAddressPointSearcher::addNamedPoints(features::CPAddressPointName& nam
     const HRESULT listed = m_bUseTypeFeatureCodes ? name.getAddressPointIds(ids) : base::E_NOTIMPL;
     if (listed == base::E_NOTIMPL) {
         features::CPObjectArray points;
-        base::ignoreResult(name.getAddressPoints(points), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            name.getAddressPoints(points),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         for (std::uint32_t i = 0; i < points.getSize(); ++i) addPoint(points[i].get(), list, &verdicts);
         return;
     }
@@ -286,8 +288,9 @@ HRESULT CPQSIAddressPointSearcher::collectStreetPoints(CPQSIResultSet& found, CP
         auto* name = objectAs<features::CPRoadName>(object.get(), features::kClassRoadName);
         if (!name) return;
         features::CPObjectArray listed;
-        base::ignoreResult(name->getListedObjects(listed),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            name->getListedObjects(listed),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, nullptr);
         if (!m_szHouseNumber.empty()) {
             features::CPObjectArray numbered;
@@ -400,7 +403,9 @@ int CPQSICrossroadSearcher::accept(CPObject& object, double* distance) {
     }
     if (hasNeighbourhood()) {
         features::CPObjectArray roads;
-        base::ignoreResult(name->getRoads(roads), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            name->getRoads(roads),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         bool near = false;
         for (std::uint32_t i = 0; i < roads.getSize() && !near; ++i) {
             auto* line = objectAs<data::CPLine>(roads[i].get(), data::kClassLine);
@@ -609,10 +614,12 @@ HRESULT CPQSICrossroadSearcher::computeCrossings(const std::vector<SPCandidate>&
             auto* roadNameB = objectAs<features::CPRoadName>(&b, features::kClassRoadName);
             if (!roadNameA || !roadNameB) continue;
             features::CPObjectArray roadsA, roadsB;
-            base::ignoreResult(roadNameA->getRoads(roadsA),
-                               "no answer to a failure is decided here yet; kept as it was");
-            base::ignoreResult(roadNameB->getRoads(roadsB),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                roadNameA->getRoads(roadsA),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
+            base::ignoreResult(
+                roadNameB->getRoads(roadsB),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
             crossRoads(*manager, crossings, a, b, nameA, nameB, roadsA, roadsB);
         }
     }

@@ -367,7 +367,9 @@ int CPQSIRoadNameSearcher::accept(CPObject& object, double* distance) {
     }
     if (hasNeighbourhood()) {
         features::CPObjectArray roads;
-        base::ignoreResult(name->getRoads(roads), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            name->getRoads(roads),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         bool near = false;
         for (std::uint32_t i = 0; i < roads.getSize() && !near; ++i) {
             if (!roads[i]) continue;

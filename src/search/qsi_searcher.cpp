@@ -463,13 +463,15 @@ void CPQSISearcher::computeExtent() {
 HRESULT CPQSISearcher::collectObjects(bool byLayer) {
     for (const SPSource& source : m_sources) {
         if (byLayer) {
-            base::ignoreResult(source.cache->getObjectsByLayer(m_nLayer, m_rcExtent, m_collections),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                source.cache->getObjectsByLayer(m_nLayer, m_rcExtent, m_collections),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
         } else if (!m_featureCodes.empty()) {
             base::CPArray<std::uint16_t> codes;
             for (const std::uint16_t code : m_featureCodes) codes.add(code);
-            base::ignoreResult(source.cache->getObjectsByFeatureCodes(codes, m_collections),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                source.cache->getObjectsByFeatureCodes(codes, m_collections),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
         }
     }
     return S_OK;
@@ -479,13 +481,15 @@ HRESULT CPQSISearcher::collectObjectsOfSource(int fileIndex, bool byLayer) {
     SPSource* source = findSource(fileIndex);
     if (!source) return E_FAIL;
     if (byLayer) {
-        base::ignoreResult(source->cache->getObjectsByLayer(m_nLayer, m_rcExtent, m_collections),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            source->cache->getObjectsByLayer(m_nLayer, m_rcExtent, m_collections),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
     } else if (!m_featureCodes.empty()) {
         base::CPArray<std::uint16_t> codes;
         for (const std::uint16_t code : m_featureCodes) codes.add(code);
-        base::ignoreResult(source->cache->getObjectsByFeatureCodes(codes, m_collections),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            source->cache->getObjectsByFeatureCodes(codes, m_collections),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
     }
     return S_OK;
 }

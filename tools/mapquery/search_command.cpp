@@ -59,7 +59,8 @@ CPString dataSetCountry() {
 /// nearest to the middle of them all.
 std::optional<geometry::CPPOINT> streetPoint(features::CPRoadName& name) {
     features::CPObjectArray roads;
-    base::ignoreResult(name.getRoads(roads), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(name.getRoads(roads),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     std::vector<geometry::CPPOINT> points;
     for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
         auto* road = device::objectAs<features::CPRoad>(roads[i].get(), features::kClassRoad);

@@ -294,7 +294,9 @@ HRESULT CPNavigationController::getRoutePoint(const ObjectPtr& object, SPStopPoi
     // as it is.
     if (auto* name = dynamic_cast<features::CPRoadName*>(&o); name && hasClass(o, features::kClassRoadName)) {
         features::CPObjectArray roads;
-        base::ignoreResult(name->getRoads(roads), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            name->getRoads(roads),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         for (std::uint32_t i = 0; i < roads.getSize(); ++i)
             if (features::CPRoad* road = features::asRoad(roads[i].get())) {
                 shapePoint(*road, point);

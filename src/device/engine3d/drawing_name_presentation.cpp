@@ -219,7 +219,8 @@ int CPDrawingNamePresentation3D::buildLabels(CPSmartPtr<data::CPObject> object, 
     auto* name = dynamic_cast<features::CPDrawingName*>(object.get());
     if (!font || font->priority != context.m_nPass || !name || !readText(*name)) return 0;
     features::CPObjectList named;
-    base::ignoreResult(name->getNamedObjects(named), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(name->getNamedObjects(named),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     const int codePage = name->getCodePage();
     for (std::uint32_t i = 0; i < named.getSize(); ++i) {
         data::CPObject* item = named[i].get();

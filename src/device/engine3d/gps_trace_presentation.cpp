@@ -37,7 +37,7 @@ int CPGPSTracePresentation3D::buildGeometry(base::CPSmartPtr<data::CPObject> obj
     int pieces = 0;
     base::ignoreResult(geometry::clipPolylineToRect(points, static_cast<int>(n), clipped, pieceCounts, &total, &pieces,
                                                     toDRect(context.m_rcClip)),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "this step always answers success");
     if (total <= 1) return 0;
     const CPPOINT* piece = clipped;
     for (int p = 0; p < pieces; ++p) {

@@ -155,7 +155,8 @@ void CPRoadLabelPresentation3D::labelAlong(features::CPRoad& road, std::uint16_t
 void CPRoadLabelPresentation3D::joinElements(features::CPRoadName& name, CPSceneContext3D& context) {
     m_runs.clear();
     features::CPObjectArray elements;
-    base::ignoreResult(name.getRoads(elements), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(name.getRoads(elements),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t e = 0; e < elements.getSize(); ++e) {
         if (!elements[e]) continue;
         int count = 0;
@@ -229,7 +230,9 @@ void CPRoadLabelPresentation3D::labelRouteNumbers(features::CPRoad& road, CPScen
         const SPPresentationEntry* shield = m_record.findEntry(kShieldSymbol);
         if (!shield) return;
         features::CPObjectArray elements;
-        base::ignoreResult(number->getRoads(elements), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            number->getRoads(elements),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         for (std::uint32_t e = 0; e < elements.getSize(); ++e) {
             if (!elements[e]) continue;
             int count = 0;

@@ -173,7 +173,7 @@ void CPRoutePresentation3D::drawDirectionLabel(routing::CPRouteCalculator& calcu
     char16_t text[kLabelLength] = {};
     int written = 0;
     base::ignoreResult(schedule->getItem(current)->getText(text, static_cast<int>(kLabelLength), &written),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     std::u16string label(text, std::char_traits<char16_t>::length(text));
     const std::u16string warning = warningSource() ? warningSource()() : std::u16string();
     if (!warning.empty()) label += u" [" + warning + u"]";

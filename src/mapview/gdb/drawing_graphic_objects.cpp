@@ -427,7 +427,8 @@ HRESULT CPGraphicDrawingNameObject::drawLabels(SPDrawContext* context) {
     char16_t text[kNameLength] = {};
     if (base::failed(name->getName(text, kNameLength))) return S_OK;
     features::CPObjectList parts;
-    base::ignoreResult(name->getNamedObjects(parts), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(name->getNamedObjects(parts),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < parts.getSize(); ++i) {
         data::CPObject* part = parts[i].get();
         if (!part) continue;

@@ -456,7 +456,8 @@ int CPGenericGraphicDatabase::cacheRemoved(data::CPCache* cache) {
         base::ignoreResult(selectGraphic(nullptr, nullptr),
                            "no answer to a failure is decided here yet; kept as it was");
     data::CPCollectionArray regions;
-    base::ignoreResult(cache->getRegions(regions), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(cache->getRegions(regions),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < regions.getSize(); ++i) {
         if (!regions[i]) continue;
         deleteCollectionsOf(regions[i].get(), true);
@@ -715,8 +716,9 @@ HRESULT CPGenericGraphicDatabase::findObjectsInRect(const SPDRect& rect, std::ve
                 : 0;
     data::CPCollectionArray regions;
     if (m_pObjectCache)
-        base::ignoreResult(m_pObjectCache->getObjectsInRect(rect, regions),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            m_pObjectCache->getObjectsInRect(rect, regions),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
     std::vector<CPGraphicObjectCollection*> temporary;
     for (std::uint32_t i = 0; i < regions.getSize(); ++i) {
         const CPSmartPtr<data::CPObjectCollection>& region = regions[i];
@@ -759,8 +761,9 @@ HRESULT CPGenericGraphicDatabase::findObjectsInRect(const SPDRect& rect, std::ve
 HRESULT CPGenericGraphicDatabase::buildRegions(const SPDRect& rect) {
     data::CPCollectionArray regions;
     if (m_pObjectCache)
-        base::ignoreResult(m_pObjectCache->getObjectsInRect(rect, regions),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            m_pObjectCache->getObjectsInRect(rect, regions),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < regions.getSize(); ++i) {
         const CPSmartPtr<data::CPObjectCollection>& region = regions[i];
         if (!region) continue;

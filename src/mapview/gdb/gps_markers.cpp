@@ -222,15 +222,15 @@ HRESULT registerGPSMarkerClasses(CPGraphicDatabaseManager* manager) {
     if (!manager) return E_FAIL;
     base::ignoreResult(manager->registerObjectClass({&CPGraphicGPSDataObject::CPGraphicGPSDataObjectClass::instance(),
                                                      kClassGenericGraphicDatabase}),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "fails only for a missing class");
     base::ignoreResult(
         manager->registerObjectClass(
             {&CPGraphicGPSCarDataObject::CPGraphicGPSCarDataObjectClass::instance(), kClassGenericGraphicDatabase}),
-        "no answer to a failure is decided here yet; kept as it was");
+        "fails only for a missing class");
     base::ignoreResult(
         manager->registerObjectClass({&CPGraphicGPSOutlineDataObject::CPGraphicGPSOutlineDataObjectClass::instance(),
                                       kClassOutlineGraphicDatabase}),
-        "no answer to a failure is decided here yet; kept as it was");
+        "fails only for a missing class");
     return S_OK;
 }
 

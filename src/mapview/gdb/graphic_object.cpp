@@ -189,7 +189,8 @@ features::CPDrawingName* drawingNameOf(data::CPObject* object) {
 /// The geometries of the named parts of a drawing name, in order.
 std::vector<geometry::CPGeometry*> partGeometries(features::CPDrawingName* name, features::CPObjectList& parts) {
     std::vector<geometry::CPGeometry*> out;
-    base::ignoreResult(name->getNamedObjects(parts), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(name->getNamedObjects(parts),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < parts.getSize(); ++i) {
         data::CPSpatialObject* spatial = spatialOf(parts[i].get());
         geometry::CPGeometry* g = spatial ? spatial->getGeometry() : nullptr;

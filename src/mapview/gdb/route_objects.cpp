@@ -517,11 +517,11 @@ HRESULT registerRouteGraphicClasses(CPGraphicDatabaseManager* manager) {
     base::ignoreResult(
         manager->registerObjectClass({&CPGraphicRouteCalculatorObject::CPGraphicRouteCalculatorObjectClass::instance(),
                                       kClassGenericGraphicDatabase}),
-        "no answer to a failure is decided here yet; kept as it was");
+        "fails only for a missing class");
     base::ignoreResult(
         manager->registerObjectClass(
             {&CPGraphicAvoidedPlaceObject::CPGraphicAvoidedPlaceObjectClass::instance(), kClassGenericGraphicDatabase}),
-        "no answer to a failure is decided here yet; kept as it was");
+        "fails only for a missing class");
     return S_OK;
 }
 

@@ -146,8 +146,9 @@ HRESULT CPPOIOnRouteSearcher::findPOI(const IPRouteElementList* items, int first
         if (objects) {
             const auto& caches = objects->getCaches();
             for (std::uint32_t c = 0; c < caches.getSize(); ++c)
-                base::ignoreResult(caches[c]->getObjectsByLayer(kPOILayer, rect, regions),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                base::ignoreResult(
+                    caches[c]->getObjectsByLayer(kPOILayer, rect, regions),
+                    "a list that cannot be read stays empty or short, and what follows works with what it holds");
         }
         searchRegions(i, rect, &regions);
         for (std::uint32_t r = 0; r < regions.getSize(); ++r)

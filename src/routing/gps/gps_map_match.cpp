@@ -165,7 +165,7 @@ int CPGPSMapMatch::refreshCandidateRoads(const SPDPoint& position) {
     square.top = position.y + r;
     data::CPCollectionArray regions;
     base::ignoreResult(m_pObjects->getObjectsInRect(square, regions),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t c = 0; c < regions.getSize(); ++c) {
         const auto& region = regions[c];
         if (!region) continue;

@@ -107,7 +107,7 @@ HRESULT IGraphKnowledge::collectAvoidedLinks(std::vector<IDLink_t>& links) {
     if (base::failed(data::getRWCache(&cache)) || !cache) return S_OK;
     data::CPCollectionArray collections;
     base::ignoreResult(cache->getObjectsByFeatureCode(kFeatureCodeAvoidedPlace, collections),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     const data::CPObjectClass* avoided = &CPAvoidedPlace::CPAvoidedPlaceClass::instance();
     for (std::uint32_t i = 0; i < collections.getSize(); ++i) {
         data::CPObjectCollection* collection = collections[i].get();

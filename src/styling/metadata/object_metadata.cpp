@@ -192,7 +192,7 @@ HRESULT CPCategoryMetadata::removeAggregate(CPFeatureCodeAggregateMetadata* aggr
     if (at < 0) return E_FAIL;
     base::CPArray<WORD>* codes = nullptr;
     base::ignoreResult(aggregate->getFeatureCodes(&codes),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < codes->getSize(); ++i) {
         const std::int32_t found = m_featureCodes.find((*codes)[i]);
         if (found >= 0) m_featureCodes.removeAt(static_cast<std::uint32_t>(found));

@@ -146,7 +146,7 @@ void CPPOIDisplayPg::applyDisplay() {
     const CPPOISearcher& searcher = CPPOISearcher::getInstance();
     base::CPArray<base::CPSmartPtr<styling::CPProfile>> profiles;
     base::ignoreResult(styling::CPProfileManager::getInstance()->getProfiles(profiles),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t p = 0; p < profiles.getSize(); ++p) {
         styling::CPProfile* profile = profiles[p].get();
         if (!profile) continue;
