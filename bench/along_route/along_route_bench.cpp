@@ -34,7 +34,7 @@ public:
         SetUpTestSuite();
         if (!folder_) return;
         SetUp();
-        features::registerPOIClasses();
+        base::ignoreResult(features::registerPOIClasses(), "setup: the checks that follow see what it did");
     }
     ~Country() override {
         if (graph) {

@@ -57,11 +57,12 @@ WENDAR_FIGURE(base_map_vs_std) {
     const double ratio = bestRatio(
         [&] {
             base::CRBTree<std::uint32_t, std::uint32_t> tree;
-            for (std::uint32_t k : keys) tree.insert(k, k);
+            for (std::uint32_t k : keys)
+                base::ignoreResult(tree.insert(k, k), "setup: the checks that follow see what it did");
             std::uint64_t sum = 0;
             for (std::uint32_t k : keys) {
                 std::uint32_t v = 0;
-                tree.lookup(k, v);
+                base::ignoreResult(tree.lookup(k, v), "setup: the checks that follow see what it did");
                 sum += v;
             }
             bench::keep(sum);

@@ -85,7 +85,7 @@ FileSpec dataSet(int regions, std::size_t padding) {
 
 void teardown() {
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
 }
 
 }  // namespace
@@ -96,7 +96,8 @@ WENDAR_FIGURE(data_fetch_vs_hash) {
     file.write(build(dataSet(regions, 0)));
     if (base::failed(data::CPKVDFCache::registerDataFile(file.path().c_str(), 1))) return;
     data::CPKVDFCache* cache = data::CPKVDFCache::fromFileIndex(1);
-    cache->registerImplementationClass(&BenchObject::BenchObjectClass::instance());
+    base::ignoreResult(cache->registerImplementationClass(&BenchObject::BenchObjectClass::instance()),
+                       "setup: the checks that follow see what it did");
 
     std::vector<data::IDObject_t> all;
     std::unordered_map<data::IDObject_t, base::CPSmartPtr<data::CPObject>> prepared;
@@ -104,7 +105,8 @@ WENDAR_FIGURE(data_fetch_vs_hash) {
         for (int slot = 1; slot <= 500; ++slot) {
             const data::IDObject_t id = data::kPcObjectIdLayout.compose(n, slot, 1);
             base::CPSmartPtr<data::CPObject> object;
-            cache->getObject(&id, &object);  // warms the cache
+            base::ignoreResult(cache->getObject(&id, &object),
+                               "setup: the checks that follow see what it did");  // warms the cache
             prepared.emplace(id, object);
             all.push_back(id);
         }
@@ -117,7 +119,7 @@ WENDAR_FIGURE(data_fetch_vs_hash) {
         std::uintptr_t sum = 0;
         for (const data::IDObject_t id : ids) {
             base::CPSmartPtr<data::CPObject> object;
-            cache->getObject(&id, &object);
+            base::ignoreResult(cache->getObject(&id, &object), "setup: the checks that follow see what it did");
             sum += reinterpret_cast<std::uintptr_t>(object.get());
         }
         bench::keep(sum);
@@ -145,9 +147,9 @@ WENDAR_FIGURE(data_open_ms) {
     const double seconds = bench::seconds([&] {
         if (base::succeeded(data::CPKVDFCache::registerDataFile(file.path().c_str(), 2))) {
             data::CPKVDFCache* cache = data::CPKVDFCache::fromFileIndex(2);
-            cache->ensureMapped();
+            base::ignoreResult(cache->ensureMapped(), "setup: the checks that follow see what it did");
             base::CPSmartPtr<data::CPProxyRegion> region;
-            cache->getRegion(1, &region);
+            base::ignoreResult(cache->getRegion(1, &region), "setup: the checks that follow see what it did");
         }
         teardown();
     });

@@ -184,7 +184,7 @@ void measureReroute() {
         return;
     }
     RouteWatch watch;
-    drive.calc->addChangeSubscriber(&watch);
+    base::ignoreResult(drive.calc->addChangeSubscriber(&watch), "setup: the checks that follow see what it did");
     const double step = kStepMetres / drive.unitMetres();
     std::vector<double> took;
     for (int departure = 0; departure < 20; ++departure) {
@@ -206,7 +206,7 @@ void measureReroute() {
             }
         }
     }
-    drive.calc->removeChangeSubscriber(&watch);
+    base::ignoreResult(drive.calc->removeChangeSubscriber(&watch), "setup: the checks that follow see what it did");
     if (took.size() < 20) {
         std::fprintf(stderr, "drive: only %zu of 20 departures made a new route\n", took.size());
         return;

@@ -43,8 +43,9 @@ WENDAR_FIGURE(geometry_clip) {
         for (int r = 0; r < kRepeats; ++r)
             for (const auto& ring : rings) {
                 int n = 0;
-                geometry::clipRingToRect(ring.data(), static_cast<int>(ring.size()), scratch.data(), dst.data(), &n,
-                                         view);
+                base::ignoreResult(geometry::clipRingToRect(ring.data(), static_cast<int>(ring.size()), scratch.data(),
+                                                            dst.data(), &n, view),
+                                   "setup: the checks that follow see what it did");
                 total += n;
             }
         bench::keep(total);
@@ -97,7 +98,9 @@ double secondsPerPoint(const std::vector<CPPOINT>& walk, int n) {
         long total = 0;
         for (int i = 0; i < lines; ++i) {
             int count = 0;
-            geometry::simplifyPolyline(walk.data() + static_cast<size_t>(i) * n, n, out.data(), &count, 8.0);
+            base::ignoreResult(
+                geometry::simplifyPolyline(walk.data() + static_cast<size_t>(i) * n, n, out.data(), &count, 8.0),
+                "setup: the checks that follow see what it did");
             total += count;
         }
         bench::keep(total);

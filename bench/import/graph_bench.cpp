@@ -35,8 +35,9 @@ manager::CPIdTranslation roadIds(std::uint32_t links) {
         for (std::uint32_t r : {2 * k, 2 * k + 1}) {
             const bool exists = r % 2 == 0 ? k % side + 1 < side : k / side + 1 < side;
             if (!exists) continue;
-            translation.add(manager::kFamilyRoadElement, road(r),
-                            ((count / 500 + 1) << 17) | ((count % 500 + 1) << 8) | 1);
+            base::ignoreResult(translation.add(manager::kFamilyRoadElement, road(r),
+                                               ((count / 500 + 1) << 17) | ((count % 500 + 1) << 8) | 1),
+                               "setup: the checks that follow see what it did");
             ++count;
         }
     return translation;
@@ -69,11 +70,11 @@ std::uint32_t writeGrid(std::uint32_t links, const manager::CPIdTranslation& tra
                 turn->features = {road(east(x - 1, y)), node(y * side + x), road(north(x, y))};
             }
         }
-    graph.processManouvers(nullptr);
-    graph.processGraph();
-    graph.optimize(1, 0);
+    base::ignoreResult(graph.processManouvers(nullptr), "setup: the checks that follow see what it did");
+    base::ignoreResult(graph.processGraph(), "setup: the checks that follow see what it did");
+    base::ignoreResult(graph.optimize(1, 0), "setup: the checks that follow see what it did");
     graph.setProcessingFailed(0);
-    graph.renumRel(translation);
+    base::ignoreResult(graph.renumRel(translation), "setup: the checks that follow see what it did");
     base::CPMemFile file(1 << 20);
     bench::require(graph.serialize(file), "storing the graph");
     std::uint32_t length = 0;

@@ -29,7 +29,7 @@ manager::CPPOISet makeSet(int count) {
         in.longitude = lon(random);
         in.latitude = lat(random);
         in.featureCode = static_cast<std::uint16_t>(code(random));
-        set.addPOI(in);
+        base::ignoreResult(set.addPOI(in), "setup: the checks that follow see what it did");
     }
     return set;
 }

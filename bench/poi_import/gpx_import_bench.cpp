@@ -76,7 +76,9 @@ public:
         manager::SPMediaList media;
         for (int p = 0; p < kPictures; ++p) {
             const std::string name = pictureName(p);
-            manager::addMediaFile(media, programPath(folder_ / "Images" / name), CPString(name.c_str()));
+            base::ignoreResult(
+                manager::addMediaFile(media, programPath(folder_ / "Images" / name), CPString(name.c_str())),
+                "setup: the checks that follow see what it did");
         }
         if (base::failed(manager::writeMfsArchive(programPath(folder_ / "gpx.mfs"), media))) return false;
         manager::CPLogicalDisk disk;

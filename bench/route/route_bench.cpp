@@ -65,7 +65,7 @@ double percentile(std::vector<double> values, double share) {
 
 base::SPDPoint fromDegrees(const calctest::CPOpenedMap& map, double lat, double lon) {
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
     double northing = 0, easting = 0;
     if (converter) converter->geoToGrid(lat, lon, northing, easting);
@@ -75,7 +75,7 @@ base::SPDPoint fromDegrees(const calctest::CPOpenedMap& map, double lat, double 
 /// Balzers to Ruggell, quickest, from two positions: the stops bound, the
 /// legs searched and the itinerary built.
 bool balzersToRuggell(const calctest::CPOpenedMap& map, routing::CPMemoryRouteCalculatorImplementation& calc) {
-    calc.reset(1, 1);
+    base::ignoreResult(calc.reset(1, 1), "setup: the checks that follow see what it did");
     calc.setRouteType(routing::kRouteTypeQuickest);
     const base::SPDPoint from = fromDegrees(map, 47.0667, 9.5025), to = fromDegrees(map, 47.2386, 9.5262);
     return base::succeeded(calc.addStop(from, routing::kRouteTypeQuickest)) &&
@@ -125,7 +125,7 @@ void reportTracking(routing::CPMemoryRouteCalculatorImplementation& calc, double
 
 /// Ruggell in the north, up to Malbun in the mountains, down to Balzers in the south and back to Vaduz: 51 km.
 bool acrossTheCountry(const calctest::CPOpenedMap& map, routing::CPMemoryRouteCalculatorImplementation& calc) {
-    calc.reset(1, 1);
+    base::ignoreResult(calc.reset(1, 1), "setup: the checks that follow see what it did");
     const std::pair<double, double> stops[] = {
         {47.2386, 9.5262}, {47.1017, 9.6094}, {47.0667, 9.5025}, {47.1410, 9.5209}};
     for (const auto& [lat, lon] : stops)
@@ -294,7 +294,7 @@ void reportCornerToCorner(int grid, const char* figure) {
     const base::SPDPoint to = fromDegrees(map, 47.2386 + (grid - 1) * height, 9.5262 + (grid - 1) * width);
     std::vector<double> runs;
     for (int i = 0; i < 11; ++i) {
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
         calc->setRouteType(routing::kRouteTypeQuickest);
         const auto start = std::chrono::steady_clock::now();
         const bool found = base::succeeded(calc->addStop(from, routing::kRouteTypeQuickest)) &&
@@ -318,7 +318,7 @@ WENDAR_FIGURE(route_country16) { reportCornerToCorner(16, "route.country16_ms");
 
 WENDAR_FIGURE(route_long) {
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     cache->setStoredMetresPerUnit(1.0);
     Folder folder;
     // 708 x 708 junctions 100 m apart, 1,001,112 links, a fast road every eighth row and column.
@@ -340,7 +340,9 @@ WENDAR_FIGURE(route_long) {
         const data::IDNodeGlobal_t from = grid.node(model.nodeAt(west(random), row(random)));
         const data::IDNodeGlobal_t to = grid.node(model.nodeAt(east(random), row(random)));
         if (i == 0)  // maps the graph file and sizes the tables
-            search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0);
+            base::ignoreResult(
+                search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0),
+                "setup: the checks that follow see what it did");
         auto start = std::chrono::steady_clock::now();
         bench::keep(search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0));
         astar += milliseconds(start);

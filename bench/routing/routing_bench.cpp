@@ -33,7 +33,7 @@ struct Folder {
 
 WENDAR_FIGURE(routing_astar) {
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     cache->setStoredMetresPerUnit(1.0);
     Folder folder;
     // 224 x 224 junctions 100 m apart, 99,904 links: local roads with a fast road every eighth row and column.
@@ -50,7 +50,9 @@ WENDAR_FIGURE(routing_astar) {
     const data::IDNodeGlobal_t to = grid.node(model.nodeAt(223, 223));
     routing::CPPathCalc search;
     // A first run maps the graph file and sizes the tables.
-    search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0);
+    base::ignoreResult(
+        search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0),
+        "setup: the checks that follow see what it did");
     const double astar = bench::seconds([&] {
         bench::keep(search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0));
     });

@@ -79,7 +79,7 @@ std::set<std::u16string> streetNames(const std::set<std::string>& prefixes) {
         params.country = g_country;
         params.street = base::CPString(prefix.c_str());
         base::CPString message;
-        device::CPSearchPage::search(message);
+        base::ignoreResult(device::CPSearchPage::search(message), "setup: the checks that follow see what it did");
         params.resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
             if (key.name.getTextPtr()) names.insert(key.name.getTextPtr());
         });
@@ -96,8 +96,9 @@ void reportPrompts(const std::set<std::u16string>& names) {
             device::CPNameList found;
             device::CPIdList ids;
             const auto start = Clock::now();
-            query.findRoadNames(base::CPString(name.substr(0, n).c_str()), base::CPString(u"Vaduz"), 4, nullptr, found,
-                                ids);
+            base::ignoreResult(query.findRoadNames(base::CPString(name.substr(0, n).c_str()), base::CPString(u"Vaduz"),
+                                                   4, nullptr, found, ids),
+                               "setup: the checks that follow see what it did");
             took.push_back(millisecondsSince(start));
         }
     std::cerr << "search.prompt_p99_ms: " << took.size() << " prompts over " << names.size() << " streets\n";
@@ -117,7 +118,7 @@ void reportAddresses(const std::set<std::u16string>& names, const char16_t* town
         params.houseNumber = base::CPString(u"1");
         base::CPString message;
         const auto start = Clock::now();
-        device::CPSearchPage::search(message);
+        base::ignoreResult(device::CPSearchPage::search(message), "setup: the checks that follow see what it did");
         took.push_back(millisecondsSince(start));
         params.resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey&) { ++found; });
     }
@@ -131,13 +132,14 @@ void attach(const fs::path& maps) {
     for (const auto& e : fs::directory_iterator(maps))
         if (e.path().extension() == ".kvdf") dataFile = e.path();
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
-    data::CPKVDFCache::registerDataFile(platform::paths().fromHost(dataFile).c_str(), kMapVolume);
-    features::registerRoadClasses();
-    features::registerDrawingObjectClasses();
-    features::registerPOIClasses();
-    data::initMemoryCache();
-    features::registerRoadNetworkClasses();
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
+    base::ignoreResult(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(dataFile).c_str(), kMapVolume),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(features::registerRoadClasses(), "setup: the checks that follow see what it did");
+    base::ignoreResult(features::registerDrawingObjectClasses(), "setup: the checks that follow see what it did");
+    base::ignoreResult(features::registerPOIClasses(), "setup: the checks that follow see what it did");
+    base::ignoreResult(data::initMemoryCache(), "setup: the checks that follow see what it did");
+    base::ignoreResult(features::registerRoadNetworkClasses(), "setup: the checks that follow see what it did");
     data::SPDataSetFolder* slots = nullptr;
     manager->getDataSetFolders(&slots);
     slots[0].folder = platform::paths().fromHost(maps);
@@ -154,7 +156,7 @@ void detach() {
     device::releaseResultSet();
     device::CPQSIFiles::forget();
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     data::clearRegionUsage();
 }
 
@@ -187,7 +189,7 @@ WENDAR_FIGURE(search_prefix) {
             params.country = g_country;
             params.street = base::CPString(prefix.c_str());
             base::CPString message;
-            device::CPSearchPage::search(message);
+            base::ignoreResult(device::CPSearchPage::search(message), "setup: the checks that follow see what it did");
             params.resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey&) { ++found; });
         }
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;

@@ -68,21 +68,26 @@ WENDAR_FIGURE(styling_draw) {
     CPGLLSStroke road(gl, 1, u"road", u"", 116);
     road.setWidth(130);
     road.setPenStyle(0);
-    road.create(&dc);
+    base::ignoreResult(road.create(&dc), "setup: the checks that follow see what it did");
     CPGLPattern field(gl, 2, u"field", u"", 54);
-    field.create(&dc);
+    base::ignoreResult(field.create(&dc), "setup: the checks that follow see what it did");
     CPGLSymbolLabel label(gl, 3, u"city", u"", 10);
-    label.createF(&dc, u"%s", u"Wroc\u0142aw");
+    base::ignoreResult(label.createF(&dc, u"%s", u"Wroc\u0142aw"), "setup: the checks that follow see what it did");
     const Scene scene = makeScene();
 
     const double styled = bench::seconds([&] {
         for (const auto& line : scene.lines)
-            road.drawPolyline(&dc, line.data(), static_cast<std::int32_t>(line.size()), true, false, 0, false);
+            base::ignoreResult(
+                road.drawPolyline(&dc, line.data(), static_cast<std::int32_t>(line.size()), true, false, 0, false),
+                "setup: the checks that follow see what it did");
         for (const auto& area : scene.areas)
-            field.drawPolygon(&dc, area.data(), static_cast<std::int32_t>(area.size()), true);
+            base::ignoreResult(field.drawPolygon(&dc, area.data(), static_cast<std::int32_t>(area.size()), true),
+                               "setup: the checks that follow see what it did");
         for (const Point& p : scene.labels) {
-            label.createF(&dc, u"%s", u"Wroc\u0142aw");
-            label.draw(&dc, p.x, p.y, GL_POS_CENTER, false, false);
+            base::ignoreResult(label.createF(&dc, u"%s", u"Wroc\u0142aw"),
+                               "setup: the checks that follow see what it did");
+            base::ignoreResult(label.draw(&dc, p.x, p.y, GL_POS_CENTER, false, false),
+                               "setup: the checks that follow see what it did");
         }
     });
 

@@ -36,12 +36,12 @@ std::vector<WORD> catalogueCodes() {
     CPObjMetadataManager* catalogue = getObjMetadataManager();
     for (auto pos = catalogue->getFirstObjectType(); !pos.isNull();) {
         CPObjectTypeMetadata* type = nullptr;
-        catalogue->getNextObjectType(pos, &type);
+        base::ignoreResult(catalogue->getNextObjectType(pos, &type), "setup: the checks that follow see what it did");
         UINT count = 0;
-        type->getFeatureCodeCount(&count);
+        base::ignoreResult(type->getFeatureCodeCount(&count), "setup: the checks that follow see what it did");
         for (UINT i = 0; i < count; ++i) {
             CPFeatureCodeMetadata* code = nullptr;
-            type->getFeatureCode(i, &code);
+            base::ignoreResult(type->getFeatureCode(i, &code), "setup: the checks that follow see what it did");
             codes.push_back(code->getFeatureCode());
         }
     }
@@ -59,7 +59,7 @@ WENDAR_FIGURE(styling_resolve) {
         base::failed(manager.loadXML(file.get())))
         return;
     CPSmartPtr<CPProfile> profile;
-    manager.getProfile(225, profile);
+    base::ignoreResult(manager.getProfile(225, profile), "setup: the checks that follow see what it did");
     CPPresentationCache cache(profile);
 
     // The objects of one frame: codes drawn at random from the catalogue.
@@ -76,7 +76,8 @@ WENDAR_FIGURE(styling_resolve) {
             const UINT scale = kScales[(f / 10) % 4];  // the user zooms every tenth frame
             for (WORD code : frame) {
                 base::CPArray<CPSmartPtr<CPPresentation>>* list = nullptr;
-                cache.getPresentations(code, 10, scale, &list);
+                base::ignoreResult(cache.getPresentations(code, 10, scale, &list),
+                                   "setup: the checks that follow see what it did");
                 drawn += (*list)[0] ? 1 : 0;
             }
         }
@@ -92,7 +93,8 @@ WENDAR_FIGURE(styling_resolve) {
             for (WORD code : frame) {
                 base::CPArray<CPSmartPtr<CPPresentation>>* list = nullptr;
                 ++scale;
-                cache.getPresentations(code, 10, scale, &list);
+                base::ignoreResult(cache.getPresentations(code, 10, scale, &list),
+                                   "setup: the checks that follow see what it did");
                 drawn += (*list)[0] ? 1 : 0;
             }
         }

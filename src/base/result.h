@@ -7,10 +7,28 @@
 // their subsystem defines them.
 
 #include <cstdint>
+#include <type_traits>
 
 namespace base {
 
-using HRESULT = std::int32_t;
+/// A result code: the 32-bit value and nothing else, so that stored files and
+/// peers see the same four bytes. It converts to and from `std::int32_t`
+/// without a cast, so codes compare, switch and store as plain numbers; what it
+/// adds is that a call whose result nobody looks at fails to compile. A caller
+/// that has nothing to do on failure says why with `ignoreResult`.
+struct [[nodiscard]] HRESULT {
+    std::int32_t value;
+
+    HRESULT() = default;
+    constexpr HRESULT(std::int32_t code) noexcept : value(code) {}
+    constexpr operator std::int32_t() const noexcept { return value; }
+};
+static_assert(sizeof(HRESULT) == sizeof(std::int32_t) && std::is_trivially_copyable_v<HRESULT>);
+
+/// Drops a result on purpose. `why` is for the reader: the reason that a
+/// failure here needs no answer (best effort, already reported, nothing left to
+/// undo). Every other result is handled, shown, logged or passed up.
+constexpr void ignoreResult(HRESULT, const char* why) noexcept { static_cast<void>(why); }
 
 /// A code from its unsigned spelling, as the tables write them (0xC0042106).
 [[nodiscard]] constexpr HRESULT resultCode(std::uint32_t bits) { return static_cast<HRESULT>(bits); }

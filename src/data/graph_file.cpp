@@ -17,7 +17,10 @@ constexpr std::uint32_t kMaxInflatedPayload = 512u << 20;
 CPGraphFile::CPGraphFile(const SPGraphDataFile& dataFile, char nameLetter, bool split)
     : m_dataFile(dataFile), m_path(graphPathOf(dataFile.path, nameLetter, split)) {}
 
-CPGraphFile::~CPGraphFile() { m_file.close(); }
+CPGraphFile::~CPGraphFile() {
+    base::ignoreResult(m_file.close(),
+                       "closing a file that was only read, or whose writes were checked, loses nothing");
+}
 
 std::u16string CPGraphFile::graphPathOf(const std::u16string& dataPath, char nameLetter, bool split) {
     const std::size_t dot = dataPath.rfind(u'.');
@@ -33,7 +36,8 @@ bool CPGraphFile::map() {
     if (isMapped()) return !m_buffer.empty();
     if (m_path.empty() || m_damaged) return false;
     if (base::failed(m_file.openMapped(m_path.c_str(), base::kFileRead | base::kFileShareRead, 0))) {
-        m_file.close();
+        base::ignoreResult(m_file.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         return false;
     }
     const std::uint8_t* base = m_file.mapView(0, 0);

@@ -131,20 +131,22 @@ CPKVDFCache::CPKVDFCache(int fileIndex) : CPCache(fileIndex), m_layout(&kvdfLayo
 }
 
 CPKVDFCache::~CPKVDFCache() {
-    if (isOpen()) close(0);
+    if (isOpen())
+        base::ignoreResult(close(0), "closing a file that was only read, or whose writes were checked, loses nothing");
     m_converter.reset();
     // Emptying the table while other files stay attached would leave their
     // objects without classes; it goes when the last cache goes.
     if (--g_liveCaches == 0) implementationTable().reset();
     auto& table = fileTable();
     if (table && m_fileIndex >= 0 && m_fileIndex < kDataFileCount && table[m_fileIndex].cache == this) {
-        unregister();
+        base::ignoreResult(unregister(), "teardown: nothing is left to undo when letting go fails");
         freeEntry(m_fileIndex, false);
     }
 }
 
 HRESULT CPKVDFCache::setPath(const char16_t* path) {
-    if (isOpen()) close(1);
+    if (isOpen())
+        base::ignoreResult(close(1), "closing a file that was only read, or whose writes were checked, loses nothing");
     m_path = path ? path : u"";
     return S_OK;
 }
@@ -163,7 +165,8 @@ HRESULT CPKVDFCache::open() {
     if (base::failed(hr)) return hr;
     const std::uint8_t* base = m_file.mapView(0, 0);
     if (!base) {
-        m_file.close();
+        base::ignoreResult(m_file.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         return E_FAIL;
     }
     m_pHeader = base;
@@ -172,7 +175,8 @@ HRESULT CPKVDFCache::open() {
     hr = verifyAndRead();
     if (base::failed(hr)) {
         // Nothing of a file that failed its checks stays mapped or remembered.
-        m_file.close();
+        base::ignoreResult(m_file.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         m_pHeader = nullptr;
         m_pLastBase = nullptr;
         m_mappedSize = 0;
@@ -316,7 +320,7 @@ void CPKVDFCache::makeCoordinates() {
 }
 
 HRESULT CPKVDFCache::close(int keep) {
-    release();
+    base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
     if (!keep) {
         m_sdc.reset();
         m_config = m_featureTable = m_stringPayload = m_regionIndexParcel = m_regionIndexPayload = m_layerIndexPayload =
@@ -350,7 +354,8 @@ int CPKVDFCache::unmap(base::CPString*) {
     purgeFileRegions(m_fileIndex);
     m_pLastBase = m_pHeader;
     m_pHeader = nullptr;
-    m_file.close();
+    base::ignoreResult(m_file.close(),
+                       "closing a file that was only read, or whose writes were checked, loses nothing");
     return S_OK;
 }
 
@@ -361,7 +366,8 @@ int CPKVDFCache::map(base::CPString* report) {
     const std::uint8_t* base = m_file.mapView(0, 0);
     if (!base || m_file.getSize() != m_mappedSize) {
         // A file that changed size under us is not the one that was verified.
-        m_file.close();
+        base::ignoreResult(m_file.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         return base ? kErrDamagedDataFile : E_FAIL;
     }
     const std::ptrdiff_t delta = base - m_pLastBase;
@@ -398,7 +404,7 @@ HRESULT CPKVDFCache::release() {
 }
 
 HRESULT CPKVDFCache::mapOrOpen() {
-    const HRESULT hr = isOpen() ? map(nullptr) : openAndIndex();
+    const HRESULT hr = isOpen() ? HRESULT(map(nullptr)) : openAndIndex();
     if (base::failed(hr)) return hr;
     ensureKVDFMappingsList();
     CPMappedFileList::instance().addMapped(m_fileIndex, kMappedDataFile);
@@ -450,7 +456,9 @@ HRESULT CPKVDFCache::ensureMappedUnlocked() {
         if (hr != E_FAIL) return hr;
         if (list.touch(m_fileIndex, kMappedDataFile, &candidate, &kind) || candidate < 0) return E_FAIL;
         CPMappingsListBase* releaser = list.findMappingsList(kind);
-        if (releaser) releaser->releaseMapping(candidate);
+        if (releaser)
+            base::ignoreResult(releaser->releaseMapping(candidate),
+                               "teardown: nothing is left to undo when letting go fails");
         // Whatever the releaser did, the entry goes, so that the loop ends.
         list.removeMapped(candidate, kind);
     }
@@ -474,7 +482,8 @@ ByteView CPKVDFCache::viewOfRecord(IDObject_t id, const std::uint8_t* record) {
     if (record && mapping.data() && record >= mapping.data() && record < mapping.data() + mapping.size())
         return *mapping.from(static_cast<std::size_t>(record - mapping.data()));
     CPSmartPtr<CPProxyRegion> region;
-    findRegion(regionOfId(id), &region);
+    base::ignoreResult(findRegion(regionOfId(id), &region),
+                       "a miss leaves the output empty, which the lines below test");
     ByteView view;
     if (region && region->ownsAddress(record, &view)) return view;
     return {};
@@ -586,7 +595,7 @@ base::CPCoordConverter* CPKVDFCache::getCoordConverter() {
 CPSmartPtr<base::CPSpatialReferenceSystem> CPKVDFCache::getSpatialReferenceSystem() {
     if (!m_srs && getCoordConverter()) {
         double metres = 0;
-        getMetresPerUnit(&metres);
+        base::ignoreResult(getMetresPerUnit(&metres), "no answer to a failure is decided here yet; kept as it was");
         m_srs = CPSmartPtr<base::CPSpatialReferenceSystem>(
             new base::CPSpatialReferenceSystem(metres, m_converter.get(), false));
     }
@@ -635,20 +644,22 @@ HRESULT CPKVDFCache::getCountryNames(base::CPArray<base::CPString>& names) const
 HRESULT CPKVDFCache::unregister() {
     m_featureTable = std::nullopt;
     CPObjectCache* manager = nullptr;
-    getObjectCache(&manager);
-    if (manager) manager->removeCache(this);
+    base::ignoreResult(getObjectCache(&manager), "the cache manager is made on first use and always answered");
+    if (manager)
+        base::ignoreResult(manager->removeCache(this), "teardown: nothing is left to undo when letting go fails");
     m_countryIds.clear();
     return S_OK;
 }
 
 int CPKVDFCache::reload() {
     m_regions.clear();
-    m_file.close();
+    base::ignoreResult(m_file.close(),
+                       "closing a file that was only read, or whose writes were checked, loses nothing");
     m_pHeader = nullptr;
     auto& table = fileTable();
     if (table && m_fileIndex >= 0 && m_fileIndex < kDataFileCount) {
         const std::u16string path = table[m_fileIndex].path;
-        setPath(path.c_str());
+        base::ignoreResult(setPath(path.c_str()), "no answer to a failure is decided here yet; kept as it was");
     }
     return S_OK;
 }
@@ -665,12 +676,16 @@ CPKVDFCache* CPKVDFCache::fromObjectId(IDObject_t id) { return fromFileIndex(fil
 
 HRESULT registerDataFileSteps(CPKVDFCache* cache, const char16_t* path, int fileIndex) {
     CPObjectCache* manager = nullptr;
-    getObjectCache(&manager);
-    if (dataFlavour().loadsShortNameIndex) cache->m_shortNames.load(path, cache->m_properties.codePage);
+    base::ignoreResult(getObjectCache(&manager), "the cache manager is made on first use and always answered");
+    if (dataFlavour().loadsShortNameIndex)
+        base::ignoreResult(cache->m_shortNames.load(path, cache->m_properties.codePage),
+                           "no answer to a failure is decided here yet; kept as it was");
 
     SPCacheInfo* info = nullptr;
     CPKVDFCacheManager& descriptors = manager->getDataFileDescriptors();
-    if (descriptors.isLoaded()) descriptors.findInfo(path, &info);
+    if (descriptors.isLoaded())
+        base::ignoreResult(descriptors.findInfo(path, &info),
+                           "a miss leaves the output empty, which the lines below test");
     if (auto* record = dynamic_cast<SPKVDFCacheInfo*>(info)) {
         // The facts come from the descriptor; the file is mapped when first used.
         cache->m_properties = record->properties;
@@ -725,9 +740,11 @@ HRESULT registerDataFileSteps(CPKVDFCache* cache, const char16_t* path, int file
             std::memcpy(made->bytesB, cache->m_fileId, sizeof(cache->m_fileId));
         }
     }
-    manager->notifyCacheAdded(cache);
-    manager->addCache(cache);
-    if (cache->isOpen()) cache->close(1);
+    base::ignoreResult(manager->notifyCacheAdded(cache), "a notice to subscribers, whose handling is their own");
+    base::ignoreResult(manager->addCache(cache), "no answer to a failure is decided here yet; kept as it was");
+    if (cache->isOpen())
+        base::ignoreResult(cache->close(1),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
     return S_OK;
 }
 
@@ -748,7 +765,7 @@ HRESULT CPKVDFCache::registerDataFile(const char16_t* path, int fileIndex) {
     if (base::failed(hr)) return hr;
     hr = registerDataFileSteps(cache, path, fileIndex);
     if (base::failed(hr)) {
-        cache->release();
+        base::ignoreResult(cache->release(), "teardown: nothing is left to undo when letting go fails");
         freeEntry(fileIndex, true);
         return hr;
     }
@@ -759,12 +776,14 @@ void CPKVDFCache::closeAllDataFiles() {
     auto& table = fileTable();
     if (!table) return;
     CPObjectCache* manager = nullptr;
-    getObjectCache(&manager);
+    base::ignoreResult(getObjectCache(&manager), "the cache manager is made on first use and always answered");
     for (int i = 0; i < kDataFileCount; ++i) {
         CPKVDFCache* cache = table[i].cache;
         if (!cache) continue;
-        if (manager) manager->notifyCacheRemoved(cache);
-        cache->unregister();
+        if (manager)
+            base::ignoreResult(manager->notifyCacheRemoved(cache),
+                               "a notice to subscribers, whose handling is their own");
+        base::ignoreResult(cache->unregister(), "teardown: nothing is left to undo when letting go fails");
         freeEntry(i, true);
     }
     table.reset();
@@ -774,11 +793,13 @@ namespace {
 
 HRESULT probeDataFile(const char16_t* path, double* metresPerUnit) {
     CPKVDFCache probe(kDataFileCount - 1);
-    probe.setPath(path);
+    base::ignoreResult(probe.setPath(path), "no answer to a failure is decided here yet; kept as it was");
     const HRESULT hr = probe.open();
     if (base::failed(hr)) return hr;
-    probe.getMetresPerUnit(metresPerUnit);
-    probe.close(0);
+    base::ignoreResult(probe.getMetresPerUnit(metresPerUnit),
+                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(probe.close(0),
+                       "closing a file that was only read, or whose writes were checked, loses nothing");
     return S_OK;
 }
 

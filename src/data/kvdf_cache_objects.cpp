@@ -46,7 +46,7 @@ HRESULT CPKVDFCache::findRegion(int number, CPSmartPtr<CPProxyRegion>* out) {
 
 CPSmartPtr<CPProxyRegion> CPKVDFCache::getRegionPtr(int number) {
     CPSmartPtr<CPProxyRegion> region;
-    getRegionMapped(number, &region);
+    base::ignoreResult(getRegionMapped(number, &region), "a miss leaves the output empty, which the lines below test");
     return region;
 }
 
@@ -178,7 +178,7 @@ bool CPKVDFCache::lookupRun(IDObject_t id, SPLastRun* run) {
         return true;
     }
     CPSmartPtr<CPProxyRegion> region;
-    findRegion(number, &region);
+    base::ignoreResult(findRegion(number, &region), "a miss leaves the output empty, which the lines below test");
     if (!region) return false;
     for (const SPFeatureRun& r : region->getFeatureRuns()) {
         if (slot < r.firstSlot || slot >= r.firstSlot + r.count) continue;
@@ -207,7 +207,7 @@ std::uint16_t CPKVDFCache::classIdOf(IDObject_t id) {
 }
 
 std::uint16_t CPKVDFCache::featureCodeOf(IDObject_t id) {
-    if (m_bNeedsOpen) ensureMapped();
+    if (m_bNeedsOpen) base::ignoreResult(ensureMapped(), "no answer to a failure is decided here yet; kept as it was");
     SPLastRun run;
     return lookupRun(id, &run) ? run.featureCode : 0;
 }

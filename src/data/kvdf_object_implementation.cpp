@@ -15,7 +15,8 @@ const CPObjectImplementationClass* CPKVDFObjectImplementation::getImplementation
 }
 
 const std::uint8_t* CPKVDFObjectImplementation::getRecord() {
-    CPKVDFCache::ensureDataFileMapped(fileIndexOf(m_id));
+    base::ignoreResult(CPKVDFCache::ensureDataFileMapped(fileIndexOf(m_id)),
+                       "no answer to a failure is decided here yet; kept as it was");
     return m_record;
 }
 

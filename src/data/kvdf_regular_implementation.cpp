@@ -80,7 +80,7 @@ const CPObjectImplementationClass* CPKVDFSpatialImplementation::getImplementatio
 HRESULT CPKVDFSpatialImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
     geometry::CPGeometry* shape = getGeometry();
     if (!shape) return E_FAIL;
-    shape->getBounds(min, max);
+    base::ignoreResult(shape->getBounds(min, max), "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 
@@ -290,7 +290,7 @@ HRESULT getElementObject(IDObject_t owner, const std::uint8_t* reference, CPSmar
 HRESULT getElementObject(IDObject_t id, CPSmartPtr<CPObject>* out) {
     if (id == kNullObjectId) return E_FAIL;
     CPObjectCache* manager = nullptr;
-    getObjectCache(&manager);
+    base::ignoreResult(getObjectCache(&manager), "the cache manager is made on first use and always answered");
     CPSmartPtr<CPObject> object;
     if (!manager || base::failed(manager->getObject(&id, &object)) || !object) return E_FAIL;
     CPKVDFCache* cache = CPKVDFCache::fromObjectId(id);

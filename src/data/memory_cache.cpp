@@ -36,7 +36,8 @@ HRESULT initMemoryCache() {
     registerMemoryRegionClass();
     if (!g_memoryCache) {
         g_memoryCache = new CPMemoryCache(objectCache()->freeCacheIndex());
-        objectCache()->addCache(g_memoryCache);
+        base::ignoreResult(objectCache()->addCache(g_memoryCache),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     return S_OK;
 }
@@ -51,7 +52,8 @@ CPMemoryCache::CPMemoryCache(int fileIndex) : CPCache(fileIndex) {}
 CPMemoryCache::~CPMemoryCache() {
     // A cache deleted by its own shut-down must not stay behind in the manager's tables.
     CPObjectCache* cache = existingObjectCache();
-    if (cache && cache->getCache(m_fileIndex) == this) cache->removeCache(this);
+    if (cache && cache->getCache(m_fileIndex) == this)
+        base::ignoreResult(cache->removeCache(this), "teardown: nothing is left to undo when letting go fails");
     if (g_memoryCache == this) g_memoryCache = nullptr;
 }
 
@@ -104,7 +106,8 @@ HRESULT CPMemoryCache::getExtent(geometry::CPPointGeometry*, geometry::CPPointGe
 
 HRESULT CPMemoryCache::registerImplementationClass(const CPObjectImplementationClass* descriptor) {
     if (descriptor->isKindOf(&CPMemoryObjectImplementation::CPMemoryObjectImplementationClass::instance())) {
-        m_implementations.insert(static_cast<std::uint16_t>(descriptor->getClassId()), descriptor);
+        base::ignoreResult(m_implementations.insert(static_cast<std::uint16_t>(descriptor->getClassId()), descriptor),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     return E_FAIL;
 }
@@ -115,7 +118,8 @@ HRESULT CPMemoryCache::getObject(const IDObject_t* id, CPSmartPtr<CPObject>* out
     if (!region) return E_FAIL;
     for (int i = 0; i < region->getCount(); ++i) {
         CPSmartPtr<CPObject> object;
-        region->getAt(i, &object);
+        base::ignoreResult(region->getAt(i, &object),
+                           "the walk ends on the position or count it keeps, not on this answer");
         if (idOf(object.get()) == *id) {
             *out = object;
             return S_OK;
@@ -132,7 +136,8 @@ HRESULT CPMemoryCache::getObjectRegion(const CPSmartPtr<CPObject>& object, CPSma
         fileIndexOf(id) == m_fileIndex ? getRegion(objectIdLayout().regionOf(id)) : nullptr;
     if (!region) return E_FAIL;
     SPCollectionPos iterator;
-    region->findFirstOfFeatureCode(&iterator, object->getFeatureCode());
+    base::ignoreResult(region->findFirstOfFeatureCode(&iterator, object->getFeatureCode()),
+                       "no answer to a failure is decided here yet; kept as it was");
     while (iterator.position != 0) {
         CPSmartPtr<CPObject> candidate;
         if (base::failed(region->getNextOfFeatureCode(&iterator, &candidate))) break;
@@ -222,9 +227,10 @@ HRESULT CPMemoryCache::addObject(const CPSmartPtr<CPObject>& object) {
     if (fileIndexOf(id) != m_fileIndex) return E_FAIL;
     CPMemoryRegionCollection* region = getRegion(objectIdLayout().regionOf(id));
     if (!region) return E_FAIL;
-    region->addObject(object);
+    base::ignoreResult(region->addObject(object), "no answer to a failure is decided here yet; kept as it was");
     region->setLastAddition(platform::tickCount());
-    objectCache()->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region));
+    base::ignoreResult(objectCache()->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region)),
+                       "a notice to subscribers, whose handling is their own");
     return S_OK;
 }
 
@@ -244,7 +250,8 @@ HRESULT CPMemoryCache::removeObject(const CPSmartPtr<CPObject>& object) {
     const CPSmartPtr<CPObjectCollection> held(region);
     if (base::succeeded(region->removeObject(object))) {
         if (region->getCount() == 0) dropRegion(number);
-        objectCache()->notifyObjectRemoved(object, held);
+        base::ignoreResult(objectCache()->notifyObjectRemoved(object, held),
+                           "a notice to subscribers, whose handling is their own");
     }
     return S_OK;
 }
@@ -272,7 +279,8 @@ HRESULT CPMemoryCache::purgeExpired(std::uint16_t featureCode, int* stillUsed) {
         if (!region || !region->hasExpired(now)) continue;
         for (int i = region->getCount() - 1; i >= 0; --i) {
             CPSmartPtr<CPObject> object;
-            region->getAt(i, &object);
+            base::ignoreResult(region->getAt(i, &object),
+                               "the walk ends on the position or count it keeps, not on this answer");
             if (object->getFeatureCode() != featureCode) continue;
             // The region and this walk hold one reference each.
             if (object->getRefCount() < 3) {
@@ -289,21 +297,25 @@ HRESULT CPMemoryCache::purgeExpired(std::uint16_t featureCode, int* stillUsed) {
 void CPMemoryCache::purgeDevice(std::uint16_t featureCode, int* stillUsed) {
     *stillUsed = 0;
     CPCollectionArray regions;
-    getObjectsByFeatureCode(featureCode, regions);
+    base::ignoreResult(getObjectsByFeatureCode(featureCode, regions),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t r = 0; r < regions.getSize(); ++r) {
         auto* region = static_cast<CPMemoryRegionCollection*>(regions[r].get());
         SPCollectionPos iterator;
-        region->findFirstOfFeatureCode(&iterator, featureCode);
+        base::ignoreResult(region->findFirstOfFeatureCode(&iterator, featureCode),
+                           "no answer to a failure is decided here yet; kept as it was");
         int position = iterator.position;
         while (position != 0 && position <= region->getCount()) {
             CPSmartPtr<CPObject> object;
-            region->getAt(position - 1, &object);
+            base::ignoreResult(region->getAt(position - 1, &object),
+                               "the walk ends on the position or count it keeps, not on this answer");
             if (object->getFeatureCode() != featureCode) {
                 ++position;
                 continue;
             }
             if (object->getRefCount() > 2) ++*stillUsed;
-            region->removeAt(&position);
+            base::ignoreResult(region->removeAt(&position),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
         if (region->getCount() == 0) dropRegion(region->getRegionNumber());
     }
@@ -313,7 +325,7 @@ void CPMemoryCache::purgeDevice(std::uint16_t featureCode, int* stillUsed) {
 
 void CPMemoryCache::serialize(base::CPArchive& archive) {
     CPObjectCache* cache = objectCache();
-    cache->notifyBeginUpdate();
+    base::ignoreResult(cache->notifyBeginUpdate(), "a notice to subscribers, whose handling is their own");
     m_serializing = true;
     try {
         if (archive.isStoring()) {
@@ -323,11 +335,11 @@ void CPMemoryCache::serialize(base::CPArchive& archive) {
         }
     } catch (...) {
         m_serializing = false;
-        cache->notifyEndUpdate();
+        base::ignoreResult(cache->notifyEndUpdate(), "a notice to subscribers, whose handling is their own");
         throw;
     }
     m_serializing = false;
-    cache->notifyEndUpdate();
+    base::ignoreResult(cache->notifyEndUpdate(), "a notice to subscribers, whose handling is their own");
 }
 
 void CPMemoryCache::storeTo(base::CPArchive& archive) {
@@ -346,10 +358,12 @@ void CPMemoryCache::loadFrom(base::CPArchive& archive) {
         const CPSmartPtr<CPObjectCollection> held(region.get());
         for (int i = region->getCount() - 1; i >= 0; --i) {
             CPSmartPtr<CPObject> object;
-            region->getAt(i, &object);
+            base::ignoreResult(region->getAt(i, &object),
+                               "the walk ends on the position or count it keeps, not on this answer");
             if (!isStoredObject(object.get())) continue;
             region->removeCounted(static_cast<std::size_t>(i));
-            cache->notifyObjectRemoved(object, held);
+            base::ignoreResult(cache->notifyObjectRemoved(object, held),
+                               "a notice to subscribers, whose handling is their own");
         }
     }
     m_regions.clear();
@@ -381,9 +395,11 @@ void CPMemoryCache::loadFrom(base::CPArchive& archive) {
     m_nextSlot = nextSlot >= 1 && nextSlot <= kSlotsPerRegion ? nextSlot : 1;
     for (int i = 0; i < loaded->getCount(); ++i) {
         CPSmartPtr<CPObject> object;
-        loaded->getAt(i, &object);
-        region->addObject(object);
-        cache->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region.get()));
+        base::ignoreResult(loaded->getAt(i, &object),
+                           "the walk ends on the position or count it keeps, not on this answer");
+        base::ignoreResult(region->addObject(object), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(cache->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region.get())),
+                           "a notice to subscribers, whose handling is their own");
     }
 }
 

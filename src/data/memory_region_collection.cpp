@@ -196,7 +196,7 @@ HRESULT CPMemoryRegionCollection::serialize(base::CPArchive& archive) {
             delete read;
             continue;
         }
-        addObject(object);
+        base::ignoreResult(addObject(object), "no answer to a failure is decided here yet; kept as it was");
     }
     return S_OK;
 }

@@ -18,7 +18,7 @@ namespace {
 const SPCacheProperties* registeredFileProperties(int fileIndex) {
     if (isMemoryFileIndex(fileIndex)) return nullptr;
     CPObjectCache* manager = nullptr;
-    getObjectCache(&manager);
+    base::ignoreResult(getObjectCache(&manager), "the cache manager is made on first use and always answered");
     const CPCache* cache = manager->getCache(fileIndex);
     return cache ? &cache->getProperties() : nullptr;
 }

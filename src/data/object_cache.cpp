@@ -106,7 +106,7 @@ HRESULT getObjectCache(CPObjectCache** out) {
 
 CPObjectCache* objectCache() {
     CPObjectCache* cache = nullptr;
-    getObjectCache(&cache);
+    base::ignoreResult(getObjectCache(&cache), "the cache manager is made on first use and always answered");
     return cache;
 }
 
@@ -178,8 +178,10 @@ HRESULT CPObjectCache::addCache(CPCache* cache) {
     for (auto pos = m_implementations.getFirstPosition(); !pos.isNull();) {
         const base::CPPosition current = pos;
         std::uint16_t key = 0;
-        m_implementations.getNextKey(pos, key);
-        cache->registerImplementationClass(m_implementations.valueAt(current));
+        base::ignoreResult(m_implementations.getNextKey(pos, key),
+                           "the walk ends on the position or count it keeps, not on this answer");
+        base::ignoreResult(cache->registerImplementationClass(m_implementations.valueAt(current)),
+                           "each cache takes the classes of its own kind and refuses the rest");
     }
     return S_OK;
 }
@@ -196,8 +198,8 @@ HRESULT CPObjectCache::removeCache(CPCache* cache) {
 HRESULT CPObjectCache::removeDataFile(int fileIndex) {
     CPCache* cache = getCache(fileIndex);
     if (!cache) return S_OK;
-    notifyCacheRemoved(cache);
-    removeCache(cache);
+    base::ignoreResult(notifyCacheRemoved(cache), "a notice to subscribers, whose handling is their own");
+    base::ignoreResult(removeCache(cache), "teardown: nothing is left to undo when letting go fails");
     m_table[fileIndex] = nullptr;
     delete cache;
     return S_OK;
@@ -216,7 +218,8 @@ int CPObjectCache::freeCacheIndex() const {
 }
 
 HRESULT CPObjectCache::registerImplementationClass(const CPObjectImplementationClass* descriptor) {
-    m_implementations.insert(static_cast<std::uint16_t>(descriptor->getClassId()), descriptor);
+    base::ignoreResult(m_implementations.insert(static_cast<std::uint16_t>(descriptor->getClassId()), descriptor),
+                       "no answer to a failure is decided here yet; kept as it was");
     for (std::uint32_t i = 0; i < m_caches.getSize(); ++i) {
         if (m_caches[i]->registerImplementationClass(descriptor) == S_OK) break;
     }
@@ -348,15 +351,15 @@ HRESULT CPObjectCache::getExtent(geometry::CPPointGeometry* min, geometry::CPPoi
         geometry::CPPointGeometry hi;
         if (base::failed(cache->getExtent(&lo, &hi))) return;
         if (!any) {
-            min->setPoint(&lo);
-            max->setPoint(&hi);
+            base::ignoreResult(min->setPoint(&lo), "fails only for a missing point or when memory runs out");
+            base::ignoreResult(max->setPoint(&hi), "fails only for a missing point or when memory runs out");
             any = true;
             return;
         }
-        min->setX(std::min(min->x(), lo.x()));
-        min->setY(std::min(min->y(), lo.y()));
-        max->setX(std::max(max->x(), hi.x()));
-        max->setY(std::max(max->y(), hi.y()));
+        base::ignoreResult(min->setX(std::min(min->x(), lo.x())), "a setter of a plain value, which cannot fail");
+        base::ignoreResult(min->setY(std::min(min->y(), lo.y())), "a setter of a plain value, which cannot fail");
+        base::ignoreResult(max->setX(std::max(max->x(), hi.x())), "a setter of a plain value, which cannot fail");
+        base::ignoreResult(max->setY(std::max(max->y(), hi.y())), "a setter of a plain value, which cannot fail");
     };
     for (std::uint32_t i = 0; i < m_caches.getSize(); ++i) {
         if (m_caches[i]->getFileKind() == 0) widen(m_caches[i]);
@@ -565,7 +568,8 @@ HRESULT CPObjectCache::attachDataSets(const char16_t* dataRoot) {
     m_dataRoot = dataRoot;
     g_slots[0].folder = m_dataRoot;
     const int count = slotCount();
-    for (int slot = 0; slot < count; ++slot) probeSlot(slot);
+    for (int slot = 0; slot < count; ++slot)
+        base::ignoreResult(probeSlot(slot), "no answer to a failure is decided here yet; kept as it was");
     bool otherEnabled = false;
     for (int slot = 1; slot < count; ++slot) otherEnabled = otherEnabled || g_slots[slot].enabled;
     if (!otherEnabled && g_slots[0].found) g_slots[0].enabled = 1;
@@ -608,7 +612,9 @@ HRESULT CPObjectCache::attachFolder(const std::u16string& path) {
     do {
         const std::u16string file = folder + info.name;
         SPCacheInfo* entry = nullptr;
-        if (accepted) m_dataFileDescriptors.findInfo(file.c_str(), &entry);
+        if (accepted)
+            base::ignoreResult(m_dataFileDescriptors.findInfo(file.c_str(), &entry),
+                               "a miss leaves the output empty, which the lines below test");
         if (accepted && entry) {
             const int fileIndex = entry->fileIndex;
             result =
@@ -673,11 +679,13 @@ void CPObjectCache::allocateRegionTables() {
 HRESULT CPObjectCache::attachSearchIndexes(const char16_t* dataRoot) {
     const std::u16string root = dataRoot ? dataRoot : u"";
     if (g_slots[0].enabled) {
-        attachSearchIndexFolder(root);
+        base::ignoreResult(attachSearchIndexFolder(root), "no answer to a failure is decided here yet; kept as it was");
         return S_OK;
     }
     for (int slot = 0; slot < slotCount(); ++slot) {
-        if (g_slots[slot].enabled) attachSearchIndexFolder(slotPathOf(root, slot));
+        if (g_slots[slot].enabled)
+            base::ignoreResult(attachSearchIndexFolder(slotPathOf(root, slot)),
+                               "no answer to a failure is decided here yet; kept as it was");
     }
     return S_OK;
 }
@@ -741,14 +749,16 @@ int CPObjectCache::getStreetWordMode() {
     if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return kStreetWordsAll;
     const std::u16string index = m_firstDataFile.substr(0, dot) + u".qsi";
     SPCacheInfo* info = nullptr;
-    m_searchIndexDescriptors.findInfo(index.c_str(), &info);
+    base::ignoreResult(m_searchIndexDescriptors.findInfo(index.c_str(), &info),
+                       "a miss leaves the output empty, which the lines below test");
     const auto* header = dynamic_cast<SPQSICacheInfo*>(info);
     return header && header->valid ? header->header[kStreetWordModeOffset] : kStreetWordsAll;
 }
 
 SPCacheInfo* CPObjectCache::findDataFileInfo(const char16_t* path) {
     SPCacheInfo* info = nullptr;
-    m_dataFileDescriptors.findInfo(path, &info);
+    base::ignoreResult(m_dataFileDescriptors.findInfo(path, &info),
+                       "a miss leaves the output empty, which the lines below test");
     return info;
 }
 

@@ -16,11 +16,20 @@ HRESULT CPObjectCollection::getNextOfFeatureCodeWithBounds(SPCollectionPos* iter
     if (base::succeeded(out->get()->queryInterface(kClassSpatialObject, &spatial)) && spatial) {
         geometry::CPPointGeometry min;
         geometry::CPPointGeometry max;
-        static_cast<CPSpatialObject*>(spatial)->getBounds(&min, &max);
-        min.getX(&bounds->minX);
-        min.getY(&bounds->minY);
-        max.getX(&bounds->maxX);
-        max.getY(&bounds->maxY);
+        base::ignoreResult(static_cast<CPSpatialObject*>(spatial)->getBounds(&min, &max),
+                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            min.getX(&bounds->minX),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        base::ignoreResult(
+            min.getY(&bounds->minY),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        base::ignoreResult(
+            max.getX(&bounds->maxX),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        base::ignoreResult(
+            max.getY(&bounds->maxY),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     }
     return hr;
 }
@@ -28,7 +37,8 @@ HRESULT CPObjectCollection::getNextOfFeatureCodeWithBounds(SPCollectionPos* iter
 SPCollectionPos CPObjectCollection::findFirstOfFeatureCode(std::uint16_t featureCode, const base::SPDRect*,
                                                            std::uint32_t) {
     SPCollectionPos iterator;
-    findFirstOfFeatureCode(&iterator, featureCode);
+    base::ignoreResult(findFirstOfFeatureCode(&iterator, featureCode),
+                       "no answer to a failure is decided here yet; kept as it was");
     return iterator;
 }
 
@@ -49,7 +59,9 @@ bool CPObjectCollection::containsObjectType(int objectTypeId) {
         return false;
     }
     unsigned count = 0;
-    type->getFeatureCodeCount(&count);
+    base::ignoreResult(
+        type->getFeatureCodeCount(&count),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     for (unsigned i = 0; i < count; ++i) {
         styling::CPFeatureCodeMetadata* code = nullptr;
         if (base::failed(type->getFeatureCode(i, &code)) || !code) continue;

@@ -430,7 +430,7 @@ HRESULT CPProxyRegion::removeAt(int* position) {
     if (!position || *position <= 0) return E_FAIL;
     CPDataLockGuard guard(dataAccessMutex());
     if (!m_index) return S_OK;
-    m_index->clear(*position - 1);
+    base::ignoreResult(m_index->clear(*position - 1), "emptying cannot fail");
     return S_OK;
 }
 
@@ -456,7 +456,8 @@ HRESULT CPProxyRegion::findFirstOfFeatureCode(SPCollectionPos* iterator, std::ui
 SPCollectionPos CPProxyRegion::findFirstOfFeatureCode(std::uint16_t featureCode, const base::SPDRect* filter,
                                                       std::uint32_t threshold) {
     SPCollectionPos iterator;
-    findFirstOfFeatureCode(&iterator, featureCode);
+    base::ignoreResult(findFirstOfFeatureCode(&iterator, featureCode),
+                       "no answer to a failure is decided here yet; kept as it was");
     if (!filter) return iterator;
     CPDataLockGuard guard(dataAccessMutex());
     m_filter = *filter;
@@ -493,7 +494,7 @@ HRESULT CPProxyRegion::handOut(SPCollectionPos* iterator, int slot, CPSmartPtr<C
     if (m_cache->getLayout().ids.regionOf(id) != m_number) {
         // A ghost resolved into another region: fetch the object by its own id.
         CPObjectCache* manager = nullptr;
-        getObjectCache(&manager);
+        base::ignoreResult(getObjectCache(&manager), "the cache manager is made on first use and always answered");
         CPSmartPtr<CPObject> target;
         if (manager && base::succeeded(manager->getObject(&id, &target)) && target) object = target;
     }

@@ -29,7 +29,8 @@ bool tryRelease(int fileIndex, int number) {
     CPKVDFCache* cache = CPKVDFCache::fromFileIndex(fileIndex);
     if (!cache) return true;
     base::CPSmartPtr<CPProxyRegion> region;
-    cache->findRegion(number, &region);
+    base::ignoreResult(cache->findRegion(number, &region),
+                       "a miss leaves the output empty, which the lines below test");
     if (!region) return true;
     if (!region->releaseUnused()) return false;
     CPProxyRegion* raw = region.get();

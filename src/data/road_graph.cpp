@@ -275,7 +275,9 @@ bool CPRoadGraph::mapWithEviction(CPGraphFile& file, int volume) {
             return !(entry.first == volume && entry.second == kMappedRoadGraphFile);
         });
         if (victim == entries.end()) return false;
-        if (CPMappingsListBase* owner = list.findMappingsList(victim->second)) owner->releaseMapping(victim->first);
+        if (CPMappingsListBase* owner = list.findMappingsList(victim->second))
+            base::ignoreResult(owner->releaseMapping(victim->first),
+                               "teardown: nothing is left to undo when letting go fails");
         // An entry that stayed after its release would be chosen again forever.
         list.removeMapped(victim->first, victim->second);
     }
@@ -303,7 +305,8 @@ HRESULT CPRoadGraph::loadVolume(int volume) {
         (void)refuseDamaged(*file);
         return E_FAIL;
     }
-    graph->attach(file->getBuffer(), file->getHeaderOffset(), kAllLevels);
+    base::ignoreResult(graph->attach(file->getBuffer(), file->getHeaderOffset(), kAllLevels),
+                       "no answer to a failure is decided here yet; kept as it was");
     // Ids carry the header's volume byte; a graph that names another volume would
     // hand out ids into the wrong data file.
     if (graph->getVolume() != volume) {
@@ -519,8 +522,8 @@ HRESULT CPRoadGraph::getNodePoint(IDNodeGlobal_t node, geometry::CPPointGeometry
     std::int32_t y = 0;
     const HRESULT hr = getNodePosition(node, &x, &y);
     if (base::failed(hr)) return hr;
-    point->setX(x);
-    point->setY(y);
+    base::ignoreResult(point->setX(x), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(point->setY(y), "a setter of a plain value, which cannot fail");
     return S_OK;
 }
 
@@ -772,7 +775,9 @@ HRESULT CPRoadGraph::registerFolderFiles(const std::u16string& folder, const cha
         int volume = -1;
         std::uint8_t identifier[16] = {};
         SPCacheInfo* cached = nullptr;
-        if (useCache) m_cacheManager.findInfo(path.c_str(), &cached);
+        if (useCache)
+            base::ignoreResult(m_cacheManager.findInfo(path.c_str(), &cached),
+                               "a miss leaves the output empty, which the lines below test");
         if (cached) {
             const int cachedLevel = m_split && level != kAllLevels ? cached->byteA : level;
             const HRESULT hr = registerGraphFile(cached->fileIndex, cachedLevel);
@@ -831,7 +836,7 @@ HRESULT CPRoadGraph::load(const char16_t* folderText, CPObjectCache*) {
 
 HRESULT CPRoadGraph::loadFolders(bool split) {
     CPObjectCache* cache = nullptr;
-    getObjectCache(&cache);
+    base::ignoreResult(getObjectCache(&cache), "the cache manager is made on first use and always answered");
     SPDataSetFolder* slots = nullptr;
     cache->getDataSetFolders(&slots);
     const std::u16string root = cache->getDataRoot() ? cache->getDataRoot() : u"";
@@ -889,7 +894,7 @@ namespace {
 HRESULT createRoadGraph(int split, CPRoadGraph** out) {
     CPRoadGraph* graph = split ? new CPSplittedRoadGraph() : new CPRoadGraph();
     CPObjectCache* cache = nullptr;
-    getObjectCache(&cache);
+    base::ignoreResult(getObjectCache(&cache), "the cache manager is made on first use and always answered");
     if (!graph->initialize(cache->getDataRoot())) {
         delete graph;
         showMessage(kCheckFailedTitle, kGraphsCheckFailedText);

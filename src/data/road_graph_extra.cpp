@@ -184,7 +184,9 @@ int CPRoadGraph::checkExternalNodes(int volume) {
         } else {
             std::int32_t x = 0;
             std::int32_t y = 0;
-            getNodePosition(node, &x, &y);
+            base::ignoreResult(
+                getNodePosition(node, &x, &y),
+                "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
             char text[160];
             std::snprintf(text, sizeof(text), "External node %u from volume %u (x:%d,y:%d) used in volumes %d and %d",
                           number, static_cast<unsigned>(volume), x, y, volumeOf(pair.first), volumeOf(pair.second));
@@ -204,7 +206,8 @@ HRESULT CPRoadGraph::loadExternalNodes(bool rebuild, const char16_t* folder) {
         if (base::succeeded(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) {
             std::uint8_t present[kGraphVolumeCount];
             if (readExtraHeader(file, kExternalNodesVersion, present)) {
-                file.close();
+                base::ignoreResult(file.close(),
+                                   "closing a file that was only read, or whose writes were checked, loses nothing");
                 return loadExternalNodes(true, folder);
             }
             std::uint32_t count = 0;
@@ -224,7 +227,8 @@ HRESULT CPRoadGraph::loadExternalNodes(bool rebuild, const char16_t* folder) {
                     m_aLinkBounds[volume] = bounds[1];
                 }
             }
-            file.close();
+            base::ignoreResult(file.close(),
+                               "closing a file that was only read, or whose writes were checked, loses nothing");
             if (ok) return S_OK;
             // A file cut short is built again instead of leaving half a table.
             m_aExternalNodes.fill({});
@@ -305,7 +309,7 @@ HRESULT CPRoadGraph::checkConnectivity(int volume) {
 }
 
 HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder) {
-    hasUserDataCache();
+    base::ignoreResult(hasUserDataCache(), "no answer to a failure is decided here yet; kept as it was");
     if (folder) m_extraFolder = folder;
     const std::u16string path = extraPath(folder, kDisconnectedName);
     const bool kept = !path.empty();
@@ -315,7 +319,8 @@ HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder)
         if (base::succeeded(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) {
             std::uint8_t present[kGraphVolumeCount];
             if (readExtraHeader(file, kDisconnectedVersion, present)) {
-                file.close();
+                base::ignoreResult(file.close(),
+                                   "closing a file that was only read, or whose writes were checked, loses nothing");
                 return loadDisconnectedRoads(true, folder);
             }
             std::uint32_t fileLength = 0;
@@ -329,7 +334,8 @@ HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder)
                     if (ok && present[volume]) m_aDisconnectedLinks[volume].insert(link);
                 }
             }
-            file.close();
+            base::ignoreResult(file.close(),
+                               "closing a file that was only read, or whose writes were checked, loses nothing");
             if (ok) return S_OK;
             for (auto& set : m_aDisconnectedLinks) set.clear();
             return loadDisconnectedRoads(true, folder);
@@ -346,7 +352,7 @@ HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder)
         m_aLinkBounds[volume] = getLinkBound(volume);
         present[volume] = 1;
         ++count;
-        checkConnectivity(volume);
+        base::ignoreResult(checkConnectivity(volume), "no answer to a failure is decided here yet; kept as it was");
     }
     if (!kept) return S_OK;
     HRESULT hr = writeExtraHeader(file, kDisconnectedVersion, present, count);
@@ -371,7 +377,8 @@ HRESULT CPRoadGraph::readDisconnectedRoadIds(bool rebuild, const std::u16string&
         std::uint32_t count = 0;
         if (base::failed(file.seek(4, base::kSeekBegin)) || !readValue(file, count) || count > kMaxHeaderEntries ||
             base::failed(file.seek(static_cast<std::int32_t>(8 + 20 * count), base::kSeekBegin))) {
-            file.close();
+            base::ignoreResult(file.close(),
+                               "closing a file that was only read, or whose writes were checked, loses nothing");
             return E_FAIL;
         }
     }
@@ -388,7 +395,7 @@ HRESULT CPRoadGraph::readDisconnectedRoadIds(bool rebuild, const std::u16string&
             }
         }
     }
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return S_OK;
 }
 

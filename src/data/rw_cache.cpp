@@ -70,7 +70,8 @@ std::u16string narrowToWide(const char* text) {
 HRESULT initRWCache() {
     if (!g_rwCache) {
         g_rwCache = new CPRWCache(objectCache()->freeCacheIndex());
-        objectCache()->addCache(g_rwCache);
+        base::ignoreResult(objectCache()->addCache(g_rwCache),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     return S_OK;
 }
@@ -121,7 +122,10 @@ CPRWCollection* CPRWCache::getRegion(int region) const {
 }
 
 HRESULT CPRWCache::getObjectsByLayer(int layer, const base::SPDRect&, CPCollectionArray& result) {
-    if (layer & kUserDataLayerBit) getRegions(result);
+    if (layer & kUserDataLayerBit)
+        base::ignoreResult(
+            getRegions(result),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
     return S_OK;
 }
 
@@ -250,7 +254,7 @@ HRESULT CPRWCache::addObject(const CPSmartPtr<CPObject>& object) {
     IDObject_t id = 0;
     object->getId(&id);
     CPRWCollection* region = getRegion(kLayout.regionOf(id));
-    region->addObject(object);
+    base::ignoreResult(region->addObject(object), "no answer to a failure is decided here yet; kept as it was");
     const auto deleted =
         std::find_if(m_aDeleted.begin(), m_aDeleted.end(), [&](const auto& record) { return record.first == id; });
     if (deleted != m_aDeleted.end()) {
@@ -259,7 +263,8 @@ HRESULT CPRWCache::addObject(const CPSmartPtr<CPObject>& object) {
     }
     setModified();
     part->setAttached(true);
-    objectCache()->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region));
+    base::ignoreResult(objectCache()->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region)),
+                       "a notice to subscribers, whose handling is their own");
     return S_OK;
 }
 
@@ -271,9 +276,10 @@ HRESULT CPRWCache::removeObject(const CPSmartPtr<CPObject>& object) {
     CPRWCollection* region = getRegion(kLayout.regionOf(id));
     if (region->at(kLayout.slotOf(id)) != object.get()) return E_FAIL;
     const CPSmartPtr<CPObject> keep = object;
-    region->removeObject(object);
+    base::ignoreResult(region->removeObject(object), "no answer to a failure is decided here yet; kept as it was");
     setModified();
-    objectCache()->notifyObjectRemoved(object, CPSmartPtr<CPObjectCollection>(region));
+    base::ignoreResult(objectCache()->notifyObjectRemoved(object, CPSmartPtr<CPObjectCollection>(region)),
+                       "a notice to subscribers, whose handling is their own");
     part->setAttached(false);
     return S_OK;
 }
@@ -307,7 +313,9 @@ void CPRWCache::dropAtShutdown() {
             CPObject* object = region->at(slot);
             if (!object) continue;
             CPRWObjectImplementation* part = rwPart(CPSmartPtr<CPObject>(object));
-            if (part && part->isDroppedAtShutdown()) region->removeSlot(slot);
+            if (part && part->isDroppedAtShutdown())
+                base::ignoreResult(region->removeSlot(slot),
+                                   "no answer to a failure is decided here yet; kept as it was");
         }
     }
 }
@@ -323,8 +331,8 @@ HRESULT CPRWCache::close() {
     dropAtShutdown();
     const HRESULT hr = saveWithBackup();
     CPObjectCache* cache = objectCache();
-    cache->notifyCacheRemoved(this);
-    cache->removeCache(this);
+    base::ignoreResult(cache->notifyCacheRemoved(this), "a notice to subscribers, whose handling is their own");
+    base::ignoreResult(cache->removeCache(this), "teardown: nothing is left to undo when letting go fails");
     delete this;
     return hr;
 }
@@ -388,7 +396,8 @@ HRESULT CPRWCache::saveFile() {
         hr = openUserDataFile(inPlace, m_strFile, true);
         if (base::failed(hr)) return hr;
         hr = saveTo(inPlace);
-        inPlace.close();
+        base::ignoreResult(inPlace.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         return hr;
     }
     hr = saveTo(file);
@@ -452,7 +461,8 @@ HRESULT CPRWCache::loadStream(base::CPArchive& archive) {
                 return kErrUserDataDamaged;
             }
             CPSmartPtr<CPObject> object;
-            part->getInterface(&object);
+            base::ignoreResult(part->getInterface(&object),
+                               "a miss leaves the output empty, which the lines below test");
             if (!object) {
                 delete created;
                 return kErrUserDataDamaged;
@@ -486,25 +496,28 @@ HRESULT CPRWCache::loadFile(const std::u16string& path) {
     std::uint32_t got = 0;
     hr = file.read(header, sizeof(header), &got);
     if (base::failed(hr) || got < sizeof(header)) {
-        file.close();
+        base::ignoreResult(file.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         return S_FALSE;  // a new, empty file
     }
     if (std::memcmp(header, kSignature, 3) != 0 || std::memcmp(header + 4, kUserDataVersion, 3) != 0) {
-        file.close();
+        base::ignoreResult(file.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         return kErrUserDataSignature;
     }
     std::uint32_t stored = 0;
     std::memcpy(&stored, header + kLengthOffset, 4);
     std::uint32_t length = 0;
     if (base::failed(file.getLength(length)) || length != stored) {
-        file.close();
+        base::ignoreResult(file.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         return kErrUserDataDamaged;
     }
     m_bLoading = true;
     base::CPArchive archive(&file, base::kArchiveLoad);
     hr = loadStream(archive);
     m_bLoading = false;
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return hr;
 }
 
@@ -536,7 +549,8 @@ HRESULT CPRWCache::open(const char16_t* file, const char16_t* backupFile, std::u
     if (isReadOnly()) {
         openReadOnly();
         m_bModified = false;
-        objectCache()->notifyCacheAdded(this);
+        base::ignoreResult(objectCache()->notifyCacheAdded(this),
+                           "a notice to subscribers, whose handling is their own");
         return S_OK;
     }
     HRESULT hr = loadFile(m_strFile);
@@ -561,7 +575,7 @@ HRESULT CPRWCache::open(const char16_t* file, const char16_t* backupFile, std::u
         }
     }
     m_bModified = false;
-    objectCache()->notifyCacheAdded(this);
+    base::ignoreResult(objectCache()->notifyCacheAdded(this), "a notice to subscribers, whose handling is their own");
     return S_OK;
 }
 
@@ -608,7 +622,9 @@ HRESULT CPRWCache::writeJournal(const char16_t* path) {
         if (part && base::failed(part->writeClassText(file))) hr = E_FAIL;
         // A created instance is owned through its interface part.
         CPSmartPtr<CPObject> owner;
-        if (part) part->getInterface(&owner);
+        if (part)
+            base::ignoreResult(part->getInterface(&owner),
+                               "a miss leaves the output empty, which the lines below test");
         if (!owner) delete created;
     }
     if (base::succeeded(hr)) hr = writeWide(file, u"@METADATA_END\r\n@DATA_BEGIN\r\n");
@@ -617,8 +633,8 @@ HRESULT CPRWCache::writeJournal(const char16_t* path) {
         hr = region->writeText(file);
     }
     if (base::succeeded(hr)) hr = writeWide(file, u"@DATA_END\r\n");
-    file.close();
-    return hr;
+    // The text is not all on the card until the file is closed.
+    return base::firstFailure(hr, file.close());
 }
 
 }  // namespace data

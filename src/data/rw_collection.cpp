@@ -42,8 +42,9 @@ HRESULT CPRWObjectImplementation::serialize(base::CPArchive& archive) {
 void CPRWObjectImplementation::notifyModified() {
     if (!m_bAttached) return;
     CPSmartPtr<CPObject> object;
-    getInterface(&object);
-    objectCache()->notifyObjectChangedByObject(object);
+    base::ignoreResult(getInterface(&object), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(objectCache()->notifyObjectChangedByObject(object),
+                       "a notice to subscribers, whose handling is their own");
     CPRWCache* cache = nullptr;
     if (base::succeeded(getRWCache(&cache))) cache->setModified();
 }
@@ -55,8 +56,9 @@ void CPRWObjectImplementation::notifyFeatureCodeChanged(std::uint16_t oldCode, s
     CPRWCollection* region = cache->getRegion(kLayout.regionOf(m_id));
     if (region) region->moveFeatureCode(oldCode, newCode);
     CPSmartPtr<CPObject> object;
-    getInterface(&object);
-    objectCache()->notifyObjectModified(object, CPSmartPtr<CPObjectCollection>(region), oldCode);
+    base::ignoreResult(getInterface(&object), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(objectCache()->notifyObjectModified(object, CPSmartPtr<CPObjectCollection>(region), oldCode),
+                       "no answer to a failure is decided here yet; kept as it was");
     cache->setModified();
 }
 
@@ -180,7 +182,11 @@ HRESULT CPRWCollection::getExtent(CPRECT* out, bool* valid) {
         return S_OK;
     }
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    min.getX(&x0), min.getY(&y0), max.getX(&x1), max.getY(&y1);
+    HRESULT hr = min.getX(&x0);
+    hr = base::firstFailure(hr, min.getY(&y0));
+    hr = base::firstFailure(hr, max.getX(&x1));
+    hr = base::firstFailure(hr, max.getY(&y1));
+    if (base::failed(hr)) return hr;
     *out = {x0, y0, x1, y1};
     *valid = true;
     return S_OK;
@@ -199,7 +205,7 @@ HRESULT CPRWCollection::addObject(const CPSmartPtr<CPObject>& object) {
     if (slot < 1) return E_FAIL;
     if (slot > static_cast<int>(m_slots.size())) m_slots.resize(static_cast<std::size_t>(slot));
     auto& held = m_slots[static_cast<std::size_t>(slot - 1)];
-    if (held) removeSlot(slot);
+    if (held) base::ignoreResult(removeSlot(slot), "no answer to a failure is decided here yet; kept as it was");
     held = object;
     ++m_count;
     m_codes.change(object->getFeatureCode(), 1);

@@ -20,7 +20,7 @@ namespace {
 /// The reference system of the attached map data, or one of its unit alone.
 CPSmartPtr<base::CPSpatialReferenceSystem> currentSystem() {
     CPObjectCache* manager = nullptr;
-    getObjectCache(&manager);
+    base::ignoreResult(getObjectCache(&manager), "the cache manager is made on first use and always answered");
     CPSmartPtr<base::CPSpatialReferenceSystem> system = manager->getSpatialReferenceSystem();
     if (!system) system = new base::CPSpatialReferenceSystem(manager->updateMetresPerUnit(), nullptr, false);
     return system;
@@ -59,8 +59,10 @@ HRESULT CPRWSpatialImplementation::serialize(base::CPArchive& archive) {
     archive >> stored;
     std::unique_ptr<geometry::CPGeometry> read = base::readObjectAs<geometry::CPGeometry>(archive);
     if (!read) return E_FAIL;
-    if (stored) read->transform(base::createScaleOnlyConverter(stored, current));
-    setGeometry(read.release());
+    if (stored)
+        base::ignoreResult(read->transform(base::createScaleOnlyConverter(stored, current)),
+                           "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(setGeometry(read.release()), "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 

@@ -134,7 +134,8 @@ base::HRESULT streamInvoke(std::uint32_t inputSize, const std::uint8_t* input, R
     std::array<char16_t, kReplyBytes / 2> reply{};
     std::uint32_t length = kReplyBytes;
     const std::vector<char16_t> command = commandOf(inputSize, input);
-    DispatchCardCommand(input ? command.data() : nullptr, reply.data(), &length);
+    base::ignoreResult(DispatchCardCommand(input ? command.data() : nullptr, reply.data(), &length),
+                       "no answer to a failure is decided here yet; kept as it was");
     if (stream == nullptr) return base::E_POINTER;
     std::uint32_t written = 0;
     base::HRESULT result = stream->write(&length, sizeof length, &written);

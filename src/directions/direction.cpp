@@ -151,7 +151,7 @@ void registerObjectRegion(data::IDObject_t id) {
 
 CPDirection::CPDirection(int kind) {
     setKind(kind);
-    setCode(kCodeStraight);
+    base::ignoreResult(setCode(kCodeStraight), "a setter of a plain value, which cannot fail");
 }
 
 CPDirection::CPDirection(routing::IGraphKnowledge& calculator, const routing::CPStop& stop, int kind)
@@ -160,7 +160,8 @@ CPDirection::CPDirection(routing::IGraphKnowledge& calculator, const routing::CP
     // A stop made from a bare position refers to no object, whichever road it was bound to.
     m_idObject = stop.getObjectClassId() != 0 ? stop.getObjectId() : data::kNullObjectId;
     registerObjectRegion(m_idObject);
-    setRestricted(stop.isBoundToRestrictedRoad() ? 1 : 0);
+    base::ignoreResult(setRestricted(stop.isBoundToRestrictedRoad() ? 1 : 0),
+                       "a setter of a plain value, which cannot fail");
     const base::SPDPoint& at = stop.getPosition();
     const routing::SPStopBinding& binding = stop.getBinding();
     if (binding.isEmpty()) {
@@ -289,7 +290,9 @@ int CPDirection::containsPoint(double x, double y) const {
     if (!m_pLine) return 0;
     const geometry::CPPointGeometry p(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
     int on = 0;
-    m_pLine->isPointOnLine(&p, &on);
+    base::ignoreResult(
+        m_pLine->isPointOnLine(&p, &on),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     return on;
 }
 
@@ -298,13 +301,13 @@ int CPDirection::getCode() {
     if (code == kCodeEnterTown || code == kCodeLeaveTown) return code;
     switch (getKind()) {
     case kKindLegEnd:
-        setCode(kCodeArrive);
+        base::ignoreResult(setCode(kCodeArrive), "a setter of a plain value, which cannot fail");
         return kCodeArrive;
     case kKindLegBegin:
-        setCode(kCodeReach);
+        base::ignoreResult(setCode(kCodeReach), "a setter of a plain value, which cannot fail");
         return kCodeReach;
     case kKindStopToStop:
-        setCode(kCodeStraight);
+        base::ignoreResult(setCode(kCodeStraight), "a setter of a plain value, which cannot fail");
         return kCodeStraight;
     default:
         return code;
@@ -391,7 +394,8 @@ HRESULT CPDirection::getSettlementName(char16_t* buffer, int length) {
     void* admin = nullptr;
     constexpr std::uint16_t kClassAdminUnitAlike = 508;
     if (base::succeeded(object->queryInterface(kClassAdminUnitAlike, &admin)) && admin)
-        object->getName(buffer, static_cast<unsigned>(length));
+        base::ignoreResult(object->getName(buffer, static_cast<unsigned>(length)),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
     buffer[length - 1] = 0;
     return S_OK;
 }
@@ -457,7 +461,9 @@ HRESULT CPDirection::attachToNode(routing::IGraphKnowledge& calculator, data::ID
         }
     }
     routing::SPCostParameters costs;
-    calculator.getCostParameters(&costs);
+    base::ignoreResult(
+        calculator.getCostParameters(&costs),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     const float rate = m_idObject != 0 ? costs.fuelConsumptionCity : costs.fuelConsumptionOutCity;
     m_fCost = rate / 100000.0f * costs.fuelPrice * m_fDistance;
     return S_OK;
@@ -473,7 +479,7 @@ HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data:
                                      data::IDNodeGlobal_t to, data::IDLinkGlobal_t link, int leg,
                                      CPRoadElementReader& element) {
     m_idNode = from;
-    setCode(kCodeStraight);
+    base::ignoreResult(setCode(kCodeStraight), "a setter of a plain value, which cannot fail");
     setPointFlag(false);
     m_idLink = link;
     const routing::CPRoadGraphMgr& adapter = calculator.getRoadGraphMgr();
@@ -498,7 +504,8 @@ HRESULT CPDirection::buildManoeuvres(routing::IGraphKnowledge& calculator, data:
         if (base::succeeded(element.getMapRoad(&road)) && road) setObject(road);
     }
     const int access = routing::stopModeToAccessType(mode);
-    setRestricted(access == kAccessModeCars && !attributes.isOpenForCars() ? 1 : 0);
+    base::ignoreResult(setRestricted(access == kAccessModeCars && !attributes.isOpenForCars() ? 1 : 0),
+                       "a setter of a plain value, which cannot fail");
     return S_OK;
 }
 
@@ -514,8 +521,12 @@ void CPDirection::buildStopToStop(routing::IGraphKnowledge& calculator, data::ID
     if (m_roadElement.isNull() || !a || !b || a->getBinding().isEmpty() ||
         base::failed(getRoadElementLine(a->getBinding().element, &road))) {
         std::int32_t ax = 0, ay = 0, bx = 0, by = 0;
-        adapter.getNodeCoordinates(from, &ax, &ay);
-        adapter.getNodeCoordinates(to, &bx, &by);
+        base::ignoreResult(
+            adapter.getNodeCoordinates(from, &ax, &ay),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        base::ignoreResult(
+            adapter.getNodeCoordinates(to, &bx, &by),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         setPolylinePoints(*line, {CPPOINT{ax, ay}, CPPOINT{bx, by}});
     } else {
         const base::SPDPoint pa(static_cast<std::int32_t>(a->getBinding().projection.x),
@@ -543,7 +554,9 @@ HRESULT CPDirection::buildStopToRoad(routing::IGraphKnowledge& calculator, data:
     geometry::CPPolylineGeometry road;
     if (base::failed(getRoadElementLine(m_roadElement, &road))) return E_FAIL;
     std::int32_t nx = 0, ny = 0;
-    adapter.getNodeCoordinates(fromStop ? to : from, &nx, &ny);
+    base::ignoreResult(
+        adapter.getNodeCoordinates(fromStop ? to : from, &nx, &ny),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     const base::SPDPoint projection(static_cast<std::int32_t>(stop->getBinding().projection.x),
                                     static_cast<std::int32_t>(stop->getBinding().projection.y));
     const float along = alongLine(road, projection);
@@ -582,7 +595,7 @@ HRESULT CPDirection::buildLink(routing::IGraphKnowledge& calculator, data::IDLin
     setLine(std::move(line));
     int code = codeOfWayKind(road.getWayKind());
     if (code == kCodeRoundabout && mode == routing::kRouteTypePedestrian) code = kCodeStraight;
-    setCode(code);
+    base::ignoreResult(setCode(code), "a setter of a plain value, which cannot fail");
     m_fDistance = lineMetres();
     m_fTime = drivingTime(m_fDistance, classSpeedKmh(calculator, roadClass));
     return S_OK;
@@ -590,7 +603,7 @@ HRESULT CPDirection::buildLink(routing::IGraphKnowledge& calculator, data::IDLin
 
 HRESULT CPDirection::serialize(base::CPArchive& archive) {
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     base::CPSmartPtr<base::CPSpatialReferenceSystem> system = cache ? cache->getSpatialReferenceSystem() : nullptr;
     const std::int32_t zeroInt = 0;
     const double zero = 0.0;
@@ -613,7 +626,7 @@ HRESULT CPDirection::serialize(base::CPArchive& archive) {
     std::uint16_t w = 0;
     archive >> code >> distance >> d >> i >> i >> d >> time >> d >> d >> d >> d >> i >> cost >> d >> i >> i >> d >> d >>
         d >> w;
-    setCode(code);
+    base::ignoreResult(setCode(code), "a setter of a plain value, which cannot fail");
     m_fDistance = static_cast<float>(distance);
     m_fTime = static_cast<float>(time);
     m_fCost = static_cast<float>(cost);

@@ -91,7 +91,7 @@ int levelOf(CPDirection* d) {
     if (base::failed(d->getRoadElement(&element))) return kMissingLevel;
     data::IDLinkGlobal_t links[8];
     data::CPRoadGraph* graph = nullptr;
-    data::getRoadGraph(&graph);
+    base::ignoreResult(data::getRoadGraph(&graph), "a miss leaves the output empty, which the lines below test");
     if (getRoadElementGraphLinks(graph, element, links, 8) == 0 || !graph) return kMissingLevel;
     return graph->getLinkLevel(links[0]);
 }
@@ -172,16 +172,19 @@ HRESULT CPRefinedDirection::merge(std::unique_ptr<CPDirection> raw, bool atFront
     if (!m_pLine) m_pLine = std::make_unique<geometry::CPPolylineGeometry>();
     if (geometry::CPPolylineGeometry* line = raw->getLineGeometry()) {
         if (atFront) {
-            appendPolyline(*m_pLine, *line, 1);
+            base::ignoreResult(appendPolyline(*m_pLine, *line, 1),
+                               "fails only for a missing point or when memory runs out");
         } else {
-            joinPolylines(*m_pLine, *line, nullptr, nullptr, 0);
+            base::ignoreResult(joinPolylines(*m_pLine, *line, nullptr, nullptr, 0),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
     } else if (getKind() == kKindLink || getKind() == kKindEmpty) {
         // An item without a road adds no line, but it still belongs to the direction.
         kernel::SPObjectRef element;
         geometry::CPPolylineGeometry road;
         if (base::succeeded(raw->getRoadElement(&element)) && base::succeeded(getRoadElementLine(element, &road)))
-            joinPolylines(*m_pLine, road, nullptr, nullptr, 0);
+            base::ignoreResult(joinPolylines(*m_pLine, road, nullptr, nullptr, 0),
+                               "no answer to a failure is decided here yet; kept as it was");
     }
     if (atFront) {
         m_idNode = raw->getNodeId();
@@ -201,7 +204,9 @@ HRESULT CPRefinedDirection::getManoeuvrePhrase(char16_t* buffer, int length) {
     std::u16string text;
     if (code == kCodeArrive) {
         int side = 0;
-        getSide(nullptr, &side);
+        base::ignoreResult(
+            getSide(nullptr, &side),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         text = side == 0 ? u"na lewo " : u"na prawo ";
     } else {
         text = p.first;
@@ -279,7 +284,8 @@ HRESULT CPRefinedDirection::getText(char16_t* buffer, int length, int* written) 
     default: {
         char narrow[64];
         int n = 0;
-        CPDirection::getText(narrow, &n);
+        base::ignoreResult(CPDirection::getText(narrow, &n),
+                           "a miss leaves the output empty, which the lines below test");
         std::u16string wide(static_cast<std::size_t>(n) + 1, u'\0');
         const int converted = n > 1 ? base::platformToWide(kAnsiCodePage, wide.data(), n, narrow, n - 1) : 0;
         wide.resize(static_cast<std::size_t>(std::max(converted, 0)));
@@ -309,21 +315,21 @@ std::u16string CPRefinedDirection::rampText(const std::u16string& name) {
         const int nextLevel = levelOf(next), previousLevel = levelOf(previous);
         if (nextLevel == previousLevel) return off + u": " + label(previous) + u", " + on + u": " + label(next);
         if (nextLevel < previousLevel) {
-            setCode(kCodeRampOn);
+            base::ignoreResult(setCode(kCodeRampOn), "a setter of a plain value, which cannot fail");
             return on + u": " + label(next);
         }
-        setCode(kCodeRampOff);
+        base::ignoreResult(setCode(kCodeRampOff), "a setter of a plain value, which cannot fail");
         return off + u": " + label(previous);
     }
     if (next) {
-        setCode(kCodeRampOn);
+        base::ignoreResult(setCode(kCodeRampOn), "a setter of a plain value, which cannot fail");
         return on + u": " + label(next);
     }
     if (previous) {
-        setCode(kCodeRampOff);
+        base::ignoreResult(setCode(kCodeRampOff), "a setter of a plain value, which cannot fail");
         return off + u": " + label(previous);
     }
-    setCode(kCodeRampOn);
+    base::ignoreResult(setCode(kCodeRampOn), "a setter of a plain value, which cannot fail");
     return plainText(on, name);
 }
 
@@ -336,7 +342,8 @@ void CPRefinedDirection::setSecondSettlement(const base::CPSmartPtr<data::CPObje
 void CPRefinedDirection::setRoadNameFrom(const kernel::SPObjectRef& element) {
     if (element.isNull()) return;
     char16_t name[256] = {};
-    getRoadElementDisplayName(element, name, 256);
+    base::ignoreResult(getRoadElementDisplayName(element, name, 256),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     m_strRoadName = name;
 }
 
@@ -344,7 +351,9 @@ HRESULT CPRefinedDirection::getRoadName(char16_t* buffer, int length) {
     if (!buffer || length <= 0) return E_FAIL;
     if (m_strRoadName.empty()) {
         char16_t name[256] = {};
-        if (!m_roadElement.isNull()) getRoadElementDisplayName(m_roadElement, name, 256);
+        if (!m_roadElement.isNull())
+            base::ignoreResult(getRoadElementDisplayName(m_roadElement, name, 256),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
         m_strRoadName = name;
         if (isStopDirection() && m_pStops) {
             routing::CPStopList& stops = m_pStops->getStopList();
@@ -368,7 +377,8 @@ HRESULT CPRefinedDirection::getRoadLabel(char16_t* buffer, int length) {
         char16_t label[256] = {};
         // A street without a name is labelled by its route number.
         if (base::failed(getRoadElementName(m_roadElement, label, 256)))
-            getRoadElementDisplayName(m_roadElement, label, 256);
+            base::ignoreResult(getRoadElementDisplayName(m_roadElement, label, 256),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
         m_strRoadLabel = label;
     }
     copyOut(m_strRoadLabel, buffer, length);
@@ -463,7 +473,7 @@ int CPRefinedDirection::hasRawLines(bool reverse) {
     for (const auto& raw : m_rawDirections) {
         geometry::CPPolylineGeometry* line = raw->getLineGeometry();
         if (!line) return 0;
-        if (reverse) line->reverse();
+        if (reverse) base::ignoreResult(line->reverse(), "no answer to a failure is decided here yet; kept as it was");
     }
     return 1;
 }
@@ -477,7 +487,8 @@ void CPRefinedDirection::setGeometryFromCollection(geometry::CPGeometryCollectio
         if (line->getPointCount() == 0)
             line->assign(piece);
         else
-            joinPolylines(*line, piece, nullptr, nullptr, 0);
+            base::ignoreResult(joinPolylines(*line, piece, nullptr, nullptr, 0),
+                               "no answer to a failure is decided here yet; kept as it was");
     }
     setLine(std::move(line));
 }
@@ -535,7 +546,8 @@ bool CPRefinedDirection::useRouteNumber(const kernel::SPObjectRef& element) {
 
 std::unique_ptr<geometry::CPGeometryCollection> CPRefinedDirection::getGeometryCollection() const {
     auto collection = std::make_unique<geometry::CPGeometryCollection>();
-    if (const geometry::CPPolylineGeometry* line = getLineGeometry()) collection->appendGeometry(line);
+    if (const geometry::CPPolylineGeometry* line = getLineGeometry())
+        base::ignoreResult(collection->appendGeometry(line), "fails only for a missing point or when memory runs out");
     return collection;
 }
 
@@ -569,7 +581,8 @@ HRESULT CPRefinedDirection::findNearestRawDirection(double x, double y, CPDirect
 void CPRefinedDirection::setRoadLabelFrom(const base::CPSmartPtr<data::CPObject>& object) {
     if (!object) return;
     char16_t text[256] = {};
-    object->getName(text, 256);
+    base::ignoreResult(object->getName(text, 256),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     text[255] = 0;
     m_strRoadLabel = text;
     if (const data::CPObjectClass* kind = object->getClass())
@@ -592,20 +605,22 @@ HRESULT CPRefinedDirection::serialize(base::CPArchive& archive) {
     const HRESULT hr = CPDirection::serialize(archive);
     if (base::failed(hr)) return hr;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     base::CPSmartPtr<base::CPSpatialReferenceSystem> current = cache ? cache->getSpatialReferenceSystem() : nullptr;
     if (archive.isStoring()) {
         geometry::CPPointGeometry point(static_cast<std::int32_t>(m_manoeuvrePoint.x),
                                         static_cast<std::int32_t>(m_manoeuvrePoint.y));
-        point.serialize(archive);
-        point.serialize(archive);
+        if (const base::HRESULT step = point.serialize(archive); base::failed(step)) return step;
+        if (const base::HRESULT step = point.serialize(archive); base::failed(step)) return step;
         if (current) {
             archive << *current;
         } else {
             archive << base::CPSpatialReferenceSystem(1.0, nullptr, false);
         }
         int side = 0;
-        getSide(nullptr, &side);
+        base::ignoreResult(
+            getSide(nullptr, &side),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         archive << static_cast<double>(m_fSideDistance) << static_cast<std::int32_t>(side);
         const std::unique_ptr<geometry::CPGeometryCollection> collection = getGeometryCollection();
         archive << static_cast<base::CPSerializableObject*>(collection.get());
@@ -616,8 +631,8 @@ HRESULT CPRefinedDirection::serialize(base::CPArchive& archive) {
         return S_OK;
     }
     geometry::CPPointGeometry point;
-    point.serialize(archive);
-    point.serialize(archive);
+    if (const base::HRESULT step = point.serialize(archive); base::failed(step)) return step;
+    if (const base::HRESULT step = point.serialize(archive); base::failed(step)) return step;
     base::CPSmartPtr<base::CPSpatialReferenceSystem> stored;
     archive >> stored;
     double sideDistance = 0.0, reserved = 0.0;

@@ -113,7 +113,8 @@ base::SPTextId CPRoadElementReader::getNumberId() {
     data::CPObject* road = getWholeRoad();
     if (!road) return {};
     features::CPObjectArray numbers;
-    features::asRoad(road)->getRouteNumbers(numbers);
+    base::ignoreResult(features::asRoad(road)->getRouteNumbers(numbers),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     data::IDObject_t id = 0;
     if (numbers.getSize() == 0 || !numbers[0]) return {};
     numbers[0]->getId(&id);
@@ -155,9 +156,9 @@ HRESULT getRoadElementDisplayName(const kernel::SPObjectRef& element, char16_t* 
     if (routingLevel(element, &routing)) return routing.getDisplayName(buffer, size);
     const CPSmartPtr<data::CPObject> road = wholeRoad(element);
     if (!road) return emptyText(buffer, size);
-    road->getDisplayName(buffer, size);
+    const HRESULT hr = road->getDisplayName(buffer, size);
     buffer[size - 1] = 0;
-    return S_OK;
+    return hr;
 }
 
 base::SPTextId getRoadElementNameId(const kernel::SPObjectRef& element) {
@@ -196,7 +197,8 @@ std::vector<std::u16string> getRoadTexts(const kernel::SPObjectRef& element) {
     text[0] = 0;
     if (whole->hasName() && base::succeeded(whole->getRoadName(&name)) && name) add(name->getName(text, 256));
     features::CPObjectArray numbers;
-    whole->getRouteNumbers(numbers);
+    base::ignoreResult(whole->getRouteNumbers(numbers),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
         text[0] = 0;
         if (numbers[i]) add(numbers[i]->getName(text, 256));
@@ -232,19 +234,22 @@ base::SPTextId getRoadElementPreferredNumber(const kernel::SPObjectRef& element,
     if (routingLevel(element, &routing)) {
         for (int n = 0; n < routing.getRoadNumberCount(); ++n) {
             text[0] = 0;
-            routing.getNumber(text, 256, n);
+            base::ignoreResult(routing.getNumber(text, 256, n),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
             text[255] = 0;
             candidates.push_back({routing.getNumberId(n), text});
         }
     } else if (const CPSmartPtr<data::CPObject> road = wholeRoad(element)) {
         features::CPObjectArray numbers;
-        features::asRoad(road.get())->getRouteNumbers(numbers);
+        base::ignoreResult(features::asRoad(road.get())->getRouteNumbers(numbers),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
             if (!numbers[i]) continue;
             data::IDObject_t id = 0;
             numbers[i]->getId(&id);
             text[0] = 0;
-            numbers[i]->getName(text, 256);
+            base::ignoreResult(numbers[i]->getName(text, 256),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
             text[255] = 0;
             candidates.push_back({base::SPTextId(static_cast<std::uint8_t>(id & 0xFFu), id >> 8), text});
         }

@@ -55,7 +55,9 @@ data::IDNodeGlobal_t ringEndNode(const routing::CPRoadGraphMgr& graph, const ker
 
 kernel::SPObjectRef lastRawElement(const CPRefinedDirection& d) {
     kernel::SPObjectRef element;
-    if (d.getRawCount() > 0) d.getRawDirections().back()->getRoadElement(&element);
+    if (d.getRawCount() > 0)
+        base::ignoreResult(d.getRawDirections().back()->getRoadElement(&element),
+                           "a miss leaves the output empty, which the lines below test");
     return element;
 }
 
@@ -85,13 +87,15 @@ void CPRefinedDirection::setRoundaboutExitsCount(int count) {
 
 int CPRefinedDirection::getRoundaboutExitsCount() {
     if (getCode() != kCodeRoundabout) return 0;
-    if (((m_dwRefinedFlags >> 8) & 0x0F) == 0) analyseJunction();
+    if (((m_dwRefinedFlags >> 8) & 0x0F) == 0)
+        base::ignoreResult(analyseJunction(), "no answer to a failure is decided here yet; kept as it was");
     return static_cast<int>((m_dwRefinedFlags >> 8) & 0x0F);
 }
 
 int CPRefinedDirection::getRoundaboutEntryNumber() {
     if (getCode() != kCodeRoundabout) return 0;
-    if (getRoundaboutEntryNumberField() == 0) analyseJunction();
+    if (getRoundaboutEntryNumberField() == 0)
+        base::ignoreResult(analyseJunction(), "no answer to a failure is decided here yet; kept as it was");
     return getRoundaboutEntryNumberField();
 }
 
@@ -100,7 +104,8 @@ HRESULT CPRefinedDirection::analyseJunction() {
     const routing::CPRoadGraphMgr& graph = m_pStops->getRoadGraphMgr();
     if (!graph.getRoadGraph()) return E_FAIL;
     kernel::SPObjectRef first;
-    m_rawDirections.front()->getRoadElement(&first);
+    base::ignoreResult(m_rawDirections.front()->getRoadElement(&first),
+                       "no answer to a failure is decided here yet; kept as it was");
     const data::IDNodeGlobal_t start = ringEndNode(graph, first, true);
     data::IDNodeGlobal_t exit = data::kNullNode;
     if (!isRing(first)) {
@@ -127,7 +132,8 @@ HRESULT CPRefinedDirection::analyseJunction() {
         exit = start;
     } else {
         kernel::SPObjectRef last;
-        m_rawDirections.back()->getRoadElement(&last);
+        base::ignoreResult(m_rawDirections.back()->getRoadElement(&last),
+                           "no answer to a failure is decided here yet; kept as it was");
         exit = ringEndNode(graph, last, false);
     }
     const HRESULT hr = calculateRoundaboutExits(start, exit, first);
@@ -213,7 +219,9 @@ int CPRefinedDirection::exitNumberAt(const std::vector<kernel::SPObjectRef>& sid
     if (!line || line->getPointCount() < 2) return counted + static_cast<int>(sideRoads.size());
     const base::CPPOINT p0 = line->getPoints()[0], p1 = line->getPoints()[1];
     kernel::SPObjectRef taken;
-    if (chosen->getRawCount() > 0) chosen->getRawDirections().front()->getRoadElement(&taken);
+    if (chosen->getRawCount() > 0)
+        base::ignoreResult(chosen->getRawDirections().front()->getRoadElement(&taken),
+                           "no answer to a failure is decided here yet; kept as it was");
     // Side roads to the right of the way out are passed before it is taken.
     for (const kernel::SPObjectRef& element : sideRoads) {
         if (isSameRoad(m_pStops ? m_pStops->getRoadGraphMgr().getRoadGraph() : nullptr, element, taken)) {

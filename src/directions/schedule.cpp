@@ -47,9 +47,10 @@ HRESULT mergeBreaksIn(std::vector<std::unique_ptr<D>>& list, routing::IGraphKnow
         const int code = item.getCode();
         if (!isMergedBreak(code)) continue;
         if (kept && running - lastEnd < halfInterval) {
-            if (kept->getCode() != code) kept->setCode(kCodeRestAndMeal);
+            if (kept->getCode() != code)
+                base::ignoreResult(kept->setCode(kCodeRestAndMeal), "a setter of a plain value, which cannot fail");
             keptDuration = std::max(keptDuration, options.getBreakDuration(code));
-            kept->setTime(keptDuration);
+            base::ignoreResult(kept->setTime(keptDuration), "a setter of a plain value, which cannot fail");
             joined[i] = true;
         } else {
             kept = &item;
@@ -149,8 +150,8 @@ void CPSchedule::collectDirectionTrafficNames(const CPRefinedDirection& directio
 
 HRESULT CPSchedule::setDirections(const RawDirectionList& raw) {
     clear();
-    build(raw, 0);
-    setCurrent(-1);
+    base::ignoreResult(build(raw, 0), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(setCurrent(-1), "a setter of a plain value, which cannot fail");
     return S_OK;
 }
 
@@ -160,8 +161,8 @@ HRESULT CPSchedule::build(const RawDirectionList& raw, int) {
         m_items.clear();
         return E_FAIL;
     }
-    setCurrent(-1);
-    cleanUp(m_items);
+    base::ignoreResult(setCurrent(-1), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(cleanUp(m_items), "teardown: nothing is left to undo when letting go fails");
     return S_OK;
 }
 
@@ -214,19 +215,19 @@ HRESULT CPSchedule::removeRange(int a, int b) {
 
 HRESULT CPSchedule::prependRefined(const RawDirectionList& raw) {
     RefinedDirectionList front;
-    refineDirections(raw, front, 0);
+    base::ignoreResult(refineDirections(raw, front, 0), "no answer to a failure is decided here yet; kept as it was");
     // The directions kept were cleaned up when they were made. The passes are
     // not idempotent (a second one folds the straight runs after roundabouts
     // and quiet junctions away), so only the new ones are cleaned; the totals
     // and the stops run over the whole itinerary.
     std::swap(m_items, front);
-    cleanUp(m_items);
+    base::ignoreResult(cleanUp(m_items), "teardown: nothing is left to undo when letting go fails");
     std::swap(m_items, front);
     m_items.insert(m_items.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
     sumTotals();
     markStops();
     m_items.shrink_to_fit();
-    setCurrent(-1);
+    base::ignoreResult(setCurrent(-1), "a setter of a plain value, which cannot fail");
     return S_OK;
 }
 
@@ -268,9 +269,13 @@ void CPSchedule::removeItemMerging(int index, int intoNext) {
     CPRefinedDirection& into = *getItem(target);
     std::vector<std::unique_ptr<CPDirection>> raw = from.takeRawDirections();
     if (intoNext) {
-        for (auto it = raw.rbegin(); it != raw.rend(); ++it) into.merge(std::move(*it), true);
+        for (auto it = raw.rbegin(); it != raw.rend(); ++it)
+            base::ignoreResult(into.merge(std::move(*it), true),
+                               "no answer to a failure is decided here yet; kept as it was");
     } else {
-        for (auto& item : raw) into.merge(std::move(item), false);
+        for (auto& item : raw)
+            base::ignoreResult(into.merge(std::move(item), false),
+                               "no answer to a failure is decided here yet; kept as it was");
     }
     m_items.erase(m_items.begin() + index);
 }
@@ -313,12 +318,17 @@ HRESULT CPSchedule::cleanUp(RefinedDirectionList& list) {
         CPRefinedDirection& b = *list[static_cast<std::size_t>(i + 1)];
         std::vector<std::unique_ptr<CPDirection>> raw = d.takeRawDirections();
         if (!marked(i - 1) && !b.isTurnCode()) {
-            for (auto& item : raw) a.merge(std::move(item), false);
+            for (auto& item : raw)
+                base::ignoreResult(a.merge(std::move(item), false),
+                                   "no answer to a failure is decided here yet; kept as it was");
         } else {
-            for (auto it = raw.rbegin(); it != raw.rend(); ++it) b.merge(std::move(*it), true);
+            for (auto it = raw.rbegin(); it != raw.rend(); ++it)
+                base::ignoreResult(b.merge(std::move(*it), true),
+                                   "no answer to a failure is decided here yet; kept as it was");
         }
         SPJunctionTurn turn;
-        if (base::succeeded(angleBetween(a, b, &turn))) b.setSide(turn.angle, turn.side);
+        if (base::succeeded(angleBetween(a, b, &turn)))
+            base::ignoreResult(b.setSide(turn.angle, turn.side), "a setter of a plain value, which cannot fail");
         SPDirectionPoint onA, junction, onB;
         if (base::succeeded(nearestEnds(a, b, &onA, &junction, &onB))) {
             if (junction.x == 0.0 && junction.y == 0.0) {
@@ -360,14 +370,14 @@ void CPSchedule::markStops() {
                 number = stop->getSequenceNumber();
                 switch (stop->getRole()) {
                 case routing::kStopStart:
-                    d->setCode(kCodeStart);
+                    base::ignoreResult(d->setCode(kCodeStart), "a setter of a plain value, which cannot fail");
                     break;
                 case routing::kStopDestination:
-                    d->setCode(kCodeEnd);
+                    base::ignoreResult(d->setCode(kCodeEnd), "a setter of a plain value, which cannot fail");
                     break;
                 case routing::kStopWaypoint:
                 case routing::kStopWithStay:
-                    d->setCode(kCodeWaypoint);
+                    base::ignoreResult(d->setCode(kCodeWaypoint), "a setter of a plain value, which cannot fail");
                     break;
                 default:
                     break;

@@ -112,7 +112,8 @@ HRESULT CPSchedule::angleBetween(CPDirection& a, CPDirection& b, SPJunctionTurn*
     const geometry::CPPointGeometry gp = toGeometry(pa), gj = toGeometry(j), gb = toGeometry(pb);
     double angle = 0.0;
     int right = 0;
-    geometry::CPGeomCalculator::turnAngle(&gp, &gj, &gb, &angle, &right);
+    base::ignoreResult(geometry::CPGeomCalculator::turnAngle(&gp, &gj, &gb, &angle, &right),
+                       "a miss leaves the output empty, which the lines below test");
     // A reversal counts as a right turn unless the way back runs on the
     // line it came by.
     if (angle >= 177.0 && right == 1) {

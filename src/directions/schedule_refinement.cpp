@@ -53,8 +53,10 @@ constexpr float kLongDirectionMetres = 25000.0f;
 bool sameRoadName(CPRefinedDirection& a, CPRefinedDirection& b) {
     if (a.getRoadTextKind() == kRoadTextNone || b.getRoadTextKind() == kRoadTextNone) return false;
     char16_t first[256] = {}, second[256] = {};
-    a.getRoadName(first, 256);
-    b.getRoadName(second, 256);
+    base::ignoreResult(a.getRoadName(first, 256),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
+    base::ignoreResult(b.getRoadName(second, 256),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     return first[0] != 0 && std::u16string_view(first) == std::u16string_view(second);
 }
 
@@ -100,7 +102,7 @@ bool isOneWay(const routing::SPLinkAttributes& a) {
 
 kernel::SPObjectRef elementOf(const CPDirection& d) {
     kernel::SPObjectRef element;
-    d.getRoadElement(&element);
+    base::ignoreResult(d.getRoadElement(&element), "a miss leaves the output empty, which the lines below test");
     return element;
 }
 
@@ -197,7 +199,9 @@ int CPSchedule::classifyJunction(const SPJunctionInput& in, int* angle) const {
     bool moderate = false, leftWide = false, leftNear = false, rightNear = false, rightWide = false;
     const SPJunctionLinks& j = *in.junction;
     std::int32_t nx = 0, ny = 0;
-    j.graph->getNodeCoordinates(j.node, &nx, &ny);
+    base::ignoreResult(
+        j.graph->getNodeCoordinates(j.node, &nx, &ny),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     for (int i = 0; i < j.count; ++i) {
         const IDLink_t link = j.links[i];
         const int xc = foldClass(j.graph->getLinkAttributes(link).getRoadClass());
@@ -269,7 +273,8 @@ HRESULT CPSchedule::refineDirections(const RawDirectionList& raw, RefinedDirecti
         if (isDeviceForm()) notifyStopsChanged();
         refineItem(run, raw, i, out);
     }
-    if (&out == &m_items) assignSecondSettlements(0);
+    if (&out == &m_items)
+        base::ignoreResult(assignSecondSettlements(0), "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 
@@ -296,13 +301,14 @@ void CPSchedule::refineItem(SPRefinement& run, const RawDirectionList& raw, std:
 int CPSchedule::normaliseItem(SPRefinement& run, CPDirection& e) {
     if (!isDeviceForm() && !(e.getNameTextId() == run.g)) {
         char16_t name[256] = {};
-        e.getRoadName(name, 256);
+        base::ignoreResult(e.getRoadName(name, 256),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         run.str = name;
     }
     int code = e.getCode();
     if (code == 0 || code == kCodeEnterTown || code == kCodeLeaveTown || code == 11) {
         code = 1;
-        e.setCode(1);
+        base::ignoreResult(e.setCode(1), "a setter of a plain value, which cannot fail");
     }
     run.g = e.getNameTextId();
     return code;
@@ -329,7 +335,7 @@ bool CPSchedule::joinsLast(SPRefinement& run, const CPRefinedDirection& last, CP
     if (!last.isLeftHandTraffic() && turn.angle > -178 && turn.angle < 0) turn.side = 1;
     analyseJunction(run, e, code, nameChanged, &turn.angle, &undecided, &keepSeparate, rampChange);
     if (isRampCode(code)) {
-        e.setCode(1);
+        base::ignoreResult(e.setCode(1), "a setter of a plain value, which cannot fail");
         code = 1;
     }
     const bool turned = std::abs(turn.angle) >= 15;
@@ -354,9 +360,10 @@ void CPSchedule::appendDirection(SPRefinement& run, const RawDirectionList& raw,
     k->setRoadNameFrom(run.passedRing);
     run.passedRing = kernel::SPObjectRef();
     if (!handleBreakItem(*k, i, raw, run) && !handleStopItem(*k, *taken)) {
-        k->setSide(static_cast<float>(std::abs(turn.angle)), turn.side);
+        base::ignoreResult(k->setSide(static_cast<float>(std::abs(turn.angle)), turn.side),
+                           "a setter of a plain value, which cannot fail");
         if (isRampCode(code)) {
-            k->setCode(1);
+            base::ignoreResult(k->setCode(1), "a setter of a plain value, which cannot fail");
             code = 1;
         }
         SPDirectionPoint onA, junction, onB;
@@ -412,7 +419,7 @@ void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, b
     if (isSlipRoadJunction(j, eElement, e.getLinkId(), elementOf(*run.prev), run.prev->getLinkId(), &ring)) {
         *keepSeparate = true;
         code = kCodeRoundabout;
-        e.setCode(kCodeSlipRoad);
+        base::ignoreResult(e.setCode(kCodeSlipRoad), "a setter of a plain value, which cannot fail");
         run.passedRing = ring;
         return;
     }
@@ -447,21 +454,22 @@ void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, b
         if (m == kCodeKeepLeft && *turn >= 0) m = kCodeSlightLeft;
     }
     if (code != kCodeThirdWayKind) code = m == kCodeNoCompetitor ? 1 : m;
-    e.setCode(m);
+    base::ignoreResult(e.setCode(m), "a setter of a plain value, which cannot fail");
 }
 
 void CPSchedule::mergeIntoLast(SPRefinement& run, std::unique_ptr<CPDirection> item, int code,
                                RefinedDirectionList& out) {
     CPRefinedDirection& d = *out.back();
-    if (d.getCode() == kCodeThirdWayKind) d.setCode(1);
+    if (d.getCode() == kCodeThirdWayKind)
+        base::ignoreResult(d.setCode(1), "a setter of a plain value, which cannot fail");
     const CPDirection* taken = item.get();
-    d.merge(std::move(item), false);
+    base::ignoreResult(d.merge(std::move(item), false), "no answer to a failure is decided here yet; kept as it was");
     if (out.size() >= 2) {
         CPRefinedDirection& before = *out[out.size() - 2];
         if (!d.isPointDirection() && !before.isPointDirection() && before.getCode() != kCodeReach) {
             SPJunctionTurn turn;
             if (base::failed(angleBetween(before, d, &turn))) turn = {0.0f, 1, {}};
-            d.setSide(turn.angle, turn.side);
+            base::ignoreResult(d.setSide(turn.angle, turn.side), "a setter of a plain value, which cannot fail");
         }
     }
     run.prevCode = code;
@@ -514,7 +522,8 @@ HRESULT CPSchedule::postProcess() {
     for (int i = 1; i + 1 < getCount() && i < 4; ++i) {
         CPRefinedDirection& a = *getItem(i);
         CPRefinedDirection& b = *getItem(i + 1);
-        if (elementOf(a) == elementOf(b) && a.isTurnCode() && b.isTurnCode()) b.setCode(kCodeUTurn);
+        if (elementOf(a) == elementOf(b) && a.isTurnCode() && b.isTurnCode())
+            base::ignoreResult(b.setCode(kCodeUTurn), "a setter of a plain value, which cannot fail");
     }
     return S_OK;
 }
@@ -526,10 +535,14 @@ HRESULT CPSchedule::mergeUTurnPairs() {
         CPRefinedDirection& next = *getItem(i + 1);
         float a = 0.0f, b = 0.0f;
         int s = 0, t = 0;
-        d.getSide(&a, &s);
-        next.getSide(&b, &t);
+        base::ignoreResult(
+            d.getSide(&a, &s),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        base::ignoreResult(
+            next.getSide(&b, &t),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         if (!next.isTurnCode() || s != t) continue;
-        d.setSide(a + b, s);
+        base::ignoreResult(d.setSide(a + b, s), "a setter of a plain value, which cannot fail");
         removeItemMerging(i + 1, 0);
     }
     return S_OK;
@@ -544,35 +557,43 @@ HRESULT CPSchedule::resolveKind29() {
         }
         float a = 0.0f;
         int s = 0;
-        d.getSide(&a, &s);
+        base::ignoreResult(
+            d.getSide(&a, &s),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         CPRefinedDirection* next = i + 1 < getCount() ? getItem(i + 1) : nullptr;
         if (next) {
-            if (next->getCode() == kCodeNoCompetitor) next->setCode(1);
+            if (next->getCode() == kCodeNoCompetitor)
+                base::ignoreResult(next->setCode(1), "a setter of a plain value, which cannot fail");
             const int nc = next->getCode();
             if (next->isTurnCode() && nc != kCodeKeepLeft && nc != kCodeKeepRight && nc != kCodeKeepMiddle &&
                 nc != kCodeRoundabout && nc != kCodeSlipRoad) {
                 float b = 0.0f;
                 int t = 0;
-                next->getSide(&b, &t);
+                base::ignoreResult(
+                    next->getSide(&b, &t),
+                    "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
                 b = t == s ? b + a : b - a;
                 if (b < 0.0f) {
                     t = t ? 0 : 1;
                     b = -b;
                 }
                 if (i < 2 || std::abs(b) > 160.0f) {
-                    next->setSide(b, t);
+                    base::ignoreResult(next->setSide(b, t), "a setter of a plain value, which cannot fail");
                 } else {
                     CPRefinedDirection& before = *getItem(i - 1);
-                    if (before.getCode() == kCodeRoundabout) d.setCode(1);
+                    if (before.getCode() == kCodeRoundabout)
+                        base::ignoreResult(d.setCode(1), "a setter of a plain value, which cannot fail");
                     double angle = 0.0;
                     int side = 1;
                     if (base::failed(angleAt50(before, *next, &angle, &side))) {
                         angle = 0.0;
                         side = 1;
                     }
-                    next->setSide(static_cast<float>(angle), side);
+                    base::ignoreResult(next->setSide(static_cast<float>(angle), side),
+                                       "a setter of a plain value, which cannot fail");
                 }
-                if (next->getCode() != kCodeThirdWayKind && next->getCode() != kCodeRoundaboutRoad) next->setCode(1);
+                if (next->getCode() != kCodeThirdWayKind && next->getCode() != kCodeRoundaboutRoad)
+                    base::ignoreResult(next->setCode(1), "a setter of a plain value, which cannot fail");
                 removeItemMerging(i, 1);
                 continue;
             }
@@ -581,7 +602,7 @@ HRESULT CPSchedule::resolveKind29() {
                 continue;
             }
         }
-        d.setCode(1);
+        base::ignoreResult(d.setCode(1), "a setter of a plain value, which cannot fail");
         ++i;
     }
     return S_OK;
@@ -593,29 +614,32 @@ HRESULT CPSchedule::classifyTurns() {
         CPRefinedDirection& d = *getItem(i);
         float a = 0.0f;
         int s = 0;
-        d.getSide(&a, &s);
+        base::ignoreResult(
+            d.getSide(&a, &s),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         const int k = d.getCode();
         bool removed = false;
         // A junction where no other road competes (32) on the road the
         // direction before it names is told like any straight run: on its
         // own only when it turns.
         const bool sameRoadOn = k == kCodeNoCompetitor && i > 1 && sameRoadName(*getItem(i - 1), d);
-        if (k == kCodeNoCompetitor) d.setCode(1);
+        if (k == kCodeNoCompetitor) base::ignoreResult(d.setCode(1), "a setter of a plain value, which cannot fail");
         if (k == 0 || k == 1 || sameRoadOn) {
             const int c = s ? kCodeRight : kCodeLeft;
             if (isStopOrBreak(pc) || (a >= 15.0f && pc != kCodeRoundabout && pc != kCodeSlipRoad)) {
                 if (a >= 15.0f && a <= 160.0f) {
-                    d.setCode(c);
+                    base::ignoreResult(d.setCode(c), "a setter of a plain value, which cannot fail");
                 } else if (a > 160.0f) {
                     const bool uTurn = (s == 0 && !d.isLeftHandTraffic()) || (s == 1 && d.isLeftHandTraffic());
-                    d.setCode(uTurn ? kCodeUTurn : c);
+                    base::ignoreResult(d.setCode(uTurn ? kCodeUTurn : c),
+                                       "a setter of a plain value, which cannot fail");
                 }
             } else if (i > 1) {
                 removeItemMerging(i, 0);
                 removed = true;
             }
         } else if (k == kCodeKeepMiddle || k == kCodeNoCompetitor) {
-            d.setCode(1);
+            base::ignoreResult(d.setCode(1), "a setter of a plain value, which cannot fail");
         } else if (k == kCodeArrive) {
             removeItemMerging(i, 0);
             removed = true;
@@ -651,7 +675,9 @@ HRESULT CPSchedule::mergeConsecutiveTurns() {
     int pk = getItem(0)->getCode();
     float pa = 0.0f;
     int ps = 0;
-    getItem(0)->getSide(&pa, &ps);
+    base::ignoreResult(
+        getItem(0)->getSide(&pa, &ps),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     float plen = getItem(0)->getDistance();
     const base::SPTextId zero;
     base::SPTextId lastName, olderName;
@@ -659,7 +685,9 @@ HRESULT CPSchedule::mergeConsecutiveTurns() {
         CPRefinedDirection& d = *getItem(i);
         float a = 0.0f;
         int s = 0;
-        d.getSide(&a, &s);
+        base::ignoreResult(
+            d.getSide(&a, &s),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         const int k = d.getCode();
         const bool left = d.isLeftHandTraffic();
         const base::SPTextId name = d.getNameTextId();
@@ -673,8 +701,8 @@ HRESULT CPSchedule::mergeConsecutiveTurns() {
         const bool afterRoundabout = pair && device && pk == kCodeRoundabout;
         if (afterRoundabout) {
             // A turn straight out of a roundabout is the roundabout's exit, and no pair with the next.
-            d.setCode(1);
-            d.setSide(0.0f, 1);
+            base::ignoreResult(d.setCode(1), "a setter of a plain value, which cannot fail");
+            base::ignoreResult(d.setSide(0.0f, 1), "a setter of a plain value, which cannot fail");
             pair = nullptr;
             a = 0.0f;
         }
@@ -682,13 +710,15 @@ HRESULT CPSchedule::mergeConsecutiveTurns() {
             const bool samePair = pk == pair->slight || pk == pair->plain;
             const float sum = pa + a;
             if (samePair && plen < closeness && sum <= 190.0f) {
-                d.setCode(turnCodeFor(sum, *pair, sameName, k));
-                d.setSide(sum, s);
+                base::ignoreResult(d.setCode(turnCodeFor(sum, *pair, sameName, k)),
+                                   "a setter of a plain value, which cannot fail");
+                base::ignoreResult(d.setSide(sum, s), "a setter of a plain value, which cannot fail");
                 removeItemMerging(i - 1, 1);
                 --i;
                 a = sum;
             } else {
-                d.setCode(turnCodeFor(a, *pair, true, k));
+                base::ignoreResult(d.setCode(turnCodeFor(a, *pair, true, k)),
+                                   "a setter of a plain value, which cannot fail");
             }
         }
         pk = afterRoundabout ? 1 : k;
@@ -706,7 +736,7 @@ HRESULT CPSchedule::convertCode31() {
     for (int i = 1; i + 1 < getCount(); ++i) {
         CPRefinedDirection& d = *getItem(i);
         if (d.getCode() != kCodeSlipRoad) continue;
-        d.setCode(kCodeRoundabout);
+        base::ignoreResult(d.setCode(kCodeRoundabout), "a setter of a plain value, which cannot fail");
         d.markSlipRoad();
     }
     return S_OK;
@@ -718,14 +748,17 @@ HRESULT CPDeviceSchedule::classifyTurns() {
         CPRefinedDirection& d = *getItem(i);
         float a = 0.0f;
         int s = 0;
-        d.getSide(&a, &s);
+        base::ignoreResult(
+            d.getSide(&a, &s),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         const int k = d.getCode();
         if (k == 0 || k == 1) {
             const int c = s ? kCodeRight : kCodeLeft;
             const bool uTurn = (s == 0 && !d.isLeftHandTraffic()) || (s == 1 && d.isLeftHandTraffic());
-            d.setCode(a < 15.0f ? 1 : (a <= 160.0f ? c : (uTurn ? kCodeUTurn : c)));
+            base::ignoreResult(d.setCode(a < 15.0f ? 1 : (a <= 160.0f ? c : (uTurn ? kCodeUTurn : c))),
+                               "a setter of a plain value, which cannot fail");
         } else if (k == kCodeNoCompetitor) {
-            d.setCode(1);
+            base::ignoreResult(d.setCode(1), "a setter of a plain value, which cannot fail");
         }
     }
     return S_OK;

@@ -85,8 +85,10 @@ HRESULT CPAddressPoint::getDisplayName(char16_t* text, unsigned maxLength) {
     text[0] = 0;
     if (featureFlavour().addressPlaceInFront) writePlace(text, maxLength);
     char16_t street[kTextCapacity] = {}, number[kTextCapacity] = {}, extra[kTextCapacity] = {};
-    getStreetName(street, kTextCapacity);
-    getHouseNumber(number, kTextCapacity);
+    base::ignoreResult(getStreetName(street, kTextCapacity),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
+    base::ignoreResult(getHouseNumber(number, kTextCapacity),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     if (street[0] == 0) {
         if (number[0] != 0 && text[0] != 0) appendText(text, maxLength, u" ");
         appendText(text, maxLength, number);
@@ -98,7 +100,8 @@ HRESULT CPAddressPoint::getDisplayName(char16_t* text, unsigned maxLength) {
         appendText(text, maxLength, u" ");
         appendText(text, maxLength, number);
     }
-    getExtraText(extra, kTextCapacity);
+    base::ignoreResult(getExtraText(extra, kTextCapacity),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     if (extra[0] != 0) {
         appendText(text, maxLength, u" (");
         appendText(text, maxLength, extra);
@@ -112,17 +115,20 @@ HRESULT CPAddressPoint::getDescription(char16_t* text, unsigned maxLength) {
     text[0] = 0;
     if (featureFlavour().addressPlaceInFront) writePlace(text, maxLength);
     char16_t street[kTextCapacity] = {}, number[kTextCapacity] = {}, extra[kTextCapacity] = {};
-    getStreetName(street, kTextCapacity);
+    base::ignoreResult(getStreetName(street, kTextCapacity),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     if (street[0] != 0) {
         if (text[0] != 0) appendText(text, maxLength, u"\r\n");
         appendText(text, maxLength, street);
-        getHouseNumber(number, kTextCapacity);
+        base::ignoreResult(getHouseNumber(number, kTextCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         if (number[0] != 0) {
             appendText(text, maxLength, u" ");
             appendText(text, maxLength, number);
         }
     }
-    getExtraText(extra, kTextCapacity);
+    base::ignoreResult(getExtraText(extra, kTextCapacity),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     if (extra[0] != 0) {
         if (text[0] != 0) appendText(text, maxLength, u"\r\n");
         appendText(text, maxLength, extra);
@@ -227,7 +233,8 @@ void CPAddressPoint::writePlace(char16_t* text, unsigned maxLength) {
     CPAdminUnitAlike* above = asAdminUnitAlike(parent.get());
     if (above == nullptr || above->getLevel() != kSettlementLevel) return;
     char16_t aboveName[kTextCapacity] = {};
-    above->getUnitName(aboveName, kTextCapacity - 1);
+    base::ignoreResult(above->getUnitName(aboveName, kTextCapacity - 1),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     appendText(text, maxLength, u" (");
     appendText(text, maxLength, aboveName);
     appendText(text, maxLength, u")");
@@ -319,7 +326,7 @@ template <class Storage, SPAddressPointLayout Layout>
 HRESULT CPKVDFAddressPointFamily<Storage, Layout>::getStreetName(char16_t* text, int size) {
     const std::uint32_t street = optionalText(kStreetText);
     if (street != 0) {
-        readText(street, text, size);
+        base::ignoreResult(readText(street, text, size), "a value that is missing keeps its default");
         return S_OK;
     }
     if (text != nullptr && size > 0) text[0] = 0;

@@ -223,7 +223,7 @@ HRESULT CPKVDFAdminUnitImplementation::getParent(CPSmartPtr<CPObject>* out) {
     const data::IDObject_t id = storedReference(getRecordBytes(), fields().parent, m_id);
     if (id == data::kNullObjectId) return S_OK;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     CPSmartPtr<CPObject> parent;
     if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
     CPAdminUnitAlike* unit = asAdminUnitAlike(parent.get());
@@ -259,7 +259,7 @@ HRESULT CPKVDFAdminUnitImplementation::getMembers(CPObjectList& out) {
     const auto count = list.read<std::uint16_t>(0);
     if (!count) return E_FAIL;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     for (std::uint32_t i = 0; i < *count; ++i) {
         // A count that runs past the record is damage: the members there stay.
         if (!list.has(2 + 3u * i, 3)) return E_FAIL;
@@ -494,7 +494,7 @@ HRESULT CPK3AdminUnitImpl::getParent(CPSmartPtr<CPObject>* out) {
     const data::IDObject_t id = getHeader().parent;
     if (id == data::kNullObjectId) return S_OK;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     CPSmartPtr<CPObject> parent;
     if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
     registerCachedRegionOfId(id);
@@ -521,7 +521,7 @@ HRESULT CPK3AdminUnitImpl::getMembers(CPObjectList& out) {
     const SPK3AdminUnitHeader& header = getHeader();
     out.setSize(header.memberCount);
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     const ByteView record = getRecordView();
     for (std::uint32_t i = 0; i < header.memberCount; ++i) {
         const data::IDObject_t id =

@@ -93,11 +93,13 @@ data::IDObject_t idOf(CPObject& object) {
 CPString roadText(CPFCRoad& road, int element) {
     char16_t text[kTextCapacity] = {};
     if (road.getElementNameRef(element) != 0) {
-        road.getElementName(element, text, kTextCapacity);
+        base::ignoreResult(road.getElementName(element, text, kTextCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         return textOf(text);
     }
     if (road.getElementNumberCount(element) != 0) {
-        road.getElementNumber(element, 0, text, kTextCapacity);
+        base::ignoreResult(road.getElementNumber(element, 0, text, kTextCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         CPString composed;
         composed.format(u"Droga nr %s", text);
         return composed;
@@ -143,14 +145,15 @@ void CPAntyGeocoder::loadSettings() {
         parseStopRadii(value.getTextPtr());
         return;
     }
-    key.close();
+    base::ignoreResult(key.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     // Settings written before the key moved are taken over once: from then on the new key holds them. The
     // former key is only read, never created.
     if (m_formerSettingsKey != nullptr) {
         base::CPRegistryEx former(base::kHKeyCurrentUser);
         if (base::succeeded(former.open(base::kHKeyCurrentUser, m_formerSettingsKey)) &&
             base::succeeded(former.readString(value, kStopRadiusValue))) {
-            former.close();
+            base::ignoreResult(former.close(),
+                               "closing a file that was only read, or whose writes were checked, loses nothing");
             parseStopRadii(value.getTextPtr());
             saveSettings();
             return;
@@ -173,7 +176,7 @@ void CPAntyGeocoder::saveSettings() {
     }
     // The table is in use either way; a start that cannot read it back takes the defaults again.
     (void)key.writeString(value.getTextPtr(), kStopRadiusValue);
-    key.close();
+    base::ignoreResult(key.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
 }
 
 double CPAntyGeocoder::getStopRadius(int scale) const {
@@ -351,12 +354,15 @@ private:
             houseFound = true;
             best = d2;
             roadUnit = nullptr;
-            road.getElementUnit(e, &roadUnit);
+            base::ignoreResult(road.getElementUnit(e, &roadUnit),
+                               "no answer to a failure is decided here yet; kept as it was");
             char16_t text[kTextCapacity] = {};
-            road.getAddressStreet(e, a, text, kTextCapacity);
+            base::ignoreResult(road.getAddressStreet(e, a, text, kTextCapacity),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
             street = text;
             text[0] = 0;
-            road.getAddressNumber(e, a, text, kTextCapacity);
+            base::ignoreResult(road.getAddressNumber(e, a, text, kTextCapacity),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
             houseNumber = text;
             if (d2 < stop * stop && exact) stopped = true;
         }
@@ -380,7 +386,8 @@ private:
             street = roadText(road, e);
         }
         roadUnit = nullptr;
-        road.getElementUnit(e, &roadUnit);
+        base::ignoreResult(road.getElementUnit(e, &roadUnit),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
 
     /// A commune or lower unit as the answer's unit: the nearest, where a settlement within reach wins over the
@@ -419,7 +426,10 @@ data::CPCollectionArray collectionsIn(data::CPObjectCache& cache, const base::SP
     data::CPCollectionArray collections;
     for (std::uint32_t i = 0; i < cache.getCaches().getSize(); ++i) {
         data::CPCache* source = cache.getCaches()[i];
-        if (source->getFileKind() == 0) source->getObjectsInRect(rect, collections);
+        if (source->getFileKind() == 0)
+            base::ignoreResult(
+                source->getObjectsInRect(rect, collections),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
     }
     return collections;
 }
@@ -442,7 +452,8 @@ CPString composedDescription(const CPString& settlement, CPAdminUnitAlike* unit,
         description = settlement;
     } else if (unit != nullptr) {
         char16_t text[kTextCapacity] = {};
-        unit->getDisplayName(text, kTextCapacity);
+        base::ignoreResult(unit->getDisplayName(text, kTextCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         description = text;
     }
     if (!street.isEmpty()) {
@@ -539,13 +550,15 @@ void CPAntyGeocoder::findPOIs(int x, int y, int extra) {
         if (base::failed(object->queryInterface(kClassPOI, &answer)) || answer == nullptr) continue;
         auto* poi = static_cast<CPPOI*>(answer);
         char16_t name[kTextCapacity] = {};
-        poi->getDisplayName(name, kTextCapacity);
+        base::ignoreResult(poi->getDisplayName(name, kTextCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         CPString line;
         line.format(u"POI %u, x:%d, y:%d, FC:%d, %s", found[i], bestAt.x, bestAt.y, int(poi->getFeatureCode()), name);
         m_details += CPString(u"\r\n");
         m_details += line;
         char16_t poiText[kTextCapacity] = {};
-        poi->getName(poiText, kTextCapacity);
+        base::ignoreResult(poi->getName(poiText, kTextCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         if (i > 0) m_description += CPString(u", ");
         m_description += CPString(poiText);
     }
@@ -574,7 +587,9 @@ void CPAntyGeocoder::dumpRoadElement(int x, int y) {
     CPSmartPtr<CPObject> object;
     data::IDObject_t id = element.id.value;
     data::CPObjectCache* cache = data::objectCache();
-    if (cache != nullptr) cache->getObject(&id, &object);
+    if (cache != nullptr)
+        base::ignoreResult(cache->getObject(&id, &object),
+                           "a miss leaves the output empty, which the lines below test");
     CPFCRoad* road = asFCRoad(object.get());
     const int kind = road != nullptr ? road->getElementKind(static_cast<int>(element.index)) : 0;
     const int featureCode = object ? object->getFeatureCode() : 0;
@@ -670,8 +685,12 @@ int nodesAtNearerLinkEnd(data::CPRoadGraph& graph, data::IDLinkGlobal_t link, in
                          int capacity, int* atX, int* atY) {
     const data::IDNodeGlobal_t end = graph.getEndNode(link), start = graph.getStartNode(link);
     CPPOINT endAt{}, startAt{};
-    graph.getNodePosition(end, &endAt.x, &endAt.y);
-    graph.getNodePosition(start, &startAt.x, &startAt.y);
+    base::ignoreResult(
+        graph.getNodePosition(end, &endAt.x, &endAt.y),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        graph.getNodePosition(start, &startAt.x, &startAt.y),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     auto squared = [x, y](const CPPOINT& p) {
         const std::int64_t dx = std::int64_t{p.x} - x, dy = std::int64_t{p.y} - y;
         return dx * dx + dy * dy;

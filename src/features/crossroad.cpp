@@ -67,7 +67,8 @@ HRESULT CPCrossroad::queryInterface(std::uint16_t classId, void** out) {
 
 HRESULT CPCrossroad::getDisplayName(char16_t* text, unsigned maxLength) {
     base::CPArray<data::IDObject_t> roads;
-    getRoadIds(roads);
+    base::ignoreResult(getRoadIds(roads),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     char16_t unitName[kNameCapacity] = {};
     if (roads.getSize() > 0) {
         CPSmartPtr<CPAdminUnitAlike> unit = unitOfRoad(roads[0]);
@@ -104,9 +105,11 @@ void CPMemoryCrossroadImplementation::fillRoadName(std::uint32_t index, CPString
     char16_t text[kNameCapacity] = {};
     CPRoad* plain = asRoad(road.get());
     if (featureFlavour().crossroadRouteNames && plain != nullptr) {
-        plain->getRouteName(text, kNameCapacity);
+        base::ignoreResult(plain->getRouteName(text, kNameCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
     } else {
-        road->getName(text, kNameCapacity);
+        base::ignoreResult(road->getName(text, kNameCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
     }
     name = CPString(text);
 }

@@ -191,8 +191,10 @@ CPString linkLine(data::CPRoadGraph& graph, int index, data::IDLinkGlobal_t link
 CPString roadNameTexts(CPRoad& road) {
     CPString texts;
     CPObjectArray objects;
-    road.getRouteNumbers(objects);
-    road.getRoadNames(objects);
+    base::ignoreResult(road.getRouteNumbers(objects),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
+    base::ignoreResult(road.getRoadNames(objects),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     for (std::uint32_t i = 0; i < objects.getSize(); ++i) {
         char16_t text[kNameCapacity + 1] = {};
         if (!objects[i] || base::failed(objects[i]->getName(text, kNameCapacity))) continue;
@@ -244,7 +246,10 @@ data::CPCollectionArray registeredCollectionsIn(data::CPObjectCache& cache, cons
     data::CPCollectionArray collections;
     for (std::uint32_t i = 0; i < cache.getCaches().getSize(); ++i) {
         data::CPCache* source = cache.getCaches()[i];
-        if (source->getFileKind() == 0) source->getObjectsInRect(rect, collections);
+        if (source->getFileKind() == 0)
+            base::ignoreResult(
+                source->getObjectsInRect(rect, collections),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
     }
     for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
         if (collections[c]) {
@@ -359,7 +364,8 @@ void CPDeviceAntyGeocoder::answerAddressPoint(CPObject& object, CPAddressPoint& 
 
 bool CPDeviceAntyGeocoder::answerRoad(CPRoad& road) {
     char16_t text[kNameCapacity + 1] = {};
-    road.getDisplayName(text, kNameCapacity);
+    base::ignoreResult(road.getDisplayName(text, kNameCapacity),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     m_streetName = text;
     CPSmartPtr<CPAdminUnitAlike> unit;
     if (base::failed(road.getAdminUnit(&unit)) || !unit) return false;
@@ -467,8 +473,9 @@ bool CPDeviceAntyGeocoder::keepPosition(int x, int y) {
     void* part = nullptr;
     if (base::failed(object->queryInterface(kClassMemoryXYFakeObject, &part)) || part == nullptr) return false;
     auto* position = static_cast<CPMemoryXYFakeObjectImplementation*>(part);
-    position->setPosition(geometry::CPPointGeometry(x, y));
-    cache->addObject(object);
+    base::ignoreResult(position->setPosition(geometry::CPPointGeometry(x, y)),
+                       "a setter of a plain value, which cannot fail");
+    base::ignoreResult(cache->addObject(object), "no answer to a failure is decided here yet; kept as it was");
     object->getId(&m_resultId);
     return true;
 }

@@ -82,7 +82,7 @@ HRESULT CPDrawingName::getNamedObjects(CPObjectList& out) {
     const int count = getNamedObjectCount();
     if (count <= 0) return S_OK;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     for (int i = 0; i < count; ++i) {
         const data::IDObject_t id = getNamedObjectId(i);
         CPSmartPtr<CPObject> object;
@@ -98,7 +98,7 @@ HRESULT CPDrawingName::getFirstNamedObject(CPSmartPtr<CPObject>* out) {
     *out = nullptr;
     if (getNamedObjectCount() <= 0) return E_FAIL;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     if (cache == nullptr) return E_FAIL;
     const data::IDObject_t id = getNamedObjectId(0);
     return cache->getObject(&id, out);

@@ -147,8 +147,9 @@ HRESULT CPMemDrawingCircleImplementation::getBounds(geometry::CPPointGeometry* m
 }
 
 HRESULT CPMemDrawingCircleImplementation::setCircle(std::int32_t x, std::int32_t y, std::int32_t radius) {
-    m_circle.setCentre(geometry::CPPointGeometry(x, y));
-    m_circle.setRadius(&radius);
+    base::ignoreResult(m_circle.setCentre(geometry::CPPointGeometry(x, y)),
+                       "a setter of a plain value, which cannot fail");
+    base::ignoreResult(m_circle.setRadius(&radius), "a setter of a plain value, which cannot fail");
     m_valid = 1;
     return S_OK;
 }
@@ -192,10 +193,10 @@ HRESULT CPKVDFDrawingNameImplementation::getBounds(geometry::CPPointGeometry* mi
     const auto right = record.read<std::int32_t>(14);
     const auto bottom = record.read<std::int32_t>(18);
     if (!left || !top || !right || !bottom) return base::kErrPastEnd;
-    min->setX(*left);
-    min->setY(*top);
-    max->setX(*right);
-    max->setY(*bottom);
+    base::ignoreResult(min->setX(*left), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(min->setY(*top), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(max->setX(*right), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(max->setY(*bottom), "a setter of a plain value, which cannot fail");
     return S_OK;
 }
 
@@ -245,10 +246,10 @@ HRESULT CPKVDFPDADrawingNameImplementation::getBounds(geometry::CPPointGeometry*
     if (!first || !second || !data::decodeGridPoint(*first, grid, low) || !data::decodeGridPoint(*second, grid, high)) {
         return base::kErrPastEnd;
     }
-    min->setX(low.x);
-    min->setY(low.y);
-    max->setX(high.x);
-    max->setY(high.y);
+    base::ignoreResult(min->setX(low.x), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(min->setY(low.y), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(max->setX(high.x), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(max->setY(high.y), "a setter of a plain value, which cannot fail");
     return S_OK;
 }
 

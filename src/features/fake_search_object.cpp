@@ -90,12 +90,14 @@ HRESULT CPMemoryFakeSearchObjectImplementation::getDescription(char16_t* text, u
         unit = CPSmartPtr<CPAdminUnitAlike>(static_cast<CPAdminUnitAlike*>(answer));
     }
     char16_t street[kPieceCapacity] = {};
-    road->getElementName(element, street, kPieceCapacity);
+    base::ignoreResult(road->getElementName(element, street, kPieceCapacity),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     appendText(text, maxLength, street);
     if (m_houseNumber != -1) {
         char16_t number[kNumberCapacity] = {};
         if (m_houseNumber >= 0 && m_houseNumber < road->getElementAddressCount(element)) {
-            road->getAddressNumber(element, m_houseNumber, number, kNumberCapacity);
+            base::ignoreResult(road->getAddressNumber(element, m_houseNumber, number, kNumberCapacity),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
         }
         appendText(text, maxLength, u" ");
         appendText(text, maxLength, number);
@@ -125,7 +127,8 @@ HRESULT CPMemoryFakeSearchObjectImplementation::getBounds(geometry::CPPointGeome
 HRESULT CPMemoryFakeSearchObjectImplementation::addPolyline(const geometry::CPPOINT* points, int count) {
     if (points == nullptr || count <= 0) return E_FAIL;
     auto line = std::make_unique<geometry::CPPolylineGeometry>();
-    for (int i = 0; i < count; ++i) line->addPoint(&points[i]);
+    for (int i = 0; i < count; ++i)
+        base::ignoreResult(line->addPoint(&points[i]), "fails only for a missing point or when memory runs out");
     m_polylines.push_back(std::move(line));
     return S_OK;
 }
@@ -135,10 +138,14 @@ HRESULT CPMemoryFakeSearchObjectImplementation::getLabelPoint(geometry::CPPOINT*
     // The first of the longest lines.
     const geometry::CPPolylineGeometry* longest = m_polylines.front().get();
     double longestLength = 0.0;
-    longest->getLength(&longestLength);
+    base::ignoreResult(
+        longest->getLength(&longestLength),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     for (const auto& line : m_polylines) {
         double length = 0.0;
-        line->getLength(&length);
+        base::ignoreResult(
+            line->getLength(&length),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         if (length > longestLength) longestLength = length, longest = line.get();
     }
     const double half = longestLength / 2.0;
@@ -155,7 +162,8 @@ base::CPString CPMemoryFakeSearchObjectImplementation::getHouseNumberText() {
     const int element = static_cast<int>(m_roadElement.index);
     if (road == nullptr || m_houseNumber >= road->getElementAddressCount(element)) return {};
     char16_t number[kNumberCapacity] = {};
-    road->getAddressNumber(element, m_houseNumber, number, kNumberCapacity);
+    base::ignoreResult(road->getAddressNumber(element, m_houseNumber, number, kNumberCapacity),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     return base::CPString(number);
 }
 
@@ -168,7 +176,8 @@ void createFakeSearchObject(CPSmartPtr<CPFakeSearchObject>* out, int purge) {
         data::CPMemoryCache* memory = nullptr;
         int stillUsed = 0;
         if (base::succeeded(data::getMemoryCache(&memory)) && memory != nullptr) {
-            memory->purgeExpired(kFeatureCodeFakeSearchObject, &stillUsed);
+            base::ignoreResult(memory->purgeExpired(kFeatureCodeFakeSearchObject, &stillUsed),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
     }
     CPSmartPtr<CPObject> object;

@@ -342,7 +342,8 @@ HRESULT CPK5FCRoadImpl::shortForm(char16_t* text, unsigned capacity) {
     data::CPKVDFCache* cache = data::CPKVDFCache::fromObjectId(m_id);
     if (cache == nullptr || text == nullptr || text[0] == 0) return S_OK;
     const std::u16string key(text);
-    cache->getShortNameIndex().lookup(key.c_str(), text, static_cast<int>(capacity));
+    base::ignoreResult(cache->getShortNameIndex().lookup(key.c_str(), text, static_cast<int>(capacity)),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     return S_OK;
 }
 
@@ -352,7 +353,8 @@ HRESULT CPK5FCRoadImpl::getElementName(int element, char16_t* text, unsigned cap
 
 HRESULT CPK5FCRoadImpl::getElementShortName(int element, char16_t* text, unsigned capacity) {
     const HRESULT hr = getElementName(element, text, capacity);
-    if (base::succeeded(hr)) shortForm(text, capacity);
+    if (base::succeeded(hr))
+        base::ignoreResult(shortForm(text, capacity), "no answer to a failure is decided here yet; kept as it was");
     return hr;
 }
 
@@ -533,7 +535,7 @@ HRESULT CPK5FCRoadImpl::getNumberRunElements(int run, int* first, int* last) {
 HRESULT CPK5FCRoadImpl::getNameRunName(int run, char16_t* text, unsigned capacity) {
     const SPFCRoadRun* r = runAt(m_runsBuilt, m_nameRuns, run);
     if (r == nullptr) {
-        readText(0, text, capacity);
+        base::ignoreResult(readText(0, text, capacity), "a value that is missing keeps its default");
         return E_FAIL;
     }
     return getElementName(r->firstElement, text, capacity);
@@ -541,7 +543,8 @@ HRESULT CPK5FCRoadImpl::getNameRunName(int run, char16_t* text, unsigned capacit
 
 HRESULT CPK5FCRoadImpl::getNameRunShortName(int run, char16_t* text, unsigned capacity) {
     const HRESULT hr = getNameRunName(run, text, capacity);
-    if (base::succeeded(hr)) shortForm(text, capacity);
+    if (base::succeeded(hr))
+        base::ignoreResult(shortForm(text, capacity), "no answer to a failure is decided here yet; kept as it was");
     return hr;
 }
 
@@ -557,7 +560,7 @@ HRESULT CPK5FCRoadImpl::getNameRunUnit(int run, CPSmartPtr<CPAdminUnitAlike>* ou
 HRESULT CPK5FCRoadImpl::getNumberRunText(int run, char16_t* text, unsigned capacity) {
     const SPFCRoadRun* r = runAt(m_runsBuilt, m_numberRuns, run);
     if (r == nullptr) {
-        readText(0, text, capacity);
+        base::ignoreResult(readText(0, text, capacity), "a value that is missing keeps its default");
         return E_FAIL;
     }
     return getElementNumber(r->firstElement, r->position, text, capacity);
@@ -613,7 +616,9 @@ HRESULT CPK5FCRoadImpl::copyNameRunAddresses(int run, SPFCAddressPoint* buffer) 
     if (r == nullptr || buffer == nullptr) return E_FAIL;
     for (int e = r->firstElement; e <= r->lastElement; ++e) {
         const int count = getElementAddressCount(e);
-        copyElementAddresses(e, buffer, count);
+        base::ignoreResult(
+            copyElementAddresses(e, buffer, count),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         buffer += count;
     }
     return S_OK;
@@ -682,7 +687,9 @@ HRESULT CPK5FCRoadImpl::copyAllAddresses(SPFCAddressPoint* buffer) {
     if (buffer == nullptr) return E_FAIL;
     for (int e = 0; e < getElementCount(); ++e) {
         const int count = getElementAddressCount(e);
-        copyElementAddresses(e, buffer, count);
+        base::ignoreResult(
+            copyElementAddresses(e, buffer, count),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         buffer += count;
     }
     return S_OK;
@@ -731,10 +738,12 @@ HRESULT CPK5FCRoadImpl::getDisplayNameEx(char16_t* text, unsigned maxLength, int
         return hr;
     }
     char16_t part[kRunTextCapacity] = {};
-    getAddressStreet(number, subNumber, part, kRunTextCapacity);
+    base::ignoreResult(getAddressStreet(number, subNumber, part, kRunTextCapacity),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     appendText(text, maxLength, part);
     for (auto get : {&CPK5FCRoadImpl::getAddressMiddleText, &CPK5FCRoadImpl::getAddressNumber}) {
-        (this->*get)(number, subNumber, part, kRunTextCapacity);
+        base::ignoreResult((this->*get)(number, subNumber, part, kRunTextCapacity),
+                           "no answer to a failure is decided here yet; kept as it was");
         if (part[0] == 0) continue;
         appendText(text, maxLength, u" ");
         appendText(text, maxLength, part);
@@ -753,11 +762,13 @@ HRESULT CPK5FCRoadImpl::getDescription(char16_t* text, unsigned maxLength) {
         written = true;
     };
     for (int run = 0; run < getNameRunCount(); ++run) {
-        getNameRunName(run, piece, kRunTextCapacity);
+        base::ignoreResult(getNameRunName(run, piece, kRunTextCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         add();
     }
     for (int run = 0; run < getNumberRunCount(); ++run) {
-        getNumberRunText(run, piece, kRunTextCapacity);
+        base::ignoreResult(getNumberRunText(run, piece, kRunTextCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         add();
     }
     return S_OK;
@@ -908,7 +919,8 @@ int CPK5FCRoadImpl::getElementPartCount(int element) {
 }
 
 int CPK5FCRoadImpl::getPartGeometries(const std::vector<SPFCRoadPart>** parts) {
-    for (int e = 0; e < getElementCount(); ++e) decodeParts(e);
+    for (int e = 0; e < getElementCount(); ++e)
+        base::ignoreResult(decodeParts(e), "no answer to a failure is decided here yet; kept as it was");
     if (parts != nullptr) *parts = &m_parts;
     return m_totalParts;
 }

@@ -138,7 +138,9 @@ HRESULT CPKVDFRegularRoadImplementation::getRouteNumbers(CPObjectArray& list) {
     std::vector<std::uint32_t> order;
     for (std::uint32_t i = 0; i < list.getSize(); ++i) {
         char16_t text[kRouteNumberTextCapacity] = {};
-        if (list[i]) list[i]->getName(text, kRouteNumberTextCapacity);
+        if (list[i])
+            base::ignoreResult(list[i]->getName(text, kRouteNumberTextCapacity),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
         texts.emplace_back(text);
         order.push_back(i);
     }

@@ -35,7 +35,7 @@ HRESULT membersAt(ByteView record, std::size_t at, data::IDObject_t owner, CPObj
     if (!count) return E_FAIL;
     out.setSize(*count);
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     for (std::uint32_t i = 0; i < *count; ++i) {
         const std::uint8_t* reference = list.at(2 + 3u * i, 3);
         if (reference == nullptr || cache == nullptr) return E_FAIL;
@@ -65,7 +65,8 @@ HRESULT CPMultiPOI::getDisplayName(char16_t* text, unsigned maxLength) {
                                                             : u"";
     out.append(title);
     CPObjectList members;
-    getMembers(members);
+    base::ignoreResult(getMembers(members),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     CPPOI* first = members.getSize() > 0 ? asPOI(members[0]) : nullptr;
     char16_t settlement[255] = {};
     if (first != nullptr && first->settlementWalk(settlement, 255)) {
@@ -79,11 +80,14 @@ HRESULT CPMultiPOI::getDescription(char16_t* text, unsigned maxLength) {
     base::CPBoundedText out(text, maxLength);
     out.append(u"Informacja zbiorcza");
     CPObjectList members;
-    getMembers(members);
+    base::ignoreResult(getMembers(members),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < members.getSize(); ++i) {
         out.append(u"\r\n____________________\r\n");
         char16_t info[255] = {};
-        if (members[i]) members[i]->getDescription(info, 255);
+        if (members[i])
+            base::ignoreResult(members[i]->getDescription(info, 255),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
         info[254] = 0;
         out.append(info);
     }
@@ -167,7 +171,7 @@ void CPK3MultiPOIImpl::decodeHeader() {
 HRESULT CPK3MultiPOIImpl::getMembers(CPObjectList& out) {
     decodeHeader();
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     const ByteView record = getRecordView();
     for (std::uint32_t i = 0; i < m_memberCount; ++i) {
         const std::uint8_t* reference = record.at(m_headerLength + 3 * static_cast<std::size_t>(i), 3);

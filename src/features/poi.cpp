@@ -67,7 +67,8 @@ HRESULT CPPOI::queryInterface(std::uint16_t classId, void** out) {
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
     } else if (classId == kClassRoadInfo) {
-        answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out);
+        base::ignoreResult(answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out),
+                           "no answer to a failure is decided here yet; kept as it was");
     } else {
         *out = nullptr;
         return E_FAIL;
@@ -111,7 +112,7 @@ HRESULT CPPOI::getSettlement(CPSmartPtr<CPAdminUnitAlike>* out) {
     getSettlementId(&id);
     if (id == data::kNullObjectId) return S_OK;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     CPSmartPtr<CPObject> object;
     if (cache == nullptr || base::failed(cache->getObject(&id, &object)) || !object) return E_FAIL;
     registerCachedRegionOfId(id);
@@ -125,7 +126,8 @@ HRESULT CPPOI::getSettlementName(char16_t* text, unsigned maxLength) {
     CPSmartPtr<CPAdminUnitAlike> unit;
     const HRESULT hr = getSettlement(&unit);
     if (unit) {
-        unit->getUnitName(text, maxLength);
+        base::ignoreResult(unit->getUnitName(text, maxLength),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
     } else if (text != nullptr && maxLength > 0) {
         text[0] = 0;
     }
@@ -139,7 +141,7 @@ HRESULT CPPOI::getLinkedObject(CPSmartPtr<CPObject>* out) {
 
 bool CPPOI::settlementWalk(char16_t* text, unsigned maxLength) {
     CPSmartPtr<CPAdminUnitAlike> unit;
-    getSettlement(&unit);
+    base::ignoreResult(getSettlement(&unit), "a miss leaves the output empty, which the lines below test");
     // Parts of settlements lie below them; a damaged chain that loops ends
     // after as many steps as there are levels.
     for (int steps = 0; unit && unit->getLevel() > kAdminLevelSettlement && steps < 16; ++steps) {
@@ -377,7 +379,8 @@ HRESULT CPPOI::getLocationObject(CPSmartPtr<CPObject>* out) {
     base::SPDRect rect;
     rect.set(at.x, at.y, at.x, at.y);
     data::CPCollectionArray collections;
-    cache->getObjectsInRect(rect, collections);
+    base::ignoreResult(cache->getObjectsInRect(rect, collections),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     int bestLevel = 0;
     for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
         data::CPObjectCollection* collection = collections[c].get();

@@ -59,7 +59,8 @@ HRESULT copyPOIValues(CPPOI& from, CPPOI& to) {
     static thread_local char16_t buffer[kCopyCapacity];
     for (const Text& text : texts) {
         buffer[0] = 0;
-        (from.*text.get)(buffer, kCopyCapacity);
+        base::ignoreResult((from.*text.get)(buffer, kCopyCapacity),
+                           "no answer to a failure is decided here yet; kept as it was");
         if (base::failed((to.*text.set)(buffer))) return E_FAIL;
     }
     kernel::SPObjectRef road;
@@ -90,7 +91,8 @@ HRESULT CPKVDFRegularPOIImplementation::queryInterface(std::uint16_t classId, vo
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
     } else if (classId == kClassRoadInfo) {
-        answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out);
+        base::ignoreResult(answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out),
+                           "no answer to a failure is decided here yet; kept as it was");
     } else {
         return E_FAIL;
     }
@@ -188,7 +190,7 @@ HRESULT CPKVDFRegularPOIImplementation::getLinkedObject(CPSmartPtr<CPObject>* ou
     if (value == 0) return S_OK;
     const data::IDObject_t id = (value << 8) | static_cast<std::uint32_t>(data::fileIndexOf(m_id));
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     if (cache == nullptr || base::failed(cache->getObject(&id, out))) *out = nullptr;
     return S_OK;
 }
@@ -247,10 +249,10 @@ int CPKVDFRegularPOIImplementation::isFlagged() {
 HRESULT CPKVDFRegularPOIImplementation::makeUserCopy() {
     if (m_userCopy) return S_OK;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     if (cache == nullptr) return E_FAIL;
     CPSmartPtr<CPObject> self(static_cast<CPPOI*>(this));
-    cache->removeObject(self);
+    base::ignoreResult(cache->removeObject(self), "no answer to a failure is decided here yet; kept as it was");
     CPSmartPtr<CPObject> created;
     if (base::failed(cache->createObject(kClassUserPOI, &created, getFeatureCode(), nullptr)) || !created) {
         return E_FAIL;
@@ -333,19 +335,33 @@ HRESULT CPKVDFRegularPOIImplementation::clearFlag() {
 HRESULT registerPOIClasses() {
     data::CPObjectCache* cache = nullptr;
     if (base::failed(data::getObjectCache(&cache)) || cache == nullptr) return E_FAIL;
-    cache->registerImplementationClass(
-        &CPKVDFRegularPOIImplementation::CPKVDFRegularPOIImplementationClass::instance());
-    cache->registerImplementationClass(&CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance());
-    cache->registerImplementationClass(&CPK3POIImpl::CPK3POIImplClass::instance());
-    cache->registerImplementationClass(&CPKVDFMultiPOIImplementation::CPKVDFMultiPOIImplementationClass::instance());
-    cache->registerImplementationClass(
-        &CPKVDFPDAMultiPOIImplementation::CPKVDFPDAMultiPOIImplementationClass::instance());
-    cache->registerImplementationClass(&CPK3MultiPOIImpl::CPK3MultiPOIImplClass::instance());
-    cache->registerImplementationClass(&CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance());
-    cache->registerImplementationClass(&CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance());
-    cache->registerImplementationClass(&CPK3AdminUnitImpl::CPK3AdminUnitImplClass::instance());
-    cache->registerImplementationClass(
-        &CPKVDFPDAAdminUnitImplementation::CPKVDFPDAAdminUnitImplementationClass::instance());
+    base::ignoreResult(cache->registerImplementationClass(
+                           &CPKVDFRegularPOIImplementation::CPKVDFRegularPOIImplementationClass::instance()),
+                       "each cache takes the classes of its own kind and refuses the rest");
+    base::ignoreResult(
+        cache->registerImplementationClass(&CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance()),
+        "each cache takes the classes of its own kind and refuses the rest");
+    base::ignoreResult(cache->registerImplementationClass(&CPK3POIImpl::CPK3POIImplClass::instance()),
+                       "each cache takes the classes of its own kind and refuses the rest");
+    base::ignoreResult(cache->registerImplementationClass(
+                           &CPKVDFMultiPOIImplementation::CPKVDFMultiPOIImplementationClass::instance()),
+                       "each cache takes the classes of its own kind and refuses the rest");
+    base::ignoreResult(cache->registerImplementationClass(
+                           &CPKVDFPDAMultiPOIImplementation::CPKVDFPDAMultiPOIImplementationClass::instance()),
+                       "each cache takes the classes of its own kind and refuses the rest");
+    base::ignoreResult(cache->registerImplementationClass(&CPK3MultiPOIImpl::CPK3MultiPOIImplClass::instance()),
+                       "each cache takes the classes of its own kind and refuses the rest");
+    base::ignoreResult(cache->registerImplementationClass(
+                           &CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance()),
+                       "each cache takes the classes of its own kind and refuses the rest");
+    base::ignoreResult(cache->registerImplementationClass(
+                           &CPKVDFAdminUnitImplementation::CPKVDFAdminUnitImplementationClass::instance()),
+                       "each cache takes the classes of its own kind and refuses the rest");
+    base::ignoreResult(cache->registerImplementationClass(&CPK3AdminUnitImpl::CPK3AdminUnitImplClass::instance()),
+                       "each cache takes the classes of its own kind and refuses the rest");
+    base::ignoreResult(cache->registerImplementationClass(
+                           &CPKVDFPDAAdminUnitImplementation::CPKVDFPDAAdminUnitImplementationClass::instance()),
+                       "each cache takes the classes of its own kind and refuses the rest");
     return S_OK;
 }
 
@@ -395,7 +411,8 @@ const SPK3POIRecord& CPK3POIImpl::getDecoded() {
     decodeOnce(m_decoded, [this] {
         // A record cut short keeps what was read before its end.
         SPK3POIRecord values;
-        values.decode(getRecordView(), static_cast<std::uint8_t>(data::fileIndexOf(m_id)));
+        base::ignoreResult(values.decode(getRecordView(), static_cast<std::uint8_t>(data::fileIndexOf(m_id))),
+                           "no answer to a failure is decided here yet; kept as it was");
         m_values = values;
     });
     return m_values;

@@ -124,13 +124,16 @@ HRESULT CPRoad::queryInterface(std::uint16_t classId, void** out) {
 
 CPObjectArray CPRoad::routeNumbersToWrite() {
     CPObjectArray numbers;
-    getRouteNumbers(numbers);
+    base::ignoreResult(getRouteNumbers(numbers),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     if (!roadTexts().sortsNumbers) return numbers;
     std::vector<SPRouteNumberSortItem> keys;
     std::vector<std::uint32_t> order;
     for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
         char16_t key[kSortKeyCapacity] = {};
-        if (numbers[i]) numbers[i]->getName(key, kSortKeyCapacity);
+        if (numbers[i])
+            base::ignoreResult(numbers[i]->getName(key, kSortKeyCapacity),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
         keys.push_back(SPRouteNumberSortItem::fromText(key));
         order.push_back(i);
     }
@@ -221,7 +224,8 @@ HRESULT CPRoad::getDescription(char16_t* text, unsigned maxLength) {
     CPSmartPtr<CPObject> name;
     if (base::succeeded(getRoadName(&name)) && name) {
         piece[0] = 0;
-        name->getName(piece, kNumberCapacity);
+        base::ignoreResult(name->getName(piece, kNumberCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         appendText(text, maxLength, piece);
         written = true;
     }
@@ -282,7 +286,8 @@ HRESULT CPRoad::getNearestRoadElement(CPSmartPtr<CPRoad>* road) {
     if (line == nullptr || base::failed(line->getLength(&length))) return S_OK;
     const double half = length / 2.0;
     if (base::failed(line->getPointAtDistance(&half, &middle))) return S_OK;
-    findNearestRoadElement(middle.getPoint()->x, middle.getPoint()->y, road, nullptr, kRoadModeAny);
+    base::ignoreResult(findNearestRoadElement(middle.getPoint()->x, middle.getPoint()->y, road, nullptr, kRoadModeAny),
+                       "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 

@@ -113,7 +113,7 @@ CPSmartPtr<CPObject> CPAggregateMembers::fetchMember(int index) {
     if (id == data::kNullObjectId) return {};
     registerCachedRegionOfId(id);
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     CPSmartPtr<CPObject> member;
     if (cache == nullptr || base::failed(cache->getObject(&id, &member))) return {};
     return member;

@@ -220,7 +220,8 @@ public:
     geometry::CPGeometry* getGeometry() override { return nullptr; }
     /// From the region's object table.
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        data::CPK3AggregateImpl::getBounds(min, max);
+        base::ignoreResult(data::CPK3AggregateImpl::getBounds(min, max),
+                           "no answer to a failure is decided here yet; kept as it was");
         return base::S_OK;
     }
     int getMemberCount() override { return this->memberCount(); }

@@ -55,7 +55,8 @@ CPSmartPtr<CPAdminUnitAlike> parentOf(CPAdminUnitAlike& unit) {
 // settlement in brackets; false when nothing was written.
 bool writePlace(CPRoadName& name, char16_t* text, unsigned maxLength) {
     CPObjectArray roads;
-    name.getRoads(roads);
+    base::ignoreResult(name.getRoads(roads),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     if (roads.getSize() == 0 || !roads[0]) return false;
     CPRoad* road = asRoad(roads[0].get());
     if (road == nullptr) return false;
@@ -170,7 +171,8 @@ HRESULT CPRoadName::getNearestRoadElement(CPSmartPtr<CPRoad>* road) {
     if (road == nullptr) return S_OK;
     *road = nullptr;
     CPObjectArray roads;
-    getRoads(roads);
+    base::ignoreResult(getRoads(roads),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
         if (CPRoad* first = asRoad(roads[i].get())) {
             *road = CPSmartPtr<CPRoad>(first);
@@ -184,7 +186,8 @@ HRESULT CPRoadName::getNearestRoadElementFrom(const geometry::SPFPoint* from, CP
                                               geometry::SPFPoint* onRoad, geometry::SPFPoint* reference) {
     if (road != nullptr) *road = nullptr;
     CPObjectArray roads;
-    getRoads(roads);
+    base::ignoreResult(getRoads(roads),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     std::vector<CPRoad*> lines;
     for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
         if (CPRoad* member = asRoad(roads[i].get())) lines.push_back(member);
@@ -301,7 +304,7 @@ struct HouseNumberMatch {
         data::IDObject_t roadId = data::kNullObjectId;
         road.getId(&roadId);
         point->setRoadId(roadId);
-        cache->addObject(created);
+        base::ignoreResult(cache->addObject(created), "no answer to a failure is decided here yet; kept as it was");
         results.add(created);
         return true;
     }
@@ -309,9 +312,11 @@ struct HouseNumberMatch {
     std::u16string streetText(bool full) {
         char16_t text[kNumberingCapacity] = {};
         if (full) {
-            name.getDisplayName(text, kNumberingCapacity);
+            base::ignoreResult(name.getDisplayName(text, kNumberingCapacity),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
         } else {
-            name.getName(text, kNumberingCapacity);
+            base::ignoreResult(name.getName(text, kNumberingCapacity),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
         }
         return text;
     }
@@ -382,7 +387,8 @@ struct HouseNumberMatch {
 HRESULT CPRoadName::findHouseNumber(const char16_t* houseNumber, CPObjectArray& results) {
     if (!hasDataFileCache()) return base::E_POINTER;
     CPObjectArray roads;
-    getRoads(roads);
+    base::ignoreResult(getRoads(roads),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     if (roads.getSize() == 0) return E_FAIL;
     const std::u16string_view request = houseNumber != nullptr ? houseNumber : u"";
     const auto slash = request.find(u'/');

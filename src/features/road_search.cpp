@@ -298,7 +298,8 @@ HRESULT findAreaAtPoint(int x, int y, CPSmartPtr<CPObject>* out, double* distanc
     CPSmartPtr<CPObject> nearest, containing;
     data::CPCollectionArray collections;
     const double h = cache->metersToUnits(100.0);
-    cache->getObjectsByLayer(flavour.areaLayerMask, squareAround(x, y, h), collections);
+    base::ignoreResult(cache->getObjectsByLayer(flavour.areaLayerMask, squareAround(x, y, h), collections),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     const geometry::CPPointGeometry from(x, y);
     for (std::uint32_t c = 0; c < collections.getSize() && !containing; ++c) {
         data::CPObjectCollection* collection = collections[c].get();
@@ -322,7 +323,8 @@ HRESULT findAreaAtPoint(int x, int y, CPSmartPtr<CPObject>* out, double* distanc
             double d = 0.0;
             if (base::failed(geometry::geometryDistance(&from, shape, &d))) continue;
             int holds = 0;
-            shape->contains(&from, &holds);
+            base::ignoreResult(shape->contains(&from, &holds),
+                               "no answer to a failure is decided here yet; kept as it was");
             if (d < best) {
                 best = d;
                 nearest = object;

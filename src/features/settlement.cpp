@@ -52,7 +52,9 @@ HRESULT answerSettlement(CPSettlement* settlement, data::CPObjectImplementation*
                                          kClassSettlement, kClassAdminUnitAlike})) {
         *out = static_cast<CPAdminUnitAlike*>(settlement);
     } else if (classId == kClassRoadInfo) {
-        answerRoadInfo(static_cast<IPRoadInfo*>(settlement), static_cast<IPWholeRoadInfo*>(settlement), out);
+        base::ignoreResult(
+            answerRoadInfo(static_cast<IPRoadInfo*>(settlement), static_cast<IPWholeRoadInfo*>(settlement), out),
+            "no answer to a failure is decided here yet; kept as it was");
     } else {
         *out = nullptr;
         return E_FAIL;
@@ -121,7 +123,7 @@ HRESULT CPSettlement::getParent(CPSmartPtr<CPObject>* out) {
     const data::IDObject_t id = getParentId();
     if (id == data::kNullObjectId) return E_FAIL;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     CPSmartPtr<CPObject> parent;
     if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
     CPAdminUnitAlike* unit = asAdminUnitAlike(parent.get());

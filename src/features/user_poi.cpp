@@ -112,7 +112,8 @@ HRESULT CPRWRegularPOIImplementation::queryInterface(std::uint16_t classId, void
     } else if (classId == kClassSearchable) {
         *out = static_cast<IPSearchable*>(this);
     } else if (classId == kClassRoadInfo) {
-        answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out);
+        base::ignoreResult(answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out),
+                           "no answer to a failure is decided here yet; kept as it was");
     } else {
         return E_FAIL;
     }
@@ -175,8 +176,12 @@ HRESULT CPRWRegularPOIImplementation::setGeometry(geometry::CPPointGeometry* geo
         delete m_geometry;
         m_geometry = geometry;
     }
-    m_geometry->getX(&m_x);
-    m_geometry->getY(&m_y);
+    base::ignoreResult(
+        m_geometry->getX(&m_x),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        m_geometry->getY(&m_y),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     notifyModified();
     return S_OK;
 }
@@ -255,7 +260,7 @@ HRESULT CPRWRegularPOIImplementation::serialize(base::CPArchive& archive) {
     HRESULT hr = CPRWObjectImplementation::serialize(archive);
     if (base::failed(hr)) return hr;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     CPSmartPtr<base::CPSpatialReferenceSystem> current = cache ? cache->getSpatialReferenceSystem() : nullptr;
     const base::CPString empty;
     if (archive.isStoring()) {
@@ -281,12 +286,18 @@ HRESULT CPRWRegularPOIImplementation::serialize(base::CPArchive& archive) {
     if (!point) return E_FAIL;
     if (stored && current && stored->getUnitSize() != current->getUnitSize()) {
         CPSmartPtr<base::CPSpatialConverter> converter = base::createScaleOnlyConverter(stored, current);
-        if (converter) point->transform(converter);
+        if (converter)
+            base::ignoreResult(point->transform(converter),
+                               "no answer to a failure is decided here yet; kept as it was");
     }
     delete m_geometry;
     m_geometry = point.release();
-    m_geometry->getX(&m_x);
-    m_geometry->getY(&m_y);
+    base::ignoreResult(
+        m_geometry->getX(&m_x),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        m_geometry->getY(&m_y),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     base::CPString dropped;
     archive >> m_name >> dropped >> m_alternateName >> m_street >> m_streetNumber >> m_postcode >> m_comment;
     std::uint8_t roadFile[16];

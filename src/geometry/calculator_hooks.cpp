@@ -37,8 +37,12 @@ HRESULT pointDistance(const CPPointGeometry& p, const CPGeometry& g, double* out
     case kClassCircle: {
         const auto& circle = static_cast<const CPCircleGeometry&>(g);
         int cx = 0, cy = 0, r = 0;
-        circle.getCentre(&cx, &cy);
-        circle.getRadius(&r);
+        base::ignoreResult(
+            circle.getCentre(&cx, &cy),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        base::ignoreResult(
+            circle.getRadius(&r),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         *out = std::fabs(distanceD(*p.getPoint(), CPPOINT{cx, cy}) - r);
         return base::S_OK;
     }

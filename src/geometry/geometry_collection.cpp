@@ -9,7 +9,7 @@ namespace geometry {
 using base::failed;
 using base::S_OK;
 
-CPGeometryCollection::~CPGeometryCollection() { clear(); }
+CPGeometryCollection::~CPGeometryCollection() { base::ignoreResult(clear(), "emptying cannot fail"); }
 
 SPGeometryNode* CPGeometryCollection::tail() const {
     SPGeometryNode* n = m_pCursor ? m_pCursor : m_pHead;
@@ -367,7 +367,7 @@ HRESULT CPGeometryCollection::moveTo(CPGeometryCollection* target) {
         const HRESULT hr = target->attachGeometry(g);
         if (failed(hr)) {
             // The member stays with this collection rather than being lost.
-            linkAtFront(g);
+            base::ignoreResult(linkAtFront(g), "no answer to a failure is decided here yet; kept as it was");
             return hr;
         }
     }
@@ -390,10 +390,12 @@ HRESULT CPGeometryCollection::clear() {
 
 CPGeometryCollection* CPGeometryCollection::assign(CPGeometryCollection* other) {
     if (other == this) return this;
-    clear();
+    base::ignoreResult(clear(), "emptying cannot fail");
     if (!other) return this;
     CPGeometry* g = nullptr;
-    for (other->first(&g); g; other->next(&g)) appendGeometry(g);
+    for (base::ignoreResult(other->first(&g), "a null piece ends the walk"); g;
+         base::ignoreResult(other->next(&g), "a null piece ends the walk"))
+        base::ignoreResult(appendGeometry(g), "fails only for a missing point or when memory runs out");
     return this;
 }
 

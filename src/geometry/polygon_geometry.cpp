@@ -56,7 +56,7 @@ CPPolygonGeometry* createPolygon(const CPPOINT* points, const int* ringCounts, u
         offset += static_cast<uint32_t>(n);
         if (!ring) continue;
         CPGeometryCollection* rings = nullptr;
-        polygon->getRings(&rings);
+        base::ignoreResult(polygon->getRings(&rings), "no answer to a failure is decided here yet; kept as it was");
         if (failed(rings->attachGeometry(ring))) delete ring;
     }
     return polygon;
@@ -131,7 +131,7 @@ int CPPolygonGeometry::intersectsRect(const base::SPDRect* rect) const {
     const CPPOINT corner{truncToInt(rect->right), truncToInt(rect->bottom)};
     int inside = 0;
     bool meets = false;
-    m_rings.forEach([&](CPGeometry* ring) {
+    base::ignoreResult(m_rings.forEach([&](CPGeometry* ring) {
         if (ring->getGeometryType() != kClassPolyline) return S_OK;
         const auto* line = static_cast<const CPPolylineGeometry*>(ring);
         if (line->intersectsRect(rect)) {
@@ -140,7 +140,8 @@ int CPPolygonGeometry::intersectsRect(const base::SPDRect* rect) const {
         }
         inside += line->containsPoint(&corner);
         return S_OK;
-    });
+    }),
+                       "no answer to a failure is decided here yet; kept as it was");
     if (meets) return 1;
     return inside & 1;
 }
@@ -170,7 +171,9 @@ HRESULT CPPolygonGeometry::isHole(const int* ringIndex, int* out) const {
     const int rings = m_rings.count();
     if (!ringIndex || *ringIndex < 0 || *ringIndex >= rings) return kGeomErrInvalidArg;
     CPGeometry* ring = nullptr;
-    m_rings.getGeometry(&ring, ringIndex);
+    base::ignoreResult(
+        m_rings.getGeometry(&ring, ringIndex),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     CPPointGeometry q;
     if (ring->getGeometryType() == kClassPolyline) {
         if (failed(static_cast<CPPolylineGeometry*>(ring)->getFirstPoint(&q))) return kGeomErrFailed;
@@ -178,8 +181,12 @@ HRESULT CPPolygonGeometry::isHole(const int* ringIndex, int* out) const {
         // A circle's first point is its top: the centre moved up by the radius.
         const auto* c = static_cast<CPCircleGeometry*>(ring);
         int cx = 0, cy = 0, r = 0;
-        c->getCentre(&cx, &cy);
-        c->getRadius(&r);
+        base::ignoreResult(
+            c->getCentre(&cx, &cy),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        base::ignoreResult(
+            c->getRadius(&r),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         q = CPPointGeometry(cx, truncToInt(static_cast<double>(cy) + r));
     } else {
         return kGeomErrFailed;
@@ -274,7 +281,8 @@ HRESULT CPPolygonGeometry::canBeRing(const CPGeometry* g, int* out) const {
         *out = 1;
     } else if (g->getGeometryType() == kClassPolyline) {
         int closed = 0;
-        static_cast<const CPPolylineGeometry*>(g)->isClosed(&closed);
+        base::ignoreResult(static_cast<const CPPolylineGeometry*>(g)->isClosed(&closed),
+                           "a miss leaves the output empty, which the lines below test");
         *out = closed ? 1 : 0;
     }
     return S_OK;
@@ -282,7 +290,7 @@ HRESULT CPPolygonGeometry::canBeRing(const CPGeometry* g, int* out) const {
 
 HRESULT CPPolygonGeometry::insertRings(const CPGeometry* g, const int* index) {
     int ok = 0;
-    canBeRing(g, &ok);
+    base::ignoreResult(canBeRing(g, &ok), "a miss leaves the output empty, which the lines below test");
     if (!ok || !index || *index < 0) return kGeomErrInvalidArg;
     if (g->getGeometryType() == kClassPolyline) return failed(m_rings.insertGeometry(g, index)) ? kGeomErrFailed : S_OK;
     const auto* polygon = static_cast<const CPPolygonGeometry*>(g);
@@ -296,7 +304,7 @@ HRESULT CPPolygonGeometry::insertRings(const CPGeometry* g, const int* index) {
 
 HRESULT CPPolygonGeometry::appendRings(const CPGeometry* g) {
     int ok = 0;
-    canBeRing(g, &ok);
+    base::ignoreResult(canBeRing(g, &ok), "a miss leaves the output empty, which the lines below test");
     if (!ok) return kGeomErrInvalidArg;
     if (g->getGeometryType() == kClassPolyline) return failed(m_rings.appendGeometry(g)) ? kGeomErrFailed : S_OK;
     const auto* polygon = static_cast<const CPPolygonGeometry*>(g);

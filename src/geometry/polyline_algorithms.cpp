@@ -27,8 +27,8 @@ namespace {
 
 CPPolylineGeometry segmentLine(const CPPOINT& a, const CPPOINT& b) {
     CPPolylineGeometry line;
-    line.addPoint(&a);
-    line.addPoint(&b);
+    base::ignoreResult(line.addPoint(&a), "fails only for a missing point or when memory runs out");
+    base::ignoreResult(line.addPoint(&b), "fails only for a missing point or when memory runs out");
     return line;
 }
 
@@ -49,7 +49,7 @@ HRESULT CPPolylineGeometry::getNearestPoint(const CPPointGeometry* p, CPPointGeo
     if (!p) return kGeomErrInvalidArg;
     if (m_nPoints == 0) return kGeomErrFailed;
     CPPointGeometry v;
-    getNearestVertex(p, &v);
+    base::ignoreResult(getNearestVertex(p, &v), "no answer to a failure is decided here yet; kept as it was");
     CPPointGeometry f;
     const HRESULT hr = getNearestFoot(p, &f, 301);
     if (failed(hr) && hr != kGeomErrNoFoot) return hr;
@@ -163,7 +163,9 @@ HRESULT CPPolylineGeometry::getPositionAlong(const CPPointGeometry* p, float* di
     CPPointGeometry q;
     const HRESULT hr = getNearestPoint(p, &q);
     if (failed(hr)) {
-        getSide(p, side);
+        base::ignoreResult(
+            getSide(p, side),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         return hr;
     }
     if (m_nPoints < 2) return kGeomErrFailed;
@@ -173,7 +175,9 @@ HRESULT CPPolylineGeometry::getPositionAlong(const CPPointGeometry* p, float* di
         const CPPOINT& b = m_pPoints[i];
         const CPPolylineGeometry seg = segmentLine(a, b);
         int on = 0;
-        seg.isPointOnLine(&q, &on);
+        base::ignoreResult(
+            seg.isPointOnLine(&q, &on),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         if (on) {
             *distance = acc + flen(*q.getPoint(), a);
             *side = leftOf(a, b, *p->getPoint()) ? 1 : 0;
@@ -217,9 +221,11 @@ HRESULT CPPolylineGeometry::getNearestSegment(const CPGeometry* g, CPPolylineGeo
             bestIndex = i;
         }
     }
-    segment->clear();
-    segment->addPoint(&m_pPoints[bestIndex - 1]);
-    segment->addPoint(&m_pPoints[bestIndex]);
+    base::ignoreResult(segment->clear(), "emptying cannot fail");
+    base::ignoreResult(segment->addPoint(&m_pPoints[bestIndex - 1]),
+                       "fails only for a missing point or when memory runs out");
+    base::ignoreResult(segment->addPoint(&m_pPoints[bestIndex]),
+                       "fails only for a missing point or when memory runs out");
     *distance = best;
     return S_OK;
 }
@@ -423,11 +429,14 @@ HRESULT CPPolylineGeometry::getSelfIntersections(CPGeometryCollection** out) con
             }
             if (!hit) continue;
             bool known = false;
-            found->forEach([&](CPGeometry* g) {
+            base::ignoreResult(found->forEach([&](CPGeometry* g) {
                 if (static_cast<CPPointGeometry*>(g)->isNear(&at)) known = true;
                 return S_OK;
-            });
-            if (!known) found->prependGeometry(&at);
+            }),
+                               "no answer to a failure is decided here yet; kept as it was");
+            if (!known)
+                base::ignoreResult(found->prependGeometry(&at),
+                                   "fails only for a missing point or when memory runs out");
         }
     if (found->empty()) {
         delete found;
@@ -443,18 +452,23 @@ HRESULT CPPolylineGeometry::splitAt(const CPPointGeometry* p, CPPolylineGeometry
     if (!p) return kGeomErrInvalidArg;
     if (m_nPoints < 2) return kGeomErrFailed;
     for (uint32_t k = 0; k + 1 < m_nPoints; ++k) {
-        before->addPoint(&m_pPoints[k]);
+        base::ignoreResult(before->addPoint(&m_pPoints[k]), "fails only for a missing point or when memory runs out");
         const CPPolylineGeometry seg = segmentLine(m_pPoints[k], m_pPoints[k + 1]);
         int on = 0;
-        seg.isPointOnLine(p, &on);
+        base::ignoreResult(
+            seg.isPointOnLine(p, &on),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         if (on) {
-            before->addPoint(p);
-            after->addPoint(p);
-            for (uint32_t i = k + 1; i < m_nPoints; ++i) after->addPoint(&m_pPoints[i]);
+            base::ignoreResult(before->addPoint(p), "fails only for a missing point or when memory runs out");
+            base::ignoreResult(after->addPoint(p), "fails only for a missing point or when memory runs out");
+            for (uint32_t i = k + 1; i < m_nPoints; ++i)
+                base::ignoreResult(after->addPoint(&m_pPoints[i]),
+                                   "fails only for a missing point or when memory runs out");
             return S_OK;
         }
     }
-    before->addPoint(&m_pPoints[m_nPoints - 1]);
+    base::ignoreResult(before->addPoint(&m_pPoints[m_nPoints - 1]),
+                       "fails only for a missing point or when memory runs out");
     return S_OK;
 }
 
@@ -464,8 +478,8 @@ HRESULT CPPolylineGeometry::splitAtNearest(const CPPointGeometry* p, CPPolylineG
     if (!p) return kGeomErrInvalidArg;
     if (m_nPoints == 0) return kGeomErrFailed;
     *singlePointPart = 0;
-    before->clear();
-    after->clear();
+    base::ignoreResult(before->clear(), "emptying cannot fail");
+    base::ignoreResult(after->clear(), "emptying cannot fail");
     CPPOINT q;
     float d2 = 0;
     const int k = nearestPointOnPolylineF(*p->getPoint(), m_pPoints, static_cast<int>(m_nPoints), &q, &d2);
@@ -516,7 +530,9 @@ HRESULT CPPolylineGeometry::simplify(CPPolylineGeometry* out, double tolerance) 
             const CPPointGeometry pa(a), pb(b), pc(c);
             // A spike whose ends coincide, or a run of coinciding points, is kept.
             int degenerate = 0;
-            sameSegment(pa, pb, pb, pc, &degenerate);
+            base::ignoreResult(
+                sameSegment(pa, pb, pb, pc, &degenerate),
+                "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
             double d = 0;
             const CPPolylineGeometry ac = segmentLine(a, c);
             if (failed(pointDistance(pb, ac, &d))) return kGeomErrFailed;
@@ -564,7 +580,8 @@ HRESULT CPPolylineGeometry::getDistanceToTail(const CPGeometry* g, const int* n,
     if (*n <= 0) return geometryDistance(g, this, out);
     const uint32_t from = std::min<uint32_t>(static_cast<uint32_t>(*n), m_nPoints) - 1;
     CPPolylineGeometry tail;
-    for (uint32_t i = m_nPoints; i > from; --i) tail.addPoint(&m_pPoints[i - 1]);
+    for (uint32_t i = m_nPoints; i > from; --i)
+        base::ignoreResult(tail.addPoint(&m_pPoints[i - 1]), "fails only for a missing point or when memory runs out");
     return geometryDistance(g, &tail, out);
 }
 
@@ -631,9 +648,9 @@ HRESULT CPPolylineGeometry::clipToRect(const CPPointGeometry* corner1, const CPP
             const double sMinY = std::min(a.y, b.y), sMaxY = std::max(a.y, b.y);
             if (sMaxX < r.minX || sMinX > r.maxX || sMaxY < r.minY || sMinY > r.maxY) continue;
             if (clipSegmentToRect(&a, outcode(a, edges), &b, outcode(b, edges), edges)) {
-                out->clear();
-                out->addPoint(&a);
-                out->addPoint(&b);
+                base::ignoreResult(out->clear(), "emptying cannot fail");
+                base::ignoreResult(out->addPoint(&a), "fails only for a missing point or when memory runs out");
+                base::ignoreResult(out->addPoint(&b), "fails only for a missing point or when memory runs out");
                 return S_OK;
             }
         }
@@ -650,7 +667,7 @@ HRESULT CPPolylineGeometry::clipToRect(const CPPointGeometry* corner1, const CPP
     if (failed(out->setPointCount(static_cast<uint32_t>(pts.size())))) return kGeomErrNoMemory;
     for (size_t i = 0; i < pts.size(); ++i) {
         const int index = static_cast<int>(i) + 1;
-        out->setPointAt(&pts[i], &index);
+        base::ignoreResult(out->setPointAt(&pts[i], &index), "fails only for a missing point or when memory runs out");
     }
     return S_OK;
 }
@@ -682,21 +699,27 @@ HRESULT CPPolylineGeometry::findCrossing(const CPPointGeometry* a, const CPPoint
         if (failed(hr)) return hr;
         skip = true;
         CPGeometry* g = nullptr;
-        found.getFirstGeometry(&g);
+        base::ignoreResult(found.getFirstGeometry(&g), "a miss leaves the output empty, which the lines below test");
         if (!g) continue;
         double d = 0;
         CPPointGeometry first, second;
         bool pair = false;
         if (g->getGeometryType() == kClassPoint) {
             first = *static_cast<CPPointGeometry*>(g);
-            a->getDistance(&first, &d);
+            base::ignoreResult(
+                a->getDistance(&first, &d),
+                "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         } else if (g->getGeometryType() == kClassPolyline &&
                    static_cast<CPPolylineGeometry*>(g)->getPointCount() == 2) {
             const auto* piece = static_cast<CPPolylineGeometry*>(g);
             CPPointGeometry e0(piece->at(0)), e1(piece->at(1));
             double d0 = 0, d1 = 0;
-            a->getDistance(&e0, &d0);
-            a->getDistance(&e1, &d1);
+            base::ignoreResult(
+                a->getDistance(&e0, &d0),
+                "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+            base::ignoreResult(
+                a->getDistance(&e1, &d1),
+                "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
             first = d1 < d0 ? e1 : e0;
             second = d1 < d0 ? e0 : e1;
             d = std::min(d0, d1);
@@ -713,9 +736,10 @@ HRESULT CPPolylineGeometry::findCrossing(const CPPointGeometry* a, const CPPoint
         }
     }
     if (bestIndex == 0) return kGeomErrNoCommon;
-    out->clear();
-    out->appendGeometry(&bestA);
-    if (bestIsPair) out->appendGeometry(&bestB);
+    base::ignoreResult(out->clear(), "emptying cannot fail");
+    base::ignoreResult(out->appendGeometry(&bestA), "fails only for a missing point or when memory runs out");
+    if (bestIsPair)
+        base::ignoreResult(out->appendGeometry(&bestB), "fails only for a missing point or when memory runs out");
     *nextIndex = bestIndex;
     return S_OK;
 }
@@ -731,18 +755,21 @@ double gap(const CPPOINT& a, const CPPOINT& b) { return distanceD(a, b); }
 // The point `units` along the segment from a toward b.
 CPPOINT stepAlong(const CPPOINT& a, const CPPOINT& b, double units) {
     CPPolylineGeometry seg;
-    seg.addPoint(&a);
-    seg.addPoint(&b);
+    base::ignoreResult(seg.addPoint(&a), "fails only for a missing point or when memory runs out");
+    base::ignoreResult(seg.addPoint(&b), "fails only for a missing point or when memory runs out");
     CPPointGeometry out(a);
-    seg.getPointAtDistance(&units, &out);
+    base::ignoreResult(seg.getPointAtDistance(&units, &out),
+                       "no answer to a failure is decided here yet; kept as it was");
     return *out.getPoint();
 }
 
 void appendAll(const CPGeometryCollection& points, CPPolylineGeometry* out) {
-    points.forEach([&](CPGeometry* g) {
-        out->addPoint(static_cast<CPPointGeometry*>(g));
+    base::ignoreResult(points.forEach([&](CPGeometry* g) {
+        base::ignoreResult(out->addPoint(static_cast<CPPointGeometry*>(g)),
+                           "fails only for a missing point or when memory runs out");
         return S_OK;
-    });
+    }),
+                       "no answer to a failure is decided here yet; kept as it was");
 }
 
 CPPOINT lastOf(const CPPolylineGeometry& l) { return l.at(l.getPointCount() - 1); }
@@ -754,8 +781,8 @@ HRESULT CPPolylineGeometry::traceAlong(const CPPolylineGeometry* other, CPPolyli
     if (!other || other->m_nPoints == 0 || m_nPoints == 0) return kGeomErrFailed;
     const CPPolylineGeometry w(*other);
     const uint32_t n = m_nPoints, m = w.m_nPoints;
-    out->clear();
-    out->addPoint(&m_pPoints[0]);
+    base::ignoreResult(out->clear(), "emptying cannot fail");
+    base::ignoreResult(out->addPoint(&m_pPoints[0]), "fails only for a missing point or when memory runs out");
     CPPOINT c = m_pPoints[0];
     uint32_t i = 0;
     bool justBack = false, endedOnSwitch = false;
@@ -766,7 +793,7 @@ HRESULT CPPolylineGeometry::traceAlong(const CPPolylineGeometry* other, CPPolyli
         c = m_pPoints[++i];
         while (gap(b, c) <= 2 && i + 1 < n) c = m_pPoints[++i];
         if (gap(b, c) <= 2) {
-            out->addPoint(&c);
+            base::ignoreResult(out->addPoint(&c), "fails only for a missing point or when memory runs out");
             break;
         }
         if (justBack) b = stepAlong(b, c, 2);
@@ -776,7 +803,7 @@ HRESULT CPPolylineGeometry::traceAlong(const CPPolylineGeometry* other, CPPolyli
         const CPPointGeometry pb(b), pc(c);
         HRESULT hr = w.findCrossing(&pb, &pc, &start, &crossing, &next, nullptr);
         if (hr == kGeomErrNoCommon) {
-            out->addPoint(&c);
+            base::ignoreResult(out->addPoint(&c), "fails only for a missing point or when memory runs out");
             continue;
         }
         if (failed(hr)) return hr;
@@ -788,7 +815,7 @@ HRESULT CPPolylineGeometry::traceAlong(const CPPolylineGeometry* other, CPPolyli
             CPPOINT cur = w.at(wi - 1);
             while (gap(prev, cur) < 2 && wi < m) cur = w.at(wi++);
             if (gap(prev, cur) < 2) {
-                out->addPoint(&cur);
+                base::ignoreResult(out->addPoint(&cur), "fails only for a missing point or when memory runs out");
                 break;
             }
             const CPPOINT from = afterSwitch ? stepAlong(prev, cur, 3) : prev;
@@ -805,7 +832,7 @@ HRESULT CPPolylineGeometry::traceAlong(const CPPolylineGeometry* other, CPPolyli
                 break;
             }
             if (hr != kGeomErrNoCommon) return hr;
-            out->addPoint(&cur);
+            base::ignoreResult(out->addPoint(&cur), "fails only for a missing point or when memory runs out");
             prev = cur;
         }
         if (!back) {
@@ -813,7 +840,8 @@ HRESULT CPPolylineGeometry::traceAlong(const CPPolylineGeometry* other, CPPolyli
             break;
         }
     }
-    if (endedOnSwitch) out->addPoint(&m_pPoints[n - 1]);
+    if (endedOnSwitch)
+        base::ignoreResult(out->addPoint(&m_pPoints[n - 1]), "fails only for a missing point or when memory runs out");
     return S_OK;
 }
 

@@ -89,7 +89,8 @@ float CPPolylineGeometry::getLength() const {
 
 void CPPolylineGeometry::computeBounds() const {
     if (m_bBoundsValid || m_nPoints == 0) return;
-    getPointsBounds(m_pPoints, static_cast<int>(m_nPoints), &m_ptMin, &m_ptMax);
+    base::ignoreResult(getPointsBounds(m_pPoints, static_cast<int>(m_nPoints), &m_ptMin, &m_ptMax),
+                       "no answer to a failure is decided here yet; kept as it was");
     m_bBoundsValid = true;
 }
 

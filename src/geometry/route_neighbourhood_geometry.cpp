@@ -80,10 +80,11 @@ HRESULT joinConnectedLines(CPGeometryCollection* lines) {
     if (!lines || lines->empty()) return kGeomErrInvalidArg;
     if (geometryCalculatorHooks().joinConnectedLines) return geometryCalculatorHooks().joinConnectedLines(lines);
     bool badMember = false;
-    lines->forEach([&](CPGeometry* g) {
+    base::ignoreResult(lines->forEach([&](CPGeometry* g) {
         if (g->getGeometryType() != kClassPolyline) badMember = true;
         return S_OK;
-    });
+    }),
+                       "no answer to a failure is decided here yet; kept as it was");
     if (badMember) return kGeomErrInvalidArg;
     for (bool joinedAny = true; joinedAny;) {
         joinedAny = false;
@@ -91,15 +92,21 @@ HRESULT joinConnectedLines(CPGeometryCollection* lines) {
         for (int i = 0; i < n && !joinedAny; ++i)
             for (int j = i + 1; j < n && !joinedAny; ++j) {
                 CPGeometry *gi = nullptr, *gj = nullptr;
-                lines->getGeometry(&gi, &i);
-                lines->getGeometry(&gj, &j);
+                base::ignoreResult(
+                    lines->getGeometry(&gi, &i),
+                    "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+                base::ignoreResult(
+                    lines->getGeometry(&gj, &j),
+                    "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
                 CPPolylineGeometry* joined = nullptr;
                 const HRESULT hr =
                     joinPair(static_cast<CPPolylineGeometry*>(gi), static_cast<CPPolylineGeometry*>(gj), &joined);
                 if (failed(hr)) return hr;
                 if (!joined) continue;
-                lines->deleteGeometry(&j);
-                lines->deleteGeometry(&i);
+                base::ignoreResult(lines->deleteGeometry(&j),
+                                   "no answer to a failure is decided here yet; kept as it was");
+                base::ignoreResult(lines->deleteGeometry(&i),
+                                   "no answer to a failure is decided here yet; kept as it was");
                 if (failed(lines->attachGeometry(joined))) {
                     delete joined;
                     return kGeomErrFailed;
@@ -143,8 +150,8 @@ HRESULT CPRouteNeighbourhoodGeometry::createEmpty(CPGeometry** out) const {
 HRESULT CPRouteNeighbourhoodGeometry::isValid(int* out) const {
     if (!out) return kGeomErrNullOutput;
     int l = 0, p = 0;
-    m_lines.isValid(&l);
-    m_points.isValid(&p);
+    base::ignoreResult(m_lines.isValid(&l), "a miss leaves the output empty, which the lines below test");
+    base::ignoreResult(m_points.isValid(&p), "a miss leaves the output empty, which the lines below test");
     *out = (m_lineRadius >= 0 && m_pointRadius >= 0 && l == 1 && p == 1) ? 1 : 0;
     return S_OK;
 }
@@ -183,7 +190,9 @@ HRESULT CPRouteNeighbourhoodGeometry::getNearestPoint(const CPPointGeometry* p, 
         CPPointGeometry q;
         if (failed(part.getNearestPoint(p, &q))) return kGeomErrFailed;
         double d = 0;
-        p->getDistance(&q, &d);
+        base::ignoreResult(
+            p->getDistance(&q, &d),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         *close = d <= static_cast<double>(radius) + 1;
         return S_OK;
     };
@@ -285,9 +294,11 @@ HRESULT CPRouteNeighbourhoodGeometry::addCleanedLine(CPGeometry* member) {
     const uint32_t n = line->getPointCount();
     if (n < 2) return kGeomErrInvalidArg;
     CPPolylineGeometry cleaned;
-    cleaned.addPoint(&line->at(0));
+    base::ignoreResult(cleaned.addPoint(&line->at(0)), "fails only for a missing point or when memory runs out");
     for (uint32_t i = 1; i < n; ++i)
-        if (!isNearPoint(line->at(i), line->at(i - 1))) cleaned.addPoint(&line->at(i));
+        if (!isNearPoint(line->at(i), line->at(i - 1)))
+            base::ignoreResult(cleaned.addPoint(&line->at(i)),
+                               "fails only for a missing point or when memory runs out");
     if (cleaned.getPointCount() < 2) return S_OK;  // a line that collapses to a point is dropped
     return failed(m_lines.appendGeometry(&cleaned)) ? kGeomErrInvalidArg : S_OK;
 }
@@ -295,12 +306,13 @@ HRESULT CPRouteNeighbourhoodGeometry::addCleanedLine(CPGeometry* member) {
 HRESULT CPRouteNeighbourhoodGeometry::setParts(CPGeometryCollection* lines, CPGeometryCollection* points,
                                                const int* lineRadius, const int* pointRadius, int firstLineForward) {
     if (!lineRadius || !pointRadius) return kGeomErrInvalidArg;
-    m_lines.clear();
-    m_points.clear();
+    base::ignoreResult(m_lines.clear(), "emptying cannot fail");
+    base::ignoreResult(m_points.clear(), "emptying cannot fail");
     dropSimplified();
     if (lines) {
         CPGeometry* first = nullptr;
-        lines->getFirstGeometry(&first);
+        base::ignoreResult(lines->getFirstGeometry(&first),
+                           "a miss leaves the output empty, which the lines below test");
         if (first && !firstLineForward) {
             if (first->getGeometryType() != kClassPolyline ||
                 failed(static_cast<CPPolylineGeometry*>(first)->reverse()))
@@ -320,8 +332,8 @@ HRESULT CPRouteNeighbourhoodGeometry::setParts(CPGeometryCollection* lines, CPGe
 HRESULT CPRouteNeighbourhoodGeometry::setPartsFromArrays(base::CPArray<CPGeometry*>* lines,
                                                          base::CPArray<CPGeometry*>* points, const int* lineRadius,
                                                          const int* pointRadius, int firstLineForward) {
-    m_lines.clear();
-    m_points.clear();
+    base::ignoreResult(m_lines.clear(), "emptying cannot fail");
+    base::ignoreResult(m_points.clear(), "emptying cannot fail");
     dropSimplified();
     if (!lineRadius || !pointRadius || *lineRadius < 0 || *pointRadius < 0) return kGeomErrInvalidArg;
     if (lines && lines->getSize() > 0) {
@@ -371,10 +383,12 @@ HRESULT CPRouteNeighbourhoodGeometry::getSegmentRect(const CPPointGeometry* a, c
     if (!out) return kGeomErrNullOutput;
     if (!a || !b) return kGeomErrInvalidArg;
     CPPolylineGeometry seg;
-    seg.addPoint(a);
-    seg.addPoint(b);
+    base::ignoreResult(seg.addPoint(a), "fails only for a missing point or when memory runs out");
+    base::ignoreResult(seg.addPoint(b), "fails only for a missing point or when memory runs out");
     double len = 0;
-    seg.getLength(&len);
+    base::ignoreResult(
+        seg.getLength(&len),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     const double zero = 0, plus = m_lineRadius, minus = -static_cast<double>(m_lineRadius);
     CPPointGeometry p1, p2, p3, p4;
     if (failed(seg.getPointAtDistance(&zero, &plus, &p1)) || failed(seg.getPointAtDistance(&zero, &minus, &p2)) ||
@@ -396,26 +410,29 @@ HRESULT CPRouteNeighbourhoodGeometry::getSegmentRings(CPGeometryCollection* out)
         CPPolylineGeometry ring;
         CPPointGeometry s0;
         if (failed(line->getPointAtDistance(&zero, &w, &s0))) return kGeomErrFailed;
-        ring.addPoint(&s0);
+        base::ignoreResult(ring.addPoint(&s0), "fails only for a missing point or when memory runs out");
         auto pass = [&](bool forward) {
             for (uint32_t k = 0; k + 1 < n; ++k) {
                 const CPPOINT& a = line->at(forward ? k : n - 1 - k);
                 const CPPOINT& b = line->at(forward ? k + 1 : n - 2 - k);
                 CPPolylineGeometry seg;
-                seg.addPoint(&a);
-                seg.addPoint(&b);
+                base::ignoreResult(seg.addPoint(&a), "fails only for a missing point or when memory runs out");
+                base::ignoreResult(seg.addPoint(&b), "fails only for a missing point or when memory runs out");
                 double len = 0;
-                seg.getLength(&len);
+                base::ignoreResult(
+                    seg.getLength(&len),
+                    "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
                 CPPointGeometry start, end;
                 if (failed(seg.getPointAtDistance(&zero, &w, &start)) || failed(seg.getPointAtDistance(&len, &w, &end)))
                     return kGeomErrFailed;
-                if (forward ? k > 0 : true) ring.addPoint(&start);
-                ring.addPoint(&end);
+                if (forward ? k > 0 : true)
+                    base::ignoreResult(ring.addPoint(&start), "fails only for a missing point or when memory runs out");
+                base::ignoreResult(ring.addPoint(&end), "fails only for a missing point or when memory runs out");
             }
             return S_OK;
         };
         if (failed(pass(true)) || failed(pass(false))) return kGeomErrFailed;
-        ring.addPoint(&s0);
+        base::ignoreResult(ring.addPoint(&s0), "fails only for a missing point or when memory runs out");
         return failed(out->appendGeometry(&ring)) ? kGeomErrFailed : S_OK;
     });
 }
@@ -552,8 +569,8 @@ HRESULT CPRouteNeighbourhoodGeometry::serialize(base::CPArchive& ar) {
             ar << static_cast<base::CPSerializableObject*>(g);
             return S_OK;
         };
-        m_lines.forEach(put);
-        m_points.forEach(put);
+        base::ignoreResult(m_lines.forEach(put), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(m_points.forEach(put), "no answer to a failure is decided here yet; kept as it was");
         ar << m_lineRadius << m_pointRadius;
         return S_OK;
     }
@@ -664,27 +681,31 @@ HRESULT CPRouteNeighbourhoodGeometry::addSide(const CPPolylineGeometry& line, bo
                 double d = 0;
                 const HRESULT hr =
                     forward ? line.getDistanceToHead(&jp, &upTo, &d) : line.getDistanceToTail(&jp, &upTo, &d);
-                if (clockwise || (base::succeeded(hr) && w - 1 <= d && d <= w + 1)) side.addPoint(&j);
+                if (clockwise || (base::succeeded(hr) && w - 1 <= d && d <= w + 1))
+                    base::ignoreResult(side.addPoint(&j), "fails only for a missing point or when memory runs out");
             }
         }
         CPPolylineGeometry seg;
-        seg.addPoint(&a);
-        seg.addPoint(&b);
+        base::ignoreResult(seg.addPoint(&a), "fails only for a missing point or when memory runs out");
+        base::ignoreResult(seg.addPoint(&b), "fails only for a missing point or when memory runs out");
         double len = 0;
-        seg.getLength(&len);
+        base::ignoreResult(
+            seg.getLength(&len),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         CPPointGeometry s1, s2;
         if (failed(seg.getPointAtDistance(&zero, &w, &s1)) || failed(seg.getPointAtDistance(&len, &w, &s2)))
             return kGeomErrFailed;
         double d1 = 0, d2 = 0;
         if (failed(pointDistance(s1, line, &d1)) || failed(pointDistance(s2, line, &d2))) return kGeomErrFailed;
-        if (k == 0 || d1 >= w - 1) side.addPoint(&s1);
+        if (k == 0 || d1 >= w - 1)
+            base::ignoreResult(side.addPoint(&s1), "fails only for a missing point or when memory runs out");
         heldBack = !(d2 >= w - 1);
         if (heldBack)
             held = s2;
         else
-            side.addPoint(&s2);
+            base::ignoreResult(side.addPoint(&s2), "fails only for a missing point or when memory runs out");
     }
-    if (heldBack) side.addPoint(&held);
+    if (heldBack) base::ignoreResult(side.addPoint(&held), "fails only for a missing point or when memory runs out");
     return failed(out->appendGeometry(&side)) ? kGeomErrFailed : S_OK;
 }
 
@@ -723,7 +744,7 @@ HRESULT CPRouteNeighbourhoodGeometry::getDistanceAlongRoute(const CPGeometry* g,
     float sum = 0;
     index = 0;
     HRESULT result = kGeomErrFailed;
-    chains.forEach([&](CPGeometry* c) {
+    base::ignoreResult(chains.forEach([&](CPGeometry* c) {
         const auto* line = static_cast<const CPPolylineGeometry*>(c);
         if (index < nearest) sum += line->getLength();
         if (index == nearest) {
@@ -734,7 +755,8 @@ HRESULT CPRouteNeighbourhoodGeometry::getDistanceAlongRoute(const CPGeometry* g,
         }
         ++index;
         return S_OK;
-    });
+    }),
+                       "no answer to a failure is decided here yet; kept as it was");
     if (failed(result)) return kGeomErrFailed;
     *out = sum;
     return S_OK;
@@ -750,9 +772,9 @@ namespace {
 // same side, the walk jumps to the crossing.
 HRESULT withoutLoops(const CPPolylineGeometry& side, CPPolylineGeometry* out) {
     const uint32_t n = side.getPointCount();
-    out->clear();
+    base::ignoreResult(out->clear(), "emptying cannot fail");
     if (n == 0) return kGeomErrFailed;
-    out->addPoint(&side.at(0));
+    base::ignoreResult(out->addPoint(&side.at(0)), "fails only for a missing point or when memory runs out");
     CPPOINT a = side.at(0);
     for (uint32_t k = 1; k < n;) {
         const CPPOINT b = side.at(k);
@@ -763,17 +785,19 @@ HRESULT withoutLoops(const CPPolylineGeometry& side, CPPolylineGeometry* out) {
             HRESULT hr = kGeomErrNoCommon;
             if (static_cast<uint32_t>(start) <= n) hr = side.findCrossing(&pa, &pb, &start, &crossing, &next, nullptr);
             if (base::succeeded(hr)) {
-                crossing.forEach([&](CPGeometry* g) {
-                    out->addPoint(static_cast<CPPointGeometry*>(g));
+                base::ignoreResult(crossing.forEach([&](CPGeometry* g) {
+                    base::ignoreResult(out->addPoint(static_cast<CPPointGeometry*>(g)),
+                                       "fails only for a missing point or when memory runs out");
                     return S_OK;
-                });
+                }),
+                                   "no answer to a failure is decided here yet; kept as it was");
                 a = out->at(out->getPointCount() - 1);
                 k = static_cast<uint32_t>(next);
                 continue;
             }
             if (hr != kGeomErrNoCommon) return hr;
         }
-        out->addPoint(&b);
+        base::ignoreResult(out->addPoint(&b), "fails only for a missing point or when memory runs out");
         a = b;
         ++k;
     }
@@ -789,8 +813,10 @@ HRESULT CPRouteNeighbourhoodGeometry::getOutlinePolygon(CPPolygonGeometry* polyg
     if (m_lines.empty() || failed(getSides(&raw)) || raw.count() < 2) return kGeomErrFailed;
     CPGeometry *l = nullptr, *r = nullptr;
     const int one = 1;
-    raw.getFirstGeometry(&l);
-    raw.getGeometry(&r, &one);
+    base::ignoreResult(raw.getFirstGeometry(&l), "a miss leaves the output empty, which the lines below test");
+    base::ignoreResult(
+        raw.getGeometry(&r, &one),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     const auto& left = *static_cast<CPPolylineGeometry*>(l);
     const auto& right = *static_cast<CPPolylineGeometry*>(r);
     CPPolylineGeometry e, d, t, u;
@@ -798,8 +824,8 @@ HRESULT CPRouteNeighbourhoodGeometry::getOutlinePolygon(CPPolygonGeometry* polyg
     if (failed(e.traceAlong(&right, &t)) || failed(d.traceAlong(&left, &u))) return kGeomErrFailed;
     if (failed(sides->appendGeometry(&left)) || failed(sides->appendGeometry(&right))) return kGeomErrFailed;
     const CPPOINT uFirst = u.at(0), tFirst = t.at(0);
-    t.addPoint(&uFirst);
-    u.addPoint(&tFirst);
+    base::ignoreResult(t.addPoint(&uFirst), "fails only for a missing point or when memory runs out");
+    base::ignoreResult(u.addPoint(&tFirst), "fails only for a missing point or when memory runs out");
     if (failed(t.appendLine(&u)) || failed(polygon->appendOutlinePart(&t))) return kGeomErrFailed;
     return S_OK;
 }

@@ -73,8 +73,10 @@ HRESULT CPKernel::loadApplication(const char16_t* path, CPApp** out) {
         if (failed(hr)) return hr;
         for (int i = 0; apps && i < count; ++i) {
             if (!apps[i]) continue;
-            apps[i]->setModule(module);
-            apps[i]->initialize(module);
+            base::ignoreResult(apps[i]->setModule(module),
+                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(apps[i]->initialize(module),
+                               "no answer to a failure is decided here yet; kept as it was");
             file(apps[i]);
             if (out) *out = apps[i];
         }
@@ -86,7 +88,7 @@ HRESULT CPKernel::loadApplication(const char16_t* path, CPApp** out) {
     HRESULT hr = createApp(&app);
     if (failed(hr)) return hr;
     if (!app) return E_FAIL;
-    app->setModule(module);
+    base::ignoreResult(app->setModule(module), "no answer to a failure is decided here yet; kept as it was");
     hr = app->initialize(module);
     if (failed(hr)) {
         delete app;
@@ -119,12 +121,14 @@ HRESULT CPKernel::releaseApplication(CPApp* app) {
 HRESULT CPKernel::releaseApplicationByName(const char16_t* name) {
     CPApp* app = findApplication(name);
     if (!app) return E_FAIL;
-    releaseApplication(app);
+    base::ignoreResult(releaseApplication(app), "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 
 HRESULT CPKernel::releaseAllApplications() {
-    for (auto& [name, app] : apps_) app->terminate(autoSave_.isAutoSave());
+    for (auto& [name, app] : apps_)
+        base::ignoreResult(app->terminate(autoSave_.isAutoSave()),
+                           "no answer to a failure is decided here yet; kept as it was");
     apps_.clear();
     return S_OK;
 }
@@ -162,7 +166,8 @@ std::intptr_t CPKernel::routeMessage(const SPMessage& message) {
             if (result) break;
         }
     }
-    if (message.message == kMessageKeyDown && message.wParam == kKeyEscape) invokeLastEscapeAction();
+    if (message.message == kMessageKeyDown && message.wParam == kKeyEscape)
+        base::ignoreResult(invokeLastEscapeAction(), "no answer to a failure is decided here yet; kept as it was");
     return result;
 }
 
@@ -177,7 +182,8 @@ std::uint32_t CPKernel::queryCommandState(std::uint32_t commandId) {
 HRESULT CPKernel::loadOLILibrary(const char16_t* path) {
     auto library = std::make_unique<platform::Library>();
     if (const platform::Error error = library->load(path ? path : u"")) {
-        showError(path ? path : u"", lastError(error));
+        base::ignoreResult(showError(path ? path : u"", lastError(error)),
+                           "no answer to a failure is decided here yet; kept as it was");
         return E_FAIL;
     }
     auto getObjects = library->function<GetObjectsFunction>("getOLIObjects");
@@ -185,7 +191,7 @@ HRESULT CPKernel::loadOLILibrary(const char16_t* path) {
     base::CPArray<const data::CPObjectImplementationClass*> classes;
     bool ok = getObjects(&classes) == 0;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     for (std::uint32_t i = 0; ok && i < classes.getSize(); ++i)
         ok = cache && !failed(cache->registerImplementationClass(classes[i]));
     if (ok) {

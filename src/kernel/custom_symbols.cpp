@@ -106,7 +106,8 @@ HRESULT CPCustom::load(base::CPFile* file, const char16_t* symbolFolder) {
         tag->getName(&name);
         if (!name || std::u16string_view(name) != u"FC") continue;
         // A failing entry keeps what it changed and does not stop the others.
-        addSymbol(entryOf(*tag, index++), symbolFolder);
+        base::ignoreResult(addSymbol(entryOf(*tag, index++), symbolFolder),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     return start;
 }
@@ -139,8 +140,10 @@ HRESULT CPCustom::addSymbol(const SPCustomSymbol& entry, const char16_t* symbolF
     }
 
     styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
-    metadata->removeFeatureCode(entry.featureCode);
-    metadata->unmapFeatureCode(entry.featureCode);
+    base::ignoreResult(metadata->removeFeatureCode(entry.featureCode),
+                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(metadata->unmapFeatureCode(entry.featureCode),
+                       "no answer to a failure is decided here yet; kept as it was");
     hr = metadata->mapFeatureCode(kUserCategoryType, entry.featureCode);
     if (failed(hr)) return hr;
     styling::CPFeatureCodeMetadata* code = nullptr;
@@ -159,13 +162,16 @@ HRESULT CPCustom::addSymbol(const SPCustomSymbol& entry, const char16_t* symbolF
         styling::CPCatGroupMetadata* group = nullptr;
         if (failed(metadata->getCategoryGroup(groupId, &group)) || !group) return E_FAIL;
         unsigned count = 0;
-        group->getCategoryCount(&count);
+        base::ignoreResult(
+            group->getCategoryCount(&count),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         for (unsigned i = 0; i < count; ++i) {
             styling::CPCategoryMetadata* category = nullptr;
             if (failed(group->getCategory(i, &category)) || !category) continue;
             if (category->getObjTypeID() != kUserCategoryType) continue;
             base::CPArray<std::uint16_t>* codes = nullptr;
-            category->getFeatureCodes(&codes);
+            base::ignoreResult(category->getFeatureCodes(&codes),
+                               "a miss leaves the output empty, which the lines below test");
             bool present = false;
             for (std::uint32_t c = 0; codes && c < codes->getSize(); ++c)
                 present = present || (*codes)[c] == entry.featureCode;
@@ -182,12 +188,13 @@ namespace {
 void retarget(styling::CPPresentation* presentation, std::int32_t from, std::int32_t to, std::int32_t symbolId) {
     if (auto* ranges = dynamic_cast<styling::CPScaleDependantPresentation*>(presentation)) {
         base::CPArray<styling::CPPresentationScale*> scales;
-        ranges->getScales(scales);
+        base::ignoreResult(ranges->getScales(scales), "no answer to a failure is decided here yet; kept as it was");
         for (std::uint32_t i = 0; i < scales.getSize(); ++i) {
             scales[i]->setScaleFrom(static_cast<std::uint32_t>(from));
             scales[i]->setScaleTo(static_cast<std::uint32_t>(to));
             base::CPSmartPtr<styling::CPPresentation> inner;
-            scales[i]->getPresentation(inner);
+            base::ignoreResult(scales[i]->getPresentation(inner),
+                               "no answer to a failure is decided here yet; kept as it was");
             if (symbolId == 0) continue;
             if (auto* ordinary = dynamic_cast<styling::CPOrdinaryPresentation*>(inner.get()))
                 ordinary->setGLObjID(symbolId);
@@ -201,7 +208,8 @@ void retarget(styling::CPPresentation* presentation, std::int32_t from, std::int
 
 HRESULT CPCustom::addPresentations(const SPCustomSymbol& entry, std::int32_t symbolId) {
     base::CPArray<base::CPSmartPtr<styling::CPProfile>> profiles;
-    styling::getProfileManager()->getProfiles(profiles);
+    base::ignoreResult(styling::getProfileManager()->getProfiles(profiles),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     HRESULT hr = S_OK;
     // The last profile of the list is left as it is.
     for (std::uint32_t i = 0; i + 1 < profiles.getSize(); ++i) {
@@ -210,7 +218,8 @@ HRESULT CPCustom::addPresentations(const SPCustomSymbol& entry, std::int32_t sym
         base::CPSmartPtr<styling::CPObjectTypePresentation> type;
         if (failed(profile->findObjectTypePresentation(kUserCategoryType, type)) || !type) continue;
         const std::uint16_t code = entry.featureCode;
-        type->removeFeatureCodePresentation(&code);
+        base::ignoreResult(type->removeFeatureCodePresentation(&code),
+                           "no answer to a failure is decided here yet; kept as it was");
 
         base::CPSmartPtr<styling::CPFeatureCodePresentation> own;
         hr = styling::CPFeatureCodePresentation::create(own);
@@ -231,7 +240,8 @@ HRESULT CPCustom::addPresentations(const SPCustomSymbol& entry, std::int32_t sym
             const std::uint16_t id = copy->getID();
             if (id == kLabelAttribute && copy->presentation())
                 retarget(copy->presentation(), entry.labelMinScale, entry.labelMaxScale, 0);
-            own->addAttributePresentation(&id, copy);
+            base::ignoreResult(own->addAttributePresentation(&id, copy),
+                               "no answer to a failure is decided here yet; kept as it was");
             attribute = nullptr;
             if (position.isNull()) break;
         }

@@ -116,7 +116,9 @@ void CPKernel::registerEscapeAction(CPActionWithEscape* action) { CPKernelAlike:
 void CPKernel::unregisterEscapeAction(CPActionWithEscape* action) { CPKernelAlike::unregisterEscapeAction(action); }
 
 HRESULT CPKernel::invokeLastEscapeAction() {
-    if (escapeActions_.getSize() > 0) escapeActions_[escapeActions_.getSize() - 1]->onEscape();
+    if (escapeActions_.getSize() > 0)
+        base::ignoreResult(escapeActions_[escapeActions_.getSize() - 1]->onEscape(),
+                           "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 
@@ -189,7 +191,7 @@ HRESULT CPKernel::initialize(const char16_t* dataFolder) {
     trace("road graph");
     // The road graph tells the user of its own failure; the start stands.
     data::CPRoadGraph* graph = nullptr;
-    data::getRoadGraph(&graph);
+    base::ignoreResult(data::getRoadGraph(&graph), "no answer to a failure is decided here yet; kept as it was");
     return hr;
 }
 
@@ -270,7 +272,7 @@ HRESULT CPKernel::loadGL() {
     styling::registerGLClasses();
     gl_ = styling::getGL();
     if (!gl_) return E_FAIL;
-    gl_->releaseResources();
+    base::ignoreResult(gl_->releaseResources(), "teardown: nothing is left to undo when letting go fails");
     gl_->setSymbolFolder(config_.getSymbolPath());
     return loadFirstCandidate(
         {{config_.getGLPath(), true}, {config_.getDefaultGLPath(), true}, {config_.getDefaultGLBinaryPath(), false}},
@@ -325,7 +327,8 @@ HRESULT CPKernel::loadTraffic() {
     std::u16string path = root ? root : u"";
     if (!path.empty() && path.back() != u'\\') path += u'\\';
     path += u"traffic.trf";
-    CPTrafficData::getInstance().load(path.c_str());
+    base::ignoreResult(CPTrafficData::getInstance().load(path.c_str()),
+                       "no answer to a failure is decided here yet; kept as it was");
     // The itinerary names its traffic stretches from this table; the direction of travel is the key's flag bit.
     directions::setTrafficNameLookup([](const SPObjectRef& element, bool forward, base::CPString& name) {
         const SPTrafficKey key{element.id.value, static_cast<std::uint16_t>(element.index),
@@ -411,7 +414,7 @@ CPKernel::~CPKernel() {
     moduleVersion_ = {};
     if (!device) {
         trace("stop: window commands");
-        releaseAllCommands();
+        base::ignoreResult(releaseAllCommands(), "no answer to a failure is decided here yet; kept as it was");
         appMenu_.clear();
     }
     if (config_.getUsePOIFile()) {
@@ -424,14 +427,14 @@ CPKernel::~CPKernel() {
     // The route calculator stands on the road graph and holds objects of the data sets: it goes before them, so
     // that no calculation meets a freed graph and a later start binds its stops on the graph it opens.
     routing::releaseRouteCalculator();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "teardown: nothing is left to undo when letting go fails");
     objectCache_ = nullptr;
     if (!device) {
         trace("stop: applications");
-        releaseAllApplications();
+        base::ignoreResult(releaseAllApplications(), "no answer to a failure is decided here yet; kept as it was");
     }
     trace("stop: graphics library");
-    if (gl_) gl_->releaseInstance();
+    if (gl_) base::ignoreResult(gl_->releaseInstance(), "no answer to a failure is decided here yet; kept as it was");
     gl_ = nullptr;
     trace("stop: graphic database, profiles and metadata");
     if (!device && graphicDatabaseTaken_ && mapViewHooks().deleteGraphicDatabase)

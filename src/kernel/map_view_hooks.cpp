@@ -61,13 +61,16 @@ base::HRESULT CPKernel::loadGDBLibrary(const platform::Library* module) {
     if (getGDB(&classes) != 0) return base::E_FAIL;
     for (std::uint32_t i = 0; i < classes.getSize(); ++i)
         if (classes[i])
-            manager->registerDatabaseClass(classes[i], static_cast<std::uint16_t>(classes[i]->getClassId()));
+            base::ignoreResult(
+                manager->registerDatabaseClass(classes[i], static_cast<std::uint16_t>(classes[i]->getClassId())),
+                "no answer to a failure is decided here yet; kept as it was");
     auto getObjects = module->function<GetGDBObjectsFunction>("getGDBObjects");
     if (!getObjects) return kBadFormat;
     base::CPArray<mapview::SPGDBObjectClass> pairs;
     if (getObjects(&pairs) != 0) return base::E_FAIL;
     for (std::uint32_t i = 0; i < pairs.getSize(); ++i)
-        if (pairs[i].objectClass) manager->registerObjectClass(pairs[i]);
+        if (pairs[i].objectClass)
+            base::ignoreResult(manager->registerObjectClass(pairs[i]), "fails only for a missing class");
     return base::S_OK;
 }
 

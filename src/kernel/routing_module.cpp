@@ -30,7 +30,9 @@ void registerRoutingModule() {
     module.name = kModuleName;
     module.registerObjectClasses = &routing::registerRoutingObjectClasses;
     module.registerGraphicObjectClasses = &registerRoutingGraphicClasses;
-    module.release = [] { routing::exitRoutingModule(); };
+    module.release = [] {
+        base::ignoreResult(routing::exitRoutingModule(), "no answer to a failure is decided here yet; kept as it was");
+    };
     addCompiledModule(std::move(module));
 }
 

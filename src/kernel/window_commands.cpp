@@ -27,7 +27,8 @@ mapview::CPGPWnd* CPKernel::getActiveMapWindow() const {
 base::HRESULT CPKernel::setCommand(mapview::CPCommand* command) {
     if (!command) return E_FAIL;
     std::unique_ptr<mapview::CPCommand> owned(command);
-    if (temporaryCommand_) stopTemporaryCommand();
+    if (temporaryCommand_)
+        base::ignoreResult(stopTemporaryCommand(), "teardown: nothing is left to undo when letting go fails");
     if (activeCommand_) {
         // A command that will not let go is kept; the window gets the new one all the same.
         const auto filed = commands_.find(activeWindow_);
@@ -46,7 +47,8 @@ base::HRESULT CPKernel::setCommand(mapview::CPCommand* command) {
 
 base::HRESULT CPKernel::onWindowClosed(platform::WindowHandle window) {
     if (window != activeWindow_) return S_OK;
-    if (temporaryCommand_) stopTemporaryCommand();
+    if (temporaryCommand_)
+        base::ignoreResult(stopTemporaryCommand(), "teardown: nothing is left to undo when letting go fails");
     if (!activeCommand_) return S_OK;
     const base::HRESULT hr = resultOf(activeCommand_->deactivate());
     auto filed = commands_.find(window);
@@ -62,7 +64,8 @@ base::HRESULT CPKernel::onWindowClosed(platform::WindowHandle window) {
 
 void CPKernel::setActiveWindow(platform::WindowHandle window) {
     if (window == activeWindow_) return;
-    if (temporaryCommand_) stopTemporaryCommand();
+    if (temporaryCommand_)
+        base::ignoreResult(stopTemporaryCommand(), "teardown: nothing is left to undo when letting go fails");
     if (activeCommand_) activeCommand_->suspend();
     activeWindow_ = window;
     const auto filed = commands_.find(window);
@@ -75,11 +78,13 @@ base::HRESULT CPKernel::startTemporaryCommand(mapview::CPCommand* command) {
     std::unique_ptr<mapview::CPCommand> owned(command);
     mapview::CPGPWnd* window = getActiveMapWindow();
     if (!window) return E_FAIL;
-    if (temporaryCommand_) stopTemporaryCommand();
+    if (temporaryCommand_)
+        base::ignoreResult(stopTemporaryCommand(), "teardown: nothing is left to undo when letting go fails");
     temporaryCommand_ = std::move(owned);
     if (activeCommand_) activeCommand_->suspend();
     const base::HRESULT hr = resultOf(temporaryCommand_->activate(window));
-    if (base::failed(hr)) stopTemporaryCommand();
+    if (base::failed(hr))
+        base::ignoreResult(stopTemporaryCommand(), "teardown: nothing is left to undo when letting go fails");
     return hr;
 }
 
@@ -87,14 +92,17 @@ base::HRESULT CPKernel::stopTemporaryCommand() {
     if (!temporaryCommand_) return S_OK;
     temporaryCommand_->deactivate();
     temporaryCommand_.reset();
-    if (mapview::CPGPWnd* window = getActiveMapWindow()) window->setCommand(activeCommand_);
+    if (mapview::CPGPWnd* window = getActiveMapWindow())
+        base::ignoreResult(window->setCommand(activeCommand_),
+                           "no answer to a failure is decided here yet; kept as it was");
     if (activeCommand_) activeCommand_->resume();
     return S_OK;
 }
 
 base::HRESULT CPKernel::releaseAllCommands() {
     activeCommand_ = nullptr;
-    if (temporaryCommand_) stopTemporaryCommand();
+    if (temporaryCommand_)
+        base::ignoreResult(stopTemporaryCommand(), "teardown: nothing is left to undo when letting go fails");
     for (auto& [window, command] : commands_)
         if (command) command->deactivate();
     commands_.clear();

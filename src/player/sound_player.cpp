@@ -203,11 +203,13 @@ void playArchiveEntry(SPPlayerState& state, std::u16string_view path, std::u16st
     base::wideToAnsi(name, wideName.c_str(), static_cast<int>(kEntryNameBytes));
     name[kEntryNameBytes] = 0;
     if (base::failed(archive.readByName(name, &state.entryData, &state.entrySize))) {
-        archive.close();
+        base::ignoreResult(archive.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         return;
     }
     playWavEntry(state, state.entryData, state.entrySize);
-    archive.close();
+    base::ignoreResult(archive.close(),
+                       "closing a file that was only read, or whose writes were checked, loses nothing");
 }
 
 }  // namespace

@@ -155,7 +155,9 @@ void CPQSIAddressPointSearcher::addNamedPoints(features::CPAddressPointName& nam
     const HRESULT listed = m_bUseTypeFeatureCodes ? name.getAddressPointIds(ids) : base::E_NOTIMPL;
     if (listed == base::E_NOTIMPL) {
         features::CPObjectArray points;
-        name.getAddressPoints(points);
+        base::ignoreResult(
+            name.getAddressPoints(points),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         for (std::uint32_t i = 0; i < points.getSize(); ++i) addPoint(points[i].get(), list, &verdicts);
         return;
     }
@@ -217,7 +219,8 @@ HRESULT CPQSIAddressPointSearcher::addNearest(std::vector<data::IDObject_t>& add
             if (!m_bNested) rate(key);
             key.postcode = getResultPostcode(object);
             const std::uint32_t value = distanceKey(m_nearestDistances[cls][i]);
-            m_pResultSet->add(1, &value, key);
+            base::ignoreResult(m_pResultSet->add(1, &value, key),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
     }
     return S_OK;
@@ -285,11 +288,14 @@ HRESULT CPQSIAddressPointSearcher::collectStreetPoints(CPQSIResultSet& found, CP
         auto* name = objectAs<features::CPRoadName>(object.get(), features::kClassRoadName);
         if (!name) return;
         features::CPObjectArray listed;
-        name->getListedObjects(listed);
+        base::ignoreResult(
+            name->getListedObjects(listed),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, nullptr);
         if (!m_szHouseNumber.empty()) {
             features::CPObjectArray numbered;
-            name->findHouseNumber(m_szHouseNumber.c_str(), numbered);
+            base::ignoreResult(name->findHouseNumber(m_szHouseNumber.c_str(), numbered),
+                               "no answer to a failure is decided here yet; kept as it was");
             for (std::uint32_t i = 0; i < numbered.getSize(); ++i) addPoint(numbered[i].get(), points, nullptr);
         }
     });
@@ -318,11 +324,13 @@ CPQSIAddressPointSearcher::Adding CPQSIAddressPointSearcher::addAccepted(CPQSIRe
         if (!m_bNested) rate(key);
         key.postcode = getResultPostcode(*point);
         const std::uint32_t value = distanceKey(distance);
-        resultSet.add(groupOf(*point), &value, key);
+        base::ignoreResult(resultSet.add(groupOf(*point), &value, key),
+                           "no answer to a failure is decided here yet; kept as it was");
         added.push_back(key.id);
         if (count % 10000 == 0 && abort && abort() != 0) return Adding::kAborted;
     }
-    if (m_bNearestNumbers && !anyAccepted) addNearest(added);
+    if (m_bNearestNumbers && !anyAccepted)
+        base::ignoreResult(addNearest(added), "no answer to a failure is decided here yet; kept as it was");
     return Adding::kDone;
 }
 
@@ -395,7 +403,9 @@ int CPQSICrossroadSearcher::accept(CPObject& object, double* distance) {
     }
     if (hasNeighbourhood()) {
         features::CPObjectArray roads;
-        name->getRoads(roads);
+        base::ignoreResult(
+            name->getRoads(roads),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         bool near = false;
         for (std::uint32_t i = 0; i < roads.getSize() && !near; ++i) {
             auto* line = objectAs<data::CPLine>(roads[i].get(), data::kClassLine);
@@ -481,7 +491,8 @@ namespace {
 std::vector<geometry::CPPOINT> intersectionPoints(geometry::CPGeometryCollection& collection) {
     std::vector<geometry::CPPOINT> points;
     geometry::CPGeometry* piece = nullptr;
-    for (collection.first(&piece); piece; collection.next(&piece)) {
+    for (base::ignoreResult(collection.first(&piece), "a null piece ends the walk"); piece;
+         base::ignoreResult(collection.next(&piece), "a null piece ends the walk")) {
         if (auto* point = dynamic_cast<geometry::CPPointGeometry*>(piece)) {
             points.push_back(*point->getPoint());
         } else {
@@ -603,8 +614,12 @@ HRESULT CPQSICrossroadSearcher::computeCrossings(const std::vector<SPCandidate>&
             auto* roadNameB = objectAs<features::CPRoadName>(&b, features::kClassRoadName);
             if (!roadNameA || !roadNameB) continue;
             features::CPObjectArray roadsA, roadsB;
-            roadNameA->getRoads(roadsA);
-            roadNameB->getRoads(roadsB);
+            base::ignoreResult(
+                roadNameA->getRoads(roadsA),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
+            base::ignoreResult(
+                roadNameB->getRoads(roadsB),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
             crossRoads(*manager, crossings, a, b, nameA, nameB, roadsA, roadsB);
         }
     }
@@ -612,7 +627,9 @@ HRESULT CPQSICrossroadSearcher::computeCrossings(const std::vector<SPCandidate>&
         CPGUIDKey key;
         fillResultKey(key, c.object.get(), true);
         const std::uint32_t value = 0;
-        if (m_pResultSet) m_pResultSet->add(features::kFeatureCodeCrossroad, &value, key);
+        if (m_pResultSet)
+            base::ignoreResult(m_pResultSet->add(features::kFeatureCodeCrossroad, &value, key),
+                               "no answer to a failure is decided here yet; kept as it was");
     }
     return S_OK;
 }

@@ -155,7 +155,8 @@ int CPQSIFiles::scanFolder(const std::u16string& folder, data::CPObjectCache& ma
         if (info.directory) continue;
         const std::u16string path = base + info.name;
         data::SPCacheInfo* known = nullptr;
-        manager.getSearchIndexDescriptors().findInfo(path.c_str(), &known);
+        base::ignoreResult(manager.getSearchIndexDescriptors().findInfo(path.c_str(), &known),
+                           "a miss leaves the output empty, which the lines below test");
         if (auto* record = dynamic_cast<data::SPQSICacheInfo*>(known)) {
             registerHeader(path, base::ByteView(record->header, data::SPQSICacheInfo::kHeaderSize));
         } else {
@@ -240,7 +241,8 @@ std::optional<base::ByteView> CPQSIMappedFiles::open(const std::u16string& path)
         if (list.touch(-1, -1, &victim, &victimKind) || victim < 0) break;
         data::CPMappingsListBase* owner = list.findMappingsList(victimKind);
         if (!owner || base::failed(owner->releaseMapping(victim))) break;
-        mapped->file.close();
+        base::ignoreResult(mapped->file.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         hr = mapped->file.openMapped(path.c_str(), base::kFileRead | base::kFileShareRead, 0);
     }
     if (base::failed(hr)) return std::nullopt;
@@ -259,7 +261,8 @@ void CPQSIMappedFiles::close(int fileIndex) {
         data::CPMappedFileList::instance().removeMapped(fileIndex, data::kMappedSearchIndexFile);
         SPBlockCache& cache = blockCache();
         if (cache.fileIndex == fileIndex) cache.key = nullptr;
-        (*it)->file.close();
+        base::ignoreResult((*it)->file.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         m_files.erase(it);
         return;
     }

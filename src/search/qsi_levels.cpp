@@ -171,7 +171,8 @@ HRESULT CPQSIAdminUnitSearcher::search(CPQSIResultSet* resultSet, AbortFn abort,
             }
             if (!countAccepted(count)) return S_OK;
             const std::uint32_t value = distanceKey(distance);
-            resultSet->add(groupOf(*object), &value, key);
+            base::ignoreResult(resultSet->add(groupOf(*object), &value, key),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
     }
     const bool stop = abort && abort() != 0;
@@ -295,7 +296,9 @@ HRESULT CPQSIPOISearcher::addFieldHits(AbortFn abort, const SPFieldHits& hits, b
         if (!countAccepted(count)) return S_OK;
         if (!m_bNested) rate(key);
         const std::uint32_t value = distanceKey(distance);
-        if (m_pResultSet) m_pResultSet->add(groupOf(*object), &value, key);
+        if (m_pResultSet)
+            base::ignoreResult(m_pResultSet->add(groupOf(*object), &value, key),
+                               "no answer to a failure is decided here yet; kept as it was");
         if (count % 10000 == 0 && abort && abort() != 0) {
             releaseFoundObjects();
             return E_FAIL;
@@ -325,7 +328,7 @@ HRESULT CPQSIPOISearcher::search(CPQSIResultSet* resultSet, AbortFn abort, bool 
         if (resultSet->getCount() > kSearchResultLimit - 1) break;
         if (!source.cache || source.cache->getFileKind() != 0) continue;
         if (base::succeeded(collectObjectsOfSource(source.cache->getFileIndex(), true))) {
-            searchFeatureCodes(abort);
+            base::ignoreResult(searchFeatureCodes(abort), "no answer to a failure is decided here yet; kept as it was");
             setSourceSearched(source.cache->getFileIndex());
         }
     }
@@ -364,7 +367,9 @@ int CPQSIRoadNameSearcher::accept(CPObject& object, double* distance) {
     }
     if (hasNeighbourhood()) {
         features::CPObjectArray roads;
-        name->getRoads(roads);
+        base::ignoreResult(
+            name->getRoads(roads),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         bool near = false;
         for (std::uint32_t i = 0; i < roads.getSize() && !near; ++i) {
             if (!roads[i]) continue;

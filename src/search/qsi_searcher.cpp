@@ -227,7 +227,9 @@ HRESULT CPQSISearcher::loadTypeFeatureCodes(bool withSettlements) {
         styling::CPObjectTypeMetadata* meta = nullptr;
         if (base::failed(metadata->getObjectTypeMetadata(type, &meta)) || !meta) return;
         styling::UINT count = 0;
-        meta->getFeatureCodeCount(&count);
+        base::ignoreResult(
+            meta->getFeatureCodeCount(&count),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         for (styling::UINT i = 0; i < count; ++i) {
             styling::CPFeatureCodeMetadata* code = nullptr;
             if (base::succeeded(meta->getFeatureCode(i, &code)) && code) out.push_back(code->getFeatureCode());
@@ -390,7 +392,8 @@ CPString CPQSISearcher::getResultPostcode(CPObject& object) {
     CPIdList ids{settlementId};
     // The lookup leaves the index query's own kind as it was.
     const int kind = m_pQuery->getKind();
-    m_pQuery->run(kQsiPostcodeLookup, postcodes, ids, nullptr, &m_strCountry);
+    base::ignoreResult(m_pQuery->run(kQsiPostcodeLookup, postcodes, ids, nullptr, &m_strCountry),
+                       "no answer to a failure is decided here yet; kept as it was");
     m_pQuery->setKind(kind);
     if (postcodes.size() != 1) return CPString();
     return CPString(
@@ -421,7 +424,7 @@ HRESULT CPQSISearcher::collectSources() {
         data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(index);
         if (!file || file->getFileKind() != 0) continue;
         base::CPArray<CPString> names;
-        file->getCountryNames(names);
+        base::ignoreResult(file->getCountryNames(names), "no answer to a failure is decided here yet; kept as it was");
         for (std::uint32_t n = 0; n < names.getSize(); ++n) {
             if (!matchWords(file->getCodePage(), names[n].getTextPtr(), countryWords, false, {})) continue;
             m_sources.push_back({cache, 0});
@@ -460,11 +463,15 @@ void CPQSISearcher::computeExtent() {
 HRESULT CPQSISearcher::collectObjects(bool byLayer) {
     for (const SPSource& source : m_sources) {
         if (byLayer) {
-            source.cache->getObjectsByLayer(m_nLayer, m_rcExtent, m_collections);
+            base::ignoreResult(
+                source.cache->getObjectsByLayer(m_nLayer, m_rcExtent, m_collections),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
         } else if (!m_featureCodes.empty()) {
             base::CPArray<std::uint16_t> codes;
             for (const std::uint16_t code : m_featureCodes) codes.add(code);
-            source.cache->getObjectsByFeatureCodes(codes, m_collections);
+            base::ignoreResult(
+                source.cache->getObjectsByFeatureCodes(codes, m_collections),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
         }
     }
     return S_OK;
@@ -474,11 +481,15 @@ HRESULT CPQSISearcher::collectObjectsOfSource(int fileIndex, bool byLayer) {
     SPSource* source = findSource(fileIndex);
     if (!source) return E_FAIL;
     if (byLayer) {
-        source->cache->getObjectsByLayer(m_nLayer, m_rcExtent, m_collections);
+        base::ignoreResult(
+            source->cache->getObjectsByLayer(m_nLayer, m_rcExtent, m_collections),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
     } else if (!m_featureCodes.empty()) {
         base::CPArray<std::uint16_t> codes;
         for (const std::uint16_t code : m_featureCodes) codes.add(code);
-        source->cache->getObjectsByFeatureCodes(codes, m_collections);
+        base::ignoreResult(
+            source->cache->getObjectsByFeatureCodes(codes, m_collections),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
     }
     return S_OK;
 }
@@ -548,7 +559,9 @@ HRESULT CPQSISearcher::searchFeatureCodes(AbortFn abort) {
         }
         if (!m_bNested) rate(key);
         const std::uint32_t value = distanceKey(distance);
-        if (m_pResultSet) m_pResultSet->add(groupOf(*object), &value, key);
+        if (m_pResultSet)
+            base::ignoreResult(m_pResultSet->add(groupOf(*object), &value, key),
+                               "no answer to a failure is decided here yet; kept as it was");
         aborted = count % kPollEvery == 0 && abort && abort() != 0;
         return !aborted;
     });
@@ -575,7 +588,9 @@ HRESULT CPQSISearcher::addIndexHits(AbortFn abort, const CPIdList& ids, bool tes
             key.postcode = getResultPostcode(*object);
         }
         const std::uint32_t value = distanceKey(distance);
-        if (m_pResultSet) m_pResultSet->add(groupOf(*object), &value, key);
+        if (m_pResultSet)
+            base::ignoreResult(m_pResultSet->add(groupOf(*object), &value, key),
+                               "no answer to a failure is decided here yet; kept as it was");
         if (count % kPollEvery == 0 && abort && abort() != 0) {
             releaseFoundObjects();
             return E_FAIL;

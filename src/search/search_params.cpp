@@ -298,7 +298,8 @@ void searchAlternativeNames(CPQSISearcher& searcher, SPSearchParams& p, const CP
             foldToCodePage(std::u16string_view(name.getTextPtr(), name.getLength()), codePage, kAlternativeNameBytes);
         const CPString wide(fromCodePage(narrow, codePage, kAlternativeNameBytes + 1).c_str());
         searcher.setQueryField(kSettlementField, toSearchForm(wide));
-        searcher.search(p.resultSet.get(), neverAbort, false);
+        base::ignoreResult(searcher.search(p.resultSet.get(), neverAbort, false),
+                           "no answer to a failure is decided here yet; kept as it was");
         if (searcher.m_bTooGeneral) {
             text = message(kTellStreet);
             break;
@@ -327,7 +328,8 @@ base::HRESULT runSearch(CPString& text) {
     searcher->m_dRouteDistance = p.routeDistance;
     searcher->m_nRouteFlag = p.forwardOnly;
     if (skipped) return E_FAIL;
-    searcher->search(p.resultSet.get(), neverAbort, true);
+    base::ignoreResult(searcher->search(p.resultSet.get(), neverAbort, true),
+                       "no answer to a failure is decided here yet; kept as it was");
     p.routeList = nullptr;
     p.routeDistance = 0.0;
     p.forwardOnly = 0;

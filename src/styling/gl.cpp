@@ -60,7 +60,7 @@ CPGL* getGL() {
         buildColourTable();
         registerGLClasses();
         gl = std::make_unique<CPGL>();
-        gl->init();
+        base::ignoreResult(gl->init(), "no answer to a failure is decided here yet; kept as it was");
     }
     return gl.get();
 }
@@ -195,7 +195,9 @@ CPGL* CPGL::clone() const {
     copy->definitionsFolder_ = definitionsFolder_;
     copy->symbolFolder_ = symbolFolder_;
     for (CPGLDomain* d : domainsInOrder())
-        if (d->getId() != kDomainPredefined) copy->addDomain(d->clone(copy.get()));
+        if (d->getId() != kDomainPredefined)
+            base::ignoreResult(copy->addDomain(d->clone(copy.get())),
+                               "no answer to a failure is decided here yet; kept as it was");
     copy->textScale_ = textScale_;
     copy->printing_ = printing_;
     copy->printBitmapPatterns_ = printBitmapPatterns_;
@@ -204,7 +206,7 @@ CPGL* CPGL::clone() const {
 
 void CPGL::deleteCopy(CPGL* copy) {
     if (!copy) return;
-    copy->releaseResources();
+    base::ignoreResult(copy->releaseResources(), "teardown: nothing is left to undo when letting go fails");
     delete copy;
 }
 
@@ -322,7 +324,7 @@ HRESULT CPGL::loadXMLFrom(base::CPFile* file, const std::u16string& folder, std:
             domainLines[id] = lineAt(file, at);
             if (base::failed(file->seek(static_cast<std::int32_t>(after), base::kSeekBegin))) return base::E_FAIL;
         }
-        addDomain(domain.release());
+        base::ignoreResult(addDomain(domain.release()), "no answer to a failure is decided here yet; kept as it was");
         if (!all) {
             checkReferences(folder, domainLines);
             return base::S_OK;
@@ -409,7 +411,7 @@ HRESULT CPGL::loadArchive(base::CPDiskFile* disk, std::uint16_t domainId) {
     for (std::int32_t i = 0; i + 1 < count; ++i) {
         auto domain = std::make_unique<CPGLDomain>(this, 0, nullptr);
         domain->serialize(archive);
-        addDomain(domain.release());
+        base::ignoreResult(addDomain(domain.release()), "no answer to a failure is decided here yet; kept as it was");
     }
     definitionsFolder_.set(std::u16string_view(directoryOf(disk)).substr(0, 260));
     return base::S_OK;
@@ -471,7 +473,7 @@ HRESULT CPGL::addUserSymbol(bool lowRange, const char16_t* path, bool isBitmap, 
         delete symbol;
         return kErrGLNoUserDomain;
     }
-    user->cache().addObject(symbol);
+    base::ignoreResult(user->cache().addObject(symbol), "no answer to a failure is decided here yet; kept as it was");
     outId = id;
     return base::S_OK;
 }
@@ -491,7 +493,8 @@ HRESULT CPGL::replaceUserSymbol(std::int32_t id, const char16_t* path, bool isBi
     if (base::failed(hr)) return hr;
     CPGLDomain* user = getDomain(kDomainUser);
     if (!user) return kErrGLNoUserDomain;
-    user->cache().addObject(makeUserSymbol(id, path, isBitmap));
+    base::ignoreResult(user->cache().addObject(makeUserSymbol(id, path, isBitmap)),
+                       "no answer to a failure is decided here yet; kept as it was");
     return base::S_OK;
 }
 
@@ -533,7 +536,7 @@ HRESULT CPGL::setSymbolImageIndex(std::int32_t id, std::int32_t index) {
 }
 
 HRESULT CPGL::loadImageList(const platform::BitmapRef& strip) {
-    destroyImageList();
+    base::ignoreResult(destroyImageList(), "teardown: nothing is left to undo when letting go fails");
     if (!strip || strip->height() <= 0) return base::S_OK;
     imageList_ = strip;
     imageCellWidth_ = imageCellHeight_ = strip->height();

@@ -133,7 +133,7 @@ HRESULT CPGLSymbolDefaultGPS::createV(CPDC* dc, const char16_t* format, va_list 
 }
 
 void CPGLSymbolDefaultGPS::setColorIndex(std::uint16_t index) {
-    release();
+    base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
     storeColorIndex(index);
 }
 
@@ -151,12 +151,15 @@ HRESULT CPGLSymbolDefaultGPS::draw(CPDC* dc, std::int32_t x, std::int32_t y, std
     if (!labelFont_ && library_) {
         CPGLObject* object = nullptr;
         if (base::failed(library_->getObject(kIdGpsLabelFont, object)) || !dynamic_cast<CPGLFont*>(object))
-            library_->getObject(kIdDefFont, object);
+            base::ignoreResult(library_->getObject(kIdDefFont, object),
+                               "no answer to a failure is decided here yet; kept as it was");
         labelFont_ = dynamic_cast<CPGLFont*>(object);
     }
     if (!labelFont_) return hr;
     labelFont_->scaleHeight(library_->getTextScale());
-    if (!labelFont_->getHandle()) labelFont_->create(dc);
+    if (!labelFont_->getHandle())
+        base::ignoreResult(labelFont_->create(dc),
+                           "a drawing object that cannot be made draws nothing now and is made again when next needed");
     if (!labelFont_->getFont()) return hr;
     const int oldMode = dc->setBkMode(platform::TRANSPARENT);
     auto oldFont = dc->selectObject(labelFont_->getFont());
@@ -239,7 +242,7 @@ CPGLSymbolFlag::CPGLSymbolFlag(CPGL* library, std::int32_t id, const char16_t* f
 
 void CPGLSymbolFlag::setVariant(std::int32_t variant) {
     if (variant == variant_) return;
-    release();
+    base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
     variant_ = variant;
 }
 
@@ -275,7 +278,8 @@ HRESULT CPGLSymbolFlag::create(CPDC* dc) {
     CPDC memory;
     if (!memory.createCompatible(dc)) return base::E_FAIL;
     memory.selectObject(scaled_.bitmap);
-    drawFlagText(&memory, 0, 0, pixels.cx, pixels.cy, top, left);
+    base::ignoreResult(drawFlagText(&memory, 0, 0, pixels.cx, pixels.cy, top, left),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return base::S_OK;
 }
 
@@ -284,7 +288,7 @@ HRESULT CPGLSymbolFlag::createV(CPDC* dc, const char16_t* format, va_list args) 
     const HRESULT formatted = formatText(format ? format : u"", args, text);
     if (base::failed(formatted)) return formatted;
     if (text_.has() && text_.str() == text && getHandle()) return kGLAlreadyCreated;
-    CPGLSymbolVector::release();
+    base::ignoreResult(CPGLSymbolVector::release(), "teardown: nothing is left to undo when letting go fails");
     text_.set(std::u16string_view(text));
     return create(dc);
 }
@@ -301,7 +305,7 @@ HRESULT CPGLSymbolFlag::drawFlagText(CPDC* dc, std::int32_t x, std::int32_t y, s
     if (!library_ || base::failed(library_->getObject(kIdDefFontFlag, object))) return kErrGLNotFound;
     auto* font = dynamic_cast<CPGLFont*>(object);
     if (!font) return kErrGLNotFound;
-    font->release();
+    base::ignoreResult(font->release(), "teardown: nothing is left to undo when letting go fails");
     const HRESULT hr = font->create(dc);
     if (base::failed(hr) || !font->getFont()) return hr;
     auto oldFont = dc->selectObject(font->getFont());
@@ -333,8 +337,10 @@ HRESULT CPGLSymbolFlag::drawTransparent(CPDC* dc, std::int32_t x, std::int32_t y
     std::int32_t top = 0, left = 0;
     applyVariant(pixels, top, left);
     const Point corner = anchorPoint(x, y, pixels.cx, pixels.cy, position);
-    metafile().play(dc, corner.x, corner.y, pixels.cx, pixels.cy);
-    drawFlagText(dc, corner.x, corner.y, pixels.cx, pixels.cy, top, left);
+    base::ignoreResult(metafile().play(dc, corner.x, corner.y, pixels.cx, pixels.cy),
+                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(drawFlagText(dc, corner.x, corner.y, pixels.cx, pixels.cy, top, left),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     const HRESULT hr = drawMarks(dc, corner, selected, focused);
     if (outRect) *outRect = {corner.x, corner.y, corner.x + pixels.cx, corner.y + pixels.cy};
     return hr;
@@ -363,7 +369,7 @@ HRESULT CPGLSymbolDefaultRouteMarker::create(CPDC* dc) {
 }
 
 void CPGLSymbolDefaultRouteMarker::setColorIndex(std::uint16_t index) {
-    release();
+    base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
     storeColorIndex(index);
 }
 
@@ -399,7 +405,7 @@ HRESULT CPGLSymbolDefaultRouteArrow::create(CPDC* dc) {
 }
 
 void CPGLSymbolDefaultRouteArrow::setColorIndex(std::uint16_t index) {
-    release();
+    base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
     storeColorIndex(index);
 }
 

@@ -128,7 +128,8 @@ HRESULT CPGLCache::loadXML(const CPXMLTag* firstSectionTag) {
             const auto name = glxml::nameOf(e);
             for (const ElementClass& c : elementClasses()) {
                 if (c.section != sectionName || c.element != name) continue;
-                addObject(c.make(owner_, e));
+                base::ignoreResult(addObject(c.make(owner_, e)),
+                                   "no answer to a failure is decided here yet; kept as it was");
                 break;
             }
         }
@@ -177,7 +178,7 @@ void CPGLCache::serialize(CPArchive& archive) {
             throw new base::CPException(base::E_FAIL);
         }
         object->setLibrary(owner_);
-        addObject(object);
+        base::ignoreResult(addObject(object), "no answer to a failure is decided here yet; kept as it was");
     }
 }
 

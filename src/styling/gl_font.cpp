@@ -171,7 +171,7 @@ void CPGLFont::resetFont() {
 }
 
 HRESULT CPGLFont::serialize(CPArchive& archive) {
-    CPGLObject::serialize(archive);
+    if (const base::HRESULT step = CPGLObject::serialize(archive); base::failed(step)) return step;
     SPLogFont& f = logFont_;
     if (archive.isStoring()) {
         archive << heightA_ << borderWidth_ << uppercase_ << f.lfWidth << f.lfEscapement << f.lfOrientation
@@ -318,7 +318,7 @@ void strokeHalo(CPDC* dc, std::int32_t width, const Draw& draw) {
 HRESULT CPGLFont::recreateAtAngle(std::int16_t angle, bool antialiased) {
     if (angle == logFont_.lfEscapement) return base::S_OK;
     if (!font_) return base::E_FAIL;
-    release();
+    base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
     logFont_.lfEscapement = angle;
     if (antialiased) logFont_.lfQuality = drawingQuality();
     return createFromLogFont(&logFont_, getColorIndex());
@@ -356,8 +356,11 @@ HRESULT CPGLFont::drawFrame(CPDC* dc, const Rect& frameRect, std::int32_t patter
     if (base::failed(hr)) return hr;
     auto* pattern = dynamic_cast<CPGLPattern*>(object);
     if (!pattern) return kErrGLNotFound;
-    if (!pattern->getHandle()) pattern->create(dc);
-    pattern->drawRectangle(dc, &frameRect);
+    if (!pattern->getHandle())
+        base::ignoreResult(pattern->create(dc),
+                           "a drawing object that cannot be made draws nothing now and is made again when next needed");
+    base::ignoreResult(pattern->drawRectangle(dc, &frameRect),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     dc->drawEdgeRaised(frameRect);
     return base::S_OK;
 }
@@ -600,7 +603,7 @@ HRESULT CPGLFont::drawTextOnPath(CPDC* dc, const Point* points, std::int32_t cou
     if (!dc || !points || count < 2 || !text || !*text) return base::S_OK;
     const std::u16string s = textToDraw(text);
     defaultFace(logFont_);
-    release();
+    base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
     logFont_.lfEscapement = logFont_.lfOrientation = 0;
     logFont_.lfQuality = drawingQuality();
     HRESULT hr = createFromLogFont(&logFont_, getColorIndex());
@@ -763,7 +766,8 @@ HRESULT CPGLFontTransparent::drawText(CPDC* dc, std::int32_t x, std::int32_t y, 
     const bool device = !drawingTraits().smoothDrawing;
     if (frame) {
         const Rect frameRect{rect.left - 8, rect.top - 8, rect.right + 4, rect.bottom + 4};
-        drawFrame(dc, frameRect, device ? kIdDefPattern : kIdDefPatternTransparent);
+        base::ignoreResult(drawFrame(dc, frameRect, device ? kIdDefPattern : kIdDefPatternTransparent),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         if (frameOut) *frameOut = frameRect;
     }
     if (device) {
@@ -791,7 +795,7 @@ CPGLFontWithAntialiasing::CPGLFontWithAntialiasing(CPGL* library, const CPXMLTag
 CPGLObject* CPGLFontWithAntialiasing::clone(CPGL* library) const { return copyFor(*this, library); }
 
 HRESULT CPGLFontWithAntialiasing::serialize(CPArchive& archive) {
-    CPGLFont::serialize(archive);
+    if (const base::HRESULT step = CPGLFont::serialize(archive); base::failed(step)) return step;
     if (archive.isLoading()) setGLClass(kGLClassFontAntialias);
     return base::S_OK;
 }

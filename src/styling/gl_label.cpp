@@ -92,7 +92,7 @@ void CPGLSymbolLabel::writeXMLExtra(CPXMLTag* features) {
 void CPGLSymbolLabel::writeXML(CPXMLTag* parent) { writeSymbolContent(appendElement(parent, u"label")); }
 
 HRESULT CPGLSymbolLabel::serialize(CPArchive& archive) {
-    CPGLSymbol::serialize(archive);
+    if (const base::HRESULT step = CPGLSymbol::serialize(archive); base::failed(step)) return step;
     if (archive.isStoring()) {
         archive << textSize_.cx << textSize_.cy << useBkColour_ << useFrameColour_ << bkId_ << frameId_ << fontId_
                 << colourBk_ << colourFrame_ << colourText_ << radius_ << scalableFont_;
@@ -124,7 +124,7 @@ void CPGLSymbolLabel::setColors(COLORREF background, COLORREF frame, COLORREF te
     useBkColour_ = useFrameColour_ = true;
     frame_ = nullptr;
     bk_ = nullptr;
-    release();
+    base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
 }
 
 HRESULT CPGLSymbolLabel::setFontById(std::int32_t id) {
@@ -138,7 +138,7 @@ HRESULT CPGLSymbolLabel::setFontById(std::int32_t id) {
 void CPGLSymbolLabel::setFont(CPGLFont* font) {
     if (font == font_) return;
     font_ = font;
-    release();
+    base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
 }
 
 std::int32_t CPGLSymbolLabel::getFontObjectId() const { return font_ ? font_->getId() : -1; }
@@ -146,7 +146,7 @@ std::int32_t CPGLSymbolLabel::getFontObjectId() const { return font_ ? font_->ge
 void CPGLSymbolLabel::setTextHeight(std::int32_t height) {
     if (textSize_.cy == height) return;
     textSize_ = {0, height};
-    release();
+    base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
 }
 
 HRESULT CPGLSymbolLabel::release() {
@@ -167,7 +167,9 @@ T* findReferenced(CPGL* library, std::int32_t id, std::int32_t defaultId, CPDC* 
     T* found = nullptr;
     if (id != 0 && base::succeeded(library->getObject(id, object))) found = dynamic_cast<T*>(object);
     if (!found && base::succeeded(library->getObject(defaultId, object))) found = dynamic_cast<T*>(object);
-    if (found && !found->getHandle()) found->create(dc);
+    if (found && !found->getHandle())
+        base::ignoreResult(found->create(dc),
+                           "a drawing object that cannot be made draws nothing now and is made again when next needed");
     return found;
 }
 
@@ -208,10 +210,13 @@ HRESULT CPGLSymbolLabel::createV(CPDC* dc, const char16_t* format, va_list args)
         CPGLFont* font = findFont(dc);
         if (!font) return kErrGLNotFound;
         if (font->getHandle() && !font->isCreatedFor(dc)) {
-            font->release();
+            base::ignoreResult(font->release(), "teardown: nothing is left to undo when letting go fails");
             size_ = {0, 0};
         }
-        if (!font->getHandle()) font->create(dc);
+        if (!font->getHandle())
+            base::ignoreResult(
+                font->create(dc),
+                "a drawing object that cannot be made draws nothing now and is made again when next needed");
         Size extent;
         hr = font->measureText(dc, format, nullptr, &extent, nullptr, nullptr);
         if (base::failed(hr)) return hr;
@@ -221,7 +226,7 @@ HRESULT CPGLSymbolLabel::createV(CPDC* dc, const char16_t* format, va_list args)
     if (rendered_.has()) {
         if (rendered_.str() == text) return kGLAlreadyCreated;
         const GLText keep = text_;
-        release();
+        base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
         text_ = keep;
     }
     rendered_.set(std::u16string_view(text));
@@ -232,17 +237,18 @@ HRESULT CPGLSymbolLabel::render(CPDC* dc, const std::u16string& text) {
     CPGLFont* font = findFont(dc);
     if (!font) return kErrGLNotFound;
     if (!scalableFont_) {
-        font->release();
+        base::ignoreResult(font->release(), "teardown: nothing is left to undo when letting go fails");
         font->scaleHeight(120);
     }
     SPLogFont* lf = font->getLogFont();
     if (lf->lfEscapement != 0 || lf->lfOrientation != 0) {
-        font->release();
+        base::ignoreResult(font->release(), "teardown: nothing is left to undo when letting go fails");
         lf->lfEscapement = lf->lfOrientation = 0;
     }
     if (!font->getHandle()) {
         font->scaleHeight(library_ ? library_->getTextScale() : 100);
-        font->create(dc);
+        base::ignoreResult(font->create(dc),
+                           "a drawing object that cannot be made draws nothing now and is made again when next needed");
     }
     Size extent;
     HRESULT hr = font->measureText(dc, text.c_str(), nullptr, &extent, nullptr, nullptr);
@@ -270,7 +276,8 @@ HRESULT CPGLSymbolLabel::render(CPDC* dc, const std::u16string& text) {
         memory.selectObject(platform::createPen(platform::PS_SOLID, 0, colourFrame_ & 0xFFFFFFu));
         memory.roundRect(box, r, r);
     } else if (background) {
-        background->drawRoundRect(&memory, &box, r);
+        base::ignoreResult(background->drawRoundRect(&memory, &box, r),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     Rect inner{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
     memory.drawText(text, inner, kLabelTextFlags);
@@ -298,8 +305,11 @@ HRESULT CPGLSymbolLabel::drawText(CPDC* dc, std::int32_t x, std::int32_t y, cons
     if (!dc || !text) return base::E_POINTER;
     CPGLFont* font = findFont(dc);
     if (!font) return kErrGLNotFound;
-    if (font->getHandle() && !font->isCreatedFor(dc)) font->release();
-    if (!font->getHandle()) font->create(dc);
+    if (font->getHandle() && !font->isCreatedFor(dc))
+        base::ignoreResult(font->release(), "teardown: nothing is left to undo when letting go fails");
+    if (!font->getHandle())
+        base::ignoreResult(font->create(dc),
+                           "a drawing object that cannot be made draws nothing now and is made again when next needed");
     Size extent;
     const HRESULT hr = font->measureText(dc, text, nullptr, &extent, nullptr, nullptr);
     if (base::failed(hr)) return hr;

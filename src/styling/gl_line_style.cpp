@@ -31,7 +31,7 @@ CPGLLineStyle::CPGLLineStyle(CPGL* library, const CPXMLTag* element) : CPGLObjec
 }
 
 HRESULT CPGLLineStyle::serialize(CPArchive& archive) {
-    CPGLObject::serialize(archive);
+    if (const base::HRESULT step = CPGLObject::serialize(archive); base::failed(step)) return step;
     if (archive.isStoring()) {
         archive << width_ << delta_;
     } else {
@@ -133,7 +133,7 @@ CPGLLSStroke::CPGLLSStroke(const CPGLLSStroke& other)
 CPGLObject* CPGLLSStroke::clone(CPGL* library) const { return copyFor(*this, library); }
 
 HRESULT CPGLLSStroke::serialize(CPArchive& archive) {
-    CPGLLineStyle::serialize(archive);
+    if (const base::HRESULT step = CPGLLineStyle::serialize(archive); base::failed(step)) return step;
     if (archive.isStoring()) {
         archive << penStyle_ << withBorder_;
         if (withBorder_) archive << std::int32_t{getBorderColorIndex()};
@@ -191,7 +191,7 @@ HRESULT CPGLLSStroke::createWith(std::int32_t width, std::int32_t delta, std::ui
 HRESULT CPGLLSStroke::createPens(std::int32_t penStyle, std::int32_t width, std::int32_t delta,
                                  std::uint16_t colourIndex, CPDC* dc) {
     setColorIndex(kColorNone);
-    if (pen_) release();
+    if (pen_) base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
     const std::int32_t w = dc->himetricToPixels(width);
     setColorIndex(colourIndex);
     if (penStyle < 0 || penStyle > static_cast<std::int32_t>(platform::PS_DASHDOTDOT)) {
@@ -333,7 +333,10 @@ HRESULT CPGLLSStroke::drawPolyPolyline(CPDC* dc, const Point* points, const std:
     if (drawingTraits().smoothDrawing && ((library_ && library_->isAntialiasLines()) || useSmooth)) {
         const Point* p = points;
         for (std::int32_t i = 0; i < polylines; ++i) {
-            drawSmooth(dc, std::span<const Point>(p, static_cast<std::size_t>(counts[i])), false, false, false, true);
+            base::ignoreResult(
+                drawSmooth(dc, std::span<const Point>(p, static_cast<std::size_t>(counts[i])), false, false, false,
+                           true),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             p += counts[i];
         }
         return base::S_OK;
@@ -391,7 +394,7 @@ HRESULT CPGLLSStrokeEx::create(CPDC* dc) { return createPens(penStyle_, getWidth
 HRESULT CPGLLSStrokeEx::createPens(std::int32_t penStyle, std::int32_t width, std::int32_t delta,
                                    std::uint16_t colourIndex, CPDC* dc) {
     setColorIndex(kColorNone);
-    if (pen_) release();
+    if (pen_) base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
     setColorIndex(colourIndex);
     const std::int32_t w = dc->himetricToPixels(width);
     if (penStyle == 0 || w == 0 || !drawingTraits().smoothDrawing)
@@ -426,7 +429,7 @@ CPGLObject* CPGLLSStrokeWihAntialiasing::clone(CPGL* library) const {
 }
 
 HRESULT CPGLLSStrokeWihAntialiasing::serialize(CPArchive& archive) {
-    CPGLLSStroke::serialize(archive);
+    if (const base::HRESULT step = CPGLLSStroke::serialize(archive); base::failed(step)) return step;
     if (archive.isLoading()) setGLClass(kGLClassStrokeAntialias);
     return base::S_OK;
 }
@@ -468,7 +471,7 @@ CPGLObject* CPGLLSTransparent::clone(CPGL* library) const {
 }
 
 HRESULT CPGLLSTransparent::serialize(CPArchive& archive) {
-    CPGLLineStyle::serialize(archive);
+    if (const base::HRESULT step = CPGLLineStyle::serialize(archive); base::failed(step)) return step;
     if (archive.isStoring()) {
         archive << std::int32_t{prepared_ ? 1 : 0} << alpha_ << pixelWidth_;
         return base::S_OK;
@@ -540,7 +543,8 @@ HRESULT CPGLLSTransparent::drawPolyPolyline(CPDC* dc, const Point* points, const
     }
     const Point* p = points;
     for (std::int32_t i = 0; i < polylines; ++i) {
-        drawPolyline(dc, p, counts[i], false, false, 0, false);
+        base::ignoreResult(drawPolyline(dc, p, counts[i], false, false, 0, false),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         p += counts[i];
     }
     return base::S_OK;

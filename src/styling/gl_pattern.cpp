@@ -58,7 +58,7 @@ CPGLPattern::CPGLPattern(const CPGLPattern& other)
 CPGLObject* CPGLPattern::clone(CPGL* library) const { return copyFor(*this, library); }
 
 HRESULT CPGLPattern::serialize(CPArchive& archive) {
-    CPGLObject::serialize(archive);
+    if (const base::HRESULT step = CPGLObject::serialize(archive); base::failed(step)) return step;
     if (archive.isStoring()) {
         archive << base::CPString(patternFile_.str().c_str()) << hatchStyle_ << brushStyle_;
         return base::S_OK;
@@ -112,7 +112,7 @@ HRESULT CPGLPattern::release() {
 HRESULT CPGLPattern::beginBrush(std::uint16_t colourIndex) {
     setInvalid(true);
     setColorIndex(kColorNone);
-    if (brush_) release();
+    if (brush_) base::ignoreResult(release(), "teardown: nothing is left to undo when letting go fails");
     setColorIndex(colourIndex);
     return base::S_OK;
 }
@@ -125,18 +125,21 @@ HRESULT CPGLPattern::finishBrush(platform::BrushRef brush) {
 }
 
 HRESULT CPGLPattern::createSolidBrush(std::uint16_t colourIndex) {
-    beginBrush(colourIndex);
+    base::ignoreResult(beginBrush(colourIndex),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return finishBrush(platform::createSolidBrush(getColor() & 0xFFFFFFu));
 }
 
 HRESULT CPGLPattern::createHatchBrush(std::uint16_t colourIndex) {
-    beginBrush(colourIndex);
+    base::ignoreResult(beginBrush(colourIndex),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (hatchStyle_ == -1) return base::E_FAIL;
     return finishBrush(platform::createHatchBrush(hatchStyle_, getColor() & 0xFFFFFFu));
 }
 
 HRESULT CPGLPattern::createPatternBrush(std::uint16_t colourIndex) {
-    beginBrush(colourIndex);
+    base::ignoreResult(beginBrush(colourIndex),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     patternBitmap_.reset();
     if (patternFile_.has()) {
         // The file name follows the symbol folder directly, as stored.
@@ -330,7 +333,7 @@ CPGLObject* CPGLPatternTransparent::clone(CPGL* library) const {
 }
 
 HRESULT CPGLPatternTransparent::serialize(CPArchive& archive) {
-    CPGLPattern::serialize(archive);
+    if (const base::HRESULT step = CPGLPattern::serialize(archive); base::failed(step)) return step;
     if (archive.isStoring()) {
         archive << alpha_;
     } else {
@@ -392,7 +395,8 @@ HRESULT CPGLPattern::drawRingsApart(CPDC* dc, const Point* points, const std::in
     if (!points || !counts) return base::S_OK;
     const Point* p = points;
     for (std::int32_t i = 0; i < rings; ++i) {
-        drawPolygon(dc, p, counts[i], selectOwn);
+        base::ignoreResult(drawPolygon(dc, p, counts[i], selectOwn),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         p += counts[i];
     }
     return base::S_OK;
@@ -458,7 +462,7 @@ CPGLPatternWithAntialiasing::CPGLPatternWithAntialiasing(CPGL* library, const CP
 CPGLObject* CPGLPatternWithAntialiasing::clone(CPGL* library) const { return copyFor(*this, library); }
 
 HRESULT CPGLPatternWithAntialiasing::serialize(CPArchive& archive) {
-    CPGLPattern::serialize(archive);
+    if (const base::HRESULT step = CPGLPattern::serialize(archive); base::failed(step)) return step;
     if (archive.isLoading()) setGLClass(kGLClassPatternAntialias);
     return base::S_OK;
 }

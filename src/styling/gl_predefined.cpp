@@ -88,7 +88,8 @@ HRESULT CPGLSymbolDefault::create(CPDC* dc) {
     memory.selectObject(platform::stockBrush(platform::WHITE_BRUSH));
     memory.selectObject(platform::stockPen(platform::BLACK_PEN));
     memory.ellipse({0, 0, s, s});
-    setBitmap(bitmap, dc, true, kKeyColour);
+    base::ignoreResult(setBitmap(bitmap, dc, true, kKeyColour),
+                       "no answer to a failure is decided here yet; kept as it was");
     return base::S_OK;
 }
 
@@ -118,7 +119,8 @@ HRESULT CPGLFavouriteSymbolDefault::create(CPDC* dc) {
     memory.selectObject(platform::createSolidBrush(platform::rgb(255, 215, 0)));
     memory.selectObject(platform::createPen(platform::PS_SOLID, 1, platform::rgb(139, 69, 19)));
     memory.polygon(star);
-    setBitmap(bitmap, dc, true, kKeyColour);
+    base::ignoreResult(setBitmap(bitmap, dc, true, kKeyColour),
+                       "no answer to a failure is decided here yet; kept as it was");
     return base::S_OK;
 }
 
@@ -218,7 +220,7 @@ CPGLDomainPredefined::CPGLDomainPredefined(CPGL* owner) : CPGLDomain(owner, kDom
             delete object;
             return;
         }
-        cache_->addObject(object);
+        base::ignoreResult(cache_->addObject(object), "no answer to a failure is decided here yet; kept as it was");
     };
     auto label = [&](std::int32_t id, COLORREF background) {
         auto* l = new CPGLSymbolLabel(owner, id, u"def_label", u"default label if none provided", kColorBlack);

@@ -132,7 +132,7 @@ CPGLObject* CPGLSymbol::clone(CPGL* library) const {
 }
 
 HRESULT CPGLSymbol::serialize(CPArchive& archive) {
-    CPGLObject::serialize(archive);
+    if (const base::HRESULT step = CPGLObject::serialize(archive); base::failed(step)) return step;
     if (archive.isStoring()) {
         archive << base::CPString(fileName_.str().c_str()) << size_.cx << size_.cy << angle_ << raster_ << scalable_
                 << angleRelative_ << useTransparent_;
@@ -203,7 +203,9 @@ HRESULT CPGLSymbol::create(CPDC* dc) {
                 memory.createCompatible(dc);
                 memory.selectObject(cellBitmap);
                 const std::int32_t d = (cell.cx - picture->width()) / 2;
-                transparentDrawBitmap(&memory, picture, d, d, keyColour_, dc);
+                base::ignoreResult(
+                    transparentDrawBitmap(&memory, picture, d, d, keyColour_, dc),
+                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             }
             picture = cellBitmap;
         }
@@ -256,7 +258,9 @@ HRESULT CPGLSymbol::draw(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t 
     if (!dc) return base::E_POINTER;
     if (useTransparent_) return drawTransparent(dc, x, y, position, selected, focused, outRect);
     const Size pixels = getPixelSize(dc);
-    if (!scaled_.bitmap) renderToBitmap(dc, pixels.cx, pixels.cy);
+    if (!scaled_.bitmap)
+        base::ignoreResult(renderToBitmap(dc, pixels.cx, pixels.cy),
+                           "no answer to a failure is decided here yet; kept as it was");
     const Size actual = scaled_.pixelSize();
     const Size wanted{snapSize(actual.cx, pixels.cx), snapSize(actual.cy, pixels.cy)};
     const Point corner = anchorPoint(x, y, wanted.cx, wanted.cy, position);
@@ -267,8 +271,10 @@ HRESULT CPGLSymbol::draw(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t 
             if (wanted == actual) {
                 dc->bitBlt(corner.x, corner.y, actual.cx, actual.cy, &memory, 0, 0, platform::SRCCOPY);
             } else {
-                stretchBlt(dc, {corner.x, corner.y, corner.x + wanted.cx, corner.y + wanted.cy}, &memory,
-                           {0, 0, actual.cx, actual.cy}, platform::SRCCOPY);
+                base::ignoreResult(
+                    stretchBlt(dc, {corner.x, corner.y, corner.x + wanted.cx, corner.y + wanted.cy}, &memory,
+                               {0, 0, actual.cx, actual.cy}, platform::SRCCOPY),
+                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             }
         }
     }
@@ -282,7 +288,8 @@ HRESULT CPGLSymbol::drawTransparent(CPDC* dc, std::int32_t x, std::int32_t y, st
     if (!dc) return base::E_POINTER;
     const Size pixels = getPixelSize(dc);
     const Point corner = anchorPoint(x, y, pixels.cx, pixels.cy, position);
-    drawKeyed(dc, corner.x, corner.y);
+    base::ignoreResult(drawKeyed(dc, corner.x, corner.y),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     const HRESULT hr = drawMarks(dc, corner, selected, focused);
     if (outRect) *outRect = {corner.x, corner.y, corner.x + pixels.cx, corner.y + pixels.cy};
     return hr;
@@ -311,10 +318,13 @@ HRESULT CPGLSymbol::drawKeyed(CPDC* dc, std::int32_t x, std::int32_t y) {
             to.stretchBlt(0, 0, wanted.cx, wanted.cy, &from, 0, 0, original_.bitmap->width(),
                           original_.bitmap->height(), platform::SRCCOPY);
         } else {
-            renderToBitmap(dc, wanted.cx, wanted.cy);
+            base::ignoreResult(renderToBitmap(dc, wanted.cx, wanted.cy),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
     }
-    if (scaled_.bitmap) transparentDrawBitmap(dc, scaled_.bitmap, x, y, keyColour_);
+    if (scaled_.bitmap)
+        base::ignoreResult(transparentDrawBitmap(dc, scaled_.bitmap, x, y, keyColour_),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return base::S_OK;
 }
 
@@ -327,7 +337,9 @@ HRESULT CPGLSymbol::stretchBlt(CPDC* dest, const Rect& d, CPDC* source, const Re
 HRESULT CPGLSymbol::renderToBitmap(CPDC*, std::int32_t, std::int32_t) { return base::S_OK; }
 
 HRESULT CPGLSymbol::drawMarks(CPDC* dc, Point corner, bool selected, bool focused) {
-    if (selected) drawMark(dc, corner, 0x0200FFFFu, false);
+    if (selected)
+        base::ignoreResult(drawMark(dc, corner, 0x0200FFFFu, false),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (focused) return drawMark(dc, corner, 0x02FFFFFFu, true);
     return base::S_OK;
 }
@@ -364,7 +376,7 @@ CPGLObject* CPGLSymbolVector::clone(CPGL* library) const {
 }
 
 HRESULT CPGLSymbolVector::serialize(CPArchive& archive) {
-    CPGLSymbol::serialize(archive);
+    if (const base::HRESULT step = CPGLSymbol::serialize(archive); base::failed(step)) return step;
     if (archive.isLoading()) makeVector();
     return base::S_OK;
 }
@@ -388,7 +400,7 @@ HRESULT CPGLSymbolVector::loadMetafile(const char16_t* path, Size size, bool tra
 }
 
 HRESULT CPGLSymbolVector::release() {
-    metafile_.unload();
+    base::ignoreResult(metafile_.unload(), "teardown: nothing is left to undo when letting go fails");
     return CPGLSymbol::release();
 }
 

@@ -128,7 +128,9 @@ public:
         makeVector();
     }
     CPGLSymbolVector(CPGL* library, const base::CPXMLTag* element) : CPGLSymbol(library, element) { makeVector(); }
-    ~CPGLSymbolVector() override { metafile_.unload(); }
+    ~CPGLSymbolVector() override {
+        base::ignoreResult(metafile_.unload(), "teardown: nothing is left to undo when letting go fails");
+    }
 
     std::uint16_t getClassId() const override { return kClassIdSymbolVector; }
     HRESULT serialize(base::CPArchive& archive) override;

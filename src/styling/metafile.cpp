@@ -343,7 +343,7 @@ HRESULT CPWMF::loadBytes(std::vector<std::uint8_t> bytes) {
 
 HRESULT CPWMF::unload() {
     if (!loaded_) return base::S_OK;
-    freeData();
+    base::ignoreResult(freeData(), "teardown: nothing is left to undo when letting go fails");
     loaded_ = false;
     kind_ = 0;
     return base::S_OK;

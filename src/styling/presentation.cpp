@@ -278,7 +278,7 @@ HRESULT CPScaleDependantPresentation::writeXML(CPXMLTag** out) const {
                                                .build());
         if (range.presentation()) {
             CPXMLTag* child = nullptr;
-            range.presentation()->writeXML(&child);
+            if (const base::HRESULT step = range.presentation()->writeXML(&child); base::failed(step)) return step;
             scale->appendChild(child);
         }
     }

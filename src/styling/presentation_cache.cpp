@@ -28,7 +28,8 @@ CPSmartPtr<CPObjectTypePresentation> CPPresentationCache::typeEntryOf(WORD code)
     CPSmartPtr<CPObjectTypePresentation> entry;
     WORD type = 0;
     if (m_profile && base::succeeded(getObjMetadataManager()->getObjectTypeOfFeatureCode(code, &type)))
-        m_profile->findObjectTypePresentation(type, entry);
+        base::ignoreResult(m_profile->findObjectTypePresentation(type, entry),
+                           "no answer to a failure is decided here yet; kept as it was");
     return entry;
 }
 
@@ -36,8 +37,11 @@ CPSmartPtr<CPPresentation> CPPresentationCache::resolve(const CPObjectTypePresen
                                                         UINT scale) {
     CPSmartPtr<CPPresentation> found, atScale;
     if (!type) return atScale;
-    type->getPresentation(&code, &attribute, found);
-    if (found) found->getPresentationAtScale(&scale, atScale, 0);
+    base::ignoreResult(type->getPresentation(&code, &attribute, found),
+                       "no answer to a failure is decided here yet; kept as it was");
+    if (found)
+        base::ignoreResult(found->getPresentationAtScale(&scale, atScale, 0),
+                           "no answer to a failure is decided here yet; kept as it was");
     return atScale;
 }
 

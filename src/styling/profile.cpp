@@ -37,7 +37,8 @@ CPSmartPtr<CPPresentation> storedPresentation(const CPSmartPtr<CPPresentation>& 
 
 CPXMLTag* presentationTag(const CPSmartPtr<CPPresentation>& presentation) {
     CPXMLTag* tag = nullptr;
-    storedPresentation(presentation)->writeXML(&tag);
+    base::ignoreResult(storedPresentation(presentation)->writeXML(&tag),
+                       "a miss leaves the output empty, which the lines below test");
     return tag;
 }
 
@@ -50,8 +51,10 @@ HRESULT nextOf(const MAP& map, CPPosition& position, VALUE& out) {
     }
     const CPPosition current = position;
     WORD key = 0;
-    map.getNextKey(position, key);
-    map.getValueAt(current, out);
+    base::ignoreResult(map.getNextKey(position, key),
+                       "the walk ends on the position or count it keeps, not on this answer");
+    base::ignoreResult(map.getValueAt(current, out),
+                       "the walk ends on the position or count it keeps, not on this answer");
     return S_OK;
 }
 
@@ -61,9 +64,10 @@ void writeAttributeEntries(const MAP& map, CPXMLTag* parent) {
     CPXMLTag* list = parent->appendChild(xml::TagBuilder(u"attributes").build());
     for (CPPosition pos = map.getFirstPosition(); !pos.isNull();) {
         CPSmartPtr<CPAttributeTypePresentation> entry;
-        nextOf(map, pos, entry);
+        base::ignoreResult(nextOf(map, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
         CPXMLTag* child = nullptr;
-        entry->writeXML(&child);
+        base::ignoreResult(entry->writeXML(&child), "no answer to a failure is decided here yet; kept as it was");
         list->appendChild(child);
     }
 }
@@ -73,7 +77,9 @@ HRESULT readAttributeEntries(const CPXMLTag* list, CPProfile* owner, CPAttribute
     for (const CPXMLTag* child = list ? list->getFirstChild() : nullptr; child; child = child->getNextSibling()) {
         CPSmartPtr<CPAttributeTypePresentation> entry(new CPAttributeTypePresentation(owner));
         if (const HRESULT hr = entry->readXML(child, owner, why); base::failed(hr)) return hr;
-        map.insert(entry->getID(), entry);  // a second entry of one id is dropped
+        base::ignoreResult(
+            map.insert(entry->getID(), entry),
+            "no answer to a failure is decided here yet; kept as it was");  // a second entry of one id is dropped
     }
     return S_OK;
 }
@@ -83,8 +89,9 @@ void serializeAttributeEntries(CPArchive& archive, CPAttributePresentationMap& m
         archive << static_cast<std::int32_t>(map.getCount());
         for (CPPosition pos = map.getFirstPosition(); !pos.isNull();) {
             CPSmartPtr<CPAttributeTypePresentation> entry;
-            nextOf(map, pos, entry);
-            entry->serialize(archive);
+            base::ignoreResult(nextOf(map, pos, entry),
+                               "the walk ends on the position or count it keeps, not on this answer");
+            base::ignoreResult(entry->serialize(archive), "no answer to a failure is decided here yet; kept as it was");
         }
         return;
     }
@@ -93,8 +100,9 @@ void serializeAttributeEntries(CPArchive& archive, CPAttributePresentationMap& m
     archive >> count;
     for (std::int32_t i = 0; i < count; ++i) {
         CPSmartPtr<CPAttributeTypePresentation> entry(new CPAttributeTypePresentation(owner));
-        entry->serialize(archive);
-        map.insert(entry->getID(), entry);
+        base::ignoreResult(entry->serialize(archive), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(map.insert(entry->getID(), entry),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
 }
 
@@ -103,9 +111,10 @@ void cloneAttributeEntries(const MAP& from, MAP& to) {
     for (CPPosition pos = from.getFirstPosition(); !pos.isNull();) {
         const WORD key = from.keyAt(pos);
         CPSmartPtr<CPAttributeTypePresentation> entry, copy;
-        nextOf(from, pos, entry);
-        entry->clone(copy);
-        to.insert(key, copy);
+        base::ignoreResult(nextOf(from, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
+        base::ignoreResult(entry->clone(copy), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(to.insert(key, copy), "no answer to a failure is decided here yet; kept as it was");
     }
 }
 
@@ -121,7 +130,9 @@ HRESULT CPAttributeTypePresentation::create(CPSmartPtr<CPAttributeTypePresentati
 HRESULT CPAttributeTypePresentation::clone(CPSmartPtr<CPAttributeTypePresentation>& out) const {
     auto* copy = new CPAttributeTypePresentation();
     copy->m_id = m_id;
-    if (m_presentation) m_presentation->clone(copy->m_presentation);
+    if (m_presentation)
+        base::ignoreResult(m_presentation->clone(copy->m_presentation),
+                           "no answer to a failure is decided here yet; kept as it was");
     out = copy;
     return S_OK;
 }
@@ -175,7 +186,9 @@ HRESULT CPFeatureCodePresentation::clone(CPSmartPtr<CPFeatureCodePresentation>& 
     copy->m_code = m_code;
     copy->m_reserved = m_reserved;
     copy->m_threshold = m_threshold;
-    if (m_presentation) m_presentation->clone(copy->m_presentation);
+    if (m_presentation)
+        base::ignoreResult(m_presentation->clone(copy->m_presentation),
+                           "no answer to a failure is decided here yet; kept as it was");
     cloneAttributeEntries(m_attributes, copy->m_attributes);
     out = copy;
     return S_OK;
@@ -222,7 +235,8 @@ void CPFeatureCodePresentation::setProfile(CPProfile* owner) {
     if (m_presentation) m_presentation->setProfile(owner);
     for (CPPosition pos = m_attributes.getFirstPosition(); !pos.isNull();) {
         CPSmartPtr<CPAttributeTypePresentation> entry;
-        nextOf(m_attributes, pos, entry);
+        base::ignoreResult(nextOf(m_attributes, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
         entry->setProfile(owner);
     }
 }
@@ -231,7 +245,8 @@ void CPFeatureCodePresentation::setVisibility(int visibility) {
     if (m_presentation) m_presentation->setVisibility(visibility);
     for (CPPosition pos = m_attributes.getFirstPosition(); !pos.isNull();) {
         CPSmartPtr<CPAttributeTypePresentation> entry;
-        nextOf(m_attributes, pos, entry);
+        base::ignoreResult(nextOf(m_attributes, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
         if (entry->presentation()) entry->presentation()->setVisibility(visibility);
     }
 }
@@ -287,13 +302,17 @@ HRESULT CPObjectTypePresentation::clone(CPSmartPtr<CPObjectTypePresentation>& ou
     auto* copy = new CPObjectTypePresentation();
     copy->m_id = m_id;
     copy->m_reserved = m_reserved;
-    if (m_presentation) m_presentation->clone(copy->m_presentation);
+    if (m_presentation)
+        base::ignoreResult(m_presentation->clone(copy->m_presentation),
+                           "no answer to a failure is decided here yet; kept as it was");
     for (CPPosition pos = m_featureCodes.getFirstPosition(); !pos.isNull();) {
         const WORD key = m_featureCodes.keyAt(pos);
         CPSmartPtr<CPFeatureCodePresentation> entry, entryCopy;
-        nextOf(m_featureCodes, pos, entry);
-        entry->clone(entryCopy);
-        copy->m_featureCodes.insert(key, entryCopy);
+        base::ignoreResult(nextOf(m_featureCodes, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
+        base::ignoreResult(entry->clone(entryCopy), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(copy->m_featureCodes.insert(key, entryCopy),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     cloneAttributeEntries(m_attributes, copy->m_attributes);
     out = copy;
@@ -374,12 +393,14 @@ void CPObjectTypePresentation::setProfile(CPProfile* owner) {
     if (m_presentation) m_presentation->setProfile(owner);
     for (CPPosition pos = m_featureCodes.getFirstPosition(); !pos.isNull();) {
         CPSmartPtr<CPFeatureCodePresentation> entry;
-        nextOf(m_featureCodes, pos, entry);
+        base::ignoreResult(nextOf(m_featureCodes, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
         entry->setProfile(owner);
     }
     for (CPPosition pos = m_attributes.getFirstPosition(); !pos.isNull();) {
         CPSmartPtr<CPAttributeTypePresentation> entry;
-        nextOf(m_attributes, pos, entry);
+        base::ignoreResult(nextOf(m_attributes, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
         if (entry->presentation()) entry->presentation()->setProfile(owner);
     }
 }
@@ -387,7 +408,8 @@ void CPObjectTypePresentation::setProfile(CPProfile* owner) {
 void CPObjectTypePresentation::resetVisibilities() {
     for (CPPosition pos = m_featureCodes.getFirstPosition(); !pos.isNull();) {
         CPSmartPtr<CPFeatureCodePresentation> entry;
-        nextOf(m_featureCodes, pos, entry);
+        base::ignoreResult(nextOf(m_featureCodes, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
         entry->setVisibility(kVisibilityByScale);
     }
 }
@@ -397,16 +419,19 @@ void CPObjectTypePresentation::addVariantTwins() {
     for (CPPosition pos = m_featureCodes.getFirstPosition(); !pos.isNull();) {
         const WORD code = m_featureCodes.keyAt(pos);
         CPSmartPtr<CPFeatureCodePresentation> entry;
-        nextOf(m_featureCodes, pos, entry);
+        base::ignoreResult(nextOf(m_featureCodes, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
         const auto variant = static_cast<WORD>(code | kFeatureCodeVariantBit);
         if ((code & kFeatureCodeVariantBit) || hasFeatureCodePresentation(variant)) continue;
         CPSmartPtr<CPFeatureCodePresentation> twin;
-        entry->clone(twin);
+        base::ignoreResult(entry->clone(twin), "no answer to a failure is decided here yet; kept as it was");
         twin->setID(variant);
         twin->setProfile(m_owner);
         twins.push_back(twin);
     }
-    for (const auto& twin : twins) m_featureCodes.insert(twin->getID(), twin);
+    for (const auto& twin : twins)
+        base::ignoreResult(m_featureCodes.insert(twin->getID(), twin),
+                           "no answer to a failure is decided here yet; kept as it was");
 }
 
 HRESULT CPObjectTypePresentation::readXML(const CPXMLTag* tag, CPProfile* owner, std::string& why) {
@@ -428,7 +453,8 @@ HRESULT CPObjectTypePresentation::readXML(const CPXMLTag* tag, CPProfile* owner,
             why = "objectType " + std::to_string(m_id) + ": " + why;
             return hr;
         }
-        m_featureCodes.insert(entry->getID(), entry);
+        base::ignoreResult(m_featureCodes.insert(entry->getID(), entry),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     if (m_id == kObjectTypePOI) addVariantTwins();
     return S_OK;
@@ -443,10 +469,11 @@ HRESULT CPObjectTypePresentation::writeXML(CPXMLTag** out) const {
         CPXMLTag* list = tag->appendChild(xml::TagBuilder(u"featureCodes").build());
         for (CPPosition pos = m_featureCodes.getFirstPosition(); !pos.isNull();) {
             CPSmartPtr<CPFeatureCodePresentation> entry;
-            nextOf(m_featureCodes, pos, entry);
+            base::ignoreResult(nextOf(m_featureCodes, pos, entry),
+                               "the walk ends on the position or count it keeps, not on this answer");
             if (isLeftOutOfXml(entry->getID())) continue;
             CPXMLTag* child = nullptr;
-            entry->writeXML(&child);
+            if (const base::HRESULT step = entry->writeXML(&child); base::failed(step)) return step;
             list->appendChild(child);
         }
     }
@@ -460,8 +487,9 @@ HRESULT CPObjectTypePresentation::serialize(CPArchive& archive) {
         archive << static_cast<std::int32_t>(m_featureCodes.getCount());
         for (CPPosition pos = m_featureCodes.getFirstPosition(); !pos.isNull();) {
             CPSmartPtr<CPFeatureCodePresentation> entry;
-            nextOf(m_featureCodes, pos, entry);
-            entry->serialize(archive);
+            base::ignoreResult(nextOf(m_featureCodes, pos, entry),
+                               "the walk ends on the position or count it keeps, not on this answer");
+            if (const base::HRESULT step = entry->serialize(archive); base::failed(step)) return step;
         }
     } else {
         archive >> m_id >> m_reserved;
@@ -472,8 +500,9 @@ HRESULT CPObjectTypePresentation::serialize(CPArchive& archive) {
         for (std::int32_t i = 0; i < count; ++i) {
             CPSmartPtr<CPFeatureCodePresentation> entry(new CPFeatureCodePresentation());
             entry->m_owner = m_owner;
-            entry->serialize(archive);
-            m_featureCodes.insert(entry->getID(), entry);
+            if (const base::HRESULT step = entry->serialize(archive); base::failed(step)) return step;
+            base::ignoreResult(m_featureCodes.insert(entry->getID(), entry),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
     }
     serializeAttributeEntries(archive, m_attributes, m_owner);
@@ -496,7 +525,8 @@ HRESULT CPProfile::getPresentation(const WORD* featureCode, const WORD* attribut
     if (base::failed(getObjMetadataManager()->getObjectTypeOfFeatureCode(*featureCode, &type))) return E_FAIL;
     CPSmartPtr<CPObjectTypePresentation> entry;
     if (base::failed(m_objectTypes.lookup(type, entry))) return E_FAIL;
-    entry->getPresentation(featureCode, attribute, out);
+    base::ignoreResult(entry->getPresentation(featureCode, attribute, out),
+                       "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 
@@ -506,7 +536,8 @@ HRESULT CPProfile::getFeatureCodePresentation(const WORD* featureCode,
     if (base::failed(getObjMetadataManager()->getObjectTypeOfFeatureCode(*featureCode, &type))) return E_FAIL;
     CPSmartPtr<CPObjectTypePresentation> entry;
     if (base::failed(m_objectTypes.lookup(type, entry))) return E_FAIL;
-    entry->findFeatureCodePresentation(*featureCode, out);
+    base::ignoreResult(entry->findFeatureCodePresentation(*featureCode, out),
+                       "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 
@@ -546,9 +577,11 @@ HRESULT CPProfile::clone(CPSmartPtr<CPProfile>& out) const {
     for (CPPosition pos = m_objectTypes.getFirstPosition(); !pos.isNull();) {
         const WORD key = m_objectTypes.keyAt(pos);
         CPSmartPtr<CPObjectTypePresentation> entry, entryCopy;
-        nextOf(m_objectTypes, pos, entry);
-        entry->clone(entryCopy);
-        copy->addObjectTypePresentation(key, entryCopy);
+        base::ignoreResult(nextOf(m_objectTypes, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
+        base::ignoreResult(entry->clone(entryCopy), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(copy->addObjectTypePresentation(key, entryCopy),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     out = copy;
     return S_OK;
@@ -589,7 +622,8 @@ void CPProfile::resetFeatureCodeVisibilities() {
     beginUpdate();
     for (CPPosition pos = m_objectTypes.getFirstPosition(); !pos.isNull();) {
         CPSmartPtr<CPObjectTypePresentation> entry;
-        nextOf(m_objectTypes, pos, entry);
+        base::ignoreResult(nextOf(m_objectTypes, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
         entry->resetVisibilities();
     }
     endUpdate();
@@ -617,7 +651,9 @@ HRESULT CPProfile::readXML(const CPXMLTag* tag, std::string& why) {
             finishRead();
             return hr;
         }
-        m_objectTypes.insert(entry->getID(), entry);  // a second entry of one type is dropped
+        base::ignoreResult(
+            m_objectTypes.insert(entry->getID(), entry),
+            "no answer to a failure is decided here yet; kept as it was");  // a second entry of one type is dropped
     }
     finishRead();
     return S_OK;
@@ -628,9 +664,10 @@ HRESULT CPProfile::writeXML(CPXMLTag** out) const {
     xml::replaceTag(out, tag);
     for (CPPosition pos = m_objectTypes.getFirstPosition(); !pos.isNull();) {
         CPSmartPtr<CPObjectTypePresentation> entry;
-        nextOf(m_objectTypes, pos, entry);
+        base::ignoreResult(nextOf(m_objectTypes, pos, entry),
+                           "the walk ends on the position or count it keeps, not on this answer");
         CPXMLTag* child = nullptr;
-        entry->writeXML(&child);
+        if (const base::HRESULT step = entry->writeXML(&child); base::failed(step)) return step;
         tag->appendChild(child);
     }
     return S_OK;
@@ -641,8 +678,9 @@ HRESULT CPProfile::serialize(CPArchive& archive) {
         archive << m_gdbClassID << static_cast<std::int32_t>(m_objectTypes.getCount());
         for (CPPosition pos = m_objectTypes.getFirstPosition(); !pos.isNull();) {
             CPSmartPtr<CPObjectTypePresentation> entry;
-            nextOf(m_objectTypes, pos, entry);
-            entry->serialize(archive);
+            base::ignoreResult(nextOf(m_objectTypes, pos, entry),
+                               "the walk ends on the position or count it keeps, not on this answer");
+            if (const base::HRESULT step = entry->serialize(archive); base::failed(step)) return step;
         }
         return S_OK;
     }
@@ -654,8 +692,9 @@ HRESULT CPProfile::serialize(CPArchive& archive) {
         archive >> m_gdbClassID >> count;
         for (std::int32_t i = 0; i < count; ++i) {
             CPSmartPtr<CPObjectTypePresentation> entry(new CPObjectTypePresentation(this));
-            entry->serialize(archive);
-            m_objectTypes.insert(entry->getID(), entry);
+            if (const base::HRESULT step = entry->serialize(archive); base::failed(step)) return step;
+            base::ignoreResult(m_objectTypes.insert(entry->getID(), entry),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
     } catch (...) {
         finishRead();

@@ -131,7 +131,9 @@ HRESULT CPProfileManager::loadXML(base::CPFile* file) {
             m_loadError = xml::describeFault(*file, at, why);
             return hr;
         }
-        addProfile(profile->getID(), profile);  // a second profile of one id is dropped
+        base::ignoreResult(
+            addProfile(profile->getID(), profile),
+            "no answer to a failure is decided here yet; kept as it was");  // a second profile of one id is dropped
     }
 }
 
@@ -147,7 +149,8 @@ HRESULT CPProfileManager::loadBinary(base::CPFile* file) {
             std::unique_ptr<CPProfile> read = base::readObjectAs<CPProfile>(archive);
             if (!read) base::throwError(base::kErrXmlDamaged, 0);
             CPSmartPtr<CPProfile> profile(read.release());
-            addProfile(profile->getID(), profile);
+            base::ignoreResult(addProfile(profile->getID(), profile),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
     } catch (base::CPException* exception) {
         const HRESULT code = exception->getCode();
@@ -165,7 +168,7 @@ HRESULT CPProfileManager::saveXML(base::CPFile* file) const {
     if (base::failed(writer.writeText(kOpening))) return E_FAIL;
     for (std::uint32_t i = 0; i < m_profiles.getSize(); ++i) {
         base::CPXMLTag* raw = nullptr;
-        m_profiles[i]->writeXML(&raw);
+        if (const base::HRESULT step = m_profiles[i]->writeXML(&raw); base::failed(step)) return step;
         const std::unique_ptr<base::CPXMLTag> tag(raw);
         // A profile that cannot describe itself is left out; a write that fails ends the save.
         if (base::failed(writer.writeTag(tag.get()))) return E_FAIL;

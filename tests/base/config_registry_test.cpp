@@ -162,7 +162,7 @@ TEST_F(Registry, DeletingASectionTakesEverythingBelowIt) {
     { CPRegistryEx keep(kHKeyCurrentUser, u"Keep"); }
     CPRegistryEx top(kHKeyCurrentUser, u"Top");
     EXPECT_EQ(top.deleteSection(u"Top"), base::resultCode(0x80070005u));  // its own open key
-    top.close();
+    base::ignoreResult(top.close(), "setup: the checks that follow see what it did");
 
     EXPECT_EQ(base::deleteKeyTree(kHKeyCurrentUser, u"Top"), S_OK);
     CPRegistryEx probe(kHKeyCurrentUser);

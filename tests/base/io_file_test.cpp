@@ -136,7 +136,7 @@ TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {
     char16_t line[16];
     ASSERT_EQ(file.readLine(line, 16, &n), 0);
     EXPECT_EQ(std::u16string(line), u"ódź");
-    file.close();
+    base::ignoreResult(file.close(), "setup: the checks that follow see what it did");
     const std::string bytes = readBytes(folder / "wide.txt");
     ASSERT_EQ(bytes.size(), 14u);
     EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE\x41\x01", 4));
@@ -178,7 +178,7 @@ TEST(DiskFile, AnsiTextIsCodePage1250) {
     std::uint32_t n = 0;
     ASSERT_EQ(file.writeText(u"Żółw", 4, &n), 0);
     EXPECT_EQ(n, 4u);
-    file.close();
+    base::ignoreResult(file.close(), "setup: the checks that follow see what it did");
     EXPECT_EQ(readBytes(folder / "ansi.txt"), "\xAF\xF3\xB3w");
 }
 
@@ -299,7 +299,7 @@ TEST(MemoryMappedFile, NoFurtherFileIsMappedBeyondTheLimit) {
     EXPECT_EQ(CPMemoryMappedFile::getMappedMegabytes(), before + 4);  // 3 MB count as 4
     EXPECT_EQ(b.open(programPath(folder / "b.bin").c_str(), kFileShareRead), E_FAIL);
     EXPECT_FALSE(b.isOpen());
-    a.close();
+    base::ignoreResult(a.close(), "setup: the checks that follow see what it did");
     EXPECT_EQ(b.open(programPath(folder / "b.bin").c_str(), kFileShareRead), 0);
     CPMemoryMappedFile::setMappingLimit(0);
 }

@@ -130,7 +130,7 @@ TEST(MfsFile, FindsEntriesByIdAndByName) {
     EXPECT_EQ(size, 11u);
     EXPECT_EQ(buffer, nullptr);
 
-    archive.close();
+    base::ignoreResult(archive.close(), "setup: the checks that follow see what it did");
     buffer = storage;
     size = sizeof storage;
     EXPECT_EQ(archive.readById(1, &buffer, &size), base::E_FAIL);

@@ -26,7 +26,7 @@ std::vector<K> keysInOrder(const CRBTree<K, V>& tree) {
     std::vector<K> keys;
     for (CPPosition pos = tree.getFirstPosition(); pos;) {
         K k{};
-        tree.getNextKey(pos, k);
+        base::ignoreResult(tree.getNextKey(pos, k), "setup: the checks that follow see what it did");
         keys.push_back(k);
     }
     return keys;
@@ -84,7 +84,7 @@ TEST(RBTree, DuplicateKeepsTheFirstValue) {
 TEST(RBTree, RemovingTheOnlyEntryEmptiesTheTree) {
     CRBTree<std::uint32_t, int> tree;
     EXPECT_EQ(tree.remove(1), kErrKeyMissing);
-    tree.insert(1, 1);
+    base::ignoreResult(tree.insert(1, 1), "setup: the checks that follow see what it did");
     EXPECT_EQ(tree.remove(1), S_OK);
     EXPECT_FALSE(tree.getFirstPosition());
     EXPECT_FALSE(tree.getLastPosition());
@@ -94,13 +94,14 @@ TEST(RBTree, RemovingTheOnlyEntryEmptiesTheTree) {
 
 TEST(RBTree, RemovingANodeWhoseSuccessorIsTheLargestKey) {
     CRBTree<std::uint32_t, int> tree;
-    for (std::uint32_t k : {20u, 10u, 30u}) tree.insert(k, static_cast<int>(k));
+    for (std::uint32_t k : {20u, 10u, 30u})
+        base::ignoreResult(tree.insert(k, static_cast<int>(k)), "setup: the checks that follow see what it did");
     EXPECT_EQ(tree.remove(20), S_OK);  // the root has two children; 30 moves into its node
     std::uint32_t last = 0;
-    tree.getKeyAt(tree.getLastPosition(), last);
+    base::ignoreResult(tree.getKeyAt(tree.getLastPosition(), last), "setup: the checks that follow see what it did");
     EXPECT_EQ(last, 30u);
     int v = 0;
-    tree.getValueAt(tree.getLastPosition(), v);
+    base::ignoreResult(tree.getValueAt(tree.getLastPosition(), v), "setup: the checks that follow see what it did");
     EXPECT_EQ(v, 30);
     EXPECT_GE(tree.verify(), 0);
 }
@@ -108,7 +109,9 @@ TEST(RBTree, RemovingANodeWhoseSuccessorIsTheLargestKey) {
 TEST(RBTree, AscendingInsertionStaysBalanced) {
     CRBTree<std::uint32_t, int> tree;
     const int n = 1 << 14;
-    for (int i = 0; i < n; ++i) tree.insert(static_cast<std::uint32_t>(i), i);
+    for (int i = 0; i < n; ++i)
+        base::ignoreResult(tree.insert(static_cast<std::uint32_t>(i), i),
+                           "setup: the checks that follow see what it did");
     const int blackHeight = tree.verify();
     ASSERT_GT(blackHeight, 0);
     // Height is at most twice the black height, which is at most log2(n + 1).
@@ -117,7 +120,8 @@ TEST(RBTree, AscendingInsertionStaysBalanced) {
 
 TEST(RBTree, KeyKindsWalkInTheirOwnOrder) {
     CRBTree<std::uint32_t, int> unsignedTree;
-    for (std::uint32_t k : {0x80000000u, 1u, 0xFFFFFFFFu}) unsignedTree.insert(k, 0);
+    for (std::uint32_t k : {0x80000000u, 1u, 0xFFFFFFFFu})
+        base::ignoreResult(unsignedTree.insert(k, 0), "setup: the checks that follow see what it did");
     EXPECT_EQ(keysInOrder(unsignedTree), (std::vector<std::uint32_t>{1u, 0x80000000u, 0xFFFFFFFFu}));
 
     // Ids order as signed 64-bit little-endian numbers: the kind byte is the
@@ -126,31 +130,31 @@ TEST(RBTree, KeyKindsWalkInTheirOwnOrder) {
     CRBTree<CPId, int> ids;
     const CPId negative(1, 0, 0, 0x8000);
     const CPId kind1(1, 5, 0, 0), kind2(2, 5, 0, 0);
-    ids.insert(kind2, 2);
-    ids.insert(kind1, 1);
-    ids.insert(negative, 0);
+    base::ignoreResult(ids.insert(kind2, 2), "setup: the checks that follow see what it did");
+    base::ignoreResult(ids.insert(kind1, 1), "setup: the checks that follow see what it did");
+    base::ignoreResult(ids.insert(negative, 0), "setup: the checks that follow see what it did");
     EXPECT_EQ(keysInOrder(ids), (std::vector<CPId>{negative, kind1, kind2}));
 
     CRBTree<std::array<std::uint32_t, 3>, int> triples;
-    triples.insert({1, 2, 3}, 0);
-    triples.insert({1, 0, 0xFFFFFFFF}, 0);
-    triples.insert({0, 9, 9}, 0);
+    base::ignoreResult(triples.insert({1, 2, 3}, 0), "setup: the checks that follow see what it did");
+    base::ignoreResult(triples.insert({1, 0, 0xFFFFFFFF}, 0), "setup: the checks that follow see what it did");
+    base::ignoreResult(triples.insert({0, 9, 9}, 0), "setup: the checks that follow see what it did");
     EXPECT_EQ(keysInOrder(triples),
               (std::vector<std::array<std::uint32_t, 3>>{{0, 9, 9}, {1, 0, 0xFFFFFFFF}, {1, 2, 3}}));
 
     CRBTree<base::SPStringKey, int> texts;
     const char a[] = "ab", b[] = "a\xE9", c[] = "a";
-    texts.insert({a}, 1);
-    texts.insert({b}, 2);
-    texts.insert({c}, 3);
+    base::ignoreResult(texts.insert({a}, 1), "setup: the checks that follow see what it did");
+    base::ignoreResult(texts.insert({b}, 2), "setup: the checks that follow see what it did");
+    base::ignoreResult(texts.insert({c}, 3), "setup: the checks that follow see what it did");
     EXPECT_EQ(texts.insert({"ab"}, 4), kErrKeyExists);  // compared by text, not address
     std::vector<int> order;
     for (CPPosition pos = texts.getFirstPosition(); pos;) {
         int v = 0;
-        texts.getValueAt(pos, v);
+        base::ignoreResult(texts.getValueAt(pos, v), "setup: the checks that follow see what it did");
         order.push_back(v);
         base::SPStringKey k;
-        texts.getNextKey(pos, k);
+        base::ignoreResult(texts.getNextKey(pos, k), "setup: the checks that follow see what it did");
     }
     EXPECT_EQ(order, (std::vector<int>{3, 1, 2}));  // bytes unsigned: 0xE9 after 'b'
 }
@@ -158,15 +162,15 @@ TEST(RBTree, KeyKindsWalkInTheirOwnOrder) {
 TEST(RBTree, DuplicateKeysAreAllKeptLatestFirst) {
     CRBTree<base::CPKey, int> tree;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(tree.insert({5}, i), S_OK);
-    tree.insert({4}, 10);
-    tree.insert({6}, 11);
+    base::ignoreResult(tree.insert({4}, 10), "setup: the checks that follow see what it did");
+    base::ignoreResult(tree.insert({6}, 11), "setup: the checks that follow see what it did");
     std::vector<int> values;
     for (CPPosition pos = tree.getFirstPosition(); pos;) {
         int v;
-        tree.getValueAt(pos, v);
+        base::ignoreResult(tree.getValueAt(pos, v), "setup: the checks that follow see what it did");
         values.push_back(v);
         base::CPKey k;
-        tree.getNextKey(pos, k);
+        base::ignoreResult(tree.getNextKey(pos, k), "setup: the checks that follow see what it did");
     }
     EXPECT_EQ(values, (std::vector<int>{10, 2, 1, 0, 11}));
     EXPECT_GE(tree.verify(), 0);
@@ -176,12 +180,14 @@ TEST(RBTree, SmartPointerValuesAreReleased) {
     Counted::alive = 0;
     {
         CRBTree<std::uint16_t, base::CPSmartPtr<Counted>> tree;
-        for (std::uint16_t k = 0; k < 20; ++k) tree.insert(k, base::CPSmartPtr<Counted>(new Counted));
+        for (std::uint16_t k = 0; k < 20; ++k)
+            base::ignoreResult(tree.insert(k, base::CPSmartPtr<Counted>(new Counted)),
+                               "setup: the checks that follow see what it did");
         EXPECT_EQ(Counted::alive, 20);
-        tree.remove(3);
+        base::ignoreResult(tree.remove(3), "setup: the checks that follow see what it did");
         EXPECT_EQ(Counted::alive, 19);
         base::CPSmartPtr<Counted> held;
-        tree.lookup(7, held);
+        base::ignoreResult(tree.lookup(7, held), "setup: the checks that follow see what it did");
         EXPECT_EQ(held->getRefCount(), 2);
     }
     EXPECT_EQ(Counted::alive, 0);
@@ -215,7 +221,9 @@ TEST(RBTree, ATreeEmptiedByRemovesOrAtOnceTakesEntriesAgain) {
             EXPECT_TRUE(tree.isEmpty());
             EXPECT_EQ(tree.verify(), 0);
         }
-        for (std::uint16_t k : {5, 1, 9}) tree.insert(k, base::CPSmartPtr<Counted>(new Counted));
+        for (std::uint16_t k : {5, 1, 9})
+            base::ignoreResult(tree.insert(k, base::CPSmartPtr<Counted>(new Counted)),
+                               "setup: the checks that follow see what it did");
         EXPECT_EQ(keysInOrder(tree), (std::vector<std::uint16_t>{1, 5, 9}));
     }
     EXPECT_EQ(Counted::alive, 0);
@@ -239,12 +247,13 @@ TEST(RBTree, TwoLevelMap) {
 
 TEST(RBTree, TextKeysInCodeUnitOrder) {
     CRBTree<base::CPString, int> tree;
-    for (const char16_t* t : {u"Łódź", u"Lodz", u"lodz", u"Lód"}) tree.insert(base::CPString(t), 0);
+    for (const char16_t* t : {u"Łódź", u"Lodz", u"lodz", u"Lód"})
+        base::ignoreResult(tree.insert(base::CPString(t), 0), "setup: the checks that follow see what it did");
     EXPECT_EQ(tree.insert(base::CPString(u"Lodz"), 1), kErrKeyExists);
     std::vector<std::u16string> keys;
     for (CPPosition pos = tree.getFirstPosition(); pos;) {
         base::CPString k;
-        tree.getNextKey(pos, k);
+        base::ignoreResult(tree.getNextKey(pos, k), "setup: the checks that follow see what it did");
         keys.emplace_back(k.getTextPtr());
     }
     // 'L' < 'l' < 'Ł' (U+0141) as code units; case matters.

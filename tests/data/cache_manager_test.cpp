@@ -126,7 +126,8 @@ TEST(CacheDescriptor, ReadsAnEntryAssembledFromTheLayout) {
     ASSERT_EQ(manager.read(programPath(folder / "_KVDF.KCF").c_str()), base::S_OK);
     EXPECT_TRUE(manager.isLoaded());
     SPCacheInfo* found = nullptr;
-    manager.findInfo(u"C:\\Maps\\POLAND.KVDF", &found);
+    base::ignoreResult(manager.findInfo(u"C:\\Maps\\POLAND.KVDF", &found),
+                       "setup: the checks that follow see what it did");
     ASSERT_NE(found, nullptr);
     auto* info = static_cast<SPKVDFCacheInfo*>(found);
     EXPECT_EQ(info->size, 123456u);
@@ -143,10 +144,10 @@ TEST(CacheDescriptor, ReadsAnEntryAssembledFromTheLayout) {
     EXPECT_EQ(info->featureCodeTable, (std::vector<std::uint8_t>{9, 8, 7}));
     EXPECT_EQ(info->parameters[66], 66);
     EXPECT_EQ(info->text, "Polska 2024");
-    manager.findInfo(u"x.kvdf", &found);
+    base::ignoreResult(manager.findInfo(u"x.kvdf", &found), "setup: the checks that follow see what it did");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(static_cast<SPKVDFCacheInfo*>(found)->text, "");
-    manager.findInfo(u"other.kvdf", &found);
+    base::ignoreResult(manager.findInfo(u"other.kvdf", &found), "setup: the checks that follow see what it did");
     EXPECT_EQ(found, nullptr);
 }
 
@@ -257,7 +258,7 @@ TEST(CacheDescriptor, AFolderMatchesWhileItsFilesKeepNameSizeAndSecond) {
         const HRESULT read = reader.read(descriptor.c_str());
         if (base::failed(read)) return read;
         SPCacheInfo* info = nullptr;
-        reader.findInfo(u"a.qsi", &info);
+        base::ignoreResult(reader.findInfo(u"a.qsi", &info), "setup: the checks that follow see what it did");
         EXPECT_EQ(static_cast<SPQSICacheInfo*>(info)->header[370], 0x5A);
         return reader.checkFolder(programPath(folder.path()).c_str());
     };

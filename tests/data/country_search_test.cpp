@@ -36,7 +36,8 @@ TEST(CountryTable, CodePagesOfCountryNames) {
     EXPECT_EQ(data::getCountryCodePage(u"Nowhere", 0), 1250);
     EXPECT_EQ(data::getCountryCodePageA("Eesti", 0), 1257);
     base::CPArray<base::CPString> names;
-    data::getCountryNameVariants(u"Deutschland", names);
+    base::ignoreResult(data::getCountryNameVariants(u"Deutschland", names),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(names.getSize(), 2u);
     EXPECT_EQ(std::u16string(names[0]), u"Niemcy");
     const data::SPCountryRow* row = data::findCountryByPath(u"C:\\maps\\europe_ger.kvdf");
@@ -112,7 +113,7 @@ TEST_F(ShortNameIndexTest, LooksUpKeysOfATextIndex) {
           "a;b;c\r\n\r\n" +
               std::string(3000, 'k') + ";long\r\nMarsza\xB3kowska;Marsz.\r\n");
     data::CPShortNameIndex index;
-    index.load(dataFile().c_str(), 1250);
+    base::ignoreResult(index.load(dataFile().c_str(), 1250), "setup: the checks that follow see what it did");
     EXPECT_EQ(index.getState(), data::CPShortNameIndex::kTextIndex);
     char16_t buffer[64];
     ASSERT_EQ(index.lookup(u"Aleje Jerozolimskie", buffer, 64), base::S_OK);
@@ -129,18 +130,19 @@ TEST_F(ShortNameIndexTest, LooksUpKeysOfATextIndex) {
 TEST_F(ShortNameIndexTest, AWrongSignatureOrABinaryIndexGivesNothing) {
     write("map.tsi", "TEXT_SHORT_NAME_INDEX_FORMAT_1_1\r\nkey;value\r\n");
     data::CPShortNameIndex wrong;
-    wrong.load(dataFile().c_str(), 1250);
+    base::ignoreResult(wrong.load(dataFile().c_str(), 1250), "setup: the checks that follow see what it did");
     char16_t buffer[16];
     EXPECT_EQ(wrong.lookup(u"key", buffer, 16), base::E_FAIL);
 
     write("map.tsi", "TEXT_SHORT_NAME_INDEX_FORMAT_1_0\r\nkey;value\r\n");
     write("map.bsi", "binary");
     data::CPShortNameIndex binary;
-    binary.load(dataFile().c_str(), 1250);
+    base::ignoreResult(binary.load(dataFile().c_str(), 1250), "setup: the checks that follow see what it did");
     EXPECT_EQ(binary.getState(), data::CPShortNameIndex::kBinaryIndex);
     EXPECT_EQ(binary.lookup(u"key", buffer, 16), base::E_FAIL);
     data::CPShortNameIndex none;
-    none.load(platform::paths().fromHost(folder / "other.kvdf").c_str(), 1250);
+    base::ignoreResult(none.load(platform::paths().fromHost(folder / "other.kvdf").c_str(), 1250),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(none.getState(), data::CPShortNameIndex::kEmpty);
 }
 

@@ -43,10 +43,10 @@ public:
     HRESULT getRegions(CPCollectionArray&) override { return answer; }
     HRESULT getExtent(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
         if (!extent) return base::E_FAIL;
-        min->setX((*extent)[0]);
-        min->setY((*extent)[1]);
-        max->setX((*extent)[2]);
-        max->setY((*extent)[3]);
+        base::ignoreResult(min->setX((*extent)[0]), "setup: the checks that follow see what it did");
+        base::ignoreResult(min->setY((*extent)[1]), "setup: the checks that follow see what it did");
+        base::ignoreResult(max->setX((*extent)[2]), "setup: the checks that follow see what it did");
+        base::ignoreResult(max->setY((*extent)[3]), "setup: the checks that follow see what it did");
         return base::S_OK;
     }
     HRESULT registerImplementationClass(const data::CPObjectImplementationClass* descriptor) override {

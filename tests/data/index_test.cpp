@@ -116,9 +116,9 @@ TEST(ObjectIndex, ReleasesOnlyObjectsNobodyElseHolds) {
     CPSmartPtr<CPObject> own1(new RegionObject(3, 1, nullptr));
     CPSmartPtr<CPObject> own2(new RegionObject(3, 2, nullptr));
     CPSmartPtr<CPObject> ghost(new RegionObject(9, 4, nullptr));
-    index.set(1, own1.get());
-    index.set(2, own2.get());
-    index.set(3, ghost.get());
+    base::ignoreResult(index.set(1, own1.get()), "setup: the checks that follow see what it did");
+    base::ignoreResult(index.set(2, own2.get()), "setup: the checks that follow see what it did");
+    base::ignoreResult(index.set(3, ghost.get()), "setup: the checks that follow see what it did");
 
     CPObject* foreign[4] = {};
     int count = -1;
@@ -158,13 +158,13 @@ TEST(ObjectIndex, RelocationMovesTheRecordsOfTheRegionsOwnObjects) {
     const std::ptrdiff_t delta = newMapping.data() - oldMapping.data();
     auto* own = new RegionObject(3, 1, oldMapping.data() + 10);
     auto* ghost = new RegionObject(4, 1, oldMapping.data() + 20);
-    index.set(1, own);
-    index.set(2, ghost);
+    base::ignoreResult(index.set(1, own), "setup: the checks that follow see what it did");
+    base::ignoreResult(index.set(2, ghost), "setup: the checks that follow see what it did");
     ASSERT_EQ(index.relocate(3, delta), base::S_OK);
     EXPECT_EQ(own->getRecordPointer(), newMapping.data() + 10);
     EXPECT_EQ(ghost->getRecordPointer(), oldMapping.data() + 20);
 
-    index.set(2, new MemoryOnly());
+    base::ignoreResult(index.set(2, new MemoryOnly()), "setup: the checks that follow see what it did");
     EXPECT_EQ(index.relocate(3, 1), base::E_FAIL);
 }
 

@@ -66,12 +66,12 @@ class DataFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         data::CPObjectCache* manager = nullptr;
-        data::getObjectCache(&manager);
+        base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
         CPKVDFCache::resetDataIni();
     }
     void TearDown() override {
         CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
         base::CPMemoryMappedFile::setMappingLimit(0);
     }
@@ -86,7 +86,9 @@ protected:
     CPKVDFCache* attach(const std::u16string& path, int fileIndex) {
         EXPECT_EQ(CPKVDFCache::registerDataFile(path.c_str(), fileIndex), base::S_OK);
         CPKVDFCache* cache = CPKVDFCache::fromFileIndex(fileIndex);
-        if (cache) cache->registerImplementationClass(&RecordObject::RecordObjectClass::instance());
+        if (cache)
+            base::ignoreResult(cache->registerImplementationClass(&RecordObject::RecordObjectClass::instance()),
+                               "setup: the checks that follow see what it did");
         return cache;
     }
 
@@ -103,7 +105,8 @@ TEST_F(DataFileTest, EachProgramOpensBothRevisionsByTheirOwnHeaders) {
     for (const bool early : {false, true}) {
         kernel::ScopedFlavour flavour(early ? kernel::FlavourKind::device : kernel::FlavourKind::pc);
         CPKVDFCache cache(3);
-        cache.setPath(put("a.kvdf", oneRegionFile(early, 2)).c_str());
+        base::ignoreResult(cache.setPath(put("a.kvdf", oneRegionFile(early, 2)).c_str()),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(cache.open(), base::S_OK) << early;
         EXPECT_TRUE(cache.isOpen());
         std::uint8_t id[16];
@@ -113,13 +116,14 @@ TEST_F(DataFileTest, EachProgramOpensBothRevisionsByTheirOwnHeaders) {
         EXPECT_EQ(cache.getLayout().early, early);
         // The other program's revision is read by its own layout.
         CPKVDFCache other(4);
-        other.setPath(put("b.kvdf", oneRegionFile(!early, 2)).c_str());
+        base::ignoreResult(other.setPath(put("b.kvdf", oneRegionFile(!early, 2)).c_str()),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(other.open(), base::S_OK) << early;
         EXPECT_EQ(other.getLayout().early, !early);
         other.getFileIdentifier(id);
         EXPECT_EQ(id[15], 16);
-        other.close(0);
-        cache.close(0);
+        base::ignoreResult(other.close(0), "setup: the checks that follow see what it did");
+        base::ignoreResult(cache.close(0), "setup: the checks that follow see what it did");
     }
 }
 
@@ -153,7 +157,7 @@ TEST_F(DataFileTest, RefusesDamagedFilesWithTheirCodesAndKeepsNothingMapped) {
         Bytes file = good;
         c.damage(file);
         CPKVDFCache cache(5);
-        cache.setPath(put("d.kvdf", file).c_str());
+        base::ignoreResult(cache.setPath(put("d.kvdf", file).c_str()), "setup: the checks that follow see what it did");
         EXPECT_EQ(cache.open(), c.expected) << c.what;
         EXPECT_FALSE(cache.isOpen()) << c.what;
         EXPECT_FALSE(cache.isMapped()) << c.what;
@@ -163,7 +167,7 @@ TEST_F(DataFileTest, RefusesDamagedFilesWithTheirCodesAndKeepsNothingMapped) {
     FileSpec spec = oneRegionFile(false, 1);
     spec.noRegionIndex = true;
     CPKVDFCache cache(6);
-    cache.setPath(put("n.kvdf", spec).c_str());
+    base::ignoreResult(cache.setPath(put("n.kvdf", spec).c_str()), "setup: the checks that follow see what it did");
     EXPECT_EQ(cache.openAndIndex(), data::kErrDamagedDataFile);
 }
 
@@ -181,21 +185,24 @@ TEST_F(DataFileTest, EveryCutOfAFileFailsCleanly) {
         int objects = 0;
         {
             CPKVDFCache cache(7);
-            cache.setPath(put("c.kvdf", cut).c_str());
+            base::ignoreResult(cache.setPath(put("c.kvdf", cut).c_str()),
+                               "setup: the checks that follow see what it did");
             if (base::failed(cache.openAndIndex())) continue;
-            cache.registerImplementationClass(&RecordObject::RecordObjectClass::instance());
+            base::ignoreResult(cache.registerImplementationClass(&RecordObject::RecordObjectClass::instance()),
+                               "setup: the checks that follow see what it did");
             base::CPSmartPtr<data::CPProxyRegion> region;
-            cache.getRegion(1, &region);
+            base::ignoreResult(cache.getRegion(1, &region), "setup: the checks that follow see what it did");
             if (region) {
                 int position = 1;
                 CPSmartPtr<data::CPObject> object;
                 while (position && objects <= 2) {
                     object = nullptr;
-                    region->getNext(&position, &object);
+                    base::ignoreResult(region->getNext(&position, &object),
+                                       "setup: the checks that follow see what it did");
                     objects += object ? 1 : 0;
                 }
             }
-            cache.close(0);
+            base::ignoreResult(cache.close(0), "setup: the checks that follow see what it did");
         }
         EXPECT_LE(objects, 2) << "cut at " << size;
         EXPECT_EQ(base::CPMemoryMappedFile::getOpenMappingCount(), 0) << "cut at " << size;
@@ -221,7 +228,7 @@ TEST_F(DataFileTest, RegistrationKeepsTheFirstFileOfAnIndexAndTheFirstProjection
     EXPECT_EQ(valueOf(cache, idOf(false, 0, 1, 2)), 6);
     // Once the data set's unit is known, a file of another unit is refused too.
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
     manager->updateMetresPerUnit();
     FileSpec units = oneRegionFile(false, 1);
     units.unitDenominator = 50;
@@ -238,8 +245,8 @@ TEST_F(DataFileTest, ObjectsComeByIdFromTheirRegionAndSlotInBothRevisions) {
         // The same slot gives the same object.
         CPSmartPtr<data::CPObject> a, b;
         IDObject_t id = idOf(early, 10, 1, 2);
-        cache->getObject(&id, &a);
-        cache->getObject(&id, &b);
+        base::ignoreResult(cache->getObject(&id, &a), "setup: the checks that follow see what it did");
+        base::ignoreResult(cache->getObject(&id, &b), "setup: the checks that follow see what it did");
         EXPECT_EQ(a.get(), b.get());
         EXPECT_EQ(a->getFeatureCode(), 7);
         EXPECT_EQ(CPKVDFCache::getClassIdOf(id), kRecordObjectClassId);
@@ -267,7 +274,7 @@ TEST_F(DataFileTest, CompressedRegionsGiveTheSameObjects) {
     ASSERT_NE(cache, nullptr);
     for (int slot = 1; slot <= 5; ++slot) EXPECT_EQ(valueOf(cache, idOf(false, 12, 1, slot)), 69 + slot);
     CPSmartPtr<data::CPProxyRegion> region;
-    cache->findRegion(1, &region);
+    base::ignoreResult(cache->findRegion(1, &region), "setup: the checks that follow see what it did");
     ASSERT_TRUE(region);
     EXPECT_TRUE(region->isPrivateCopy());
     // A compressed record that lies about its sizes makes no region objects.
@@ -408,7 +415,7 @@ TEST_F(DataFileTest, StringsManifestCountriesAndCodePage) {
     EXPECT_EQ(text[0], u'#');
 
     CPKVDFCache* opened = CPKVDFCache::fromFileIndex(22);
-    opened->ensureMapped();
+    base::ignoreResult(opened->ensureMapped(), "setup: the checks that follow see what it did");
     EXPECT_EQ(std::u16string(opened->getProperty("Version")), u"2026.4");
     EXPECT_EQ(opened->getProperty("Name").getLength(), 127);
     EXPECT_EQ(opened->getProperty("Missing").getLength(), 0);
@@ -422,7 +429,7 @@ TEST_F(DataFileTest, StringsManifestCountriesAndCodePage) {
     EXPECT_EQ(cache->getCountryFromPath(&names), 1);
     EXPECT_EQ(names.getSize(), 3u);
     double metres = 0;
-    cache->getMetresPerUnit(&metres);
+    base::ignoreResult(cache->getMetresPerUnit(&metres), "setup: the checks that follow see what it did");
     EXPECT_DOUBLE_EQ(metres, 0.01);
     ASSERT_NE(cache->getCoordConverter(), nullptr);
     EXPECT_EQ(cache->getCoordConverter()->centralMeridian(), 19.0);
@@ -545,9 +552,9 @@ TEST_F(DataFileTest, UnusedRegionsArePurgedAndUsedOnesKept) {
     data::registerCachedRegion(250, 1);  // ignored
     EXPECT_EQ(data::purgeUnusedRegions(), 1);
     CPSmartPtr<data::CPProxyRegion> region;
-    cache->findRegion(1, &region);
+    base::ignoreResult(cache->findRegion(1, &region), "setup: the checks that follow see what it did");
     EXPECT_FALSE(region);
-    cache->findRegion(2, &region);
+    base::ignoreResult(cache->findRegion(2, &region), "setup: the checks that follow see what it did");
     EXPECT_TRUE(region);
     EXPECT_TRUE(data::isRegionRegistered(50, 2));
     region = nullptr;

@@ -27,16 +27,18 @@ protected:
     void SetUp() override {
         platform::setClock(&clock);
         clock.advance(1000);  // a tick count of 0 means "never"
-        getObjectCache(&manager);
+        base::ignoreResult(getObjectCache(&manager), "setup: the checks that follow see what it did");
         ASSERT_EQ(initMemoryCache(), base::S_OK);
         ASSERT_EQ(getMemoryCache(&cache), base::S_OK);
-        manager->registerImplementationClass(&StoredObject::Descriptor::instance());
-        manager->registerImplementationClass(&TransientObject::Descriptor::instance());
+        base::ignoreResult(manager->registerImplementationClass(&StoredObject::Descriptor::instance()),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(manager->registerImplementationClass(&TransientObject::Descriptor::instance()),
+                           "setup: the checks that follow see what it did");
         base::registerClassCreator(datatest::kTestMemoryClass,
                                    [](void*) -> base::CPSerializableObject* { return new StoredObject(); });
     }
     void TearDown() override {
-        destroyObjectCache();
+        base::ignoreResult(destroyObjectCache(), "setup: the checks that follow see what it did");
         platform::setClock(nullptr);
     }
 
@@ -94,7 +96,7 @@ TEST_F(MemoryCacheTest, RemovingTheLastObjectDropsTheRegionAndItsNumberIsReused)
     CPSmartPtr<CPObject> first = make(100);
     const IDObject_t id = idOf(first);
     RecordingSubscriber subscriber;
-    manager->subscribe(&subscriber);
+    base::ignoreResult(manager->subscribe(&subscriber), "setup: the checks that follow see what it did");
     ASSERT_EQ(manager->removeObject(first), base::S_OK);
     EXPECT_EQ(subscriber.heard, "removed");
     EXPECT_EQ(cache->getRegion(1), nullptr);
@@ -109,7 +111,7 @@ TEST_F(MemoryCacheTest, RemovingTheLastObjectDropsTheRegionAndItsNumberIsReused)
     CPSmartPtr<CPObject> next = make(100);
     EXPECT_EQ(next ? idOf(next) : 0u, 0x201F0u);
     EXPECT_EQ(subscriber.heard, "removed added");
-    manager->unsubscribe(&subscriber);
+    base::ignoreResult(manager->unsubscribe(&subscriber), "setup: the checks that follow see what it did");
 }
 
 TEST_F(MemoryCacheTest, RefusesForeignClassesAndObjects) {
@@ -135,7 +137,8 @@ TEST_F(MemoryCacheTest, QueriesAnswerRegionsByFeatureCode) {
     codes.add(100);
     codes.add(300);
     codes.add(200);
-    cache->getObjectsByFeatureCodes(codes, byCodes);
+    base::ignoreResult(cache->getObjectsByFeatureCodes(codes, byCodes),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(byCodes.getSize(), 2u);  // region 1, once for each matching code
     EXPECT_EQ(cache->hasFeatureCode(200), 1);
     EXPECT_EQ(cache->hasFeatureCode(300), 0);
@@ -145,13 +148,13 @@ TEST_F(MemoryCacheTest, QueriesAnswerRegionsByFeatureCode) {
     EXPECT_EQ(region->getRegionKey(), (240 << 15) | 1);
     CPRECT extent{};
     bool valid = true;
-    region->getExtent(&extent, &valid);
+    base::ignoreResult(region->getExtent(&extent, &valid), "setup: the checks that follow see what it did");
     EXPECT_FALSE(valid);
     EXPECT_EQ(extent.minX, -1);
 
     // Walk one code: the two objects of 100, in insertion order.
     SPCollectionPos iterator;
-    region->findFirstOfFeatureCode(&iterator, 100);
+    base::ignoreResult(region->findFirstOfFeatureCode(&iterator, 100), "setup: the checks that follow see what it did");
     int seen = 0;
     while (iterator.position != 0) {
         CPSmartPtr<CPObject> object;
@@ -163,7 +166,8 @@ TEST_F(MemoryCacheTest, QueriesAnswerRegionsByFeatureCode) {
 
     int count = 3;
     CPCollectionArray counted;
-    cache->getObjectsInRectCounted(base::SPDRect(), counted, nullptr, &count);
+    base::ignoreResult(cache->getObjectsInRectCounted(base::SPDRect(), counted, nullptr, &count),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(count, 4);
     EXPECT_EQ(counted.getSize(), 4u);
     EXPECT_TRUE(counted[3]);
@@ -186,8 +190,8 @@ TEST_F(MemoryCacheTest, RegionsExpireAfterTheirLifetime) {
     EXPECT_EQ(cache->getFeatureCodeCount(200), 1);  // other codes are not touched
 
     held = nullptr;
-    cache->purgeExpired(100, &stillUsed);
-    cache->purgeExpired(200, &stillUsed);
+    base::ignoreResult(cache->purgeExpired(100, &stillUsed), "setup: the checks that follow see what it did");
+    base::ignoreResult(cache->purgeExpired(200, &stillUsed), "setup: the checks that follow see what it did");
     EXPECT_EQ(cache->getRegion(1), nullptr);
     EXPECT_EQ(idOf(make(100)), 0x201F0u);
 }
@@ -199,10 +203,10 @@ TEST_F(MemoryCacheTest, ExpiryCountsAcrossAWrapOfTheTickCount) {
     make(100);
     late.advance(1500000);  // the tick count wraps through 0
     int stillUsed = 0;
-    cache->purgeExpired(100, &stillUsed);
+    base::ignoreResult(cache->purgeExpired(100, &stillUsed), "setup: the checks that follow see what it did");
     EXPECT_EQ(cache->getFeatureCodeCount(100), 1);
     late.advance(1);
-    cache->purgeExpired(100, &stillUsed);
+    base::ignoreResult(cache->purgeExpired(100, &stillUsed), "setup: the checks that follow see what it did");
     EXPECT_EQ(cache->getFeatureCodeCount(100), 0);
     platform::setClock(&clock);
 }
@@ -211,10 +215,13 @@ TEST_F(MemoryCacheTest, TheFrequentCodeIsPurgedOnlyAtEvery500thCall) {
     make(kFrequentPurgeFeatureCode);
     clock.advance(1500001);
     int stillUsed = -1;
-    for (int call = 1; call < 500; ++call) cache->purgeExpired(kFrequentPurgeFeatureCode, &stillUsed);
+    for (int call = 1; call < 500; ++call)
+        base::ignoreResult(cache->purgeExpired(kFrequentPurgeFeatureCode, &stillUsed),
+                           "setup: the checks that follow see what it did");
     EXPECT_EQ(stillUsed, -1);
     EXPECT_EQ(cache->getFeatureCodeCount(kFrequentPurgeFeatureCode), 1);
-    cache->purgeExpired(kFrequentPurgeFeatureCode, &stillUsed);
+    base::ignoreResult(cache->purgeExpired(kFrequentPurgeFeatureCode, &stillUsed),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(stillUsed, 0);
     EXPECT_EQ(cache->getFeatureCodeCount(kFrequentPurgeFeatureCode), 0);
 }
@@ -232,7 +239,7 @@ TEST_F(MemoryCacheTest, TheArchiveFormKeepsRegionOneAndOnlyStoredObjects) {
     // Change the cache, then load what was stored.
     CPSmartPtr<CPObject> extra = make(400);
     RecordingSubscriber subscriber;
-    manager->subscribe(&subscriber);
+    base::ignoreResult(manager->subscribe(&subscriber), "setup: the checks that follow see what it did");
     EXPECT_EQ(file.seek(0, base::kSeekBegin), base::S_OK);
     {
         base::CPArchive in(&file, base::kArchiveLoad);
@@ -248,7 +255,7 @@ TEST_F(MemoryCacheTest, TheArchiveFormKeepsRegionOneAndOnlyStoredObjects) {
     EXPECT_FALSE(cache->isSerializing());
     // New ids go on from the stored next slot.
     EXPECT_EQ(kPcObjectIdLayout.slotOf(idOf(make(100))), 4);
-    manager->unsubscribe(&subscriber);
+    base::ignoreResult(manager->unsubscribe(&subscriber), "setup: the checks that follow see what it did");
 }
 
 TEST_F(MemoryCacheTest, LoadingOverAnObjectOfAnotherFamilyFailsAndEndsTheUpdate) {
@@ -267,9 +274,10 @@ TEST_F(MemoryCacheTest, LoadingOverAnObjectOfAnotherFamilyFailsAndEndsTheUpdate)
             return out;
         }
     };
-    cache->getRegion(1)->addObject(CPSmartPtr<CPObject>(new Foreign()));
+    base::ignoreResult(cache->getRegion(1)->addObject(CPSmartPtr<CPObject>(new Foreign())),
+                       "setup: the checks that follow see what it did");
     RecordingSubscriber subscriber;
-    manager->subscribe(&subscriber);
+    base::ignoreResult(manager->subscribe(&subscriber), "setup: the checks that follow see what it did");
     EXPECT_EQ(file.seek(0, base::kSeekBegin), base::S_OK);
     base::CPArchive in(&file, base::kArchiveLoad);
     HRESULT code = base::S_OK;
@@ -282,7 +290,7 @@ TEST_F(MemoryCacheTest, LoadingOverAnObjectOfAnotherFamilyFailsAndEndsTheUpdate)
     EXPECT_EQ(code, kErrForeignObject);
     EXPECT_EQ(subscriber.heard, "begin end");
     EXPECT_FALSE(cache->isSerializing());
-    manager->unsubscribe(&subscriber);
+    base::ignoreResult(manager->unsubscribe(&subscriber), "setup: the checks that follow see what it did");
 }
 
 TEST_F(MemoryCacheTest, ADamagedArchiveThrowsAndLeavesTheCacheUsable) {
@@ -311,7 +319,7 @@ TEST_F(MemoryCacheTest, ADamagedArchiveThrowsAndLeavesTheCacheUsable) {
 }
 
 TEST_F(MemoryCacheTest, TheDeviceComposesItsOwnIdsAndPurgesEveryObjectOfTheCode) {
-    destroyObjectCache();
+    base::ignoreResult(destroyObjectCache(), "setup: the checks that follow see what it did");
     kernel::ScopedFlavour device(kernel::FlavourKind::device);
     SetUp();
     CPSmartPtr<CPObject> held = make(100);
@@ -323,7 +331,7 @@ TEST_F(MemoryCacheTest, TheDeviceComposesItsOwnIdsAndPurgesEveryObjectOfTheCode)
     EXPECT_EQ(stillUsed, 1);
     EXPECT_EQ(cache->getFeatureCodeCount(100), 0);
     EXPECT_EQ(cache->getFeatureCodeCount(200), 1);
-    destroyObjectCache();
+    base::ignoreResult(destroyObjectCache(), "setup: the checks that follow see what it did");
 }
 
 TEST_F(MemoryCacheTest, ACollectionKnowsTheObjectTypesOfItsCodes) {
@@ -333,16 +341,18 @@ TEST_F(MemoryCacheTest, ACollectionKnowsTheObjectTypesOfItsCodes) {
     for (std::uint16_t code : {150, 151}) {
         auto* entry = new styling::CPFeatureCodeMetadata();
         entry->setFeatureCode(code);
-        poi->addFeatureCode(entry, nullptr);
+        base::ignoreResult(poi->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");
     }
-    catalogue->addObjectType(369, poi);
+    base::ignoreResult(catalogue->addObjectType(369, poi), "setup: the checks that follow see what it did");
     catalogue->mapFeatureCodesOf(*poi);
-    catalogue->addObjectType(500, new styling::CPObjectTypeMetadata(styling::kPresentationLine, 500));
+    base::ignoreResult(
+        catalogue->addObjectType(500, new styling::CPObjectTypeMetadata(styling::kPresentationLine, 500)),
+        "setup: the checks that follow see what it did");
 
     make(100);
     make(151);
     CPCollectionArray regions;
-    cache->getRegions(regions);
+    base::ignoreResult(cache->getRegions(regions), "setup: the checks that follow see what it did");
     ASSERT_EQ(regions.getSize(), 1u);
     EXPECT_TRUE(regions[0]->containsObjectType(369));
     EXPECT_FALSE(regions[0]->containsObjectType(500));

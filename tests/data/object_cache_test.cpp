@@ -26,10 +26,13 @@ namespace {
 
 class ObjectCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override { getObjectCache(&manager); }
+    void SetUp() override {
+        base::ignoreResult(getObjectCache(&manager), "setup: the checks that follow see what it did");
+    }
     void TearDown() override {
-        for (auto& cache : owned) manager->removeCache(cache.get());
-        destroyObjectCache();
+        for (auto& cache : owned)
+            base::ignoreResult(manager->removeCache(cache.get()), "setup: the checks that follow see what it did");
+        base::ignoreResult(destroyObjectCache(), "setup: the checks that follow see what it did");
     }
     FakeCache& add(int fileIndex, int priority) {
         owned.push_back(std::make_unique<FakeCache>(fileIndex, priority));
@@ -189,12 +192,12 @@ TEST_F(ObjectCacheTest, DescriptorsAreOfferedUntilACacheKeepsOne) {
 TEST_F(ObjectCacheTest, SubscribersHearEveryNotificationInOrder) {
     RecordingSubscriber a;
     RecordingSubscriber b;
-    manager->subscribe(&a);
-    manager->subscribe(&b);
+    base::ignoreResult(manager->subscribe(&a), "setup: the checks that follow see what it did");
+    base::ignoreResult(manager->subscribe(&b), "setup: the checks that follow see what it did");
     FakeCache& file = add(9, 40);
-    manager->notifyBeginUpdate();
-    manager->notifyCacheAdded(&file);
-    manager->notifyEndUpdate();
+    base::ignoreResult(manager->notifyBeginUpdate(), "setup: the checks that follow see what it did");
+    base::ignoreResult(manager->notifyCacheAdded(&file), "setup: the checks that follow see what it did");
+    base::ignoreResult(manager->notifyEndUpdate(), "setup: the checks that follow see what it did");
     EXPECT_EQ(a.heard, "begin cacheAdded end");
     EXPECT_EQ(b.heard, a.heard);
     EXPECT_EQ(manager->unsubscribe(&a), base::S_OK);
@@ -202,7 +205,7 @@ TEST_F(ObjectCacheTest, SubscribersHearEveryNotificationInOrder) {
 
     // Removing a data file tells the subscribers, then deletes the cache.
     auto* doomed = new FakeCache(12, 40);
-    manager->addCache(doomed);
+    base::ignoreResult(manager->addCache(doomed), "setup: the checks that follow see what it did");
     EXPECT_EQ(manager->removeDataFile(12), base::S_OK);
     EXPECT_EQ(manager->getCache(12), nullptr);
     EXPECT_EQ(b.heard, "begin cacheAdded end cacheRemoved");
@@ -211,7 +214,7 @@ TEST_F(ObjectCacheTest, SubscribersHearEveryNotificationInOrder) {
     base::CPSmartPtr<CPObject> nothing(new datatest::StoredObject());
     EXPECT_EQ(manager->notifyObjectChangedByObject(nothing), base::E_FAIL);
     EXPECT_EQ(b.heard, "begin cacheAdded end cacheRemoved");
-    manager->unsubscribe(&b);
+    base::ignoreResult(manager->unsubscribe(&b), "setup: the checks that follow see what it did");
 }
 
 TEST_F(ObjectCacheTest, ShutDownCallsEveryCacheAndReportsTheLastFailure) {
@@ -257,7 +260,7 @@ HRESULT fakeRegister(const char16_t* path, int fileIndex) {
     const std::u16string text(path);
     g_registered.push_back({platform::toUtf8(text.substr(text.find_last_of(u'\\') + 1)), fileIndex});
     CPObjectCache* manager = nullptr;
-    getObjectCache(&manager);
+    base::ignoreResult(getObjectCache(&manager), "setup: the checks that follow see what it did");
     auto* cache = new FakeCache(fileIndex, kPriorityDataFile);
     if (base::failed(manager->addCache(cache))) {
         delete cache;
@@ -284,11 +287,11 @@ protected:
         hooks.probeDataFile = fakeProbe;
         setDataFileHooks(hooks);
         setDataMessageHook(recordMessage);
-        getObjectCache(&manager);
+        base::ignoreResult(getObjectCache(&manager), "setup: the checks that follow see what it did");
     }
     void TearDown() override {
         const base::CPArray<CPCache*> caches(manager->getCaches());
-        destroyObjectCache();
+        base::ignoreResult(destroyObjectCache(), "setup: the checks that follow see what it did");
         for (std::uint32_t i = 0; i < caches.getSize(); ++i) delete caches[i];
         setDataFileHooks({});
         setDataMessageHook(nullptr);
@@ -420,7 +423,7 @@ HRESULT registerWithEntry(const char16_t* path, int fileIndex) {
     const HRESULT hr = fakeRegister(path, fileIndex);
     if (base::failed(hr)) return hr;
     CPObjectCache* manager = nullptr;
-    getObjectCache(&manager);
+    base::ignoreResult(getObjectCache(&manager), "setup: the checks that follow see what it did");
     std::vector<std::uint8_t> header(411, 0);
     manager->getDataFileDescriptors().makeInfo(path, fileIndex, base::ByteView(header.data(), header.size()));
     return hr;
@@ -471,7 +474,7 @@ TEST_F(DataSetTest, SearchIndexesAreDescribedOnceAndThenTakenFromTheDescriptor) 
     CPQSICacheManager reader;
     ASSERT_EQ(reader.read(programPath(root / "_QSI.KCF").c_str()), base::S_OK);
     SPCacheInfo* info = nullptr;
-    reader.findInfo(u"NAMES.QSI", &info);
+    base::ignoreResult(reader.findInfo(u"NAMES.QSI", &info), "setup: the checks that follow see what it did");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(static_cast<SPQSICacheInfo*>(info)->header[370], 0x33);
     EXPECT_EQ(info->size, 400u);
@@ -544,8 +547,8 @@ TEST_F(DataSetTest, TheRoadGraphIsMadeOnceAndAFailedOneIsNotKept) {
     ASSERT_EQ(getRoadGraph(&again), base::S_OK);
     EXPECT_EQ(graph, again);
     EXPECT_EQ(g_graphsMade, 1);
-    destroyObjectCache();
+    base::ignoreResult(destroyObjectCache(), "setup: the checks that follow see what it did");
     EXPECT_EQ(g_graphsDeleted, 1);
     setRoadGraphHooks({});
-    getObjectCache(&manager);
+    base::ignoreResult(getObjectCache(&manager), "setup: the checks that follow see what it did");
 }

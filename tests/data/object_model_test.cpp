@@ -141,7 +141,7 @@ TEST(ClassDescriptors, RootsRefuseToCreateAndInterfacesCreateNothing) {
     EXPECT_EQ(datatest::StoredObject::Descriptor::instance().createInstance(&implementation), base::S_OK);
     ASSERT_NE(implementation, nullptr);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): its interface owns it
     base::CPSmartPtr<CPObject> made;
-    implementation->getInterface(&made);
+    base::ignoreResult(implementation->getInterface(&made), "setup: the checks that follow see what it did");
     EXPECT_EQ(made->getRefCount(), 1);
     EXPECT_TRUE(implementation->isImplementationKindOf(&CPObjectImplementationClass::instance()));
 }
@@ -184,7 +184,7 @@ TEST(ObjectInterfaces, TextsWithoutAnswerAreEmptyAndPartNamesFallBackToTheName) 
 
 TEST(ObjectInterfaces, CodePageComesFromTheRegisteredDataFile) {
     CPObjectCache* manager = nullptr;
-    getObjectCache(&manager);
+    base::ignoreResult(getObjectCache(&manager), "setup: the checks that follow see what it did");
     FakeCache file(3, kPriorityDataFile);
     file.getProperties().codePage = 1257;
     file.getProperties().charset = 186;
@@ -199,14 +199,14 @@ TEST(ObjectInterfaces, CodePageComesFromTheRegisteredDataFile) {
     // A memory index asks no data file, even one registered there.
     FakeCache memory(240, kPriorityMemory);
     memory.getProperties().codePage = 1252;
-    manager->addCache(&memory);
+    base::ignoreResult(manager->addCache(&memory), "setup: the checks that follow see what it did");
     TestPoint inMemory(0x2F0);
     EXPECT_EQ(inMemory.getCodePage(), 1250);
     EXPECT_EQ(inMemory.getCharset(), 0xEE);
 
-    manager->removeCache(&file);
-    manager->removeCache(&memory);
-    destroyObjectCache();
+    base::ignoreResult(manager->removeCache(&file), "setup: the checks that follow see what it did");
+    base::ignoreResult(manager->removeCache(&memory), "setup: the checks that follow see what it did");
+    base::ignoreResult(destroyObjectCache(), "setup: the checks that follow see what it did");
 }
 
 namespace {
@@ -216,10 +216,10 @@ class BoxedPoint : public TestPoint {
 public:
     BoxedPoint() : TestPoint(0x201F0) {}
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        min->setX(-5);
-        min->setY(-6);
-        max->setX(7);
-        max->setY(8);
+        base::ignoreResult(min->setX(-5), "setup: the checks that follow see what it did");
+        base::ignoreResult(min->setY(-6), "setup: the checks that follow see what it did");
+        base::ignoreResult(max->setX(7), "setup: the checks that follow see what it did");
+        base::ignoreResult(max->setY(8), "setup: the checks that follow see what it did");
         return base::S_OK;
     }
 };

@@ -63,8 +63,9 @@ TEST(RoadGraphRoundTrip, TheWritersBodyReadsBackNodeByNodeAndLinkByLink) {
     ASSERT_EQ(writer.optimize(0, 0), base::S_OK);
     manager::CPIdTranslation translation;
     for (std::size_t i = 0; i < roads.size(); ++i) {
-        translation.add(manager::kFamilyRoadElement, roadId(static_cast<int>(i)),
-                        (1u << 17) | ((static_cast<std::uint32_t>(i) + 1) << 8) | 3u);
+        base::ignoreResult(translation.add(manager::kFamilyRoadElement, roadId(static_cast<int>(i)),
+                                           (1u << 17) | ((static_cast<std::uint32_t>(i) + 1) << 8) | 3u),
+                           "setup: the checks that follow see what it did");
     }
     testsupport::TempFolder folder;
     data::CPRoadGraph graph;
@@ -123,7 +124,9 @@ TEST(RoadGraphRoundTrip, AWalkOverALongRoadFindsEveryLinkBetweenTwoPlacesAndTheN
     ASSERT_EQ(writer.optimize(0, 0), base::S_OK);
     manager::CPIdTranslation translation;
     const auto roadOf = [](int n) { return (1u << 17) | ((static_cast<std::uint32_t>(n) + 1) << 8) | 3u; };
-    for (int k = 0; k <= kLinks + 1; ++k) translation.add(manager::kFamilyRoadElement, linkId(k), roadOf(k > kLinks));
+    for (int k = 0; k <= kLinks + 1; ++k)
+        base::ignoreResult(translation.add(manager::kFamilyRoadElement, linkId(k), roadOf(k > kLinks)),
+                           "setup: the checks that follow see what it did");
     testsupport::TempFolder folder;
     data::CPRoadGraph graph;
     ASSERT_NO_FATAL_FAILURE(storeAndLoad(writer, translation, folder, graph));
@@ -249,12 +252,13 @@ TEST(RoadGraphRoundTrip, AWrittenDataFileCarriesItsGraphLinkForLink) {
         }
     }
     std::uint32_t ca = 0;
-    model.translation.find(manager::kFamilyRoadElement, roadId(2), ca);
+    base::ignoreResult(model.translation.find(manager::kFamilyRoadElement, roadId(2), ca),
+                       "setup: the checks that follow see what it did");
     const data::IDLinkGlobal_t closed = graph.getFirstLink(ca);
     EXPECT_EQ(graph.getNextNode(closed, graph.getEndNode(closed)), data::kNullNode);
     EXPECT_EQ(graph.getNextNode(closed, graph.getStartNode(closed)), graph.getEndNode(closed));
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
 }
 
 }  // namespace

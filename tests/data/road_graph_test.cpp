@@ -654,7 +654,8 @@ TEST(RoadGraph, DamagedGraphFilesGiveNothingInsteadOfAReadPastTheEnd) {
                 for (const IDLinkGlobal_t arrival : {kNullLink, link(1), link(n)})
                     EXPECT_EQ(collected(*graph, arrival, node(n), 7), entryByEntry(*graph, arrival, node(n), 7))
                         << "cut at " << cut << ", node " << n << " from link " << arrival;
-                graph->getNodePosition(node(n), &x, &y);
+                base::ignoreResult(graph->getNodePosition(node(n), &x, &y),
+                                   "setup: the checks that follow see what it did");
                 graph->getLinkCount(node(n));
                 graph->getNodeLink(node(n), 0, 7, nullptr);
                 graph->getRoad(link(n));
@@ -713,7 +714,7 @@ public:
     }
     base::HRESULT releaseMapping(int fileIndex) override {
         released = fileIndex == kIndex;
-        m_file.close();
+        base::ignoreResult(m_file.close(), "setup: the checks that follow see what it did");
         data::CPMappedFileList::instance().removeMapped(fileIndex, data::kMappedDataFile);
         return 0;
     }

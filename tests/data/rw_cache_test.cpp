@@ -57,7 +57,8 @@ public:
     }
     std::uint16_t getClassId() const override { return kPointClass; }
     base::HRESULT serialize(base::CPArchive& archive) override {
-        CPRWObjectImplementation::serialize(archive);
+        base::ignoreResult(CPRWObjectImplementation::serialize(archive),
+                           "setup: the checks that follow see what it did");
         if (archive.isStoring()) {
             archive << x << y;
         } else {
@@ -90,7 +91,8 @@ public:
     std::unique_ptr<CPRWCache> open(std::uint32_t status = 0,
                                     data::UserDataAccess access = data::UserDataAccess::readWrite) {
         auto cache = std::make_unique<CPRWCache>(kFileIndex);
-        cache->registerImplementationClass(&TestPoint::Descriptor::instance());
+        base::ignoreResult(cache->registerImplementationClass(&TestPoint::Descriptor::instance()),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(cache->open(file.c_str(), backup.c_str(), status, access), 0);
         return cache;
     }
@@ -206,7 +208,7 @@ TEST(UserDataCache, Object512OpensTheSecondRegion) {
     EXPECT_EQ(cache->getRegionCount(), 2);
     EXPECT_EQ(cache->getRegion(2)->getCount(), 1);
     data::CPCollectionArray regions;
-    cache->getRegions(regions);
+    base::ignoreResult(cache->getRegions(regions), "setup: the checks that follow see what it did");
     EXPECT_EQ(regions.getSize(), 2u);
 }
 
@@ -219,14 +221,14 @@ TEST(UserDataCache, SharedFeatureCodesCountUnderBothCodes) {
     EXPECT_EQ(cache->getFeatureCodeCount(0x8005), 1);
     data::CPRWCollection* region = cache->getRegion(1);
     data::SPCollectionPos it;
-    region->findFirstOfFeatureCode(&it, 5);
+    base::ignoreResult(region->findFirstOfFeatureCode(&it, 5), "setup: the checks that follow see what it did");
     CPSmartPtr<CPObject> object;
     std::vector<std::int32_t> found;
     while (it.position && base::succeeded(region->getNextOfFeatureCode(&it, &object))) {
         found.push_back(static_cast<TestPoint*>(object.get())->x);
     }
     EXPECT_EQ(found, (std::vector<std::int32_t>{1, 2}));
-    region->findFirstOfFeatureCode(&it, 0x8005);
+    base::ignoreResult(region->findFirstOfFeatureCode(&it, 0x8005), "setup: the checks that follow see what it did");
     ASSERT_TRUE(base::succeeded(region->getNextOfFeatureCode(&it, &object)));
     EXPECT_EQ(static_cast<TestPoint*>(object.get())->x, 1);
     EXPECT_EQ(it.position, 0);
@@ -410,14 +412,15 @@ namespace {
 TEST(UserDataCache, LivesInTheDataSetManagerUnderAFileIndexOfItsOwn) {
     UserData set;
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
     ASSERT_EQ(data::initRWCache(), 0);
     CPRWCache* cache = nullptr;
     ASSERT_EQ(data::getRWCache(&cache), 0);
     const int fileIndex = cache->getFileIndex();
     EXPECT_GE(fileIndex, data::kFirstMemoryFileIndex);
     EXPECT_EQ(manager->getCache(fileIndex), cache);
-    cache->registerImplementationClass(&TestPoint::Descriptor::instance());
+    base::ignoreResult(cache->registerImplementationClass(&TestPoint::Descriptor::instance()),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(cache->open(set.file.c_str(), set.backup.c_str(), 0), 0);
 
     // Objects are created, added and fetched through the manager like map objects.

@@ -307,7 +307,7 @@ class StorageFamilyTest : public ::testing::Test {
 protected:
     void TearDown() override {
         CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
     }
     CPKVDFCache* attach(const FileSpec& spec, int fileIndex) {
@@ -326,13 +326,13 @@ protected:
                  &RegularPoint::Class::instance(), &RegularLine::Class::instance(), &RegularArea::Class::instance(),
                  &CompactLine::Class::instance(), &CompactPoint::Class::instance(),
                  &data::CPKVDFGhostImplementation::CPKVDFGhostImplementationClass::instance()})
-            cache->registerImplementationClass(d);
+            base::ignoreResult(cache->registerImplementationClass(d), "setup: the checks that follow see what it did");
         return cache;
     }
     static CPSmartPtr<data::CPObject> fetch(IDObject_t id) {
         CPSmartPtr<data::CPObject> object;
         CPKVDFCache* cache = CPKVDFCache::fromObjectId(id);
-        if (cache) cache->getObject(&id, &object);
+        if (cache) base::ignoreResult(cache->getObject(&id, &object), "setup: the checks that follow see what it did");
         return object;
     }
     testsupport::TempFolder folder;
@@ -471,7 +471,8 @@ TEST_F(StorageFamilyTest, GhostSlotsAnswerAsTheObjectsTheyStandFor) {
         IDObject_t id = 0;
         object->getId(&id);
         std::int32_t x = 0, y = 0;
-        static_cast<RegularPoint*>(object.get())->getPoint(&x, &y);
+        base::ignoreResult(static_cast<RegularPoint*>(object.get())->getPoint(&x, &y),
+                           "setup: the checks that follow see what it did");
         if (slot == 3 || slot == 7) {
             EXPECT_EQ(data::kPcObjectIdLayout.regionOf(id), 2) << slot;
             EXPECT_EQ(x, slot == 3 ? 500 : 700);
@@ -519,7 +520,8 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsWithoutMakingThemBut
     std::vector<std::int32_t> handed;
     data::walkCollectedObjects(collections, beyond, [&](CPSmartPtr<data::CPObject>& object, data::CPObjectCollection&) {
         std::int32_t x = 0, y = 0;
-        static_cast<RegularPoint*>(object.get())->getPoint(&x, &y);
+        base::ignoreResult(static_cast<RegularPoint*>(object.get())->getPoint(&x, &y),
+                           "setup: the checks that follow see what it did");
         handed.push_back(x);
         return true;
     });
@@ -558,7 +560,8 @@ TEST_F(StorageFamilyTest, IterationBySizeStopsAtTheFirstSmallObject) {
     CPRECT bounds;
     while (it.position) {
         CPSmartPtr<data::CPObject> object;
-        proxy->getNextOfFeatureCodeWithBounds(&it, &object, &bounds);
+        base::ignoreResult(proxy->getNextOfFeatureCodeWithBounds(&it, &object, &bounds),
+                           "setup: the checks that follow see what it did");
         if (!object) break;
         IDObject_t id = 0;
         object->getId(&id);
@@ -568,7 +571,7 @@ TEST_F(StorageFamilyTest, IterationBySizeStopsAtTheFirstSmallObject) {
     EXPECT_EQ(handed, (std::vector<int>{1, 2, 3}));
 
     data::SPCollectionPos none;
-    proxy->findFirstOfFeatureCode(&none, 99);
+    base::ignoreResult(proxy->findFirstOfFeatureCode(&none, 99), "setup: the checks that follow see what it did");
     EXPECT_EQ(none.position, 0);
     CPSmartPtr<data::CPObject> object;
     EXPECT_EQ(proxy->getNextOfFeatureCode(&none, &object), base::E_FAIL);
@@ -671,14 +674,15 @@ TEST_F(StorageFamilyTest, UserPointsFollowAChangeOfMapUnits) {
     {
         UserPoint point;
         point.init(0x12345678u, 370);
-        point.setGeometry(new geometry::CPPointGeometry(1500, -300));
+        base::ignoreResult(point.setGeometry(new geometry::CPPointGeometry(1500, -300)),
+                           "setup: the checks that follow see what it did");
         base::CPArchive out(&file, base::kArchiveStore);
         ASSERT_EQ(point.serialize(out), base::S_OK);
         UserPoint empty;  // a spatial object without shape is not stored
         EXPECT_EQ(empty.serialize(out), base::E_FAIL);
     }
     CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     FileSpec halfCentimetres = FileSpec{};
     halfCentimetres.unitDenominator = 200;  // 0.005 m a unit: every point counts twice
     ASSERT_NE(attach(halfCentimetres, 8), nullptr);
@@ -687,7 +691,7 @@ TEST_F(StorageFamilyTest, UserPointsFollowAChangeOfMapUnits) {
     base::CPArchive in(&file, base::kArchiveLoad);
     ASSERT_EQ(back.serialize(in), base::S_OK);
     std::int32_t x = 0, y = 0;
-    back.getPoint(&x, &y);
+    base::ignoreResult(back.getPoint(&x, &y), "setup: the checks that follow see what it did");
     EXPECT_EQ(std::make_pair(x, y), std::make_pair(3000, -600));
     EXPECT_EQ(back.getId(), 0x12345678u);
     geometry::CPPointGeometry min, max;

@@ -29,13 +29,13 @@ public:
 std::u16string textOf(CPRefinedDirection& d) {
     char16_t buffer[2000];
     int n = 0;
-    d.getText(buffer, 2000, &n);
+    base::ignoreResult(d.getText(buffer, 2000, &n), "setup: the checks that follow see what it did");
     return std::u16string(buffer, static_cast<std::size_t>(n));
 }
 
 CPRefinedDirection refined(int code, int kind = directions::kKindLink) {
     auto raw = std::make_unique<CPDirection>(kind);
-    raw->setCode(code);
+    base::ignoreResult(raw->setCode(code), "setup: the checks that follow see what it did");
     return CPRefinedDirection(std::move(raw));
 }
 
@@ -47,12 +47,12 @@ TEST(DirectionItem, KindsDecideTheCodeOfConnections) {
                          Case{directions::kKindStopToStop, 18, 1}, Case{directions::kKindLegEnd, 9, 9},
                          Case{directions::kKindLink, 29, 29}}) {
         CPDirection d(c.kind);
-        d.setCode(c.stored);
+        base::ignoreResult(d.setCode(c.stored), "setup: the checks that follow see what it did");
         EXPECT_EQ(d.getCode(), c.code) << "kind " << c.kind;
         EXPECT_EQ(d.getStoredCode(), c.code) << "the code is stored too";
     }
     CPDirection wide(directions::kKindLink);
-    wide.setCode(-3);
+    base::ignoreResult(wide.setCode(-3), "setup: the checks that follow see what it did");
     EXPECT_EQ(wide.getStoredCode(), -3) << "codes are signed 7-bit values";
 }
 
@@ -64,7 +64,7 @@ TEST(DirectionItem, NarrowTextsOfKindsAndBreaks) {
     for (const Case& c : {Case{14, "------------- K O L A C J A --------------"}, Case{3, ""}, Case{6, "Start"},
                           Case{18, " "}, Case{12, "------------- \xA6 N I A D A N I E --------------"}}) {
         CPDirection d(directions::kKindLink);
-        d.setCode(c.code);
+        base::ignoreResult(d.setCode(c.code), "setup: the checks that follow see what it did");
         char buffer[2000];
         int length = 0;
         ASSERT_EQ(d.getText(buffer, &length), base::S_OK);
@@ -75,22 +75,26 @@ TEST(DirectionItem, NarrowTextsOfKindsAndBreaks) {
 
 TEST(DirectionItem, PricesByTheFuelRatesOfTheOptions) {
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     Knowledge knowledge;
-    knowledge.setCostParameters({6.0f, 5.0f, 8.0f, 1.0f});
+    base::ignoreResult(knowledge.setCostParameters({6.0f, 5.0f, 8.0f, 1.0f}),
+                       "setup: the checks that follow see what it did");
     CPDirection onRoad(directions::kKindLink);
-    onRoad.setDistance(1000.0f);
+    base::ignoreResult(onRoad.setDistance(1000.0f), "setup: the checks that follow see what it did");
     onRoad.setObjectId(0x1234);
-    onRoad.attachToNode(knowledge, data::kNullNode);
+    base::ignoreResult(onRoad.attachToNode(knowledge, data::kNullNode),
+                       "setup: the checks that follow see what it did");
     EXPECT_FLOAT_EQ(onRoad.getCost(), 0.48f);
     CPDirection offRoad(directions::kKindLink);
-    offRoad.setDistance(1000.0f);
-    offRoad.attachToNode(knowledge, data::kNullNode);
+    base::ignoreResult(offRoad.setDistance(1000.0f), "setup: the checks that follow see what it did");
+    base::ignoreResult(offRoad.attachToNode(knowledge, data::kNullNode),
+                       "setup: the checks that follow see what it did");
     EXPECT_FLOAT_EQ(offRoad.getCost(), 0.4f);
     // A point at (0, 0) takes a real node's place; other points stay.
     CPDirection point(directions::kKindStop);
     point.setPoint(5, 7);
-    point.attachToNode(knowledge, data::makeGraphId(0, 1));
+    base::ignoreResult(point.attachToNode(knowledge, data::makeGraphId(0, 1)),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(point.getPoint()->x, 5);
 }
 
@@ -116,9 +120,9 @@ TEST(RefinedDirection, ComposesPhrasesNamesAndFallbacks) {
     }
     // The arrival phrase says on which side the stop lies.
     CPRefinedDirection arrive = refined(1, directions::kKindLegEnd);
-    arrive.setSide(3.0f, 1);
+    base::ignoreResult(arrive.setSide(3.0f, 1), "setup: the checks that follow see what it did");
     EXPECT_EQ(textOf(arrive), u"na prawo  dojazd do- bez nazwy");
-    arrive.setSide(3.0f, 0);
+    base::ignoreResult(arrive.setSide(3.0f, 0), "setup: the checks that follow see what it did");
     EXPECT_EQ(textOf(arrive), u"na lewo  dojazd do- bez nazwy");
 }
 
@@ -137,7 +141,7 @@ TEST(RefinedDirection, RoundaboutTextsNameTheExitRoad) {
     // Every raw item is on the ring: no road after it is known.
     EXPECT_EQ(textOf(ring), u"Przejazd przez rondo  - zjazd z ronda");
     auto after = std::make_unique<CPDirection>(directions::kKindLink);
-    ring.merge(std::move(after), false);
+    base::ignoreResult(ring.merge(std::move(after), false), "setup: the checks that follow see what it did");
     EXPECT_EQ(textOf(ring), u"Przejazd przez rondo  - zjazd na:  bez nazwy");
     ring.setTextForm(directions::DirectionTextForm::device);
     ring.setRoundaboutEntryNumber(3);
@@ -149,15 +153,15 @@ TEST(RefinedDirection, MergingAddsUpAndJoinsTheLines) {
     auto line = std::make_unique<geometry::CPPolylineGeometry>();
     directions::setPolylinePoints(*line, {{0, 0}, {10, 0}});
     first->setLine(std::move(line));
-    first->setDistance(10.0f);
-    first->setTime(2.0f);
+    base::ignoreResult(first->setDistance(10.0f), "setup: the checks that follow see what it did");
+    base::ignoreResult(first->setTime(2.0f), "setup: the checks that follow see what it did");
     CPRefinedDirection d(std::move(first));
     auto second = std::make_unique<CPDirection>(directions::kKindLink);
     auto next = std::make_unique<geometry::CPPolylineGeometry>();
     directions::setPolylinePoints(*next, {{20, 0}, {10, 0}});
     second->setLine(std::move(next));
-    second->setDistance(10.0f);
-    second->setTime(3.0f);
+    base::ignoreResult(second->setDistance(10.0f), "setup: the checks that follow see what it did");
+    base::ignoreResult(second->setTime(3.0f), "setup: the checks that follow see what it did");
     ASSERT_EQ(d.merge(std::move(second), false), base::S_OK);
     EXPECT_FLOAT_EQ(d.getDistance(), 20.0f);
     EXPECT_FLOAT_EQ(d.getTime(), 5.0f);
@@ -174,7 +178,8 @@ TEST(RefinedDirection, MergingAddsUpAndJoinsTheLines) {
     EXPECT_EQ(d.hasRawLines(true), 1);
     EXPECT_EQ(d.getRawDirections()[0]->getLineGeometry()->getPoints()[0], (base::CPPOINT{10, 0}));
     EXPECT_EQ(d.getRawDirections()[1]->getLineGeometry()->getPoints()[0], (base::CPPOINT{10, 0}));
-    d.merge(std::make_unique<CPDirection>(directions::kKindEmpty), false);
+    base::ignoreResult(d.merge(std::make_unique<CPDirection>(directions::kKindEmpty), false),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(d.hasRawLines(), 0) << "an item without a road";
 }
 
@@ -183,8 +188,8 @@ TEST(RefinedDirection, TheLinesOfACollectionAreJoinedIntoItsLine) {
     directions::setPolylinePoints(a, {{0, 0}, {10, 0}});
     directions::setPolylinePoints(b, {{10, 20}, {10, 0}});
     geometry::CPGeometryCollection collection;
-    collection.appendGeometry(&a);
-    collection.appendGeometry(&b);
+    base::ignoreResult(collection.appendGeometry(&a), "setup: the checks that follow see what it did");
+    base::ignoreResult(collection.appendGeometry(&b), "setup: the checks that follow see what it did");
     CPRefinedDirection d;
     d.setGeometryFromCollection(collection);
     const geometry::CPPolylineGeometry* line = d.getLineGeometry();
@@ -206,7 +211,7 @@ TEST(RefinedDirection, FindsTheRawItemNearestToAPoint) {
     //        |  P        3 units away; the first line is farther
     //        C
     CPRefinedDirection d(rawLine({{0, 0}, {10, 0}}));
-    d.merge(rawLine({{10, 0}, {10, -10}}), false);
+    base::ignoreResult(d.merge(rawLine({{10, 0}, {10, -10}}), false), "setup: the checks that follow see what it did");
     CPDirection* raw = nullptr;
     float metres = 0.0f;
     ASSERT_EQ(d.findNearestRawDirection(13.0, -5.0, &raw, &metres), base::S_OK);
@@ -229,15 +234,15 @@ TEST(RefinedDirection, TheScheduleArchiveKeepsLineSideManoeuvreAndTexts) {
     geometry::registerGeometryClasses();
     directions::RefinedDirectionList list;
     auto d = std::make_unique<CPRefinedDirection>(rawLine({{0, 0}, {100, 0}, {100, 50}}));
-    d->setCode(directions::kCodeRight);
-    d->setDistance(150.0f);
-    d->setSide(87.5f, 1);
+    base::ignoreResult(d->setCode(directions::kCodeRight), "setup: the checks that follow see what it did");
+    base::ignoreResult(d->setDistance(150.0f), "setup: the checks that follow see what it did");
+    base::ignoreResult(d->setSide(87.5f, 1), "setup: the checks that follow see what it did");
     d->setManoeuvrePoint({100.0, 0.0});
     d->setRoadNameFrom({});  // no element: the name stays empty
     d->setRoadLabelFrom(base::CPSmartPtr<data::CPObject>(new roadtest::SketchName(0x105, u"E43", true)));
     list.push_back(std::move(d));
     directions::CPSchedule schedule;
-    schedule.replaceItems(std::move(list));
+    base::ignoreResult(schedule.replaceItems(std::move(list)), "setup: the checks that follow see what it did");
     base::CPMemFile file;
     {
         base::CPArchive out(&file, base::kArchiveStore);
@@ -255,7 +260,7 @@ TEST(RefinedDirection, TheScheduleArchiveKeepsLineSideManoeuvreAndTexts) {
     EXPECT_FLOAT_EQ(back.getDistance(), 150.0f);
     float sideDistance = 0.0f;
     int side = -1;
-    back.getSide(&sideDistance, &side);
+    base::ignoreResult(back.getSide(&sideDistance, &side), "setup: the checks that follow see what it did");
     EXPECT_FLOAT_EQ(sideDistance, 87.5f);
     EXPECT_EQ(side, 1);
     EXPECT_EQ(back.getManoeuvrePoint().x, 100.0);
@@ -265,7 +270,7 @@ TEST(RefinedDirection, TheScheduleArchiveKeepsLineSideManoeuvreAndTexts) {
               (std::vector<base::CPPOINT>{{0, 0}, {100, 0}, {100, 50}}));
     EXPECT_EQ(textOf(back), u"skręć w  prawo- bez nazwy");
     char16_t label[16];
-    back.getRoadLabel(label, 16);
+    base::ignoreResult(back.getRoadLabel(label, 16), "setup: the checks that follow see what it did");
     EXPECT_EQ(std::u16string(label), u"E43") << "the label comes back from the archive, not from the map";
 }
 

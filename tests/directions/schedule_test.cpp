@@ -26,14 +26,14 @@ struct Leg {
 
 std::unique_ptr<CPDirection> rawItem(int code, const std::vector<base::CPPOINT>& points) {
     auto raw = std::make_unique<CPDirection>(directions::kKindLink);
-    raw->setCode(code);
+    base::ignoreResult(raw->setCode(code), "setup: the checks that follow see what it did");
     auto line = std::make_unique<geometry::CPPolylineGeometry>();
     directions::setPolylinePoints(*line, points);
     const float length = static_cast<float>(line->getLength());
     raw->setLine(std::move(line));
-    raw->setDistance(length);
-    raw->setTime(length / 10.0f);
-    raw->setCost(length);
+    base::ignoreResult(raw->setDistance(length), "setup: the checks that follow see what it did");
+    base::ignoreResult(raw->setTime(length / 10.0f), "setup: the checks that follow see what it did");
+    base::ignoreResult(raw->setCost(length), "setup: the checks that follow see what it did");
     return raw;
 }
 
@@ -42,10 +42,10 @@ void fill(CPSchedule& schedule, const std::vector<Leg>& legs) {
     directions::RefinedDirectionList list;
     for (const Leg& leg : legs) {
         auto d = std::make_unique<CPRefinedDirection>(rawItem(leg.code, leg.line));
-        d->setSide(leg.angle, leg.side);
+        base::ignoreResult(d->setSide(leg.angle, leg.side), "setup: the checks that follow see what it did");
         list.push_back(std::move(d));
     }
-    schedule.replaceItems(std::move(list));
+    base::ignoreResult(schedule.replaceItems(std::move(list)), "setup: the checks that follow see what it did");
 }
 
 std::vector<int> codes(const CPSchedule& schedule) {
@@ -82,7 +82,7 @@ TEST(Schedule, ATurnShorterThanTenMetresJoinsANeighbour) {
     fill(schedule, {{directions::kCodeStraight, {{0, 0}, {100, 0}}, 0, 0},
                     {directions::kCodeRoundabout, {{100, 0}, {109, 0}}, 90, 0},
                     {directions::kCodeRight, {{109, 0}, {109, -200}}, 90, 1}});
-    schedule.cleanUp(schedule.getItems());
+    base::ignoreResult(schedule.cleanUp(schedule.getItems()), "setup: the checks that follow see what it did");
     EXPECT_EQ(schedule.getCount(), 3);
 }
 
@@ -91,7 +91,7 @@ TEST(Schedule, AFoldedTurnWithoutAJunctionTakesTheStartStopsPoint) {
     //  A--------D-+    B runs across the end of A and D, so no end of B is
     //             B    the nearest: its manoeuvre point falls back on S.
     auto start = std::make_unique<CPDirection>(directions::kKindStop);
-    start->setCode(directions::kCodeStart);
+    base::ignoreResult(start->setCode(directions::kCodeStart), "setup: the checks that follow see what it did");
     start->setPoint(5.0, 5.0);
     directions::RefinedDirectionList list;
     list.push_back(std::make_unique<CPRefinedDirection>(std::move(start)));
@@ -100,8 +100,8 @@ TEST(Schedule, AFoldedTurnWithoutAJunctionTakesTheStartStopsPoint) {
     list.push_back(std::make_unique<CPRefinedDirection>(rawItem(directions::kCodeEnterTown, {{105, 10}, {105, -10}})));
     list.push_back(std::make_unique<CPRefinedDirection>(rawItem(directions::kCodeStraight, {{105, -10}, {105, -300}})));
     CPSchedule schedule;
-    schedule.replaceItems(std::move(list));
-    schedule.cleanUp(schedule.getItems());
+    base::ignoreResult(schedule.replaceItems(std::move(list)), "setup: the checks that follow see what it did");
+    base::ignoreResult(schedule.cleanUp(schedule.getItems()), "setup: the checks that follow see what it did");
     ASSERT_GE(schedule.getCount(), 3);
     EXPECT_EQ(schedule.getItem(1)->getRawCount(), 2) << "the short turn joins the road before it";
     ASSERT_EQ(schedule.getItem(2)->getCode(), directions::kCodeEnterTown);
@@ -127,7 +127,8 @@ TEST(Schedule, TwoCloseTurnsOfOneSideBecomeOneTurnOfTheirSum) {
         EXPECT_EQ(schedule->getItem(1)->getCode(), directions::kCodeRight);
         float angle = 0.0f;
         int side = -1;
-        schedule->getItem(1)->getSide(&angle, &side);
+        base::ignoreResult(schedule->getItem(1)->getSide(&angle, &side),
+                           "setup: the checks that follow see what it did");
         EXPECT_FLOAT_EQ(angle, 55.0f);
         EXPECT_EQ(side, 1);
         EXPECT_EQ(schedule->getItem(1)->getRawCount(), 2);
@@ -153,7 +154,7 @@ TEST(Schedule, EachProgramNamesASingleTurnByItsOwnTable) {
             fill(*schedule,
                  {{directions::kCodeStraight, {{0, 0}, {100, 0}}, 0, 0},
                   {c.side ? directions::kCodeRight : directions::kCodeLeft, {{100, 0}, {300, 0}}, c.angle, c.side}});
-            schedule->mergeConsecutiveTurns();
+            base::ignoreResult(schedule->mergeConsecutiveTurns(), "setup: the checks that follow see what it did");
             const int expected = kind == kernel::FlavourKind::pc ? c.pc : c.device;
             EXPECT_EQ(schedule->getItem(1)->getCode(), expected)
                 << c.angle << " degrees, side " << c.side << (kind == kernel::FlavourKind::pc ? " pc" : " device");
@@ -185,7 +186,7 @@ TEST(Schedule, LooksUpDirectionsByDistanceAndRemovesClampedRanges) {
     fill(schedule, {{directions::kCodeStraight, {{0, 0}, {100, 0}}, 0, 0},
                     {directions::kCodeLeft, {{100, 0}, {100, 50}}, 90, 0},
                     {directions::kCodeRight, {{100, 50}, {400, 50}}, 90, 1}});
-    schedule.cleanUp(schedule.getItems());
+    base::ignoreResult(schedule.cleanUp(schedule.getItems()), "setup: the checks that follow see what it did");
     EXPECT_EQ(schedule.indexAtDistance(0.0), 0);
     EXPECT_EQ(schedule.indexAtDistance(120.0), 1);
     EXPECT_EQ(schedule.indexAtDistance(1e9), 2) << "beyond the route: the last direction";
@@ -200,7 +201,7 @@ TEST(Schedule, LooksUpDirectionsByDistanceAndRemovesClampedRanges) {
     double along = -1.0;
     ASSERT_EQ(schedule.measurePosition(base::SPDPoint(103, 30), 5.0, &along, 0), 1);
     EXPECT_NEAR(along, 3.0 + 30.0 + 100.0, 0.2);
-    schedule.setCurrent(1);
+    base::ignoreResult(schedule.setCurrent(1), "setup: the checks that follow see what it did");
     EXPECT_EQ(schedule.measurePosition(base::SPDPoint(103, 30), 5.0, &along, 1), 1);
     EXPECT_NEAR(along, 33.0, 0.2) << "measured from the current direction";
     along = -1.0;
@@ -222,7 +223,8 @@ TEST(Schedule, ALargerTownBecomesTheSecondSettlementOfTheDirectionsAfterIt) {
         schedule.getItem(0)->setSettlement(0x101, 6000);
         schedule.getItem(1)->setSettlement(0x201, 200);
         schedule.getItem(2)->setSettlement(0x301, 200);
-        schedule.assignSecondSettlements(smallTowns);
+        base::ignoreResult(schedule.assignSecondSettlements(smallTowns),
+                           "setup: the checks that follow see what it did");
         const data::IDObject_t expected = smallTowns ? 0x101 : 0;
         EXPECT_EQ(schedule.getItem(0)->getSecondSettlementId(), 0u);
         EXPECT_EQ(schedule.getItem(1)->getSecondSettlementId(), expected);

@@ -87,13 +87,14 @@ protected:
     void SetUp() override {
         platform::setClock(&clock);
         clock.advance(1000);
-        data::getObjectCache(&manager);
+        base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
         ASSERT_EQ(data::initMemoryCache(), S_OK);
-        manager->registerImplementationClass(&TestUnit::Descriptor::instance());
+        base::ignoreResult(manager->registerImplementationClass(&TestUnit::Descriptor::instance()),
+                           "setup: the checks that follow see what it did");
     }
     void TearDown() override {
         held.clear();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         platform::setClock(nullptr);
     }
 
@@ -101,7 +102,8 @@ protected:
         CPSmartPtr<CPObject> object;
         EXPECT_EQ(manager->createObject(featuretest::kTestUnitClass, &object, 1, nullptr), S_OK);
         void* raw = nullptr;
-        object->queryInterface(featuretest::kTestUnitClass, &raw);
+        base::ignoreResult(object->queryInterface(featuretest::kTestUnitClass, &raw),
+                           "setup: the checks that follow see what it did");
         auto* unit = static_cast<TestUnit*>(raw);
         unit->level = level;
         unit->name = name;
@@ -120,7 +122,7 @@ protected:
         const data::IDObject_t anyMemory = held.empty() ? 0xF0u : idOf(memoryUnit(0, u"-"));
         auto* unit = new TestKVDFUnit(record.bytes(), (1u << 17) | (1u << 8) | (anyMemory & 0xFFu));
         CPSmartPtr<CPObject> object;
-        unit->getInterface(&object);
+        base::ignoreResult(unit->getInterface(&object), "setup: the checks that follow see what it did");
         held.push_back(object);
         return unit;
     }
@@ -222,14 +224,14 @@ TEST_F(AdminUnitTest, Outline) {
     geometry::CPPointGeometry max;
     ASSERT_EQ(unit->getBounds(&min, &max), S_OK);
     int maxX = 0;
-    max.getX(&maxX);
+    base::ignoreResult(max.getX(&maxX), "setup: the checks that follow see what it did");
     EXPECT_EQ(maxX, 10);
 
     // Without an outline: no geometry, the point's bounds, zero counts.
     TestKVDFUnit* plain = fileUnit(UnitRecord{});
     EXPECT_EQ(plain->getGeometry(), nullptr);
     ASSERT_EQ(plain->getBounds(&min, &max), S_OK);
-    min.getX(&maxX);
+    base::ignoreResult(min.getX(&maxX), "setup: the checks that follow see what it did");
     EXPECT_EQ(maxX, 500);
     EXPECT_EQ(plain->getOutlineCounts(&points, &rings), S_OK);
     EXPECT_EQ(points + rings, 0);

@@ -205,7 +205,7 @@ namespace {
 class ScopedGeocoderSettings {
 public:
     ScopedGeocoderSettings() {
-        data::getObjectCache(&m_manager);
+        base::ignoreResult(data::getObjectCache(&m_manager), "setup: the checks that follow see what it did");
         m_savedMetresPerUnit = m_manager->getStoredMetresPerUnit();
         m_manager->setStoredMetresPerUnit(1.0);
     }
@@ -373,12 +373,12 @@ TEST(FakeSearchObject, GeocodingAtAScaleLeavesTheAddressAsAnObjectInMemory) {
     geocoder.getResultId(&id);
     ASSERT_NE(id, data::kNullObjectId);
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
     CPSmartPtr<data::CPObject> object;
     ASSERT_EQ(manager->getObject(&id, &object), S_OK);
     EXPECT_EQ(object->getFeatureCode(), features::kFeatureCodeFakeSearchObject);
     char16_t text[200];
-    object->getDisplayName(text, 200);
+    base::ignoreResult(object->getDisplayName(text, 200), "setup: the checks that follow see what it did");
     EXPECT_EQ(std::u16string(text), u"Kiełbówko, Lipowa 7");
     auto* fake = static_cast<features::CPMemoryFakeSearchObjectImplementation*>(
         static_cast<features::CPFakeSearchObject*>(object.get()));
@@ -392,19 +392,19 @@ TEST(FakeSearchObject, GeocodingAtAScaleLeavesTheAddressAsAnObjectInMemory) {
     EXPECT_EQ(std::u16string(fake->getHouseNumberText().getTextPtr()), u"7");
     EXPECT_EQ(object->getDescription(text, 127), S_OK);
     EXPECT_EQ(std::u16string(text), u"");
-    object->getDescription(text, 128);
+    base::ignoreResult(object->getDescription(text, 128), "setup: the checks that follow see what it did");
     EXPECT_EQ(std::u16string(text), u"Kiełbówko, Raciąż, Mazowieckie, Lipowa 7");
 
     // Without polylines the bounds are the position twice; the label point needs a line.
     fake->setPosition(5, 6);
     geometry::CPPointGeometry lo, hi;
-    fake->getBounds(&lo, &hi);
+    base::ignoreResult(fake->getBounds(&lo, &hi), "setup: the checks that follow see what it did");
     EXPECT_EQ(*lo.getPoint(), (CPPOINT{5, 6}));
     EXPECT_EQ(*hi.getPoint(), (CPPOINT{5, 6}));
     EXPECT_EQ(fake->getLabelPoint(&at), base::E_FAIL);
     const CPPOINT shortLine[] = {{0, 0}, {10, 0}}, longLine[] = {{0, 10}, {0, 40}};
-    fake->addPolyline(shortLine, 2);
-    fake->addPolyline(longLine, 2);
+    base::ignoreResult(fake->addPolyline(shortLine, 2), "setup: the checks that follow see what it did");
+    base::ignoreResult(fake->addPolyline(longLine, 2), "setup: the checks that follow see what it did");
     EXPECT_EQ(fake->getLabelPoint(&at), 1);
     EXPECT_EQ(at, (CPPOINT{0, 25}));
 

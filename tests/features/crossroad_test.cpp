@@ -29,7 +29,7 @@ data::IDObject_t idOf(data::CPObject* object) {
 /// Creates a memory object of the class and feature code and adds it to its cache.
 CPSmartPtr<data::CPObject> create(std::uint16_t classId, std::uint16_t featureCode) {
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
     CPSmartPtr<data::CPObject> object;
     EXPECT_EQ(manager->createObject(classId, &object, featureCode, nullptr), S_OK);
     if (object) {
@@ -40,7 +40,7 @@ CPSmartPtr<data::CPObject> create(std::uint16_t classId, std::uint16_t featureCo
 
 std::u16string text(HRESULT (data::CPObject::*read)(char16_t*, unsigned), data::CPObject& object, unsigned size = 128) {
     std::u16string buffer(size + 4, u'#');
-    (object.*read)(buffer.data(), size);
+    base::ignoreResult((object.*read)(buffer.data(), size), "setup: the checks that follow see what it did");
     return buffer.c_str();
 }
 
@@ -174,15 +174,16 @@ TEST(XYFakeObject, ShowsAsAPointAndKeepsItsLastText) {
     char16_t buffer[32] = {u'x'};
     EXPECT_EQ(fake->getText(buffer, 32), base::E_FAIL);
     EXPECT_EQ(buffer[0], 0);
-    fake->setText(u"pierwszy");
-    fake->setText(u"drugi");
+    base::ignoreResult(fake->setText(u"pierwszy"), "setup: the checks that follow see what it did");
+    base::ignoreResult(fake->setText(u"drugi"), "setup: the checks that follow see what it did");
     ASSERT_EQ(fake->getText(buffer, 32), S_OK);
     EXPECT_EQ(std::u16string(buffer), u"drugi");
     EXPECT_EQ(fake->getName(buffer, 32), base::E_FAIL);
     EXPECT_EQ(text(&data::CPObject::getDisplayName, *object), u"Punkt");
     EXPECT_EQ(text(&data::CPObject::getDescription, *object), u"Punkt");
 
-    fake->setPosition(geometry::CPPointGeometry(50, 40));
+    base::ignoreResult(fake->setPosition(geometry::CPPointGeometry(50, 40)),
+                       "setup: the checks that follow see what it did");
     features::CPFCRoadEl element;
     EXPECT_EQ(fake->getRoadId(), data::kNullObjectId);
     ASSERT_EQ(fake->getNearestRoadElement(&element), S_OK);
@@ -196,7 +197,8 @@ TEST(XYFakeObject, ShowsAsAPointAndKeepsItsLastText) {
     EXPECT_EQ(onRoad.y, 100.0);
     EXPECT_EQ(reference.x, 50.0);
     EXPECT_EQ(reference.y, 40.0);
-    fake->setPosition(geometry::CPPointGeometry(0, 900000));
+    base::ignoreResult(fake->setPosition(geometry::CPPointGeometry(0, 900000)),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(fake->getNearestRoadElementFrom(&elsewhere, &element, &onRoad, &reference), base::E_FAIL);
 }
 
@@ -248,7 +250,8 @@ TEST(XYFakeObject, OnTheDeviceBindsToTheNearestWholeRoadAndKeepsIt) {
     void* out = nullptr;
     ASSERT_EQ(object->queryInterface(features::kClassMemoryXYFakeObject, &out), S_OK);
     auto* fake = static_cast<CPMemoryXYFakeObjectImplementation*>(out);
-    fake->setPosition(geometry::CPPointGeometry(50, 40));
+    base::ignoreResult(fake->setPosition(geometry::CPPointGeometry(50, 40)),
+                       "setup: the checks that follow see what it did");
     auto* binding = features::asWholeRoadInfo(object.get());
     ASSERT_EQ(binding, static_cast<features::IPWholeRoadInfo*>(fake));
 
@@ -263,7 +266,8 @@ TEST(XYFakeObject, OnTheDeviceBindsToTheNearestWholeRoadAndKeepsIt) {
     EXPECT_EQ(onRoad.y, 100.0f);
     EXPECT_EQ(reference.y, 40.0f);
     // Once found, the road is kept, wherever the object moves.
-    fake->setPosition(geometry::CPPointGeometry(60, -90));
+    base::ignoreResult(fake->setPosition(geometry::CPPointGeometry(60, -90)),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(binding->getNearestRoadElement(&found), S_OK);
     EXPECT_EQ(found.get(), static_cast<CPRoad*>(road));
     ASSERT_EQ(binding->getNearestRoadElementFrom(&elsewhere, &found, &onRoad, &reference), S_OK);
@@ -272,7 +276,9 @@ TEST(XYFakeObject, OnTheDeviceBindsToTheNearestWholeRoadAndKeepsIt) {
 
     CPSmartPtr<data::CPObject> far = create(features::kClassMemoryXYFakeObject, features::kFeatureCodeXYFakeObject);
     ASSERT_EQ(far->queryInterface(features::kClassMemoryXYFakeObject, &out), S_OK);
-    static_cast<CPMemoryXYFakeObjectImplementation*>(out)->setPosition(geometry::CPPointGeometry(0, 900000));
+    base::ignoreResult(
+        static_cast<CPMemoryXYFakeObjectImplementation*>(out)->setPosition(geometry::CPPointGeometry(0, 900000)),
+        "setup: the checks that follow see what it did");
     EXPECT_EQ(features::asWholeRoadInfo(far.get())->getNearestRoadElement(&found), base::E_FAIL);
     EXPECT_FALSE(found);
 }

@@ -21,13 +21,13 @@ class DataFileTest : public ::testing::Test {
 protected:
     /// The object cache, and no data file of an earlier test.
     void SetUp() override {
-        data::getObjectCache(&manager);
+        base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
         data::CPKVDFCache::resetDataIni();
     }
     /// Closes what reading the file left open: its cache, the object cache and the use of its regions.
     void TearDown() override {
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
     }
 

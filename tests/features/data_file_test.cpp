@@ -183,7 +183,8 @@ protected:
         for (const data::CPObjectImplementationClass* descriptor :
              {static_cast<const data::CPObjectImplementationClass*>(
                  &CPKVDFMultiPOIImplementation::CPKVDFMultiPOIImplementationClass::instance())}) {
-            manager->registerImplementationClass(descriptor);
+            base::ignoreResult(manager->registerImplementationClass(descriptor),
+                               "setup: the checks that follow see what it did");
         }
         for (const data::CPObjectImplementationClass* descriptor :
              {static_cast<const data::CPObjectImplementationClass*>(
@@ -198,7 +199,8 @@ protected:
                   &CPKVDFPDADrawingNameImplementation::CPKVDFPDADrawingNameImplementationClass::instance()),
               static_cast<const data::CPObjectImplementationClass*>(
                   &CPKVDFPDAPOIImplementation::CPKVDFPDAPOIImplementationClass::instance())}) {
-            manager->registerImplementationClass(descriptor);
+            base::ignoreResult(manager->registerImplementationClass(descriptor),
+                               "setup: the checks that follow see what it did");
         }
     }
 
@@ -212,7 +214,7 @@ protected:
 
 std::u16string shortText(CPObject& object) {
     char16_t text[128] = {};
-    object.getDisplayName(text, 128);
+    base::ignoreResult(object.getDisplayName(text, 128), "setup: the checks that follow see what it did");
     return text;
 }
 
@@ -256,10 +258,10 @@ TEST_F(DataFileFeatures, DrawingLineAndNameReadTheirRecords) {
     geometry::CPPointGeometry max;
     ASSERT_EQ(static_cast<data::CPSpatialObject*>(compact.get())->getBounds(&min, &max), S_OK);
     int v[4] = {};
-    min.getX(&v[0]);
-    min.getY(&v[1]);
-    max.getX(&v[2]);
-    max.getY(&v[3]);
+    base::ignoreResult(min.getX(&v[0]), "setup: the checks that follow see what it did");
+    base::ignoreResult(min.getY(&v[1]), "setup: the checks that follow see what it did");
+    base::ignoreResult(max.getX(&v[2]), "setup: the checks that follow see what it did");
+    base::ignoreResult(max.getY(&v[3]), "setup: the checks that follow see what it did");
     EXPECT_EQ(std::vector<int>(v, v + 4), (std::vector<int>{1000 + 4096 + 5, 2000 + 6, 1000 + 4096 + 70, 2000 + 80}));
 }
 

@@ -135,7 +135,7 @@ TEST_F(DeviceGeocoder, NothingNearIsKeptAsABarePositionUnlessExactIsAsked) {
     data::IDObject_t result = 0;
     geocoder.getResultId(&result);
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
     CPSmartPtr<data::CPObject> kept;
     ASSERT_EQ(manager->getObject(&result, &kept), S_OK);
     EXPECT_EQ(kept->getFeatureCode(), features::kFeatureCodeXYFakeObject);

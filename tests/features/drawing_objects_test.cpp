@@ -64,8 +64,11 @@ std::vector<std::uint8_t> nameRecord(const std::vector<data::IDObject_t>& named,
 
 CPMemDrawingLineImplementation* newLine(const std::vector<CPPOINT>& points) {
     auto* line = new CPMemDrawingLineImplementation();
-    line->setPointCount(static_cast<int>(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i) line->setPoint(static_cast<int>(i), points[i].x, points[i].y);
+    base::ignoreResult(line->setPointCount(static_cast<int>(points.size())),
+                       "setup: the checks that follow see what it did");
+    for (std::size_t i = 0; i < points.size(); ++i)
+        base::ignoreResult(line->setPoint(static_cast<int>(i), points[i].x, points[i].y),
+                           "setup: the checks that follow see what it did");
     return line;
 }
 
@@ -88,7 +91,7 @@ TEST(DrawingObjects, DescriptorsHangBelowTheirShapes) {
 TEST(DrawingObjects, MemoryLineIsUsableOnlyWhenEveryPointIsSet) {
     CPSmartPtr<CPObject> held;
     auto* line = new CPMemDrawingLineImplementation();
-    line->getInterface(&held);
+    base::ignoreResult(line->getInterface(&held), "setup: the checks that follow see what it did");
     ASSERT_EQ(line->setPointCount(3), S_OK);
     EXPECT_EQ(line->setPoint(0, 1, 2), S_OK);
     EXPECT_EQ(line->setPoint(2, 5, 6), S_OK);
@@ -108,8 +111,8 @@ TEST(DrawingObjects, MemoryLineIsUsableOnlyWhenEveryPointIsSet) {
     ASSERT_EQ(line->getBounds(&min, &max), S_OK);
     int x = 0;
     int y = 0;
-    min.getX(&x);
-    max.getY(&y);
+    base::ignoreResult(min.getX(&x), "setup: the checks that follow see what it did");
+    base::ignoreResult(max.getY(&y), "setup: the checks that follow see what it did");
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 6);
 
@@ -132,7 +135,7 @@ TEST(DrawingObjects, MemoryLineCopiesPointsBothWays) {
         for (int i = 0; i < n; ++i) points.push_back({i, 10 * i});
         CPSmartPtr<CPObject> held;
         CPMemDrawingLineImplementation* line = newLine(points);
-        line->getInterface(&held);
+        base::ignoreResult(line->getInterface(&held), "setup: the checks that follow see what it did");
         ASSERT_EQ(line->validate(), S_OK);
         std::vector<CPPOINT> copy(n);
         int count = 0;
@@ -147,7 +150,7 @@ TEST(DrawingObjects, MemoryLineCopiesPointsBothWays) {
 TEST(DrawingObjects, MemoryCircle) {
     CPSmartPtr<CPObject> held;
     auto* circle = new CPMemDrawingCircleImplementation();
-    circle->getInterface(&held);
+    base::ignoreResult(circle->getInterface(&held), "setup: the checks that follow see what it did");
     EXPECT_EQ(circle->validate(), E_FAIL);
     EXPECT_EQ(circle->getCircle(), nullptr);
     geometry::CPPointGeometry min;
@@ -159,17 +162,17 @@ TEST(DrawingObjects, MemoryCircle) {
     EXPECT_EQ(circle->getGeometry(), circle->getCircle());
     ASSERT_EQ(circle->setCircle(0, 0, -3), S_OK);
     int radius = 0;
-    circle->getCircle()->getRadius(&radius);
+    base::ignoreResult(circle->getCircle()->getRadius(&radius), "setup: the checks that follow see what it did");
     EXPECT_EQ(radius, 5);
 }
 
 TEST(DrawingObjects, InterfaceAnswersFollowTheClassChains) {
     CPSmartPtr<CPObject> lineHeld;
     auto* line = new CPMemDrawingLineImplementation();
-    line->getInterface(&lineHeld);
+    base::ignoreResult(line->getInterface(&lineHeld), "setup: the checks that follow see what it did");
     CPSmartPtr<CPObject> nameHeld;
     auto* name = new TestDrawingName(nameRecord({}), 0x20000u | 3);
-    name->getInterface(&nameHeld);
+    base::ignoreResult(name->getInterface(&nameHeld), "setup: the checks that follow see what it did");
 
     struct Case {
         CPObject* object;
@@ -222,7 +225,7 @@ TEST(DrawingObjects, DataFileNameReadsItsRecord) {
     const data::IDObject_t b = (9u << 17) | (3u << 8) | 7u;
     CPSmartPtr<CPObject> held;
     auto* name = new TestDrawingName(nameRecord({a, b}), own);
-    name->getInterface(&held);
+    base::ignoreResult(name->getInterface(&held), "setup: the checks that follow see what it did");
 
     data::IDObject_t id = 0;
     EXPECT_EQ(*held->getId(&id), own);
@@ -230,10 +233,10 @@ TEST(DrawingObjects, DataFileNameReadsItsRecord) {
     geometry::CPPointGeometry max;
     ASSERT_EQ(static_cast<data::CPSpatialObject*>(held.get())->getBounds(&min, &max), S_OK);
     int v[4] = {};
-    min.getX(&v[0]);
-    min.getY(&v[1]);
-    max.getX(&v[2]);
-    max.getY(&v[3]);
+    base::ignoreResult(min.getX(&v[0]), "setup: the checks that follow see what it did");
+    base::ignoreResult(min.getY(&v[1]), "setup: the checks that follow see what it did");
+    base::ignoreResult(max.getX(&v[2]), "setup: the checks that follow see what it did");
+    base::ignoreResult(max.getY(&v[3]), "setup: the checks that follow see what it did");
     EXPECT_EQ(std::vector<int>(v, v + 4), (std::vector<int>{-100, -200, 300, 400}));
 
     // No data file 7 is open: the objects cannot be fetched and the name is empty.
@@ -252,7 +255,7 @@ TEST(DrawingObjects, NameWithoutNamedObjects) {
     for (const auto& record : {nameRecord({}), nameRecord({}, 0)}) {
         CPSmartPtr<CPObject> held;
         auto* name = new TestDrawingName(record, 0x20007u);
-        name->getInterface(&held);
+        base::ignoreResult(name->getInterface(&held), "setup: the checks that follow see what it did");
         CPObjectList objects;
         EXPECT_EQ(name->getNamedObjects(objects), S_OK);
         EXPECT_EQ(objects.getSize(), 0u);
@@ -270,12 +273,12 @@ protected:
     void SetUp() override {
         platform::setClock(&clock);
         clock.advance(1000);
-        data::getObjectCache(&manager);
+        base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
         ASSERT_EQ(data::initMemoryCache(), S_OK);
         ASSERT_EQ(registerDrawingObjectClasses(), S_OK);
     }
     void TearDown() override {
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         platform::setClock(nullptr);
     }
 
@@ -284,10 +287,14 @@ protected:
         EXPECT_EQ(manager->createObject(kClassMemDrawingLine, &object, 7001, nullptr), S_OK);
         if (!object) return object;
         void* impl = nullptr;
-        object->queryInterface(kClassMemDrawingLine, &impl);
+        base::ignoreResult(object->queryInterface(kClassMemDrawingLine, &impl),
+                           "setup: the checks that follow see what it did");
         auto* line = static_cast<CPMemDrawingLineImplementation*>(static_cast<data::CPObjectImplementation*>(impl));
-        line->setPointCount(static_cast<int>(points.size()));
-        for (std::size_t i = 0; i < points.size(); ++i) line->setPoint(static_cast<int>(i), points[i].x, points[i].y);
+        base::ignoreResult(line->setPointCount(static_cast<int>(points.size())),
+                           "setup: the checks that follow see what it did");
+        for (std::size_t i = 0; i < points.size(); ++i)
+            base::ignoreResult(line->setPoint(static_cast<int>(i), points[i].x, points[i].y),
+                               "setup: the checks that follow see what it did");
         EXPECT_EQ(line->validate(), S_OK);
         EXPECT_EQ(manager->addObject(object), S_OK);
         return object;
@@ -312,7 +319,7 @@ TEST_F(DrawingNameInMemory, NamedObjectsAreFetchedInOrderUntilOneFails) {
 
     CPSmartPtr<CPObject> held;
     auto* name = new TestDrawingName(nameRecord({b, missing, a}), (1u << 17) | (1u << 8) | (a & 0xFFu));
-    name->getInterface(&held);
+    base::ignoreResult(name->getInterface(&held), "setup: the checks that follow see what it did");
 
     CPSmartPtr<CPObject> fetched;
     ASSERT_EQ(name->getFirstNamedObject(&fetched), S_OK);
@@ -329,7 +336,7 @@ TEST_F(DrawingNameInMemory, NamedObjectsAreFetchedInOrderUntilOneFails) {
 TEST(DrawingObjects, ListCountPastTheRecordKeepsTheReferencesThere) {
     CPSmartPtr<CPObject> held;
     auto* name = new TestDrawingName(nameRecord({0x300u | 7u}, 500), 0x20007u);
-    name->getInterface(&held);
+    base::ignoreResult(name->getInterface(&held), "setup: the checks that follow see what it did");
     CPSmartPtr<CPObject> first;
     // One reference is really there; no data file 7 is open, so the fetch fails.
     EXPECT_TRUE(base::failed(name->getFirstNamedObject(&first)));

@@ -85,7 +85,7 @@ public:
         *out = nullptr;
         if (parent == 0) return S_OK;
         data::CPObjectCache* cache = nullptr;
-        data::getObjectCache(&cache);
+        base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
         return cache->getObject(&parent, out);
     }
     HRESULT getName(char16_t* t, unsigned n) override { return copyOut(name, t, n); }

@@ -73,7 +73,7 @@ CPSmartPtr<CPObject> create(const PooledClass& c) {
     data::CPObjectImplementation* made = nullptr;
     EXPECT_EQ(c.descriptor->createInstance(&made), S_OK) << c.name;
     CPSmartPtr<CPObject> held;
-    if (made != nullptr) made->getInterface(&held);
+    if (made != nullptr) base::ignoreResult(made->getInterface(&held), "setup: the checks that follow see what it did");
     return held;
 }
 
@@ -164,7 +164,7 @@ TEST(FeaturePools, AUserCopyWithoutRoomForItsSnapshotFails) {
     kernel::ScopedFlavour device(kernel::FlavourKind::device);
     CPSmartPtr<CPObject> sourceHeld;
     auto* source = new RecordPOI();
-    source->getInterface(&sourceHeld);
+    base::ignoreResult(source->getInterface(&sourceHeld), "setup: the checks that follow see what it did");
     // Fill the user POIs' pool to the last element of its blocks.
     auto& pool = CPRWRegularPOIImplementation::objectPool();
     std::vector<CPSmartPtr<CPObject>> held;
@@ -174,7 +174,7 @@ TEST(FeaturePools, AUserCopyWithoutRoomForItsSnapshotFails) {
         // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): the smart pointer below takes the object
         ASSERT_NE(copy, nullptr);
         held.emplace_back();
-        copy->getInterface(&held.back());
+        base::ignoreResult(copy->getInterface(&held.back()), "setup: the checks that follow see what it did");
     }
     {
         NoPoolMemory exhausted;
@@ -192,7 +192,7 @@ protected:
     static constexpr int kFileIndex = 43;
 
     void SetUp() override {
-        data::getObjectCache(&manager);
+        base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
         data::CPKVDFCache::resetDataIni();
         kvdftest::FileSpec spec = kvdftest::earlySpec();
         spec.featureCodes = {{kFeatureCodeSummary, kClassK3MultiPOI, 1}};
@@ -223,7 +223,7 @@ protected:
     }
     void TearDown() override {
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
     }
 
@@ -247,7 +247,7 @@ TEST_F(DeviceDataFile, FetchedObjectsLiveInTheirPoolUntilTheCacheLetsThemGo) {
     members.removeAll();
     object = nullptr;
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     EXPECT_EQ(pool.elementsInUse(), 0u);
     EXPECT_EQ(pool.blockCount(), 0u);
 }

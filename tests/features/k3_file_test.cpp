@@ -58,7 +58,7 @@ std::vector<std::pair<int, int>> pairs(const geometry::CPPOINT* points, int coun
 
 std::u16string shortText(CPObject& object) {
     char16_t text[128] = {};
-    object.getDisplayName(text, 128);
+    base::ignoreResult(object.getDisplayName(text, 128), "setup: the checks that follow see what it did");
     return text;
 }
 
@@ -486,7 +486,7 @@ TEST(K3EarlierRevision, MultiPOIReadsItsIntegersBehindTheTwoLeadingBytes) {
     kernel::ScopedFlavour device(kernel::FlavourKind::device);
     testsupport::TempFolder folder;
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
     data::CPKVDFCache::resetDataIni();
     kvdftest::FileSpec spec = kvdftest::earlySpec();
     spec.featureCodes = {{kFeatureCodeSummary, kClassK3MultiPOI, 1}};
@@ -523,6 +523,6 @@ TEST(K3EarlierRevision, MultiPOIReadsItsIntegersBehindTheTwoLeadingBytes) {
     ASSERT_EQ(object->queryInterface(kClassK3MultiPOI, &out), S_OK);
     EXPECT_EQ(static_cast<CPK3MultiPOIImpl*>(static_cast<data::CPObjectImplementation*>(out))->getHeaderLength(), 5u);
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     data::clearRegionUsage();
 }

@@ -169,7 +169,11 @@ TEST_F(K5Roads, ElementsTakeTheirPointsAndInheritedFields) {
     EXPECT_EQ(pairs(points), (std::vector<std::pair<int, int>>{{1400, 1000}, {1400, 1100}, {1400, 1200}}));
 
     // Names: stored, stored, the previous one, none.
-    const auto name = [&](int e) { return read([&](char16_t* t, unsigned n) { r->getElementName(e, t, n); }); };
+    const auto name = [&](int e) {
+        return read([&](char16_t* t, unsigned n) {
+            base::ignoreResult(r->getElementName(e, t, n), "setup: the checks that follow see what it did");
+        });
+    };
     EXPECT_EQ(name(0), u"Polna");
     EXPECT_EQ(name(2), u"Lipowa");
     EXPECT_EQ(name(3), u"");
@@ -177,8 +181,14 @@ TEST_F(K5Roads, ElementsTakeTheirPointsAndInheritedFields) {
     // Route numbers: the two of element 0 carry over to 1 and 2.
     EXPECT_EQ(std::vector<int>({r->getElementNumberCount(0), r->getElementNumberCount(2), r->getElementNumberCount(3)}),
               std::vector<int>({2, 2, 1}));
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getElementNumber(2, 1, t, n); }), u"B");
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getElementNumber(3, 1, t, n); }), u"");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getElementNumber(2, 1, t, n), "setup: the checks that follow see what it did");
+              }),
+              u"B");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getElementNumber(3, 1, t, n), "setup: the checks that follow see what it did");
+              }),
+              u"");
     EXPECT_EQ(std::vector<int>({r->getElementKind(0), r->getElementFlag(0), r->getElementPartMode(0),
                                 r->getElementKind(1), r->getElementFlag(1), r->getElementPartMode(1)}),
               std::vector<int>({3, 1, 1, 5, 0, 0}));
@@ -186,7 +196,10 @@ TEST_F(K5Roads, ElementsTakeTheirPointsAndInheritedFields) {
     // Units: stored, inherited, none, and one that is no unit.
     CPSmartPtr<CPAdminUnitAlike> unit;
     ASSERT_EQ(r->getElementUnit(0, &unit), S_OK);
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { unit->getName(t, n); }), u"Mazowsze");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(unit->getName(t, n), "setup: the checks that follow see what it did");
+              }),
+              u"Mazowsze");
     ASSERT_EQ(r->getElementUnit(1, &unit), S_OK);
     EXPECT_EQ(r->getElementUnit(2, &unit), E_FAIL);
     EXPECT_FALSE(unit);
@@ -238,7 +251,10 @@ TEST_F(K5Roads, RunsFollowNamesAndNumbers) {
     int first = -1, last = -1;
     ASSERT_EQ(r->getNameRunElements(1, &first, &last), S_OK);
     EXPECT_EQ(std::make_pair(first, last), std::make_pair(1, 2)) << "the inherited name continues the run";
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getNameRunName(1, t, n); }), u"Lipowa");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getNameRunName(1, t, n), "setup: the checks that follow see what it did");
+              }),
+              u"Lipowa");
     EXPECT_EQ(r->getNameRunPointCount(1), 4);
     CPPOINT min, max;
     ASSERT_EQ(r->getNameRunBounds(1, &min, &max), S_OK);
@@ -247,15 +263,32 @@ TEST_F(K5Roads, RunsFollowNamesAndNumbers) {
     ASSERT_EQ(r->getNumberRunCount(), 2);
     ASSERT_EQ(r->getNumberRunElements(0, &first, &last), S_OK);
     EXPECT_EQ(std::make_pair(first, last), std::make_pair(0, 2));
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getNumberRunText(0, t, n); }), u"A");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getNumberRunText(0, t, n), "setup: the checks that follow see what it did");
+              }),
+              u"A");
     ASSERT_EQ(r->getNumberRunElements(1, &first, &last), S_OK);
     EXPECT_EQ(std::make_pair(first, last), std::make_pair(0, 3));
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getNumberRunText(1, t, n); }), u"B");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getNumberRunText(1, t, n), "setup: the checks that follow see what it did");
+              }),
+              u"B");
     EXPECT_EQ(r->getNumberRunPointCount(1), 9);
 
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getDescription(t, n); }), u"Polna, Lipowa, A, B");
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getDisplayNameEx(t, n, 1, 1, -1); }), u"Lipowa");
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getDisplayNameEx(t, n, 0, 3, -1); }), u"Droga bez nazwy");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getDescription(t, n), "setup: the checks that follow see what it did");
+              }),
+              u"Polna, Lipowa, A, B");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getDisplayNameEx(t, n, 1, 1, -1),
+                                     "setup: the checks that follow see what it did");
+              }),
+              u"Lipowa");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getDisplayNameEx(t, n, 0, 3, -1),
+                                     "setup: the checks that follow see what it did");
+              }),
+              u"Droga bez nazwy");
     EXPECT_EQ(read([&](char16_t* t, unsigned n) { EXPECT_EQ(r->getDisplayNameEx(t, n, 0, -1, -1), S_OK); }), u"");
     EXPECT_EQ(r->getDisplayNameEx(nullptr, 10, 0, 0, -1), E_FAIL);
 }
@@ -276,9 +309,17 @@ TEST_F(K5Roads, AddressPointsDecodeInBothModes) {
     EXPECT_EQ(r->getAddressPosition(0, 2, &at), E_FAIL);
     EXPECT_EQ(r->hasAddressStreet(0, 0), 1);
     EXPECT_EQ(r->hasAddressStreet(0, 1), 0);
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getDisplayNameEx(t, n, 0, 0, 0); }), u"Polna 12a");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getDisplayNameEx(t, n, 0, 0, 0),
+                                     "setup: the checks that follow see what it did");
+              }),
+              u"Polna 12a");
     // The blank before the middle text goes with it, whether a street came before or not.
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getDisplayNameEx(t, n, 0, 0, 1); }), u" obok 7");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getDisplayNameEx(t, n, 0, 0, 1),
+                                     "setup: the checks that follow see what it did");
+              }),
+              u" obok 7");
     std::vector<SPFCAddressPoint> all(4);
     ASSERT_EQ(r->copyAllAddresses(all.data()), S_OK);
     EXPECT_EQ(all[2].houseNumber, text["7"]);
@@ -350,9 +391,15 @@ TEST_F(K5Roads, NearestCentreAndSelection) {
     int mode = 0, selected = 0, sub = 0;
     ASSERT_EQ(r->getSelection(&mode, &selected, &sub), 1);
     EXPECT_EQ(std::vector<int>({mode, selected, sub}), std::vector<int>({7, 2, 3}));
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getName(t, n); }), u"Lipowa");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getName(t, n), "setup: the checks that follow see what it did");
+              }),
+              u"Lipowa");
     EXPECT_EQ(r->selectAtPoint(base::SPDPoint(0.0, 0.0)), -1);
-    EXPECT_EQ(read([&](char16_t* t, unsigned n) { r->getName(t, n); }), u"");
+    EXPECT_EQ(read([&](char16_t* t, unsigned n) {
+                  base::ignoreResult(r->getName(t, n), "setup: the checks that follow see what it did");
+              }),
+              u"");
     EXPECT_EQ(r->selectInRect(base::SPDRect({1550.0, 1190.0}, {1560.0, 1210.0})), 3);
     ASSERT_EQ(r->getSelection(&mode, &selected, &sub), 1);
     EXPECT_EQ(std::vector<int>({mode, selected, sub}), std::vector<int>({0, 3, -1}));

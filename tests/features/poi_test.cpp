@@ -48,8 +48,8 @@ public:
         return point.getBounds(min, max);
     }
     HRESULT getPosition(geometry::CPPOINT* out) override {
-        point.getX(&out->x);
-        point.getY(&out->y);
+        base::ignoreResult(point.getX(&out->x), "setup: the checks that follow see what it did");
+        base::ignoreResult(point.getY(&out->y), "setup: the checks that follow see what it did");
         return S_OK;
     }
     geometry::CPPointGeometry* getPointGeometry() override { return &point; }
@@ -89,9 +89,10 @@ protected:
     void SetUp() override {
         platform::setClock(&clock);
         clock.advance(1000);
-        data::getObjectCache(&manager);
+        base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
         ASSERT_EQ(data::initMemoryCache(), S_OK);
-        manager->registerImplementationClass(&TestUnit::Descriptor::instance());
+        base::ignoreResult(manager->registerImplementationClass(&TestUnit::Descriptor::instance()),
+                           "setup: the checks that follow see what it did");
         texts.setString(kTextPOICategory, u"Kategoria: ");
         texts.setString(kTextPOIFlagged, u"Oznaczony");
         setPOITextModule(&texts);
@@ -99,7 +100,7 @@ protected:
     void TearDown() override {
         setPOITextModule(nullptr);
         units.clear();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         platform::setClock(nullptr);
     }
 
@@ -108,7 +109,8 @@ protected:
         CPSmartPtr<CPObject> object;
         EXPECT_EQ(manager->createObject(kTestUnitClass, &object, 1, nullptr), S_OK);
         void* raw = nullptr;
-        object->queryInterface(kTestUnitClass, &raw);
+        base::ignoreResult(object->queryInterface(kTestUnitClass, &raw),
+                           "setup: the checks that follow see what it did");
         auto* u = static_cast<TestUnit*>(raw);
         u->level = level;
         u->name = name;
@@ -121,7 +123,8 @@ protected:
     }
     static TestUnit* unitOf(const CPSmartPtr<CPObject>& object) {
         void* raw = nullptr;
-        object->queryInterface(kTestUnitClass, &raw);
+        base::ignoreResult(object->queryInterface(kTestUnitClass, &raw),
+                           "setup: the checks that follow see what it did");
         return static_cast<TestUnit*>(raw);
     }
 
@@ -249,7 +252,7 @@ TEST_F(POITest, SearchPartAnswersForThePOI) {
     ASSERT_EQ(held->queryInterface(kClassSearchable, &out), S_OK);
     auto* searchable = static_cast<IPSearchable*>(out);
     CPSmartPtr<CPObject> back;
-    searchable->getObject(&back);
+    base::ignoreResult(searchable->getObject(&back), "setup: the checks that follow see what it did");
     EXPECT_EQ(back.get(), held.get());
     EXPECT_EQ(searchable->getSearchGeometry(), &poi->point);
     char16_t name[16] = {};
@@ -294,7 +297,7 @@ std::vector<std::uint8_t> regularRecord(std::int32_t x, std::int32_t y, bool ref
 TEST(RegularPOI, ReadsPositionAndReferencesFromItsRecord) {
     CPSmartPtr<CPObject> held;
     auto* poi = new TestRegularPOI(regularRecord(-5, 77, true), (3u << 17) | (4u << 8) | 9u);
-    poi->getInterface(&held);
+    base::ignoreResult(poi->getInterface(&held), "setup: the checks that follow see what it did");
 
     geometry::CPPOINT position;
     ASSERT_EQ(poi->getPosition(&position), S_OK);
@@ -311,7 +314,7 @@ TEST(RegularPOI, ReadsPositionAndReferencesFromItsRecord) {
 
     CPSmartPtr<CPObject> noBlock;
     auto* bare = new TestRegularPOI(regularRecord(1, 2, false), 0x20009u);
-    bare->getInterface(&noBlock);
+    base::ignoreResult(bare->getInterface(&noBlock), "setup: the checks that follow see what it did");
     EXPECT_EQ(*bare->getSettlementId(&settlement), 0u);
     CPSmartPtr<CPObject> linked;
     EXPECT_EQ(bare->getLinkedObject(&linked), S_OK);
@@ -320,7 +323,7 @@ TEST(RegularPOI, ReadsPositionAndReferencesFromItsRecord) {
     // A record cut inside the position has none.
     CPSmartPtr<CPObject> cutHeld;
     auto* cut = new TestRegularPOI({0, 1, 2, 3}, 0x20009u);
-    cut->getInterface(&cutHeld);
+    base::ignoreResult(cut->getInterface(&cutHeld), "setup: the checks that follow see what it did");
     EXPECT_EQ(cut->getPointGeometry(), nullptr);
     EXPECT_TRUE(base::failed(cut->getPosition(&position)));
 }
@@ -328,7 +331,7 @@ TEST(RegularPOI, ReadsPositionAndReferencesFromItsRecord) {
 TEST(RegularPOI, InterfaceAnswers) {
     CPSmartPtr<CPObject> held;
     auto* poi = new TestRegularPOI(regularRecord(0, 0, false), 0x20009u);
-    poi->getInterface(&held);
+    base::ignoreResult(poi->getInterface(&held), "setup: the checks that follow see what it did");
     for (std::uint16_t id : {144, 145, 288, 289, 354}) {
         void* out = nullptr;
         EXPECT_EQ(held->queryInterface(id, &out), S_OK);
@@ -351,10 +354,10 @@ TEST(RegularPOI, ChangesWithoutUserDataFailAndMakeNoCopy) {
     platform::ManualClock clock;
     platform::setClock(&clock);
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
     CPSmartPtr<CPObject> held;
     auto* poi = new TestRegularPOI(regularRecord(3, 4, false), 0x20009u);
-    poi->getInterface(&held);
+    base::ignoreResult(poi->getInterface(&held), "setup: the checks that follow see what it did");
     // Its own geometry again changes nothing and needs no copy.
     EXPECT_EQ(poi->setGeometry(poi->getPointGeometry()), S_OK);
     EXPECT_EQ(poi->setName(u"Nowa nazwa"), E_FAIL);
@@ -362,9 +365,9 @@ TEST(RegularPOI, ChangesWithoutUserDataFailAndMakeNoCopy) {
     EXPECT_EQ(poi->setGeometry(new geometry::CPPointGeometry(8, 9)), E_FAIL);  // and frees it
     EXPECT_FALSE(poi->getUserCopy());
     geometry::CPPOINT position;
-    poi->getPosition(&position);
+    base::ignoreResult(poi->getPosition(&position), "setup: the checks that follow see what it did");
     EXPECT_EQ(position, (geometry::CPPOINT{3, 4}));
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     platform::setClock(nullptr);
 }
 
@@ -393,7 +396,7 @@ TEST(RegularPOI, ValuesCopyIntoAnotherPOI) {
     EXPECT_EQ(to->flagged, 1);
     EXPECT_TRUE(to->road == from->road);
     geometry::CPPOINT p;
-    to->getPosition(&p);
+    base::ignoreResult(to->getPosition(&p), "setup: the checks that follow see what it did");
     EXPECT_EQ(p, (geometry::CPPOINT{5, 6}));
 }
 

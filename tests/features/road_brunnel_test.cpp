@@ -152,7 +152,7 @@ TEST_F(Brunnels, PartsCarryTheirKindAndLine) {
     EXPECT_EQ(pointsOf(*(*parts)[0].polyline), (std::vector<CPPOINT>{{10, 0}, {20, 0}, {30, 0}}));
     EXPECT_EQ((*parts)[1].kind, 2);
     const CPBrunnelParts* again = nullptr;
-    brunnel->getParts(&again);
+    base::ignoreResult(brunnel->getParts(&again), "setup: the checks that follow see what it did");
     EXPECT_EQ(again, parts);
     EXPECT_EQ((*again)[0].polyline.get(), (*parts)[0].polyline.get()) << "built once";
     EXPECT_EQ(brunnel->getFeatureCodeMinus10300(), 1);
@@ -207,9 +207,9 @@ TEST_F(Brunnels, AnswerAsRoadsOfTheirFamilyAndKeepTheirNumbersInStoredOrder) {
     ASSERT_EQ(static_cast<CPRoad*>(out)->getRouteNumbers(numbers), S_OK);
     ASSERT_EQ(numbers.getSize(), 2u);
     char16_t text[16] = {};
-    numbers[0]->getName(text, 16);
+    base::ignoreResult(numbers[0]->getName(text, 16), "setup: the checks that follow see what it did");
     EXPECT_EQ(std::u16string(text), u"S8") << "a regular road would put E30 first";
     char16_t name[64] = {};
-    object->getName(name, 64);
+    base::ignoreResult(object->getName(name, 64), "setup: the checks that follow see what it did");
     EXPECT_EQ(std::u16string(name), u"Droga Nr S8 (E30)");
 }

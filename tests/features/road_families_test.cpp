@@ -159,7 +159,7 @@ protected:
                 .write(reinterpret_cast<const char*>(lines.data()), static_cast<std::streamsize>(2 * lines.size()));
             ASSERT_EQ(kernel::loadTranslationFile(platform::paths().fromHost(language).c_str()), 1);
         }
-        data::getObjectCache(&manager);
+        base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
         data::CPKVDFCache::resetDataIni();
         spec.featureCodes = {
             {90, kClassKVDFRegularRoad, 1},      {100, kClassKVDFPDARoad, 2},    {110, kClassK3Road, 3},
@@ -367,7 +367,7 @@ protected:
     void TearDown() override {
         kept.clear();
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
         flavour.reset();
         kernel::clearTranslations();
@@ -406,7 +406,8 @@ protected:
 
 std::u16string nameOf(CPObject* object) {
     char16_t buffer[128] = {};
-    if (object != nullptr) object->getName(buffer, 128);
+    if (object != nullptr)
+        base::ignoreResult(object->getName(buffer, 128), "setup: the checks that follow see what it did");
     return buffer;
 }
 

@@ -309,10 +309,10 @@ std::vector<Placed> place(const std::u16string& side1, const std::u16string& sid
         EXPECT_EQ(results[i]->getFeatureCode(), features::kFeatureCodePlacedAddressPoint);
         EXPECT_EQ(point->getRoadId(), 1u);
         char16_t number[32], name[64];
-        point->getHouseNumber(number, 32);
-        point->getStreetName(name, 64);
+        base::ignoreResult(point->getHouseNumber(number, 32), "setup: the checks that follow see what it did");
+        base::ignoreResult(point->getStreetName(name, 64), "setup: the checks that follow see what it did");
         CPPOINT at{};
-        point->getPosition(&at);
+        base::ignoreResult(point->getPosition(&at), "setup: the checks that follow see what it did");
         placed.push_back({number, name, static_cast<double>(at.x), static_cast<double>(at.y)});
     }
     return placed;

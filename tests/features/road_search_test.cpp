@@ -148,7 +148,8 @@ TEST(RoadsNear, TakesTheRadiusInclusivelyAndNeverTwice) {
     EXPECT_FLOAT_EQ(distances[0], 100.0f);
     EXPECT_EQ(refs[1].id.value, idOf(inside));
     EXPECT_FLOAT_EQ(distances[1], 20.0f);
-    findRoadElementsNear({0, 0}, 100.0, refs, distances, 0);
+    base::ignoreResult(findRoadElementsNear({0, 0}, 100.0, refs, distances, 0),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(refs.getSize(), 2u);
     EXPECT_EQ(distances.getSize(), 2u);
 }

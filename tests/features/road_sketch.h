@@ -587,13 +587,13 @@ private:
 class InstalledCache {
 public:
     explicit InstalledCache(SketchRoadCache& cache) : m_cache(cache) {
-        data::getObjectCache(&m_manager);
+        base::ignoreResult(data::getObjectCache(&m_manager), "setup: the checks that follow see what it did");
         m_savedMetresPerUnit = m_manager->getStoredMetresPerUnit();
         m_manager->setStoredMetresPerUnit(1.0);
-        m_manager->addCache(&m_cache);
+        base::ignoreResult(m_manager->addCache(&m_cache), "setup: the checks that follow see what it did");
     }
     ~InstalledCache() {
-        m_manager->removeCache(&m_cache);
+        base::ignoreResult(m_manager->removeCache(&m_cache), "setup: the checks that follow see what it did");
         m_manager->setStoredMetresPerUnit(m_savedMetresPerUnit);
     }
     InstalledCache(const InstalledCache&) = delete;
@@ -613,7 +613,7 @@ public:
     ScopedMemoryCache() {
         data::CPMemoryCache* cache = nullptr;
         m_made = base::failed(data::getMemoryCache(&cache));
-        data::initMemoryCache();
+        base::ignoreResult(data::initMemoryCache(), "setup: the checks that follow see what it did");
     }
     ~ScopedMemoryCache() {
         data::CPMemoryCache* cache = nullptr;

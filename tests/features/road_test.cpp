@@ -195,7 +195,7 @@ TEST(RegularRoad, NameAndRouteNumbersFromTheRecord) {
     std::u16string order;
     for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
         char16_t buffer[16];
-        numbers[i]->getName(buffer, 16);
+        base::ignoreResult(numbers[i]->getName(buffer, 16), "setup: the checks that follow see what it did");
         order += buffer + std::u16string(u" ");
     }
     EXPECT_EQ(order, u"E77 A1 S7 7 ");
@@ -247,6 +247,6 @@ TEST(RegularRoad, AnswersItsImplementationPart) {
     EXPECT_EQ(out, static_cast<CPRoad*>(road.get()));
     EXPECT_EQ(road->queryInterface(features::kClassRoadName, &out), base::E_FAIL);
     CPSmartPtr<data::CPObject> object;
-    road->getInterface(&object);
+    base::ignoreResult(road->getInterface(&object), "setup: the checks that follow see what it did");
     EXPECT_EQ(object.get(), static_cast<data::CPObject*>(static_cast<CPRoad*>(road.get())));
 }

@@ -206,12 +206,13 @@ protected:
     }
     static std::u16string displayName(CPObject& object, unsigned capacity = 128) {
         std::u16string text(capacity, u'#');
-        object.getDisplayName(text.data(), capacity);
+        base::ignoreResult(object.getDisplayName(text.data(), capacity),
+                           "setup: the checks that follow see what it did");
         return text.c_str();
     }
     static std::u16string unitName(CPAdminUnitAlike& unit) {
         char16_t text[64] = {};
-        unit.getUnitName(text, 64);
+        base::ignoreResult(unit.getUnitName(text, 64), "setup: the checks that follow see what it did");
         return text;
     }
 
@@ -238,12 +239,12 @@ TEST_F(Settlements, DisplayNamesTakeThePrefixTheParentSettlementAndTheVoivodeshi
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(displayName(*s), c.expected) << c.slot;
         char16_t description[128] = {};
-        s->getDescription(description, 128);
+        base::ignoreResult(s->getDescription(description, 128), "setup: the checks that follow see what it did");
         EXPECT_EQ(std::u16string(description), c.expected) << c.slot;
     }
     // A buffer too small holds the cut text, terminated in its last character.
     std::u16string cut(8, u'#');
-    settlement(4)->getDisplayName(cut.data(), 8);
+    base::ignoreResult(settlement(4)->getDisplayName(cut.data(), 8), "setup: the checks that follow see what it did");
     EXPECT_EQ(cut, std::u16string(u"Wieś Ki\0", 8));
 }
 

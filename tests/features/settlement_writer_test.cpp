@@ -40,7 +40,7 @@ class SettlementsOfTheWriter : public ::testing::Test {
 protected:
     void TearDown() override {
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
     }
 };
@@ -59,7 +59,7 @@ TEST_F(SettlementsOfTheWriter, ReadBackWithTheirNamesAndAreNamedByTheirPoints) {
     ASSERT_EQ(set.writeDataFile(settings), S_OK);
 
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
     data::CPKVDFCache::resetDataIni();
     ASSERT_EQ(data::CPKVDFCache::registerDataFile(path.c_str(), kFileIndex), S_OK);
     ASSERT_EQ(registerRoadClasses(), S_OK);
@@ -80,7 +80,7 @@ TEST_F(SettlementsOfTheWriter, ReadBackWithTheirNamesAndAreNamedByTheirPoints) {
         CPSmartPtr<data::CPObject> parent;
         EXPECT_EQ(town->getParent(&parent), base::E_FAIL);
         char16_t display[64] = {};
-        town->getDisplayName(display, 64);
+        base::ignoreResult(town->getDisplayName(display, 64), "setup: the checks that follow see what it did");
         EXPECT_EQ(std::u16string(display), u"Wieś " + std::u16string(name));
         // The point lies in the object's own box of the region.
         geometry::CPPOINT at{};
@@ -99,7 +99,8 @@ TEST_F(SettlementsOfTheWriter, ReadBackWithTheirNamesAndAreNamedByTheirPoints) {
         void* out = nullptr;
         ASSERT_EQ(object->queryInterface(kClassPOI, &out), S_OK);
         char16_t town[64] = {};
-        static_cast<CPPOI*>(out)->getSettlementName(town, 64);
+        base::ignoreResult(static_cast<CPPOI*>(out)->getSettlementName(town, 64),
+                           "setup: the checks that follow see what it did");
         named.insert(town);
     }
     EXPECT_EQ(named, (std::set<std::u16string>{u"Kraków", u"Wieliczka"}));

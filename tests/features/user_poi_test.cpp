@@ -54,7 +54,7 @@ std::u16string journal(CPRWRegularPOIImplementation& poi) {
 
 CPRWRegularPOIImplementation* newUserPOI(CPSmartPtr<CPObject>& holder) {
     auto* poi = new CPRWRegularPOIImplementation();
-    poi->getInterface(&holder);
+    base::ignoreResult(poi->getInterface(&holder), "setup: the checks that follow see what it did");
     return poi;
 }
 
@@ -68,12 +68,13 @@ TEST(UserPOI, JournalLines) {
     CPSmartPtr<CPObject> held;
     CPRWRegularPOIImplementation* poi = newUserPOI(held);
     poi->init((3u << 17) | (7u << 8) | 241u, 100);
-    poi->setGeometry(new geometry::CPPointGeometry(-12, 34));
+    base::ignoreResult(poi->setGeometry(new geometry::CPPointGeometry(-12, 34)),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(journal(*poi), kHeader + u"370\t3\t7\t100\t-12\t34\t\t\t\t\t\t\t\r\n");
 
-    poi->setFlag();
-    poi->setName(u"Zamek");
-    poi->setComment(u"a\tb\r\nc");
+    base::ignoreResult(poi->setFlag(), "setup: the checks that follow see what it did");
+    base::ignoreResult(poi->setName(u"Zamek"), "setup: the checks that follow see what it did");
+    base::ignoreResult(poi->setComment(u"a\tb\r\nc"), "setup: the checks that follow see what it did");
     EXPECT_EQ(journal(*poi), kHeader + u"370\t3\t7\t32868\t-12\t34\tZamek\t\t\t\t\ta b\\\\c\t\r\n");
 }
 
@@ -89,7 +90,7 @@ TEST(UserPOI, ValuesFlagAndInterfaces) {
     EXPECT_EQ(poi->clearFlag(), S_OK);
     EXPECT_EQ(poi->getFeatureCode(), 55);
 
-    poi->setStreet(u"Wąska");
+    base::ignoreResult(poi->setStreet(u"Wąska"), "setup: the checks that follow see what it did");
     char16_t text[4] = {};
     EXPECT_EQ(poi->getStreet(text, 4), S_OK);
     EXPECT_EQ(std::u16string(text), u"Wąs");
@@ -111,16 +112,18 @@ TEST(UserPOI, ArchiveRoundTrip) {
     CPSmartPtr<CPObject> held;
     CPRWRegularPOIImplementation* poi = newUserPOI(held);
     poi->init(0x20F1u, 0x8005);
-    poi->setGeometry(new geometry::CPPointGeometry(1000, -2000));
-    poi->setName(u"Dworzec");
+    base::ignoreResult(poi->setGeometry(new geometry::CPPointGeometry(1000, -2000)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(poi->setName(u"Dworzec"), "setup: the checks that follow see what it did");
     poi->setAlternateName(u"Stacja");
-    poi->setStreet(u"Kolejowa");
-    poi->setStreetNumber(u"1");
-    poi->setPostcode(u"00-950");
-    poi->setComment(u"Kasy");
+    base::ignoreResult(poi->setStreet(u"Kolejowa"), "setup: the checks that follow see what it did");
+    base::ignoreResult(poi->setStreetNumber(u"1"), "setup: the checks that follow see what it did");
+    base::ignoreResult(poi->setPostcode(u"00-950"), "setup: the checks that follow see what it did");
+    base::ignoreResult(poi->setComment(u"Kasy"), "setup: the checks that follow see what it did");
     // References into data files that are not attached are dropped on reading.
-    poi->setRoadRef(kernel::SPObjectRef(0x12345603u, 4));
-    poi->setSettlementId(0x777703u);
+    base::ignoreResult(poi->setRoadRef(kernel::SPObjectRef(0x12345603u, 4)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(poi->setSettlementId(0x777703u), "setup: the checks that follow see what it did");
 
     base::CPMemFile file;
     {
@@ -138,13 +141,14 @@ TEST(UserPOI, ArchiveRoundTrip) {
     EXPECT_EQ(*loaded->getId(&id), 0x20F1u);
     EXPECT_EQ(loaded->getFeatureCode(), 0x8005);
     geometry::CPPOINT p;
-    loaded->getPosition(&p);
+    base::ignoreResult(loaded->getPosition(&p), "setup: the checks that follow see what it did");
     EXPECT_EQ(p, (geometry::CPPOINT{1000, -2000}));
     char16_t text[32];
     std::vector<std::u16string> texts;
     for (auto get :
          {&CPPOI::getName, &CPPOI::getStreet, &CPPOI::getStreetNumber, &CPPOI::getPostcode, &CPPOI::getComment}) {
-        (static_cast<CPPOI*>(loaded)->*get)(text, 32);
+        base::ignoreResult((static_cast<CPPOI*>(loaded)->*get)(text, 32),
+                           "setup: the checks that follow see what it did");
         texts.push_back(text);
     }
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"Dworzec", u"Kolejowa", u"1", u"00-950", u"Kasy"}));
@@ -164,8 +168,10 @@ TEST(UserPOI, OnTheDeviceAStaleRoadIsReplacedByTheNearestWholeRoad) {
     CPSmartPtr<CPObject> held;
     CPRWRegularPOIImplementation* poi = newUserPOI(held);
     poi->init(0x20F1u, 0x8005);
-    poi->setGeometry(new geometry::CPPointGeometry(1000, -2000));
-    poi->setRoadRef(kernel::SPObjectRef(0x12345603u, 4));  // a road of no attached file
+    base::ignoreResult(poi->setGeometry(new geometry::CPPointGeometry(1000, -2000)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(poi->setRoadRef(kernel::SPObjectRef(0x12345603u, 4)),
+                       "setup: the checks that follow see what it did");  // a road of no attached file
     void* part = nullptr;
     ASSERT_EQ(held->queryInterface(kClassRoadInfo, &part), S_OK);
     EXPECT_EQ(part, poi->wholeRoadInfoPart());
@@ -211,17 +217,19 @@ TEST(UserPOI, ChangedDataFilePOIGetsOneUserCopy) {
     platform::setClock(&clock);
     testsupport::TempFolder folder;
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
     auto* cache = new data::CPRWCache(250);
     ASSERT_EQ(manager->addCache(cache), S_OK);
-    manager->registerImplementationClass(&CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance());
+    base::ignoreResult(manager->registerImplementationClass(
+                           &CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance()),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(cache->open(programPath(folder / "user.poi").c_str(), programPath(folder / "user.bak").c_str(), 0), 0);
 
     // x 3, y 4; no references, no texts.
     std::vector<std::uint8_t> record = {0, 3, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
     CPSmartPtr<CPObject> held;
     auto* poi = new TestRegularPOI(record, (2u << 17) | (1u << 8) | 9u);
-    poi->getInterface(&held);
+    base::ignoreResult(poi->getInterface(&held), "setup: the checks that follow see what it did");
 
     ASSERT_EQ(poi->setName(u"Nowa"), S_OK);
     CPSmartPtr<CPObject> copy = poi->getUserCopy();
@@ -232,17 +240,17 @@ TEST(UserPOI, ChangedDataFilePOIGetsOneUserCopy) {
     EXPECT_EQ(poi->getName(text, 16), S_OK);
     EXPECT_EQ(std::u16string(text), u"Nowa");
     geometry::CPPOINT p;
-    poi->getPosition(&p);
+    base::ignoreResult(poi->getPosition(&p), "setup: the checks that follow see what it did");
     EXPECT_EQ(p, (geometry::CPPOINT{3, 4}));
     void* own = nullptr;
     ASSERT_EQ(copy->queryInterface(370, &own), S_OK);
     auto* user = static_cast<CPRWRegularPOIImplementation*>(static_cast<data::CPObjectImplementation*>(own));
     EXPECT_FALSE(user->isSameAsSnapshot());
     // Changed back to the map data's values: the copy can go.
-    poi->setName(u"");
-    poi->setStreet(u"");
+    base::ignoreResult(poi->setName(u""), "setup: the checks that follow see what it did");
+    base::ignoreResult(poi->setStreet(u""), "setup: the checks that follow see what it did");
     EXPECT_TRUE(user->isSameAsSnapshot());
 
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     platform::setClock(nullptr);
 }

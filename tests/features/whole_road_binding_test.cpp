@@ -38,7 +38,7 @@ data::IDObject_t idOf(data::CPObject* object) {
 
 std::u16string text(HRESULT (data::CPObject::*read)(char16_t*, unsigned), data::CPObject& object) {
     char16_t buffer[128] = {};
-    (object.*read)(buffer, 128);
+    base::ignoreResult((object.*read)(buffer, 128), "setup: the checks that follow see what it did");
     return buffer;
 }
 
@@ -155,7 +155,7 @@ TEST_F(WholeRoadBinding, APlacedAddressPointWithoutARoadIsNotBound) {
     cache.addWholeRoad({{0, 0}, {100, 0}});
     InstalledCache installed(cache);
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
     CPSmartPtr<data::CPObject> object;
     ASSERT_EQ(manager->createObject(features::kClassMemoryAddressPoint, &object,
                                     features::kFeatureCodePlacedAddressPoint, nullptr),

@@ -187,7 +187,8 @@ TEST(WholeRoadsNear, TakeTheRadiusInclusivelyNeverTwiceAndReportEveryObjectWalke
     EXPECT_EQ(roads[1].get(), static_cast<data::CPObject*>(inside));
     EXPECT_DOUBLE_EQ(distances[1], 20.0);
     EXPECT_EQ(walked, 4) << "the name is walked too";
-    findRoadElementsNear({0.0f, 0.0f}, 100.0, roads, distances, 0);
+    base::ignoreResult(findRoadElementsNear({0.0f, 0.0f}, 100.0, roads, distances, 0),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(roads.getSize(), 2u);
     EXPECT_EQ(distances.getSize(), 2u);
 }
@@ -219,7 +220,8 @@ TEST(WholeRoadsInRect, TakeRoadsWhoseBoxMeetsTheRectangleWhicheverWayItsEdgesRun
     EXPECT_TRUE(holds(roads, unroutable));
     EXPECT_EQ(walked, 4);
     features::CPObjectArray routable;
-    findRoadElementsInRect(rect, routable, features::kRoadModeRoutable);
+    base::ignoreResult(findRoadElementsInRect(rect, routable, features::kRoadModeRoutable),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(routable.getSize(), 2u);
     EXPECT_FALSE(holds(routable, unroutable));
 }

@@ -65,8 +65,8 @@ private:
             const auto* c = static_cast<const CPCircleGeometry*>(g);
             P centre;
             int r = 0;
-            c->getCentre(&centre);
-            c->getRadius(&r);
+            base::ignoreResult(c->getCentre(&centre), "setup: the checks that follow see what it did");
+            base::ignoreResult(c->getRadius(&r), "setup: the checks that follow see what it did");
             GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h(), 1441, 2);
             for (unsigned i = 0; i <= 1440; ++i) {
                 const double a = 2 * kPi * (i % 1440) / 1440;
@@ -76,22 +76,24 @@ private:
         }
         case kClassPolygon: {
             std::vector<GEOSGeometry*> rings;
-            static_cast<const CPPolygonGeometry*>(g)->rings().forEach([&](CPGeometry* ring) {
+            base::ignoreResult(static_cast<const CPPolygonGeometry*>(g)->rings().forEach([&](CPGeometry* ring) {
                 const auto* l = static_cast<const CPPolylineGeometry*>(ring);
                 const Pts pts(l->getPoints(), l->getPoints() + l->getPointCount());
                 GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h(), static_cast<unsigned>(pts.size()), 2);
                 for (unsigned i = 0; i < pts.size(); ++i) GEOSCoordSeq_setXY_r(h(), seq, i, pts[i].x, pts[i].y);
                 rings.push_back(GEOSGeom_createLinearRing_r(h(), seq));
                 return S_OK;
-            });
+            }),
+                               "setup: the checks that follow see what it did");
             return GEOSGeom_createPolygon_r(h(), rings[0], rings.data() + 1, static_cast<unsigned>(rings.size() - 1));
         }
         case kClassCollection: {
             std::vector<GEOSGeometry*> parts;
-            static_cast<const CPGeometryCollection*>(g)->forEach([&](CPGeometry* m) {
+            base::ignoreResult(static_cast<const CPGeometryCollection*>(g)->forEach([&](CPGeometry* m) {
                 parts.push_back(build(m));
                 return S_OK;
-            });
+            }),
+                               "setup: the checks that follow see what it did");
             return GEOSGeom_createCollection_r(h(), GEOS_GEOMETRYCOLLECTION, parts.data(),
                                                static_cast<unsigned>(parts.size()));
         }
@@ -99,18 +101,19 @@ private:
             auto* n = const_cast<CPRouteNeighbourhoodGeometry*>(static_cast<const CPRouteNeighbourhoodGeometry*>(g));
             CPGeometryCollection *lines = nullptr, *points = nullptr;
             int rl = 0, rp = 0;
-            n->getLines(&lines);
-            n->getPoints(&points);
-            n->getLineRadius(&rl);
-            n->getPointRadius(&rp);
+            base::ignoreResult(n->getLines(&lines), "setup: the checks that follow see what it did");
+            base::ignoreResult(n->getPoints(&points), "setup: the checks that follow see what it did");
+            base::ignoreResult(n->getLineRadius(&rl), "setup: the checks that follow see what it did");
+            base::ignoreResult(n->getPointRadius(&rp), "setup: the checks that follow see what it did");
             std::vector<GEOSGeometry*> parts;
             auto buffer = [&](const CPGeometryCollection* c, int r) {
-                c->forEach([&](CPGeometry* m) {
+                base::ignoreResult(c->forEach([&](CPGeometry* m) {
                     GEOSGeometry* x = build(m);
                     parts.push_back(GEOSBuffer_r(h(), x, r, 64));
                     geos_.destroy(x);
                     return S_OK;
-                });
+                }),
+                                   "setup: the checks that follow see what it did");
             };
             buffer(lines, rl);
             buffer(points, rp);
@@ -174,7 +177,7 @@ public:
             auto c = std::make_unique<CPGeometryCollection>();
             for (int i = between(1, 3); i > 0; --i) {
                 auto m = make(between(0, 1) ? kClassPoint : kClassPolyline);
-                c->appendGeometry(m.get());
+                base::ignoreResult(c->appendGeometry(m.get()), "setup: the checks that follow see what it did");
             }
             return c;
         }
@@ -254,7 +257,7 @@ TEST(CalculatorOracle, DistanceAndNearestPointsForEveryPairOfKinds) {
         ASSERT_EQ(Calc::nearestPoints(&a, &b, &n, &onA, &onB), S_OK) << what;
         EXPECT_NEAR(n, d, kTolerance) << what;
         double between = 0;
-        onA.getDistance(&onB, &between);
+        base::ignoreResult(onA.getDistance(&onB, &between), "setup: the checks that follow see what it did");
         EXPECT_NEAR(between, n, kPointSlack) << what;
         EXPECT_LE(o.distanceToPoint(ga, onA), kTolerance) << what << " (point on the first)";
         EXPECT_LE(o.distanceToPoint(gb, onB), kTolerance) << what << " (point on the second)";
@@ -310,12 +313,15 @@ TEST(CalculatorOracle, TouchForEveryPairOfKinds) {
 
 double piecesLength(const CPGeometryCollection& c) {
     double total = 0;
-    c.forEach([&](CPGeometry* g) {
+    base::ignoreResult(c.forEach([&](CPGeometry* g) {
         double l = 0;
-        if (g->getGeometryType() == kClassPolyline) static_cast<CPPolylineGeometry*>(g)->getLength(&l);
+        if (g->getGeometryType() == kClassPolyline)
+            base::ignoreResult(static_cast<CPPolylineGeometry*>(g)->getLength(&l),
+                               "setup: the checks that follow see what it did");
         total += l;
         return S_OK;
-    });
+    }),
+                       "setup: the checks that follow see what it did");
     return total;
 }
 
@@ -340,22 +346,24 @@ TEST(CalculatorOracle, CommonPartsOfLines) {
         } else {
             ASSERT_EQ(hr, S_OK) << i;
             // Every point found lies on both lines, and every crossing of the oracle was found.
-            ours.forEach([&](CPGeometry* g) {
+            base::ignoreResult(ours.forEach([&](CPGeometry* g) {
                 const P& p = *static_cast<P*>(g);
                 EXPECT_LE(o.distanceToPoint(ga, p), kTolerance) << i;
                 EXPECT_LE(o.distanceToPoint(gb, p), kTolerance) << i;
                 return S_OK;
-            });
+            }),
+                               "setup: the checks that follow see what it did");
             for (int k = 0; k < expected; ++k) {
                 const GEOSGeometry* q = GEOSGetGeometryN_r(o.h(), common, k);
                 double x = 0, y = 0;
                 GEOSGeomGetX_r(o.h(), q, &x);
                 GEOSGeomGetY_r(o.h(), q, &y);
                 double nearest = 1e18;
-                ours.forEach([&](CPGeometry* g) {
+                base::ignoreResult(ours.forEach([&](CPGeometry* g) {
                     nearest = std::min(nearest, std::hypot(static_cast<P*>(g)->x() - x, static_cast<P*>(g)->y() - y));
                     return S_OK;
-                });
+                }),
+                                   "setup: the checks that follow see what it did");
                 EXPECT_LE(nearest, kTolerance) << i;
             }
         }
@@ -374,11 +382,12 @@ TEST(CalculatorOracle, CommonPartsWithCirclesAndPolygons) {
         CPGeometryCollection crossings;
         const HRESULT hr = Calc::intersection(&a, &c, &crossings);
         if (hr == S_OK) {
-            crossings.forEach([&](CPGeometry* g) {
+            base::ignoreResult(crossings.forEach([&](CPGeometry* g) {
                 EXPECT_LE(o.distanceToPoint(ga, *static_cast<P*>(g)), kTolerance) << i;
                 EXPECT_LE(o.distanceToPoint(gc, *static_cast<P*>(g)), kTolerance) << i;
                 return S_OK;
-            });
+            }),
+                               "setup: the checks that follow see what it did");
         } else {
             EXPECT_EQ(hr, kGeomErrNoCommon);
             EXPECT_GT(o.distance(ga, gc), 0) << i;
@@ -390,11 +399,12 @@ TEST(CalculatorOracle, CommonPartsWithCirclesAndPolygons) {
         CPGeometryCollection points;
         const HRESULT kh = Calc::intersection(&c, &k, &points);
         if (kh == S_OK) {
-            points.forEach([&](CPGeometry* g) {
+            base::ignoreResult(points.forEach([&](CPGeometry* g) {
                 EXPECT_LE(o.distanceToPoint(gc, *static_cast<P*>(g)), kTolerance) << i;
                 EXPECT_LE(o.distanceToPoint(gk, *static_cast<P*>(g)), kTolerance) << i;
                 return S_OK;
-            });
+            }),
+                               "setup: the checks that follow see what it did");
         } else {
             EXPECT_EQ(kh, kGeomErrNoCommon) << i;
             EXPECT_FALSE(GEOSIntersects_r(o.h(), gc, gk)) << i;
@@ -494,7 +504,7 @@ TEST(CalculatorOracle, CommonPolygonOfTwoConvexPolygons) {
         ASSERT_EQ(hr, S_OK) << i;
         ASSERT_EQ(ours.count(), 1) << i;
         CPGeometry* g = nullptr;
-        ours.getFirstGeometry(&g);
+        base::ignoreResult(ours.getFirstGeometry(&g), "setup: the checks that follow see what it did");
         ASSERT_EQ(g->getGeometryType(), kClassPolygon) << i;
         // Our polygon holds a point when an odd number of its rings do: the
         // symmetric difference of its rings, measured by the oracle.
@@ -538,7 +548,7 @@ TEST(CalculatorOracle, MergedRingsCoverTheUnion) {
         ASSERT_EQ(Calc::mergeTwoRings(&ra, &rb, &merged), S_OK) << i;
         ASSERT_EQ(merged.count(), 1) << i;
         CPGeometry* g = nullptr;
-        merged.getFirstGeometry(&g);
+        base::ignoreResult(merged.getFirstGeometry(&g), "setup: the checks that follow see what it did");
         const auto* ring = static_cast<CPPolylineGeometry*>(g);
         const Pts outline(ring->getPoints(), ring->getPoints() + ring->getPointCount());
 
@@ -576,7 +586,7 @@ TEST(CalculatorOracle, JoinedLinesMatchTheLineMerge) {
         CPGeometryCollection lines;
         std::vector<GEOSGeometry*> parts;
         for (const auto& p : pieces) {
-            lines.appendGeometry(&p);
+            base::ignoreResult(lines.appendGeometry(&p), "setup: the checks that follow see what it did");
             parts.push_back(o.geos().line(Pts(p.getPoints(), p.getPoints() + p.getPointCount())));
         }
         GEOSGeometry* all =

@@ -17,7 +17,7 @@ using Pts = std::vector<CPPOINT>;
 
 inline CPPolylineGeometry L(const Pts& pts) {
     CPPolylineGeometry l;
-    for (const CPPOINT& p : pts) l.addPoint(&p);
+    for (const CPPOINT& p : pts) base::ignoreResult(l.addPoint(&p), "setup: the checks that follow see what it did");
     return l;
 }
 
@@ -38,7 +38,8 @@ inline Pts Square(int x0, int y0, int x1, int y1) { return {{x0, y0}, {x1, y0}, 
 
 inline std::unique_ptr<CPGeometryCollection> Coll(std::initializer_list<const CPGeometry*> members) {
     auto c = std::make_unique<CPGeometryCollection>();
-    for (const CPGeometry* g : members) c->appendGeometry(g);
+    for (const CPGeometry* g : members)
+        base::ignoreResult(c->appendGeometry(g), "setup: the checks that follow see what it did");
     return c;
 }
 
@@ -47,21 +48,22 @@ inline std::unique_ptr<CPRouteNeighbourhoodGeometry> Hood(const std::vector<Pts>
     CPGeometryCollection ls, ps;
     for (const Pts& l : lines) {
         const CPPolylineGeometry line = L(l);
-        ls.appendGeometry(&line);
+        base::ignoreResult(ls.appendGeometry(&line), "setup: the checks that follow see what it did");
     }
     for (const CPPOINT& p : points) {
         const P point(p);
-        ps.appendGeometry(&point);
+        base::ignoreResult(ps.appendGeometry(&point), "setup: the checks that follow see what it did");
     }
     auto h = std::make_unique<CPRouteNeighbourhoodGeometry>();
-    h->setParts(&ls, &ps, &lineRadius, &pointRadius, 1);
+    base::ignoreResult(h->setParts(&ls, &ps, &lineRadius, &pointRadius, 1),
+                       "setup: the checks that follow see what it did");
     return h;
 }
 
 /// The members of a collection as point lists (a point gives one).
 inline std::vector<Pts> Contents(const CPGeometryCollection& c) {
     std::vector<Pts> out;
-    c.forEach([&](CPGeometry* g) {
+    base::ignoreResult(c.forEach([&](CPGeometry* g) {
         if (g->getGeometryType() == kClassPoint) {
             out.push_back({*static_cast<P*>(g)->getPoint()});
         } else if (g->getGeometryType() == kClassPolyline) {
@@ -71,7 +73,8 @@ inline std::vector<Pts> Contents(const CPGeometryCollection& c) {
             out.push_back({});
         }
         return base::S_OK;
-    });
+    }),
+                       "setup: the checks that follow see what it did");
     return out;
 }
 

@@ -309,7 +309,7 @@ TEST_F(Calculator, CommonPartsWithPolygons) {
     ASSERT_EQ(Calc::intersection(&inner, square.get(), &got), S_OK);
     ASSERT_EQ(got.count(), 1);
     CPGeometry* g = nullptr;
-    got.getFirstGeometry(&g);
+    base::ignoreResult(got.getFirstGeometry(&g), "setup: the checks that follow see what it did");
     EXPECT_EQ(g->getGeometryType(), kClassCircle);
     EXPECT_EQ(Calc::intersection(&away, square.get(), &got), kGeomErrNoCommon);
     EXPECT_EQ(Calc::intersection(&cut, square.get(), &got), kGeomErrInvalidArg);
@@ -320,7 +320,7 @@ TEST_F(Calculator, CommonPartsWithPolygons) {
     CPGeometryCollection both;
     ASSERT_EQ(Calc::intersection(square.get(), other.get(), &both), S_OK);
     ASSERT_EQ(both.count(), 1);
-    both.getFirstGeometry(&g);
+    base::ignoreResult(both.getFirstGeometry(&g), "setup: the checks that follow see what it did");
     ASSERT_EQ(g->getGeometryType(), kClassPolygon);
     double area = 0;
     ASSERT_EQ(static_cast<CPPolygonGeometry*>(g)->getArea(&area), S_OK);
@@ -346,16 +346,16 @@ TEST_F(Calculator, RingsThatShareAnEdgeMerge) {
     EXPECT_EQ(Calc::mergeTwoRings(&a, &notClosed, &none), kGeomErrInvalidArg);
 
     CPGeometryCollection rings;
-    rings.appendGeometry(&a);
-    rings.appendGeometry(&away);
-    rings.appendGeometry(&b);
+    base::ignoreResult(rings.appendGeometry(&a), "setup: the checks that follow see what it did");
+    base::ignoreResult(rings.appendGeometry(&away), "setup: the checks that follow see what it did");
+    base::ignoreResult(rings.appendGeometry(&b), "setup: the checks that follow see what it did");
     ASSERT_EQ(Calc::mergeRings(&rings), S_OK);
     EXPECT_EQ(rings.count(), 2);
 
     CPGeometryCollection segs, pieces;
     for (const Pts& s : std::vector<Pts>{{{0, 0}, {10, 0}}, {{10, 10}, {0, 10}}, {{0, 10}, {0, 0}}}) {
         const CPPolylineGeometry l = L(s);
-        segs.appendGeometry(&l);
+        base::ignoreResult(segs.appendGeometry(&l), "setup: the checks that follow see what it did");
     }
     ASSERT_EQ(Calc::chainSegments(&segs, &pieces, 0), S_OK);
     EXPECT_EQ(Contents(pieces), (std::vector<Pts>{{{10, 10}, {0, 10}, {0, 0}, {10, 0}}}));
@@ -369,10 +369,10 @@ TEST_F(Calculator, PolygonsAssembledPieceByPieceDissolveSharedEdges) {
     ASSERT_EQ(p.appendOutlinePart(&left), S_OK);
     ASSERT_EQ(p.appendOutlinePart(&right), S_OK);
     int rings = 0;
-    p.getRingCount(&rings);
+    base::ignoreResult(p.getRingCount(&rings), "setup: the checks that follow see what it did");
     EXPECT_EQ(rings, 1);
     ASSERT_EQ(p.appendOutlinePart(&top), S_OK);
-    p.getRingCount(&rings);
+    base::ignoreResult(p.getRingCount(&rings), "setup: the checks that follow see what it did");
     EXPECT_EQ(rings, 1);
     double area = 0;
     ASSERT_EQ(p.getArea(&area), S_OK);
@@ -382,8 +382,10 @@ TEST_F(Calculator, PolygonsAssembledPieceByPieceDissolveSharedEdges) {
 TEST_F(Calculator, OpenLinesStayApartInRingMerging) {
     const CPPolylineGeometry l1 = L({{0, 0}, {1, 0}}), l2 = L({{5, 0}, {6, 0}}), l3 = L({{9, 0}, {9, 9}});
     CPGeometryCollection three, two;
-    for (const auto* l : {&l1, &l2, &l3}) three.appendGeometry(l);
-    for (const auto* l : {&l1, &l2}) two.appendGeometry(l);
+    for (const auto* l : {&l1, &l2, &l3})
+        base::ignoreResult(three.appendGeometry(l), "setup: the checks that follow see what it did");
+    for (const auto* l : {&l1, &l2})
+        base::ignoreResult(two.appendGeometry(l), "setup: the checks that follow see what it did");
     ASSERT_EQ(Calc::mergeRings(&three), S_OK);
     ASSERT_EQ(Calc::mergeRings(&two), S_OK);
     EXPECT_EQ(Contents(three), (std::vector<Pts>{{{0, 0}, {1, 0}}, {{5, 0}, {6, 0}}, {{9, 0}, {9, 9}}}));
@@ -412,9 +414,10 @@ TEST_F(Calculator, LinesJoinEndToEnd) {
     ASSERT_EQ(Calc::joinLines(loop.get()), S_OK);
     ASSERT_EQ(loop->count(), 1);
     CPGeometry* g = nullptr;
-    loop->getFirstGeometry(&g);
+    base::ignoreResult(loop->getFirstGeometry(&g), "setup: the checks that follow see what it did");
     int closed = 0;
-    static_cast<CPPolylineGeometry*>(g)->isClosed(&closed);
+    base::ignoreResult(static_cast<CPPolylineGeometry*>(g)->isClosed(&closed),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(closed, 1);
 
     struct Case {
@@ -514,7 +517,7 @@ TEST_F(Calculator, FirstPointsAndSharedSteps) {
     }
     CPPolylineGeometry ring;
     const CPCircleGeometry big = C(0, 0, 1000);
-    Calc::circleToRing(&big, 0.99, &ring);
+    base::ignoreResult(Calc::circleToRing(&big, 0.99, &ring), "setup: the checks that follow see what it did");
     EXPECT_EQ(ring.at(0), (CPPOINT{990, 0}));
     EXPECT_EQ(ring.at(23), (CPPOINT{990, 0}));
 

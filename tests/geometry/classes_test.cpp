@@ -26,7 +26,7 @@ using base::S_OK;
 
 CPPolylineGeometry line(std::initializer_list<CPPOINT> pts) {
     CPPolylineGeometry l;
-    for (const auto& p : pts) l.addPoint(&p);
+    for (const auto& p : pts) base::ignoreResult(l.addPoint(&p), "setup: the checks that follow see what it did");
     return l;
 }
 
@@ -38,16 +38,16 @@ TEST(PointGeometry, RotatesClockwiseAndTruncates) {
     const CPPointGeometry origin(0, 0);
     CPPointGeometry p(10, 0);
     const double quarter = 3.141592653589793 / 2;
-    p.rotate(&origin, &quarter);
+    base::ignoreResult(p.rotate(&origin, &quarter), "setup: the checks that follow see what it did");
     EXPECT_EQ(p.x(), 0);
     EXPECT_EQ(p.y(), -10);
     const double back = -quarter;
     CPPointGeometry q(10, 0);
-    q.rotate(&origin, &back);
+    base::ignoreResult(q.rotate(&origin, &back), "setup: the checks that follow see what it did");
     EXPECT_EQ(q.y(), 10);
     CPPointGeometry s(-3, -3);
     const double half = 0.5;
-    s.scale(&origin, &half);
+    base::ignoreResult(s.scale(&origin, &half), "setup: the checks that follow see what it did");
     EXPECT_EQ(s.x(), -1);  // toward zero, not floor
     CPPointGeometry a(5, 5), b(6, 4), c(7, 5);
     EXPECT_TRUE(a.isNear(&b));
@@ -93,10 +93,10 @@ TEST(GeometryCollection, KeepsOrderCursorAndOwnership) {
     ASSERT_EQ(target.detachLastGeometry(&last), S_OK);
     delete last;
     CPGeometryCollection one;
-    one.appendGeometry(&p);
+    base::ignoreResult(one.appendGeometry(&p), "setup: the checks that follow see what it did");
     ASSERT_EQ(one.detachLastGeometry(&last), S_OK);
     int isEmpty = 0;
-    one.isEmpty(&isEmpty);
+    base::ignoreResult(one.isEmpty(&isEmpty), "setup: the checks that follow see what it did");
     EXPECT_EQ(isEmpty, 1);
     EXPECT_EQ(one.attachGeometry(last), S_OK);
     EXPECT_EQ(one.count(), 1);
@@ -112,10 +112,11 @@ TEST(GeometryCollection, CopiesAndMovesIntoItself) {
     EXPECT_EQ(c.copyTo(&c), S_OK);  // each member once more, in order
     ASSERT_EQ(c.count(), 4);
     std::vector<bool> isPoint;
-    c.forEach([&](CPGeometry* g) {
+    base::ignoreResult(c.forEach([&](CPGeometry* g) {
         isPoint.push_back(dynamic_cast<CPPointGeometry*>(g) != nullptr);
         return S_OK;
-    });
+    }),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(isPoint, (std::vector<bool>{true, false, true, false}));
 
     EXPECT_EQ(c.moveTo(&c), S_OK);
@@ -130,7 +131,7 @@ TEST(PolylineGeometry, SharedArraysAreNeverFreedAndBoundsFollowChanges) {
     {
         CPPolylineGeometry l(3, shared, 1);
         const CPPOINT extra{20, 20};
-        l.addPoint(&extra);
+        base::ignoreResult(l.addPoint(&extra), "setup: the checks that follow see what it did");
         EXPECT_FALSE(l.isShared());
         EXPECT_EQ(l.getPointCount(), 4u);
     }
@@ -138,15 +139,15 @@ TEST(PolylineGeometry, SharedArraysAreNeverFreedAndBoundsFollowChanges) {
 
     auto l = line({{0, 0}, {1, 1}, {2, 0}});
     CPPointGeometry lo, hi;
-    l.getBounds(&lo, &hi);
-    l.move(1, 1);
-    l.getBounds(&lo, &hi);
+    base::ignoreResult(l.getBounds(&lo, &hi), "setup: the checks that follow see what it did");
+    base::ignoreResult(l.move(1, 1), "setup: the checks that follow see what it did");
+    base::ignoreResult(l.getBounds(&lo, &hi), "setup: the checks that follow see what it did");
     EXPECT_EQ(hi.x(), 3);
     EXPECT_EQ(hi.y(), 2);
     const CPPOINT far{-50, 7};
     const int first = 1;
-    l.setPointAt(&far, &first);
-    l.getBounds(&lo, &hi);
+    base::ignoreResult(l.setPointAt(&far, &first), "setup: the checks that follow see what it did");
+    base::ignoreResult(l.getBounds(&lo, &hi), "setup: the checks that follow see what it did");
     EXPECT_EQ(lo.x(), -50);
 }
 
@@ -166,26 +167,26 @@ TEST(PolylineGeometry, JoinsLinesWithinTwoUnits) {
 TEST(PolylineGeometry, ClosednessLengthAndIteration) {
     auto open = line({{0, 0}, {10, 0}, {10, 10}, {1, 0}});
     int closed = 1;
-    open.isClosed(&closed);
+    base::ignoreResult(open.isClosed(&closed), "setup: the checks that follow see what it did");
     EXPECT_EQ(closed, 0);
     const CPPolylineGeometry single = line({{3, 3}});
     double len = -1;
-    single.getLength(&len);
+    base::ignoreResult(single.getLength(&len), "setup: the checks that follow see what it did");
     EXPECT_EQ(len, 0.0);
     EXPECT_EQ(single.getLength(), 0.0f);
     int index = 0;
-    open.getFirstIndex(&index);
+    base::ignoreResult(open.getFirstIndex(&index), "setup: the checks that follow see what it did");
     std::vector<int> xs;
     CPPointGeometry p;
     while (index) {
-        open.getNextPoint(&p, &index);
+        base::ignoreResult(open.getNextPoint(&p, &index), "setup: the checks that follow see what it did");
         xs.push_back(p.x());
     }
     EXPECT_EQ(xs, (std::vector<int>{0, 10, 10, 1}));
-    open.getLastIndex(&index);
-    open.getPreviousPoint(&p, &index);
+    base::ignoreResult(open.getLastIndex(&index), "setup: the checks that follow see what it did");
+    base::ignoreResult(open.getPreviousPoint(&p, &index), "setup: the checks that follow see what it did");
     EXPECT_EQ(p.x(), 1);
-    open.setPointCount(2);
+    base::ignoreResult(open.setPointCount(2), "setup: the checks that follow see what it did");
     EXPECT_EQ(pointsOf(open), (std::vector<CPPOINT>{{0, 0}, {10, 0}}));
 }
 
@@ -208,15 +209,15 @@ TEST(PolylineGeometry, ContainmentAreaAndNearestPoint) {
     const auto square = line({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
     int in = 0;
     const CPPointGeometry edge(10, 5), inside(5, 5), outside(15, 5), throughVertex(-5, 10);
-    square.contains(&edge, &in);
+    base::ignoreResult(square.contains(&edge, &in), "setup: the checks that follow see what it did");
     EXPECT_EQ(in, 1);
-    square.contains(&inside, &in);
+    base::ignoreResult(square.contains(&inside, &in), "setup: the checks that follow see what it did");
     EXPECT_EQ(in, 1);
-    square.contains(&outside, &in);
+    base::ignoreResult(square.contains(&outside, &in), "setup: the checks that follow see what it did");
     EXPECT_EQ(in, 0);
     // The ray from (5, 0) runs along the bottom edge and through the corner.
     const CPPointGeometry onRay(20, 0);
-    square.contains(&onRay, &in);
+    base::ignoreResult(square.contains(&onRay, &in), "setup: the checks that follow see what it did");
     EXPECT_EQ(in, 0);
     double area = 0;
     EXPECT_EQ(square.getArea(&area), S_OK);
@@ -227,17 +228,17 @@ TEST(PolylineGeometry, ContainmentAreaAndNearestPoint) {
     const auto l = line({{0, 0}, {100, 0}});
     CPPointGeometry near;
     const CPPointGeometry beside(50, 7), beyond(120, 3);
-    l.getNearestPoint(&beside, &near);
+    base::ignoreResult(l.getNearestPoint(&beside, &near), "setup: the checks that follow see what it did");
     EXPECT_EQ(near.x(), 50);
     EXPECT_EQ(near.y(), 0);
-    l.getNearestPoint(&beyond, &near);
+    base::ignoreResult(l.getNearestPoint(&beyond, &near), "setup: the checks that follow see what it did");
     EXPECT_EQ(near.x(), 100);
 }
 
 TEST(PolylineGeometry, SelfIntersectionAndSplits) {
     const auto bow = line({{0, 0}, {10, 10}, {10, 0}, {0, 10}});
     int crosses = 0;
-    bow.isSelfIntersecting(&crosses);
+    base::ignoreResult(bow.isSelfIntersecting(&crosses), "setup: the checks that follow see what it did");
     EXPECT_EQ(crosses, 1);
     CPGeometryCollection* points = nullptr;
     ASSERT_EQ(bow.getSelfIntersections(&points), S_OK);
@@ -285,7 +286,7 @@ TEST(PolylineGeometry, ClipsTheFirstVisibleRunAndFindsCrossings) {
     const CPPointGeometry a(0, 5), b(40, 5);
     ASSERT_EQ(zigzag.findCrossing(&a, &b, &start, &found, &next, nullptr), S_OK);
     CPGeometry* g = nullptr;
-    found.getFirstGeometry(&g);
+    base::ignoreResult(found.getFirstGeometry(&g), "setup: the checks that follow see what it did");
     EXPECT_EQ(static_cast<CPPointGeometry*>(g)->x(), 5);  // the crossing nearest to a
     EXPECT_EQ(next, 2);
     const CPPointGeometry c(0, 50), d(40, 50);
@@ -298,7 +299,7 @@ TEST(PolylineGeometry, GeometrySimplificationReplacesThePoints) {
     EXPECT_EQ(pointsOf(l), (std::vector<CPPOINT>{{0, 0}, {20, 0}, {30, 40}}));
     CPPolygonGeometry poly;
     const auto ring = line({{0, 0}, {50, 1}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
-    poly.appendRings(&ring);
+    base::ignoreResult(poly.appendRings(&ring), "setup: the checks that follow see what it did");
     int total = 0, rings = 0;
     ASSERT_EQ(simplifyPolygonRings(&poly, 2.0, &total, &rings), S_OK);
     EXPECT_EQ(rings, 1);
@@ -339,17 +340,17 @@ TEST(PolygonGeometry, HolesByRingParity) {
     ASSERT_EQ(poly.appendRings(&inner), S_OK);
     int in = -1;
     const CPPointGeometry between(20, 20), inHole(50, 50), onHoleEdge(40, 50);
-    poly.contains(&between, &in);
+    base::ignoreResult(poly.contains(&between, &in), "setup: the checks that follow see what it did");
     EXPECT_EQ(in, 1);
-    poly.contains(&inHole, &in);
+    base::ignoreResult(poly.contains(&inHole, &in), "setup: the checks that follow see what it did");
     EXPECT_EQ(in, 0);
-    poly.contains(&onHoleEdge, &in);
+    base::ignoreResult(poly.contains(&onHoleEdge, &in), "setup: the checks that follow see what it did");
     EXPECT_EQ(in, 0);
     const int zero = 0, one = 1;
     int hole = -1;
-    poly.isHole(&one, &hole);
+    base::ignoreResult(poly.isHole(&one, &hole), "setup: the checks that follow see what it did");
     EXPECT_EQ(hole, 1);
-    poly.isHole(&zero, &hole);
+    base::ignoreResult(poly.isHole(&zero, &hole), "setup: the checks that follow see what it did");
     EXPECT_EQ(hole, 0);
     double area = 0;
     ASSERT_EQ(poly.getArea(&area), S_OK);
@@ -366,16 +367,16 @@ TEST(PolygonGeometry, HolesByRingParity) {
 
     CPPolygonGeometry other;
     const auto s = line({{200, 200}, {210, 200}, {210, 210}, {200, 200}});
-    other.appendRings(&s);
+    base::ignoreResult(other.appendRings(&s), "setup: the checks that follow see what it did");
     ASSERT_EQ(other.prependRings(&poly), S_OK);
     CPGeometry* third = nullptr;
     const int two = 2;
-    other.getRing(&third, &two);
+    base::ignoreResult(other.getRing(&third, &two), "setup: the checks that follow see what it did");
     EXPECT_EQ(static_cast<CPPolylineGeometry*>(third)->at(0).x, 200);
 
     CPGeometryCollection source;
-    source.appendGeometry(&outer);
-    source.appendGeometry(&open);
+    base::ignoreResult(source.appendGeometry(&outer), "setup: the checks that follow see what it did");
+    base::ignoreResult(source.appendGeometry(&open), "setup: the checks that follow see what it did");
     CPPolygonGeometry taker;
     EXPECT_EQ(taker.takeRings(&source), kGeomErrInvalidArg);
     EXPECT_EQ(taker.rings().count(), 1);
@@ -386,36 +387,36 @@ TEST(CircleGeometry, OutlineMembershipAndWalking) {
     CPCircleGeometry c(CPPointGeometry(0, 0), 10);
     int on = 0;
     const CPPointGeometry r1(11, 0), r101(0, 0), atR(10, 0);
-    c.isPointOnLine(&r1, &on);
+    base::ignoreResult(c.isPointOnLine(&r1, &on), "setup: the checks that follow see what it did");
     EXPECT_EQ(on, 1);
-    c.contains(&atR, &on);
+    base::ignoreResult(c.contains(&atR, &on), "setup: the checks that follow see what it did");
     EXPECT_EQ(on, 0);
     CPPointGeometry near;
-    c.getNearestPoint(&r101, &near);
+    base::ignoreResult(c.getNearestPoint(&r101, &near), "setup: the checks that follow see what it did");
     EXPECT_EQ(near.x(), 0);
     EXPECT_EQ(near.y(), 10);
     const CPPointGeometry west(-30, 0);
-    c.getNearestFoot(&west, &near, 300);
+    base::ignoreResult(c.getNearestFoot(&west, &near, 300), "setup: the checks that follow see what it did");
     EXPECT_EQ(near.x(), -10);
     EXPECT_EQ(near.y(), 0);
     const double zero = 0, quarter = 10 * 3.141592653589793 / 2;
-    c.getPointAtDistance(&zero, &near);
+    base::ignoreResult(c.getPointAtDistance(&zero, &near), "setup: the checks that follow see what it did");
     EXPECT_EQ(near.x(), 10);
-    c.getPointAtDistance(&quarter, &near);
+    base::ignoreResult(c.getPointAtDistance(&quarter, &near), "setup: the checks that follow see what it did");
     EXPECT_EQ(near.y(), -10);
     CPCircleGeometry five(CPPointGeometry(0, 0), 5);
     const double half = 0.5;
-    five.scale(&r101, &half);
+    base::ignoreResult(five.scale(&r101, &half), "setup: the checks that follow see what it did");
     int radius = 0;
-    five.getRadius(&radius);
+    base::ignoreResult(five.getRadius(&radius), "setup: the checks that follow see what it did");
     EXPECT_EQ(radius, 2);
     EXPECT_EQ(CPCircleGeometry(CPPointGeometry(0, 0), 10).equals(CPCircleGeometry(CPPointGeometry(1, -1), 11)), 1);
     CPCircleGeometry zeroRadius;
     int valid = 0;
-    zeroRadius.isValid(&valid);
+    base::ignoreResult(zeroRadius.isValid(&valid), "setup: the checks that follow see what it did");
     EXPECT_EQ(valid, 1);
     double len = -1;
-    zeroRadius.getLength(&len);
+    base::ignoreResult(zeroRadius.getLength(&len), "setup: the checks that follow see what it did");
     EXPECT_EQ(len, 0);
     EXPECT_EQ(zeroRadius.getPointAtDistance(&zero, &near), kGeomErrInvalidArg);  // offset 0 is not above -r
 }
@@ -424,30 +425,30 @@ TEST(RouteNeighbourhood, MembershipIsStrictAndBoundsWiden) {
     CPRouteNeighbourhoodGeometry n;
     CPGeometryCollection lines, points;
     const auto road = line({{0, 0}, {100, 0}});
-    lines.appendGeometry(&road);
+    base::ignoreResult(lines.appendGeometry(&road), "setup: the checks that follow see what it did");
     const int radius = 10, pointRadius = 0;
     ASSERT_EQ(n.setParts(&lines, &points, &radius, &pointRadius, 1), S_OK);
     int in = -1;
     const CPPointGeometry atRadius(50, 10), justInside(50, 9), beside(50, 11);
-    n.contains(&atRadius, &in);
+    base::ignoreResult(n.contains(&atRadius, &in), "setup: the checks that follow see what it did");
     EXPECT_EQ(in, 0);
-    n.contains(&justInside, &in);
+    base::ignoreResult(n.contains(&justInside, &in), "setup: the checks that follow see what it did");
     EXPECT_EQ(in, 1);
     CPPointGeometry near;
-    n.getNearestPoint(&beside, &near);
+    base::ignoreResult(n.getNearestPoint(&beside, &near), "setup: the checks that follow see what it did");
     EXPECT_EQ(near.y(), 11);  // within a unit of the edge: the point itself
     CPPointGeometry lo, hi;
-    n.getBounds(&lo, &hi);
+    base::ignoreResult(n.getBounds(&lo, &hi), "setup: the checks that follow see what it did");
     EXPECT_EQ(lo.x(), -10);
     EXPECT_EQ(hi.y(), 10);
     double area = 0;
-    n.getArea(&area);
+    base::ignoreResult(n.getArea(&area), "setup: the checks that follow see what it did");
     EXPECT_NEAR(area, 3.141592653589793 * 100 + 2000, 1e-9);
 }
 
 TEST(RouteNeighbourhood, RectanglesRingsAndJoinedLines) {
     CPRouteNeighbourhoodGeometry n;
-    n.setLineRadius(2);
+    base::ignoreResult(n.setLineRadius(2), "setup: the checks that follow see what it did");
     CPPolylineGeometry rect;
     const CPPointGeometry a(0, 0), b(10, 0);
     ASSERT_EQ(n.getSegmentRect(&a, &b, &rect), S_OK);
@@ -457,22 +458,23 @@ TEST(RouteNeighbourhood, RectanglesRingsAndJoinedLines) {
     auto first = line({{0, 0}, {10, 0}});
     auto second = line({{11, 1}, {20, 0}});
     auto dust = line({{30, 30}, {31, 31}});
-    lines.appendGeometry(&first);
-    lines.appendGeometry(&second);
-    lines.appendGeometry(&dust);
+    base::ignoreResult(lines.appendGeometry(&first), "setup: the checks that follow see what it did");
+    base::ignoreResult(lines.appendGeometry(&second), "setup: the checks that follow see what it did");
+    base::ignoreResult(lines.appendGeometry(&dust), "setup: the checks that follow see what it did");
     const int two = 2, zero = 0;
     ASSERT_EQ(n.setParts(&lines, nullptr, &two, &zero, 1), S_OK);
     CPGeometryCollection* stored = nullptr;
-    n.getLines(&stored);
+    base::ignoreResult(n.getLines(&stored), "setup: the checks that follow see what it did");
     ASSERT_EQ(stored->count(), 1);
     CPGeometryCollection rings;
     CPRouteNeighbourhoodGeometry straight;
     CPGeometryCollection one;
-    one.appendGeometry(&first);
-    straight.setParts(&one, nullptr, &two, &zero, 1);
+    base::ignoreResult(one.appendGeometry(&first), "setup: the checks that follow see what it did");
+    base::ignoreResult(straight.setParts(&one, nullptr, &two, &zero, 1),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(straight.getSegmentRings(&rings), S_OK);
     CPGeometry* ring = nullptr;
-    rings.getFirstGeometry(&ring);
+    base::ignoreResult(rings.getFirstGeometry(&ring), "setup: the checks that follow see what it did");
     EXPECT_EQ(pointsOf(*static_cast<CPPolylineGeometry*>(ring)),
               (std::vector<CPPOINT>{{0, 2}, {10, 2}, {10, -2}, {0, -2}, {0, 2}}));
 
@@ -480,22 +482,22 @@ TEST(RouteNeighbourhood, RectanglesRingsAndJoinedLines) {
     arr.add(&first);
     const int negative = -1;
     EXPECT_EQ(n.setPartsFromArrays(&arr, &none, &negative, &zero, 1), kGeomErrInvalidArg);
-    n.getLines(&stored);
+    base::ignoreResult(n.getLines(&stored), "setup: the checks that follow see what it did");
     EXPECT_TRUE(stored->empty());
     CPGeometryCollection* simplified = nullptr;
     CPGeometryCollection* again = nullptr;
     ASSERT_EQ(straight.getSimplifiedLines(&simplified), S_OK);
-    straight.getSimplifiedLines(&again);
+    base::ignoreResult(straight.getSimplifiedLines(&again), "setup: the checks that follow see what it did");
     EXPECT_EQ(simplified, again);
 }
 
 TEST(GeometryTransform, ConvertsPointsInPlaceAndRefusesRadii) {
     auto l = line({{1, 2}, {3, -4}});
     CPPointGeometry lo, hi;
-    l.getBounds(&lo, &hi);
+    base::ignoreResult(l.getBounds(&lo, &hi), "setup: the checks that follow see what it did");
     ASSERT_EQ(l.transform(new base::CPScaleOnlySpatialConverter(2.0)), S_OK);
     EXPECT_EQ(pointsOf(l), (std::vector<CPPOINT>{{2, 4}, {6, -8}}));
-    l.getBounds(&lo, &hi);
+    base::ignoreResult(l.getBounds(&lo, &hi), "setup: the checks that follow see what it did");
     EXPECT_EQ(hi.x(), 6);
     CPCircleGeometry c(CPPointGeometry(1, 1), 3);
     EXPECT_EQ(c.transform(new base::CPScaleOnlySpatialConverter(2.0)), base::E_FAIL);
@@ -525,11 +527,11 @@ TEST(GeometryBadInput, DegenerateShapesGiveCodes) {
     const auto extreme =
         line({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MIN}});
     double len = 0;
-    extreme.getLength(&len);
+    base::ignoreResult(extreme.getLength(&len), "setup: the checks that follow see what it did");
     EXPECT_GT(len, 1e10);
     const CPPointGeometry centre(0, 0);
     EXPECT_EQ(extreme.contains(&centre, &flag), S_OK);
-    extreme.getNearestPoint(&centre, &out);
+    base::ignoreResult(extreme.getNearestPoint(&centre, &out), "setup: the checks that follow see what it did");
     double area = 0;
     EXPECT_EQ(extreme.getArea(&area), S_OK);
     EXPECT_GT(area, 1e18);
@@ -552,7 +554,7 @@ TEST(RouteNeighbourhood, SidesLeaveOutPointsInsideTheCorridor) {
     CPRouteNeighbourhoodGeometry n;
     CPGeometryCollection lines;
     const auto corner = line({{0, 0}, {100, 0}, {100, 100}});
-    lines.appendGeometry(&corner);
+    base::ignoreResult(lines.appendGeometry(&corner), "setup: the checks that follow see what it did");
     const int w = 10, zero = 0;
     ASSERT_EQ(n.setParts(&lines, nullptr, &w, &zero, 1), S_OK);
     CPGeometryCollection sides;
@@ -560,8 +562,8 @@ TEST(RouteNeighbourhood, SidesLeaveOutPointsInsideTheCorridor) {
     ASSERT_EQ(sides.count(), 2);
     CPGeometry *left = nullptr, *right = nullptr;
     const int one = 1;
-    sides.getFirstGeometry(&left);
-    sides.getGeometry(&right, &one);
+    base::ignoreResult(sides.getFirstGeometry(&left), "setup: the checks that follow see what it did");
+    base::ignoreResult(sides.getGeometry(&right, &one), "setup: the checks that follow see what it did");
     EXPECT_EQ(pointsOf(*static_cast<CPPolylineGeometry*>(left)), (std::vector<CPPOINT>{{0, 10}, {90, 9}, {90, 100}}));
     EXPECT_EQ(pointsOf(*static_cast<CPPolylineGeometry*>(right)),
               (std::vector<CPPOINT>{{110, 100}, {110, 0}, {107, -7}, {100, -10}, {0, -10}}));
@@ -584,7 +586,7 @@ TEST(RouteNeighbourhood, OutlineHasFlatEndsRoundTheFirstLine) {
         CPRouteNeighbourhoodGeometry n;
         CPGeometryCollection lines;
         const auto route = line(c.route);
-        lines.appendGeometry(&route);
+        base::ignoreResult(lines.appendGeometry(&route), "setup: the checks that follow see what it did");
         const int w = 10, zero = 0;
         ASSERT_EQ(n.setParts(&lines, nullptr, &w, &zero, 1), S_OK);
         CPPolygonGeometry outline;
@@ -641,33 +643,33 @@ TEST(GeometryArchive, EveryClassRoundTrips) {
 
     CPPolygonGeometry poly;
     const auto ring = line({{0, 0}, {10, 0}, {10, 10}, {0, 0}});
-    poly.appendRings(&ring);
-    poly.appendRings(&ring);
+    base::ignoreResult(poly.appendRings(&ring), "setup: the checks that follow see what it did");
+    base::ignoreResult(poly.appendRings(&ring), "setup: the checks that follow see what it did");
     auto p2 = roundTrip(poly);
     ASSERT_TRUE(p2);
     EXPECT_EQ(p2->rings().count(), 2);
 
     CPGeometryCollection coll;
-    coll.appendGeometry(&circle);
-    coll.appendGeometry(&ring);
+    base::ignoreResult(coll.appendGeometry(&circle), "setup: the checks that follow see what it did");
+    base::ignoreResult(coll.appendGeometry(&ring), "setup: the checks that follow see what it did");
     auto c2 = roundTrip(coll);
     ASSERT_TRUE(c2);
     EXPECT_EQ(c2->count(), 2);
 
     CPRouteNeighbourhoodGeometry n;
     CPGeometryCollection lines, points;
-    lines.appendGeometry(&ring);
+    base::ignoreResult(lines.appendGeometry(&ring), "setup: the checks that follow see what it did");
     const CPPointGeometry stop(5, 5);
-    points.appendGeometry(&stop);
+    base::ignoreResult(points.appendGeometry(&stop), "setup: the checks that follow see what it did");
     const int lr = 4, pr = 3;
-    n.setParts(&lines, &points, &lr, &pr, 1);
+    base::ignoreResult(n.setParts(&lines, &points, &lr, &pr, 1), "setup: the checks that follow see what it did");
     auto n2 = roundTrip(n);
     ASSERT_TRUE(n2);
     int r = 0;
-    n2->getPointRadius(&r);
+    base::ignoreResult(n2->getPointRadius(&r), "setup: the checks that follow see what it did");
     EXPECT_EQ(r, 3);
     CPGeometryCollection* pts = nullptr;
-    n2->getPoints(&pts);
+    base::ignoreResult(n2->getPoints(&pts), "setup: the checks that follow see what it did");
     EXPECT_EQ(pts->count(), 1);
 }
 
@@ -689,7 +691,7 @@ TEST(GeometryArchive, TypedReadingRefusesAnotherClass) {
     in >> circle;
     ASSERT_NE(circle, nullptr);
     int r = 0;
-    circle->getRadius(&r);
+    base::ignoreResult(circle->getRadius(&r), "setup: the checks that follow see what it did");
     EXPECT_EQ(r, 5);
     delete circle;
 }
@@ -727,17 +729,17 @@ TEST(GeometryArchive, CompactRecordsHaveTheirFixedSizes) {
     EXPECT_EQ(size(p, 0), 8u);
     EXPECT_EQ(size(p, 1), 10u);
     CPGeometryCollection c;
-    c.appendGeometry(&p);
+    base::ignoreResult(c.appendGeometry(&p), "setup: the checks that follow see what it did");
     const auto seg = line({{0, 0}, {1, 1}});
-    c.appendGeometry(&seg);
+    base::ignoreResult(c.appendGeometry(&seg), "setup: the checks that follow see what it did");
     EXPECT_EQ(size(c, 1), 38u);
     EXPECT_EQ(size(CPCircleGeometry(p, 3), 1), 14u);
     CPRouteNeighbourhoodGeometry n;
     CPGeometryCollection lines;
     const auto road = line({{0, 0}, {100, 100}});
-    lines.appendGeometry(&road);
+    base::ignoreResult(lines.appendGeometry(&road), "setup: the checks that follow see what it did");
     const int lr = 4, zero = 0;
-    n.setParts(&lines, nullptr, &lr, &zero, 1);
+    base::ignoreResult(n.setParts(&lines, nullptr, &lr, &zero, 1), "setup: the checks that follow see what it did");
     EXPECT_EQ(size(n, 1), 40u);
 }
 

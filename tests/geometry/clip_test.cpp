@@ -30,7 +30,9 @@ std::vector<Points> clipLine(const Points& src, const base::SPDRect& rect) {
     Points dst(src.size() * 3 + 4);
     std::vector<int> counts(src.size() + 2);
     int total = 0, parts = 0;
-    clipPolylineToRect(src.data(), static_cast<int>(src.size()), dst.data(), counts.data(), &total, &parts, rect);
+    base::ignoreResult(
+        clipPolylineToRect(src.data(), static_cast<int>(src.size()), dst.data(), counts.data(), &total, &parts, rect),
+        "setup: the checks that follow see what it did");
     std::vector<Points> pieces;
     int at = 0;
     for (int i = 0; i < parts; ++i) {
@@ -43,7 +45,8 @@ std::vector<Points> clipLine(const Points& src, const base::SPDRect& rect) {
 Points clipRing(const Points& src, const base::SPDRect& rect) {
     Points scratch(src.size() * 4 + 8), dst(src.size() * 4 + 8);
     int n = 0;
-    clipRingToRect(src.data(), static_cast<int>(src.size()), scratch.data(), dst.data(), &n, rect);
+    base::ignoreResult(clipRingToRect(src.data(), static_cast<int>(src.size()), scratch.data(), dst.data(), &n, rect),
+                       "setup: the checks that follow see what it did");
     return Points(dst.begin(), dst.begin() + n);
 }
 
@@ -78,7 +81,9 @@ TEST(Clip, RingsArePassedEdgeByEdge) {
     const int counts[] = {4, 4};
     Points scratch(64), dst(64);
     int dstCounts[2], total = 0, parts = 0;
-    clipMultiPolygonToRect(rings.data(), counts, 8, 2, scratch.data(), dst.data(), dstCounts, &total, &parts, kView);
+    base::ignoreResult(clipMultiPolygonToRect(rings.data(), counts, 8, 2, scratch.data(), dst.data(), dstCounts, &total,
+                                              &parts, kView),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(parts, 1);
     EXPECT_EQ(total, 4);
 }

@@ -32,7 +32,7 @@ Points star(std::mt19937& rng, int n, double cx, double cy, double r) {
 
 CPPolylineGeometry lineOf(const Points& pts) {
     CPPolylineGeometry l;
-    for (const auto& p : pts) l.addPoint(&p);
+    for (const auto& p : pts) base::ignoreResult(l.addPoint(&p), "setup: the checks that follow see what it did");
     return l;
 }
 
@@ -45,8 +45,8 @@ TEST(GeometryOracle, PolygonWithHoleContainsWhatGeosContains) {
         const Points hole = star(rng, 12, 0, 0, 250);
         CPPolygonGeometry poly;
         const auto o = lineOf(outer), h = lineOf(hole);
-        poly.appendRings(&o);
-        poly.appendRings(&h);
+        base::ignoreResult(poly.appendRings(&o), "setup: the checks that follow see what it did");
+        base::ignoreResult(poly.appendRings(&h), "setup: the checks that follow see what it did");
         GEOSGeometry* shell = geos.ring(outer);
         GEOSGeometry* inner = geos.ring(hole);
         GEOSGeometry* oracle = GEOSDifference_r(geos.handle(), shell, inner);
@@ -142,7 +142,7 @@ TEST(GeometryOracle, PointDistancesAndNearestPointsAgreeWithGeos) {
         CPPointGeometry near;
         ASSERT_EQ(l.getNearestPoint(&p, &near), base::S_OK);
         double d = 0;
-        p.getDistance(&near, &d);
+        base::ignoreResult(p.getDistance(&near, &d), "setup: the checks that follow see what it did");
         EXPECT_LE(d, expected + 1.5);
         EXPECT_GE(d, expected - 1.0);  // a rounded foot may lie just off the line, toward p
         geos.destroy(gp);

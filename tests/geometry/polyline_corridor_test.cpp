@@ -31,7 +31,7 @@ TEST(PolylineCorridor, ProjectsEveryPointWithinTheDistanceAsTheWholeLineDoes) {
         const geometry::CPPolylineGeometry line(static_cast<std::uint32_t>(points.size()), points.data(), 1);
         const geometry::CPPolylineCorridor corridor(line, distance);
         CPPOINT low{}, high{};
-        line.getBoundingBox(&low, &high);
+        base::ignoreResult(line.getBoundingBox(&low, &high), "setup: the checks that follow see what it did");
         std::uniform_real_distribution<double> x(low.x - 2 * distance - 10, high.x + 2 * distance + 10);
         std::uniform_real_distribution<double> y(low.y - 2 * distance - 10, high.y + 2 * distance + 10);
         int near = 0;

@@ -239,13 +239,16 @@ TEST(Simplify, CorridorKeepsTheTurns) {
     Points out(8);
     int n = 0;
     const Points a{{0, 0}, {5, 0}, {10, 0}, {10, 10}};
-    simplifyPolyline(a.data(), 4, out.data(), &n, 1.0);
+    base::ignoreResult(simplifyPolyline(a.data(), 4, out.data(), &n, 1.0),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(Points(out.begin(), out.begin() + n), (Points{{0, 0}, {10, 0}, {10, 10}}));
     const Points back{{0, 0}, {10, 0}, {5, 0}, {20, 0}};
-    simplifyPolyline(back.data(), 4, out.data(), &n, 1.0);
+    base::ignoreResult(simplifyPolyline(back.data(), 4, out.data(), &n, 1.0),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(Points(out.begin(), out.begin() + n), (Points{{0, 0}, {10, 0}, {20, 0}}));
     const Points same{{3, 3}, {3, 3}, {3, 3}};
-    simplifyPolyline(same.data(), 3, out.data(), &n, 1.0);
+    base::ignoreResult(simplifyPolyline(same.data(), 3, out.data(), &n, 1.0),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(n, 2);
 }
 
@@ -254,7 +257,8 @@ TEST(Simplify, MultiPartDropsSmallPartsBeforeSimplifying) {
     const int counts[] = {2, 2};
     Points out(4);
     int dstCounts[2], total = 0, parts = 0;
-    simplifyMultiPolyline(src.data(), counts, 4, 2, out.data(), dstCounts, &total, &parts, 1.0, 3.0);
+    base::ignoreResult(simplifyMultiPolyline(src.data(), counts, 4, 2, out.data(), dstCounts, &total, &parts, 1.0, 3.0),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(parts, 1);
     EXPECT_EQ(out[1], (CPPOINT{4, 0}));
 }
@@ -281,7 +285,9 @@ TEST(Simplify, DouglasPeuckerAndFriendsHonourTheTolerance) {
     for (auto run : {0, 1, 2}) {
         if (run == 0) simplifyDouglasPeuckerF(two.data(), 2, out.data(), &n, 1.0f, flags);
         if (run == 1) simplifySequentialF(two.data(), 2, out.data(), &n, 1.0f);
-        if (run == 2) simplifyWithFixedPoints(two.data(), 2, out.data(), &n, 1.0);
+        if (run == 2)
+            base::ignoreResult(simplifyWithFixedPoints(two.data(), 2, out.data(), &n, 1.0),
+                               "setup: the checks that follow see what it did");
         EXPECT_EQ(Points(out.begin(), out.begin() + n), two);
     }
 }
@@ -292,7 +298,8 @@ TEST(Simplify, FixedPointsStayAndLevelsCountSurvival) {
     int index[5] = {-1, -1, -1, -1, -1};
     Points out(5);
     int n = 0;
-    simplifyWithFixedPoints(src.data(), 5, out.data(), &n, 2.0, fixed, index);
+    base::ignoreResult(simplifyWithFixedPoints(src.data(), 5, out.data(), &n, 2.0, fixed, index),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(Points(out.begin(), out.begin() + n), (Points{{0, 0}, {5, 0}, {20, 0}}));
     EXPECT_EQ(index[1], 1);
     EXPECT_EQ(index[4], 2);
@@ -312,7 +319,8 @@ TEST(Simplify, JoinPartsReversesAndDropsTheSharedPoint) {
     const CPPOINT* arrays[] = {a.data(), b.data()};
     const int counts[] = {2, 2}, reverse[] = {0, 1};
     Points out(3);
-    joinParts(2, reverse, counts, arrays, out.data());
+    base::ignoreResult(joinParts(2, reverse, counts, arrays, out.data()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(out, (Points{{0, 0}, {1, 0}, {2, 0}}));
 }
 

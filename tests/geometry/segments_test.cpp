@@ -33,7 +33,7 @@ TEST(SegmentOps, CrossingsOverlapsAndParallels) {
     EXPECT_EQ(segmentIntersection(P(0, 0), P(10, 0), P(0, 5), P(10, 5), &out, &tolerant), kGeomErrNoCommon);
     EXPECT_EQ(segmentIntersection(P(0, 0), P(10, 0), P(5, 0), P(20, 0), &out, &tolerant), S_OK);
     CPGeometry* g = nullptr;
-    out.getFirstGeometry(&g);
+    base::ignoreResult(out.getFirstGeometry(&g), "setup: the checks that follow see what it did");
     EXPECT_EQ(g->getGeometryType(), kClassPolyline);
     EXPECT_EQ(verticalOverlap(P(0, 0), P(0, 10), P(0, 5), P(0, 20), &first, &second), S_OK);
     EXPECT_EQ(first.y(), 5);
@@ -42,13 +42,17 @@ TEST(SegmentOps, CrossingsOverlapsAndParallels) {
 TEST(SegmentOps, ToleranceOfPointOnSegmentAndFeet) {
     int on = 0;
     const int tolerant = 1, exact = 0;
-    isPointOnSegment(P(0, 0), P(10, 10), P(5, 6), &on, &tolerant);  // 1/sqrt(2) off: distance^2 0.5
+    base::ignoreResult(isPointOnSegment(P(0, 0), P(10, 10), P(5, 6), &on, &tolerant),
+                       "setup: the checks that follow see what it did");  // 1/sqrt(2) off: distance^2 0.5
     EXPECT_EQ(on, 1);
-    isPointOnSegment(P(0, 0), P(10, 10), P(4, 6), &on, &tolerant);  // distance^2 2
+    base::ignoreResult(isPointOnSegment(P(0, 0), P(10, 10), P(4, 6), &on, &tolerant),
+                       "setup: the checks that follow see what it did");  // distance^2 2
     EXPECT_EQ(on, 1);
-    isPointOnSegment(P(0, 0), P(10, 10), P(4, 6), &on, &exact);
+    base::ignoreResult(isPointOnSegment(P(0, 0), P(10, 10), P(4, 6), &on, &exact),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(on, 0);
-    isPointOnSegment(P(0, 0), P(10, 10), P(3, 7), &on, &tolerant);
+    base::ignoreResult(isPointOnSegment(P(0, 0), P(10, 10), P(3, 7), &on, &tolerant),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(on, 0);
     P foot;
     const P s(0, 0), e(10, 0);
@@ -74,11 +78,11 @@ TEST(SegmentOps, SegmentAgainstCircle) {
     ASSERT_EQ(segmentCircleIntersection(P(100, 100), P(120, 100), circle, &points, 0), S_OK);
     ASSERT_EQ(points.count(), 1);
     CPGeometry* g = nullptr;
-    points.getFirstGeometry(&g);
+    base::ignoreResult(points.getFirstGeometry(&g), "setup: the checks that follow see what it did");
     EXPECT_EQ(static_cast<P*>(g)->x(), 110);
     CPGeometryCollection disc;
     ASSERT_EQ(segmentCircleIntersection(P(100, 100), P(120, 100), circle, &disc, 1), S_OK);
-    disc.getFirstGeometry(&g);
+    base::ignoreResult(disc.getFirstGeometry(&g), "setup: the checks that follow see what it did");
     const auto* piece = static_cast<CPPolylineGeometry*>(g);
     ASSERT_EQ(piece->getPointCount(), 2u);
     EXPECT_EQ(piece->at(0).x, 110);

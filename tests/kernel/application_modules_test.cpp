@@ -47,7 +47,7 @@ TEST_P(ApplicationModules, ModulesOfTheApplicationFolderAreLoadedListedAndAskedI
     EXPECT_EQ(kernel->routeMessage({0, kernel::kMessageKeyDown, kernel::kKeyEscape, 0}), 1);
     EXPECT_EQ(last.calls, 1);
     kernel->unregisterEscapeAction(&last);
-    kernel->invokeLastEscapeAction();
+    base::ignoreResult(kernel->invokeLastEscapeAction(), "setup: the checks that follow see what it did");
     EXPECT_EQ(first.calls, 1);
     kernel->unregisterEscapeAction(&first);
 

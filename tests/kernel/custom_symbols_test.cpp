@@ -58,7 +58,8 @@ TEST_P(CustomSymbols, EachEntryBecomesAFeatureCodeOfTheUserTypeAndASymbol) {
     EXPECT_FALSE(fs::exists(symbols / "custom_7004.bmp"));
 
     std::int32_t userSymbols = 0;
-    styling::getGL()->getUserSymbolCount(userSymbols);
+    base::ignoreResult(styling::getGL()->getUserSymbolCount(userSymbols),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(userSymbols, 2);
 
     styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
@@ -86,7 +87,7 @@ TEST_P(CustomSymbols, EachEntryBecomesAFeatureCodeOfTheUserTypeAndASymbol) {
             EXPECT_EQ(found, profileClass == 225) << profileClass << " " << code;
             if (!found) continue;
             base::CPSmartPtr<styling::CPPresentation> presentation;
-            own->getPresentation(presentation);
+            base::ignoreResult(own->getPresentation(presentation), "setup: the checks that follow see what it did");
             auto* ordinary = dynamic_cast<styling::CPOrdinaryPresentation*>(presentation.get());
             ASSERT_NE(ordinary, nullptr);
             EXPECT_NE(ordinary->getGLObjID(), 1) << code;
@@ -98,7 +99,7 @@ TEST_P(CustomSymbols, EachEntryBecomesAFeatureCodeOfTheUserTypeAndASymbol) {
         styling::CPCategoryMetadata* category = nullptr;
         ASSERT_EQ(categories->getCategory(0, &category), S_OK);
         base::CPArray<std::uint16_t>* codes = nullptr;
-        category->getFeatureCodes(&codes);
+        base::ignoreResult(category->getFeatureCodes(&codes), "setup: the checks that follow see what it did");
         ASSERT_NE(codes, nullptr);
         ASSERT_GE(codes->getSize(), 1u);
         EXPECT_EQ((*codes)[0], 7001);
@@ -177,7 +178,8 @@ TEST_P(CustomSymbols, ACategoryPictureInAnEnhancedMetafileDrawsItsSymbol) {
 TEST_P(CustomSymbols, WithoutASettingTheStepAddsNothing) {
     ASSERT_EQ(start(), S_OK);
     std::int32_t userSymbols = -1;
-    styling::getGL()->getUserSymbolCount(userSymbols);
+    base::ignoreResult(styling::getGL()->getUserSymbolCount(userSymbols),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(userSymbols, 0);
 }
 

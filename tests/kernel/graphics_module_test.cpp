@@ -27,13 +27,14 @@ std::pair<std::u16string, bool> description(features::CPPOI& poi) {
 TEST(GraphicsModule, TheStartHandsOverTheKernelTextsAndTheEndFreesWhatTheProgramAdded) {
     CPSmartPtr<data::CPObject> held;
     auto* point = new features::CPRWRegularPOIImplementation();
-    point->getInterface(&held);
+    base::ignoreResult(point->getInterface(&held), "setup: the checks that follow see what it did");
     point->init((3u << 17) | (7u << 8) | 241u, 14303);
-    point->setGeometry(new geometry::CPPointGeometry(10, 20));
-    point->setName(u"Muzeum");
-    point->setStreet(u"Städtle");
-    point->setStreetNumber(u"12");
-    point->setFlag();
+    base::ignoreResult(point->setGeometry(new geometry::CPPointGeometry(10, 20)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(point->setName(u"Muzeum"), "setup: the checks that follow see what it did");
+    base::ignoreResult(point->setStreet(u"Städtle"), "setup: the checks that follow see what it did");
+    base::ignoreResult(point->setStreetNumber(u"12"), "setup: the checks that follow see what it did");
+    base::ignoreResult(point->setFlag(), "setup: the checks that follow see what it did");
 
     ASSERT_EQ(mapview::initGraphicsModule(&kernel::kernelResources()), base::S_OK);
     EXPECT_EQ(mapview::getResourceModule(), &kernel::kernelResources());

@@ -147,7 +147,7 @@ protected:
         kernel::CPSettingsLoader loader;
         ASSERT_EQ(loader.createKey(base::kHKeyLocalMachine, key), base::S_OK);
         for (const auto& [name, value] : values) EXPECT_EQ(loader.writeString(value.c_str(), name.c_str()), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
 
     base::HRESULT start(const char16_t* dataFolder = nullptr) {

@@ -90,13 +90,13 @@ TEST_P(KernelStart, DataReadBackByOthersIsAttachedThroughTheKernelWhileItExists)
     // Without a kernel the same folder attaches on the defaults, and a folder that is not there attaches nothing.
     ASSERT_EQ(kernel::attachProgramData(maps.c_str()), S_OK);
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(std::u16string(cache->getDataRoot()), maps);
     EXPECT_EQ(CPKernel::existingInstance(), nullptr);
     EXPECT_TRUE(base::failed(kernel::attachProgramData(in("nowhere").c_str())));
     EXPECT_EQ(kernel::freeDataCaches(), S_OK);
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
 }
 
 TEST_P(KernelStart, TheStopTakesTheRouteCalculatorWithTheRoadGraphItStandsOn) {
@@ -147,7 +147,7 @@ TEST_P(KernelStart, TheAttachSetsTheStreetWordsOfTheFirstIndexAndHandsOverTheDra
         kernel::CPSettingsLoader loader;
         ASSERT_EQ(loader.createKey(base::kHKeyLocalMachine, (std::u16string(key) + u"\\DrawSet\\4").c_str()), S_OK);
         EXPECT_EQ(loader.writeString(u"3;5, 7", u"Volumes"), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     CPKernel* kernel = CPKernel::getInstance();
     ASSERT_EQ(kernel->initialize(), S_OK);
@@ -183,12 +183,12 @@ TEST_P(KernelStart, TheAttachFilesEveryStorageClassThatTheFeatureLibraryOffers) 
     };
     data::CPObjectCache* cache = nullptr;
     ASSERT_EQ(data::getObjectCache(&cache), S_OK);
-    features::registerDrawingObjectClasses();
-    features::registerRoadClasses();
-    features::registerPOIClasses();
-    features::registerFakeSearchObjectClass();
+    base::ignoreResult(features::registerDrawingObjectClasses(), "setup: the checks that follow see what it did");
+    base::ignoreResult(features::registerRoadClasses(), "setup: the checks that follow see what it did");
+    base::ignoreResult(features::registerPOIClasses(), "setup: the checks that follow see what it did");
+    base::ignoreResult(features::registerFakeSearchObjectClass(), "setup: the checks that follow see what it did");
     const std::set<int> offered = filedClasses(*cache);
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     ASSERT_FALSE(offered.empty());
 
     ASSERT_EQ(start(), S_OK);

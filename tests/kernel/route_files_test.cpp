@@ -18,7 +18,9 @@ using base::S_OK;
 void setStops(routing::CPMemoryRouteCalculatorImplementation& calc, std::initializer_list<base::SPDPoint> at) {
     routing::CPStopList stops;
     for (const base::SPDPoint& p : at)
-        stops.insertStop(stops.getStopCount(), routing::CPStop(nullptr, p, 0.0, routing::kRouteTypeQuickest));
+        base::ignoreResult(
+            stops.insertStop(stops.getStopCount(), routing::CPStop(nullptr, p, 0.0, routing::kRouteTypeQuickest)),
+            "setup: the checks that follow see what it did");
     calc.getStopList().replaceStops(stops);
 }
 
@@ -52,7 +54,7 @@ TEST(RouteFiles, ASavedRouteReplacesTheFileWholeAndLoadsBack) {
     fs::create_directories(folder / "taken.route");
     EXPECT_NE(kernel::saveRoute(programPath(folder / "taken.route").c_str()), S_OK);
     EXPECT_FALSE(fs::exists(folder / "taken.route.new"));
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
 }
 
 }  // namespace

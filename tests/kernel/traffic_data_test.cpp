@@ -53,7 +53,7 @@ protected:
     }
     static std::u16string nameFor(const SPTrafficKey& key) {
         base::CPString name(u"unchanged");
-        table().getNameForKey(key, name);
+        base::ignoreResult(table().getNameForKey(key, name), "setup: the checks that follow see what it did");
         return std::u16string(name);
     }
     testsupport::TempFolder folder;
@@ -107,7 +107,8 @@ TEST_F(Traffic, LoadsNamesPolylinesAndLinksOnce) {
     other.name("other");
     other.polyline({{1, 1}});
     other.u32(0);
-    table().load(put("other.trf", other.bytes).c_str());
+    base::ignoreResult(table().load(put("other.trf", other.bytes).c_str()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(table().getPolylineCount(), 2u);
 }
 
@@ -118,7 +119,8 @@ TEST_F(Traffic, AnEmptyOrMissingFileLeavesTheTableOpenForAnotherLoad) {
     EXPECT_EQ(table().load(put("empty.trf", empty.bytes).c_str()), S_OK);
     EXPECT_EQ(table().load(u"\\no\\such\\traffic.trf"), S_OK);
     EXPECT_EQ(table().getPolylineCount(), 0u);
-    table().load(put("traffic.trf", sample().bytes).c_str());
+    base::ignoreResult(table().load(put("traffic.trf", sample().bytes).c_str()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(table().getPolylineCount(), 2u);
 }
 
@@ -138,7 +140,8 @@ TEST_F(Traffic, AFileCutShortKeepsTheCompleteRecordsBeforeTheCut) {
     }
     // A complete first link stays; the cut second one is not there.
     table().clear();
-    table().load(put("cut.trf", whole.substr(0, linksAt + 4 + 12 + 5)).c_str());
+    base::ignoreResult(table().load(put("cut.trf", whole.substr(0, linksAt + 4 + 12 + 5)).c_str()),
+                       "setup: the checks that follow see what it did");
     EXPECT_NE(nameFor({1000, 2, 0}), u"unchanged");
     EXPECT_EQ(nameFor({1000, 2, 1}), u"unchanged");
 

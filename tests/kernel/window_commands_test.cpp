@@ -27,12 +27,13 @@ public:
     std::intptr_t resume() override { return note("resume", 0); }
     /// Becomes the window's receiver of messages, as the map commands do.
     std::intptr_t activate(mapview::CPGPWnd* window) override {
-        if (window) window->setCommand(this);
-        setWindow(window);
+        if (window) base::ignoreResult(window->setCommand(this), "setup: the checks that follow see what it did");
+        base::ignoreResult(setWindow(window), "setup: the checks that follow see what it did");
         return note("activate", activation_);
     }
     std::intptr_t deactivate() override {
-        if (m_pWindow && deactivation_ == 0) m_pWindow->releaseCommand(this);
+        if (m_pWindow && deactivation_ == 0)
+            base::ignoreResult(m_pWindow->releaseCommand(this), "setup: the checks that follow see what it did");
         return note("deactivate", deactivation_);
     }
     std::intptr_t switchMode() override { return 0; }
@@ -54,7 +55,7 @@ protected:
         kernel = kernel::CPKernel::getInstance();
     }
     void TearDown() override {
-        kernel->releaseAllCommands();
+        base::ignoreResult(kernel->releaseAllCommands(), "setup: the checks that follow see what it did");
         kernel->setActiveWindow(0);
         // The kernel made here is of this program's flavour; a later test that starts one of its own makes it anew.
         kernel::CPKernel::deleteInstance();
@@ -89,7 +90,7 @@ TEST_F(WindowCommands, EachWindowKeepsItsDefaultCommandWhileTheOtherIsActive) {
 
 TEST_F(WindowCommands, ATemporaryCommandTakesTheWindowOverAndHandsItBack) {
     kernel->setActiveWindow(handle(0));
-    kernel->setCommand(command("a"));
+    base::ignoreResult(kernel->setCommand(command("a")), "setup: the checks that follow see what it did");
     ASSERT_EQ(kernel->startTemporaryCommand(command("t")), base::S_OK);
     // Choosing the window that is active already changes nothing.
     kernel->setActiveWindow(handle(0));
@@ -107,9 +108,10 @@ TEST_F(WindowCommands, ATemporaryCommandTakesTheWindowOverAndHandsItBack) {
 
 TEST_F(WindowCommands, AClosedWindowReleasesItsCommandOnlyWhenItIsTheActiveOne) {
     kernel->setActiveWindow(handle(0));
-    kernel->setCommand(command("a"));
+    base::ignoreResult(kernel->setCommand(command("a")), "setup: the checks that follow see what it did");
     kernel->setActiveWindow(handle(1));
-    kernel->setCommand(command("b", 0, base::E_FAIL));
+    base::ignoreResult(kernel->setCommand(command("b", 0, base::E_FAIL)),
+                       "setup: the checks that follow see what it did");
     taken();
     EXPECT_EQ(kernel->onWindowClosed(handle(0)), base::S_OK);
     EXPECT_TRUE(taken().empty()) << "an inactive window keeps its command";
@@ -121,19 +123,19 @@ TEST_F(WindowCommands, AClosedWindowReleasesItsCommandOnlyWhenItIsTheActiveOne) 
     kernel->setActiveWindow(handle(1));
     EXPECT_EQ(kernel->onWindowClosed(handle(1)), base::E_FAIL);
     EXPECT_EQ(taken(), (std::vector<std::string>{"b:resume", "b:deactivate"}));
-    kernel->releaseAllCommands();
+    base::ignoreResult(kernel->releaseAllCommands(), "setup: the checks that follow see what it did");
     EXPECT_EQ(taken(), (std::vector<std::string>{"b:deleted"}));
 }
 
 TEST_F(WindowCommands, ShutDownDeactivatesAndDeletesEveryCommand) {
     kernel->setActiveWindow(handle(0));
-    kernel->setCommand(command("a"));
-    kernel->startTemporaryCommand(command("t"));
+    base::ignoreResult(kernel->setCommand(command("a")), "setup: the checks that follow see what it did");
+    base::ignoreResult(kernel->startTemporaryCommand(command("t")), "setup: the checks that follow see what it did");
     kernel->setActiveWindow(handle(1));
-    kernel->setCommand(command("b"));
+    base::ignoreResult(kernel->setCommand(command("b")), "setup: the checks that follow see what it did");
     taken();
     kernel->setActiveWindow(handle(0));
-    kernel->startTemporaryCommand(command("u"));
+    base::ignoreResult(kernel->startTemporaryCommand(command("u")), "setup: the checks that follow see what it did");
     taken();
     EXPECT_EQ(kernel->releaseAllCommands(), base::S_OK);
     std::vector<std::string> events = taken();

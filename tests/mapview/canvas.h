@@ -49,7 +49,7 @@ inline std::unique_ptr<styling::CPGL> freshLibrary() {
     styling::buildColourTable();
     styling::registerGLClasses();
     auto gl = std::make_unique<styling::CPGL>();
-    gl->init();
+    base::ignoreResult(gl->init(), "setup: the checks that follow see what it did");
     return gl;
 }
 

@@ -20,9 +20,9 @@ TEST(DrawingLine, DrawsAlongItsPointsInItsPassOnly) {
     scene.present(kRiver, 0, kRedLine, 2);
     CPSmartPtr<TestDrawingLine> line(new TestDrawingLine(kRiver, {{100, 1000}, {1000, 1000}, {1000, 300}}));
     auto graphic = graphicOf<CPGraphicDrawingLineObject>(line.get());
-    graphic->drawGeometry(&scene.context(1));
+    base::ignoreResult(graphic->drawGeometry(&scene.context(1)), "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
-    graphic->drawGeometry(&scene.context(2));
+    base::ignoreResult(graphic->drawGeometry(&scene.context(2)), "setup: the checks that follow see what it did");
     const platform::Color red = tableColour(kRedId);
     EXPECT_EQ(scene.at(500, 1000), red);
     EXPECT_EQ(scene.at(1000, 600), red);
@@ -30,7 +30,8 @@ TEST(DrawingLine, DrawsAlongItsPointsInItsPassOnly) {
     EXPECT_EQ(scene.at(1100, 600), kWhite);
     base::CPArray<std::int32_t> priorities;
     std::int32_t count = 0;
-    graphic->getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kRiver);
+    base::ignoreResult(graphic->getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kRiver),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(count, 1);
     EXPECT_EQ(priorities[0], 2);
     EXPECT_EQ(graphic->drawLabels(&scene.context(2)), 0);
@@ -40,7 +41,8 @@ TEST(DrawingLine, ALineLeavingTheViewIsDrawnUpToItsEdge) {
     Scene scene({kRiver});
     scene.present(kRiver, 0, kBlueLine);
     CPSmartPtr<TestDrawingLine> line(new TestDrawingLine(kRiver, {{-5000, 1500}, {1000, 1500}}));
-    graphicOf<CPGraphicDrawingLineObject>(line.get())->drawGeometry(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicDrawingLineObject>(line.get())->drawGeometry(&scene.context()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(10, 1500), tableColour(kBlueId));
     EXPECT_EQ(scene.at(1100, 1500), kWhite);
 }
@@ -50,7 +52,8 @@ TEST(DrawingArea, FillAndOutlineOfOnePriorityAreDrawnTogether) {
     scene.present(kLake, 0, kGreenArea, 1);
     scene.present(kLake, 1, kRedLine, 1);
     CPSmartPtr<TestDrawingArea> lake(new TestDrawingArea(kLake, {{400, 400}, {400, 1600}, {1600, 1600}, {1600, 400}}));
-    graphicOf<CPGraphicDrawingAreaObject>(lake.get())->drawGeometry(&scene.context(1));
+    base::ignoreResult(graphicOf<CPGraphicDrawingAreaObject>(lake.get())->drawGeometry(&scene.context(1)),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(1000, 1000), tableColour(kGreenId));
     EXPECT_EQ(scene.at(400, 1000), tableColour(kRedId));
     EXPECT_EQ(scene.at(200, 1000), kWhite);
@@ -62,10 +65,10 @@ TEST(DrawingArea, FillAndOutlineOfTwoPrioritiesAreDrawnInTheirOwnPasses) {
     scene.present(kLake, 1, kRedLine, 3);
     CPSmartPtr<TestDrawingArea> lake(new TestDrawingArea(kLake, {{400, 400}, {400, 1600}, {1600, 1600}, {1600, 400}}));
     auto graphic = graphicOf<CPGraphicDrawingAreaObject>(lake.get());
-    graphic->drawGeometry(&scene.context(3));
+    base::ignoreResult(graphic->drawGeometry(&scene.context(3)), "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(400, 1000), tableColour(kRedId));
     EXPECT_EQ(scene.at(1000, 1000), kWhite) << "the outline pass does not fill";
-    graphic->drawGeometry(&scene.context(1));
+    base::ignoreResult(graphic->drawGeometry(&scene.context(1)), "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(1000, 1000), tableColour(kGreenId));
 }
 
@@ -83,7 +86,8 @@ TEST(DrawingArea, AnOpenRingCrossingAnEdgeOrACornerOfTheViewIsFilledWhole) {
         CPSmartPtr<TestDrawingArea> lake(new TestDrawingArea(kLake, {{l, b}, {l, t}, {r, t}, {r, b}}));
         lake->points.pop_back();
         lake->counts = {4};
-        graphicOf<CPGraphicDrawingAreaObject>(lake.get())->drawGeometry(&scene.context());
+        base::ignoreResult(graphicOf<CPGraphicDrawingAreaObject>(lake.get())->drawGeometry(&scene.context()),
+                           "setup: the checks that follow see what it did");
         // The part in view, in pixels: every pixel of it is filled, and nothing beside it.
         const auto low = pixelOf(std::max(l, 0), std::min(t, 2000)), high = pixelOf(std::min(r, 2000), std::max(b, 0));
         const int area = (high.x - low.x) * (high.y - low.y);
@@ -100,7 +104,8 @@ TEST(DrawingArea, AnAreaUnderFivePixelsIsNotDrawn) {
         scene.present(kLake, 0, kGreenArea);
         CPSmartPtr<TestDrawingArea> pond(new TestDrawingArea(
             kLake, {{1000, 1000}, {1000, 1000 + side}, {1000 + side, 1000 + side}, {1000 + side, 1000}}));
-        graphicOf<CPGraphicDrawingAreaObject>(pond.get())->drawGeometry(&scene.context());
+        base::ignoreResult(graphicOf<CPGraphicDrawingAreaObject>(pond.get())->drawGeometry(&scene.context()),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(scene.inked(90, 90, 110, 110) > 0, side == 60) << side;
     }
 }
@@ -111,7 +116,8 @@ TEST(DrawingCircle, NeedsAFillPresentationAsWell) {
         scene.present(kRing, 0, kBlueLine);
         if (fill) scene.present(kRing, 1, kGreenArea);
         CPSmartPtr<TestDrawingCircle> ring(new TestDrawingCircle(kRing, 1000, 1000, 500));
-        graphicOf<CPGraphicDrawingCircleObject>(ring.get())->drawGeometry(&scene.context());
+        base::ignoreResult(graphicOf<CPGraphicDrawingCircleObject>(ring.get())->drawGeometry(&scene.context()),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(scene.at(1000, 1000), fill ? tableColour(kGreenId) : kWhite);
         EXPECT_EQ(scene.at(1000, 1500) == tableColour(kBlueId) || scene.at(1000, 1490) == tableColour(kBlueId), fill);
     }
@@ -185,7 +191,8 @@ TEST(DrawingName, LiesInsideItsAreaPart) {
     scene.present(kRiverName, 0, kFont);
     CPSmartPtr<data::CPObject> lake(new TestDrawingArea(12500, {{200, 600}, {200, 1400}, {1800, 1400}, {1800, 600}}));
     CPSmartPtr<TestDrawingName> name(new TestDrawingName(kRiverName, u"Jezioro", {lake}));
-    graphicOf<mapview::CPGraphicDrawingNameObject>(name.get())->drawLabels(&scene.context());
+    base::ignoreResult(graphicOf<mapview::CPGraphicDrawingNameObject>(name.get())->drawLabels(&scene.context()),
+                       "setup: the checks that follow see what it did");
     const int ink = scene.inked(0, 0, 200, 200);
     EXPECT_GT(ink, 20);
     EXPECT_EQ(scene.inked(20, 60, 180, 140), ink) << "all of it within the area";
@@ -196,7 +203,8 @@ TEST(DrawingName, WithoutAFontInThePassNothingIsDrawn) {
     scene.present(kRiverName, 0, kFont, 4);
     CPSmartPtr<data::CPObject> river(new TestDrawingLine(12400, {{100, 1000}, {1900, 1000}}));
     CPSmartPtr<TestDrawingName> name(new TestDrawingName(kRiverName, u"Wisła", {river}));
-    graphicOf<mapview::CPGraphicDrawingNameObject>(name.get())->drawLabels(&scene.context(0));
+    base::ignoreResult(graphicOf<mapview::CPGraphicDrawingNameObject>(name.get())->drawLabels(&scene.context(0)),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
 }
 

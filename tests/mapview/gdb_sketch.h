@@ -49,10 +49,10 @@ public:
     }
     geometry::CPGeometry* getGeometry() override { return nullptr; }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        min->setX(m_x);
-        min->setY(m_y);
-        max->setX(m_x + m_side);
-        max->setY(m_y + m_side);
+        base::ignoreResult(min->setX(m_x), "setup: the checks that follow see what it did");
+        base::ignoreResult(min->setY(m_y), "setup: the checks that follow see what it did");
+        base::ignoreResult(max->setX(m_x + m_side), "setup: the checks that follow see what it did");
+        base::ignoreResult(max->setY(m_y + m_side), "setup: the checks that follow see what it did");
         return S_OK;
     }
 
@@ -186,10 +186,10 @@ public:
         return S_OK;
     }
     HRESULT getExtent(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        min->setX(0);
-        min->setY(0);
-        max->setX(2000);
-        max->setY(2000);
+        base::ignoreResult(min->setX(0), "setup: the checks that follow see what it did");
+        base::ignoreResult(min->setY(0), "setup: the checks that follow see what it did");
+        base::ignoreResult(max->setX(2000), "setup: the checks that follow see what it did");
+        base::ignoreResult(max->setY(2000), "setup: the checks that follow see what it did");
         return S_OK;
     }
     HRESULT registerImplementationClass(const data::CPObjectImplementationClass*) override { return S_OK; }
@@ -254,7 +254,8 @@ public:
         if (!isOverlay(code) && std::find(levels.begin(), levels.end(), c->level) == levels.end()) return S_OK;
         styles().geometry.push_back({c->level, getObjectId()});
         platform::Point corners[2];
-        c->view->mapRectToScreen(*getExtent(), corners);
+        base::ignoreResult(c->view->mapRectToScreen(*getExtent(), corners),
+                           "setup: the checks that follow see what it did");
         c->dc->fillRect(platform::Rect{corners[0].x, corners[0].y, corners[1].x, corners[1].y},
                         platform::createSolidBrush(levelColour(c->level)));
         return S_OK;
@@ -291,9 +292,9 @@ inline void catalogue(const std::map<std::uint16_t, std::vector<std::uint16_t>>&
         for (std::uint16_t code : codes) {
             auto* entry = new CPFeatureCodeMetadata();
             entry->setFeatureCode(code);
-            type->addFeatureCode(entry, nullptr);
+            base::ignoreResult(type->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");
         }
-        m->addObjectType(id, type);
+        base::ignoreResult(m->addObjectType(id, type), "setup: the checks that follow see what it did");
         m->mapFeatureCodesOf(*type);
     }
 }

@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         platform::setClock(&clock);
         clock.advance(1000);
-        data::getObjectCache(&objects);
+        base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
         objects->setStoredMetresPerUnit(1.0);
         ASSERT_EQ(objects->addCache(new GridCache()), base::S_OK);
         ASSERT_EQ(routing::registerGPSDataClasses(), base::S_OK);
@@ -56,7 +56,7 @@ protected:
     void TearDown() override {
         fix = nullptr;
         routing::releaseGPSData();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         platform::setClock(nullptr);
     }
     /// A fix at 52 N 19 E moving at the speed (km/h) along the course.
@@ -137,7 +137,8 @@ TEST_F(GpsMarkers, InactiveFixOrHiddenOutlineDrawsNothing) {
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
     routing::releaseGPSData();
     fix = nullptr;
-    data::destroyObjectCache();  // no manager: no shared fix
+    base::ignoreResult(data::destroyObjectCache(),
+                       "setup: the checks that follow see what it did");  // no manager: no shared fix
     EXPECT_EQ(marker.drawGeometry(&scene.context()), base::E_FAIL);
 }
 
@@ -163,7 +164,9 @@ TEST_F(GpsMarkers, CarIsDrawnAtItsPositionWithItsLabel) {
     car->setRotation(900);
     car->setLabel(u"Bus 12");
     mapview::CPGraphicGPSCarDataObject marker;
-    marker.attach(base::CPSmartPtr<data::CPObject>(static_cast<routing::CPGPSCarData*>(car.get())), nullptr);
+    base::ignoreResult(
+        marker.attach(base::CPSmartPtr<data::CPObject>(static_cast<routing::CPGPSCarData*>(car.get())), nullptr),
+        "setup: the checks that follow see what it did");
     ASSERT_EQ(marker.drawGeometry(&scene.context()), base::S_OK);
     const auto p = pixelOf(500, 1500);
     EXPECT_GT(scene.inked(p.x - 12, p.y - 12, p.x + 13, p.y + 13), 20);

@@ -43,23 +43,26 @@ protected:
         styles() = Styles();
         markerCodes() = {kRoute, kPosition};
         catalogue({{kSquareClass, {kRoads, kParks, kRiver, kRoute}}, {kMarkerClass, {kPosition}}});
-        data::getObjectCache(&objects);
+        base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
         EXPECT_EQ(objects->addCache(&source), S_OK);
         map.set(0, 2000, 2000, 0);
         const mapview::CPGPRect window(0, 0, 200, 200);
-        view.resize(&canvas.dc, 200, 200);
-        view.setView(window, map, 0, nullptr, &window);
+        base::ignoreResult(view.resize(&canvas.dc, 200, 200), "setup: the checks that follow see what it did");
+        base::ignoreResult(view.setView(window, map, 0, nullptr, &window),
+                           "setup: the checks that follow see what it did");
     }
     ~GraphicDatabase() override {
         database.reset();
-        objects->removeCache(&source);
+        base::ignoreResult(objects->removeCache(&source), "setup: the checks that follow see what it did");
         styling::releaseObjMetadataManager();
     }
     Database& db() {
         if (!database) {
             database = std::make_unique<Database>();
-            database->registerObjectClass(&SquareGraphic::SquareGraphicClass::instance());
-            database->registerObjectClass(&MarkerGraphic::MarkerGraphicClass::instance());
+            base::ignoreResult(database->registerObjectClass(&SquareGraphic::SquareGraphicClass::instance()),
+                               "setup: the checks that follow see what it did");
+            base::ignoreResult(database->registerObjectClass(&MarkerGraphic::MarkerGraphicClass::instance()),
+                               "setup: the checks that follow see what it did");
         }
         return *database;
     }
@@ -98,7 +101,7 @@ TEST_F(GraphicDatabase, ACodeIsDrawnOnceAtEachOfItsLevelsInAscendingOrderAndTheL
 TEST_F(GraphicDatabase, ALevelListedTwiceQueuesTheCollectionOnce) {
     styles().levels = {{kRoads, {4, 4}}};
     source.region(1)->add(kRoads, 100, 100, 100);
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     EXPECT_EQ(styles().geometry, (std::vector<Drawn>{{4, idIn(1, 0)}}));
 }
 
@@ -107,7 +110,7 @@ TEST_F(GraphicDatabase, AnObjectListedByTwoRegionsIsDrawnByTheFirstCollectionOnl
     source.region(1)->add(kRoads, 100, 100, 100);
     source.region(2)->add(kRoads, 500, 500, 100);
     source.region(2)->share(source.region(1)->objects()[0]);
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     EXPECT_EQ(styles().geometry,
               (std::vector<Drawn>{{2, idIn(1, 0)}, {2, idIn(2, 0)}, {6, idIn(1, 0)}, {6, idIn(2, 0)}}));
 }
@@ -117,11 +120,11 @@ TEST_F(GraphicDatabase, ARegionIsBuiltOnceAndAfterAReleaseOnlyItsMissingCollecti
     source.region(1)->add(kRoads, 100, 100, 100);
     source.region(1)->add(kParks, 300, 300, 100);
     source.region(1)->add(kRiver, 600, 600, 100);
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     EXPECT_EQ(db().getRegionState(key(1)), 3 * 256 + 1);
     EXPECT_EQ(collectionsOf(key(1)), 3);
 
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     EXPECT_EQ(collectionsOf(key(1)), 3) << "a built region makes no collection again";
 
     base::CPPosition pos = db().getMapCollections().getHeadPosition();
@@ -131,7 +134,7 @@ TEST_F(GraphicDatabase, ARegionIsBuiltOnceAndAfterAReleaseOnlyItsMissingCollecti
     EXPECT_EQ(db().releaseCollection(false, released, first), 1);
     EXPECT_EQ(db().getRegionState(key(1)), 2 * 256) << "one fewer, and the region is no longer built";
 
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     EXPECT_EQ(collectionsOf(key(1)), 3);
     EXPECT_NE(db().findCollection(key(1), releasedCode), nullptr);
     EXPECT_EQ(db().getRegionState(key(1)), 3 * 256 + 1);
@@ -140,7 +143,7 @@ TEST_F(GraphicDatabase, ARegionIsBuiltOnceAndAfterAReleaseOnlyItsMissingCollecti
 TEST_F(GraphicDatabase, TheCollectionOfTheSelectionIsNeverReleased) {
     styles().levels = {{kRoads, {1}}};
     source.region(1)->add(kRoads, 100, 100, 100);
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     CPGraphicObjectCollection* c = db().findCollection(key(1), kRoads);
     ASSERT_NE(c, nullptr);
     const base::SPDRect pick(base::SPDPoint(90, 90), base::SPDPoint(150, 150));
@@ -156,9 +159,9 @@ TEST_F(GraphicDatabase, WorkAreasAreBorrowedFromTheirPoolAndComeBack) {
     styles().levels = {{kRoads, {1}}};
     source.region(1)->add(kRoads, 100, 100, 100);
     EXPECT_EQ(db().getPoolSize(false), 0u);
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     EXPECT_EQ(db().getPoolSize(false), 1u);
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     EXPECT_EQ(db().getPoolSize(false), 1u) << "the second pass reuses the first one's work area";
     EXPECT_EQ(db().drawLabels(&view, &canvas.dc, map, 10000, 0), S_OK);
     EXPECT_EQ(db().getPoolSize(true), 1u);
@@ -185,14 +188,15 @@ TEST_F(GraphicDatabase, OverlayCodesJoinTheOverlayGroupByTheirOrderAndOnlyTheOve
     source.region(1)->add(kPosition, 100, 100, 100);
     source.region(1)->add(kRoads, 900, 900, 100);
     source.region(2)->add(kPosition, 500, 500, 100);
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     ASSERT_EQ(db().getOverlayCollections().size(), 2u);
     EXPECT_EQ(db().getOverlayCollections()[0]->getRegionKey(), key(1)) << "equal keys keep their arrival order";
     EXPECT_EQ(db().getOverlayCollections()[1]->getRegionKey(), key(2));
     EXPECT_EQ(styles().geometry, (std::vector<Drawn>{{1, idIn(1, 1)}}));
 
     styles().geometry.clear();
-    db().drawOverlay(&view, &canvas.dc, map, 10000);
+    base::ignoreResult(db().drawOverlay(&view, &canvas.dc, map, 10000),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(styles().geometry, (std::vector<Drawn>{{0, idIn(1, 0)}, {0, idIn(2, 0)}}));
     EXPECT_EQ(at(150, 150), levelColour(0));
 }
@@ -201,7 +205,7 @@ TEST_F(GraphicDatabase, ObjectNotificationsKeepCollectionsAndRegionCountsInStep)
     styles().levels = {{kRoads, {1}}, {kParks, {2}}};
     auto region = source.region(1);
     region->add(kRoads, 100, 100, 100);
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     EXPECT_EQ(db().getRegionState(key(1)), 1 * 256 + 1);
 
     // An object of a new code makes its collection and raises the region's count.
@@ -223,7 +227,7 @@ TEST_F(GraphicDatabase, AnObjectWhoseCodeChangedMovesToTheCollectionOfItsNewCode
     styles().levels = {{kRoads, {1}}, {kParks, {2}}};
     auto region = source.region(1);
     region->add(kParks, 100, 100, 100);
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     const CPSmartPtr<data::CPObject> object = region->objects()[0];
     const CPSmartPtr<data::CPObjectCollection> asCollection(region.get());
     // The object is told as modified from an old code it never had: it stays where it is.
@@ -246,15 +250,16 @@ TEST_F(GraphicDatabase, AHitTestFindsWhatLiesInsideAndAClickOnTheCalloutKeepsThe
     source.region(1)->add(kRoads, 1000, 1000, 100);
     std::vector<mapview::CPGraphicObject*> hit;
     EXPECT_EQ(db().hitTestShown(map, hit), base::E_FAIL) << "nothing gathered yet";
-    geometryPass();
+    base::ignoreResult(geometryPass(), "setup: the checks that follow see what it did");
     EXPECT_EQ(db().hitTestShown(base::SPDRect(base::SPDPoint(50, 50), base::SPDPoint(300, 300)), hit), S_OK);
     ASSERT_EQ(hit.size(), 1u);
     EXPECT_EQ(hit[0]->getObjectId(), idIn(1, 0));
 
     const base::SPDRect pick(base::SPDPoint(50, 50), base::SPDPoint(300, 300));
-    db().selectGraphic(hit[0], &pick);
+    base::ignoreResult(db().selectGraphic(hit[0], &pick), "setup: the checks that follow see what it did");
     // The overlay pass of a selection that draws no callout leaves the callout rectangle empty.
-    db().drawOverlay(&view, &canvas.dc, map, 10000);
+    base::ignoreResult(db().drawOverlay(&view, &canvas.dc, map, 10000),
+                       "setup: the checks that follow see what it did");
     EXPECT_TRUE(db().getSelectionRect().isDegenerate());
     EXPECT_EQ(db().hitTestShown(base::SPDRect(base::SPDPoint(950, 950), base::SPDPoint(1200, 1200)), hit), S_OK);
     ASSERT_EQ(hit.size(), 1u);

@@ -63,7 +63,8 @@ TEST(ScrollGeometry, GrowingUncoversTheNewBottomAndRightAndShrinkingStillCounts)
 
 struct Layer {
     Layer() : canvas(100, 80) {
-        bitmap.create(&canvas.dc, CPGPSize(100, 80));
+        base::ignoreResult(bitmap.create(&canvas.dc, CPGPSize(100, 80)),
+                           "setup: the checks that follow see what it did");
         bitmap.attachDC(&canvas.dc);
         bitmap.selectBitmap();
         bitmap.dc()->fillSolidRect(0, 0, 100, 80, kRed);
@@ -97,8 +98,8 @@ TEST(LayerBitmap, AShiftThatKeepsNothingLeavesThePictureAndAnEmptyBitmapFails) {
 TEST(Layers, ASizeChangeGivesThreeNewDirtyBitmapsAtTheNextAttach) {
     mapviewtest::Canvas canvas(50, 40);
     mapview::CPGPLayers layers;
-    layers.setSize(&canvas.dc, 50, 40);
-    layers.setDirty(false, kAllLayers);
+    base::ignoreResult(layers.setSize(&canvas.dc, 50, 40), "setup: the checks that follow see what it did");
+    base::ignoreResult(layers.setDirty(false, kAllLayers), "setup: the checks that follow see what it did");
     ASSERT_EQ(layers.begin(false), base::S_OK);
     EXPECT_EQ(layers.begin(false), base::E_FAIL) << "begun twice";
     ASSERT_EQ(layers.attach(&canvas.dc), base::S_OK);
@@ -107,8 +108,8 @@ TEST(Layers, ASizeChangeGivesThreeNewDirtyBitmapsAtTheNextAttach) {
         EXPECT_EQ(layers.getBitmap(i).width(), 50);
         EXPECT_EQ(layers.getBitmap(i).height(), 40);
     }
-    layers.selectBitmaps();
-    layers.deselectBitmaps();
+    base::ignoreResult(layers.selectBitmaps(), "setup: the checks that follow see what it did");
+    base::ignoreResult(layers.deselectBitmaps(), "setup: the checks that follow see what it did");
     EXPECT_EQ(layers.releaseDCs(), base::S_OK);
     EXPECT_EQ(layers.end(), base::S_OK);
     EXPECT_EQ(layers.end(), base::E_FAIL);
@@ -117,8 +118,8 @@ TEST(Layers, ASizeChangeGivesThreeNewDirtyBitmapsAtTheNextAttach) {
 TEST(Layers, AllLayersAreDirtyWhenAnyOneIsAndCopiesNeedABegin) {
     mapviewtest::Canvas canvas(20, 20);
     mapview::CPGPLayers layers;
-    layers.setDirty(false, kAllLayers);
-    layers.setDirty(true, 2);
+    base::ignoreResult(layers.setDirty(false, kAllLayers), "setup: the checks that follow see what it did");
+    base::ignoreResult(layers.setDirty(true, 2), "setup: the checks that follow see what it did");
     EXPECT_TRUE(layers.isDirty(kAllLayers));
     EXPECT_FALSE(layers.isDirty(1));
     EXPECT_EQ(layers.copyOut(&canvas.dc, 0, 0, 20, 20, 1), base::E_FAIL);

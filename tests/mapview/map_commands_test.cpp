@@ -72,11 +72,13 @@ protected:
     }
     /// The first view again, with the cursor free and no button held.
     void resetView() {
-        window.getView()->resize(mapview::getDisplayIC(), 800, 600);
+        base::ignoreResult(window.getView()->resize(mapview::getDisplayIC(), 800, 600),
+                           "setup: the checks that follow see what it did");
         const CPGPRect client(0, 0, 800, 600);
         SPDRect map;
         map.set(0, 120000, 160000, 0);
-        window.getView()->setView(client, map, 0.0, nullptr, &client);
+        base::ignoreResult(window.getView()->setView(client, map, 0.0, nullptr, &client),
+                           "setup: the checks that follow see what it did");
         platform::Window::clipCursor(nullptr);
         platform::setMouseButtons(0);
     }
@@ -100,7 +102,8 @@ protected:
 
     SPDPoint mapAt(int x, int y) {
         SPDPoint p;
-        window.screenPointToMap(platform::Point{x, y}, p);
+        base::ignoreResult(window.screenPointToMap(platform::Point{x, y}, p),
+                           "setup: the checks that follow see what it did");
         return p;
     }
     /// Runs the window's timers for the time given.
@@ -125,7 +128,7 @@ void expectNear(const SPDPoint& a, const SPDPoint& b, double tolerance = 1e-6) {
 class Probe : public mapview::CPCommand {
 public:
     /// The states write into the log, which goes before the base would destroy them.
-    ~Probe() override { setState(nullptr); }
+    ~Probe() override { base::ignoreResult(setState(nullptr), "setup: the checks that follow see what it did"); }
     std::intptr_t suspend() override { return 1; }
     std::intptr_t resume() override { return 1; }
     std::intptr_t activate(CPGPWnd* window) override {
@@ -167,7 +170,8 @@ TEST_F(MapCommands, TheFrameworkHandsMessagesToTheStateAndReplacesStatesAndWindo
     EXPECT_EQ(mouse(platform::WM_MBUTTONDOWN, 100, 100), 1) << "the middle button counts as the other button";
     EXPECT_EQ(mouse(mapview::kWmMouseWheel, 100, 100), 1) << "the wheel stays with the window";
 
-    probe.setState(new Probe::Heard(probe.log, "second"));
+    base::ignoreResult(probe.setState(new Probe::Heard(probe.log, "second")),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(probe.log,
               (std::vector<std::string>{"first entered", "first heard a button", "first left", "first destroyed"}))
         << "the new state is not entered by setState";
@@ -179,7 +183,7 @@ TEST_F(MapCommands, TheFrameworkHandsMessagesToTheStateAndReplacesStatesAndWindo
     EXPECT_EQ(probe.getData(), data);
 
     CPGPWnd other;
-    probe.setWindow(&other);
+    base::ignoreResult(probe.setWindow(&other), "setup: the checks that follow see what it did");
     EXPECT_EQ(window.getCommand(), nullptr) << "the window it left has no current command";
     EXPECT_EQ(probe.onDestroy(), 1);
     EXPECT_EQ(probe.getWindow(), nullptr);
@@ -275,7 +279,7 @@ TEST_F(MapCommands, AHeldButtonRepeatsTheStepAfterASecondUntilTheRelease) {
     mapview::CPCmdDistanceMeasure measure;
     measure.activate(&window);
     MoveCounter counter;
-    window.addViewListener(&counter);
+    base::ignoreResult(window.addViewListener(&counter), "setup: the checks that follow see what it did");
     const platform::Rect before{1, 2, 700, 500};
     platform::Window::clipCursor(&before);
     hover(790, 300);
@@ -301,7 +305,7 @@ TEST_F(MapCommands, AHeldButtonRepeatsTheStepAfterASecondUntilTheRelease) {
     EXPECT_EQ(counter.moves, moves);
     ASSERT_TRUE(platform::Window::cursorClip().has_value());
     EXPECT_EQ(*platform::Window::cursorClip(), before) << "the clip rectangle of before comes back";
-    window.removeViewListener(&counter);
+    base::ignoreResult(window.removeViewListener(&counter), "setup: the checks that follow see what it did");
 }
 
 TEST_F(MapCommands, APressInsideTheInnerAreaIsNotAnEdgePan) {
@@ -521,7 +525,9 @@ TEST_F(MapCommands, AClickInsideTheArmedRectangleZoomsToItButNotBelowTheFirstSca
     };
     for (const Case& c : {Case{20, true}, Case{300, false}}) {
         resetView();
-        window.setZoom(window.getZoom() / 10, true);  // ten metres to the pixel: about 1:38000 on the screen
+        base::ignoreResult(
+            window.setZoom(window.getZoom() / 10, true),
+            "setup: the checks that follow see what it did");  // ten metres to the pixel: about 1:38000 on the screen
         std::unique_ptr<mapview::CPCmdObjects> objects(mapview::createObjectsCommand());
         objects->activate(&window);
         const SPDRect fit = [&] {

@@ -88,8 +88,10 @@ protected:
         ASSERT_EQ(window.create(nullptr, CPGPRect(0, 0, 200, 100), false), base::S_OK);
         ASSERT_EQ(window.attachDocument(&doc), base::S_OK);
         const CPGPRect client(0, 0, 200, 100);
-        window.getView()->resize(mapview::getDisplayIC(), 200, 100);
-        window.getView()->setView(client, mapRect(0, 0, 2000, 1000), 0.0, nullptr, &client);
+        base::ignoreResult(window.getView()->resize(mapview::getDisplayIC(), 200, 100),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(window.getView()->setView(client, mapRect(0, 0, 2000, 1000), 0.0, nullptr, &client),
+                           "setup: the checks that follow see what it did");
     }
     static SPDRect mapRect(double l, double b, double r, double t) {
         SPDRect out;
@@ -106,7 +108,7 @@ protected:
 
 TEST_F(MapWindow, TheCommandHearsTheMouseInMapUnitsButAMoveAlwaysGoesOn) {
     Recorder command;
-    window.setCommand(&command);
+    base::ignoreResult(window.setCommand(&command), "setup: the checks that follow see what it did");
     EXPECT_EQ(send(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::makeLParam(50, 25)), 1);
     EXPECT_DOUBLE_EQ(command.last.x, 500.0);
     EXPECT_DOUBLE_EQ(command.last.y, 750.0);
@@ -131,12 +133,12 @@ TEST(MapWindowLife, AWindowDestroyedBeforeItIsDeletedLeavesItsDocument) {
 
 TEST_F(MapWindow, UserMessagesAndTheWheelStayInTheWindow) {
     Recorder command;
-    window.setCommand(&command);
+    base::ignoreResult(window.setCommand(&command), "setup: the checks that follow see what it did");
     EXPECT_EQ(send(platform::WM_USER + 5, 1, 2), 0);
     EXPECT_EQ(send(mapview::kWmMouseWheel, 0, 0), 1);
     EXPECT_EQ(send(mapview::kWmMouseWheel, platform::MK_SHIFT, 0), 0);
     EXPECT_TRUE(command.heard.empty());
-    window.releaseCommand(&command);
+    base::ignoreResult(window.releaseCommand(&command), "setup: the checks that follow see what it did");
 }
 
 TEST_F(MapWindow, TheSlidersNotificationsAndScrollsGoToTheSliderAndOthersPassOn) {
@@ -175,12 +177,12 @@ TEST_F(MapWindow, MessagesReachTheMapWindowByItsHandleAndTheActiveOneIsFound) {
 
 TEST_F(MapWindow, ARemovedListenerGoesOnceAndAnUnknownOneIsRefused) {
     mapview::CPViewListener a, b;
-    window.addViewListener(&a);
-    window.addViewListener(&b);
-    window.addViewListener(&a);
+    base::ignoreResult(window.addViewListener(&a), "setup: the checks that follow see what it did");
+    base::ignoreResult(window.addViewListener(&b), "setup: the checks that follow see what it did");
+    base::ignoreResult(window.addViewListener(&a), "setup: the checks that follow see what it did");
     EXPECT_EQ(window.removeViewListener(&a), base::S_OK);
     std::int32_t n = 0;
-    window.getViewListenerCount(&n);
+    base::ignoreResult(window.getViewListenerCount(&n), "setup: the checks that follow see what it did");
     ASSERT_EQ(n, 2);
     EXPECT_EQ(window.getViewListener(0), &b);
     EXPECT_EQ(window.getViewListener(1), &a);
@@ -191,7 +193,7 @@ TEST_F(MapWindow, ARemovedListenerGoesOnceAndAnUnknownOneIsRefused) {
 TEST(MapWindowDocument, AWindowAndItsDocumentMayGoInEitherOrder) {
     auto doc = std::make_unique<Document>();
     auto window = std::make_unique<CPGPWnd>();
-    window->attachDocument(doc.get());
+    base::ignoreResult(window->attachDocument(doc.get()), "setup: the checks that follow see what it did");
     ASSERT_EQ(window->create(nullptr, CPGPRect(0, 0, 50, 50), false), base::S_OK);
     EXPECT_EQ(doc->refreshWindows(), base::S_OK);
     EXPECT_TRUE(window->hasUpdate()) << "a window attached before it was created is refreshed too";
@@ -200,7 +202,7 @@ TEST(MapWindowDocument, AWindowAndItsDocumentMayGoInEitherOrder) {
 
     window = std::make_unique<CPGPWnd>();
     ASSERT_EQ(window->create(nullptr, CPGPRect(0, 0, 50, 50), false), base::S_OK);
-    window->attachDocument(doc.get());
+    base::ignoreResult(window->attachDocument(doc.get()), "setup: the checks that follow see what it did");
     doc.reset();
     EXPECT_EQ(window->getDocument(), nullptr);
     EXPECT_EQ(window->getCurrentScale(nullptr), 0u);
@@ -252,7 +254,8 @@ TEST_F(MapWindow, ADrawComposesTheThreeLayersAndRedrawsOnlyTheScreenLayerWhenNot
     EXPECT_EQ(doc.overlays, 2);
 
     window.setOverlaysSuspended(true);
-    window.getView()->getLayers()->setDirty(true, mapview::kMapLayer);
+    base::ignoreResult(window.getView()->getLayers()->setDirty(true, mapview::kMapLayer),
+                       "setup: the checks that follow see what it did");
     mapviewtest::Canvas suspended(200, 100);
     window.draw(&suspended.dc);
     EXPECT_EQ(doc.maps, 2);
@@ -264,7 +267,7 @@ TEST_F(MapWindow, ADrawComposesTheThreeLayersAndRedrawsOnlyTheScreenLayerWhenNot
 TEST_F(MapWindow, TheHistoryGoesBackAndForwardWithoutRecordingItsOwnSteps) {
     window.setHistoryEnabled(true, true);
     const double first = window.getZoom();
-    window.setZoom(first * 2, true);
+    base::ignoreResult(window.setZoom(first * 2, true), "setup: the checks that follow see what it did");
     const double second = window.getZoom();
     ASSERT_NE(first, second);
     EXPECT_TRUE(window.canGoBack());
@@ -277,15 +280,15 @@ TEST_F(MapWindow, TheHistoryGoesBackAndForwardWithoutRecordingItsOwnSteps) {
 }
 
 TEST_F(MapWindow, TheViewStateRecordBringsTheViewBack) {
-    window.setZoom(window.getZoom() * 3, true);
+    base::ignoreResult(window.setZoom(window.getZoom() * 3, true), "setup: the checks that follow see what it did");
     SPDRect before;
-    window.getVisibleWorldRect(before);
+    base::ignoreResult(window.getVisibleWorldRect(before), "setup: the checks that follow see what it did");
     mapview::SPViewStateRecord record;
     window.exchangeViewState(record, true);
-    window.setZoom(window.getZoom() / 7, true);
+    base::ignoreResult(window.setZoom(window.getZoom() / 7, true), "setup: the checks that follow see what it did");
     window.exchangeViewState(record, false);
     SPDRect after;
-    window.getVisibleWorldRect(after);
+    base::ignoreResult(window.getVisibleWorldRect(after), "setup: the checks that follow see what it did");
     EXPECT_NEAR(after.left, before.left, 1e-6);
     EXPECT_NEAR(after.right, before.right, 1e-6);
     EXPECT_NEAR(after.top, before.top, 1e-6);
@@ -296,10 +299,10 @@ TEST_F(MapWindow, ZoomingToARectangleStaysWithinTheScaleListOfTheDocument) {
     // The built-in list runs from 7500 to the whole view of the data.
     ASSERT_EQ(window.getMinScale(), 7500u);
     const SPDRect tiny = mapRect(1000, 500, 1001, 501);
-    window.zoomToWorldRect(tiny);
+    base::ignoreResult(window.zoomToWorldRect(tiny), "setup: the checks that follow see what it did");
     EXPECT_NEAR(window.getCurrentScale(nullptr), 7500.0, 7500 * 0.01);
     SPDRect visible;
-    window.getVisibleWorldRect(visible);
+    base::ignoreResult(window.getVisibleWorldRect(visible), "setup: the checks that follow see what it did");
     EXPECT_NEAR((visible.left + visible.right) / 2, 1000.5, 1.0) << "around the rectangle's middle";
 }
 
@@ -311,8 +314,10 @@ TEST_F(MapWindow, WhereTheThumbWasTheMapIsPaintedAgain) {
     ASSERT_EQ(window.create(nullptr, CPGPRect(0, 0, 300, 400), false), base::S_OK);
     ASSERT_EQ(window.attachDocument(&doc), base::S_OK);
     const CPGPRect client(0, 0, 300, 400);
-    window.getView()->resize(mapview::getDisplayIC(), 300, 400);
-    window.getView()->setView(client, mapRect(0, 0, 3000, 4000), 0.0, nullptr, &client);
+    base::ignoreResult(window.getView()->resize(mapview::getDisplayIC(), 300, 400),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(window.getView()->setView(client, mapRect(0, 0, 3000, 4000), 0.0, nullptr, &client),
+                       "setup: the checks that follow see what it did");
     window.showScaleSlider(true);
     mapview::CPScaleSliderCtrl* slider = window.getSlider();
     ASSERT_NE(slider, nullptr);
@@ -323,11 +328,11 @@ TEST_F(MapWindow, WhereTheThumbWasTheMapIsPaintedAgain) {
         slider->getThumbRect(CPGPRect(slider->window()->clientRect()), thumb, slider->getPos());
         return platform::Point{place.left + (thumb.left + thumb.right) / 2, place.top + (thumb.top + thumb.bottom) / 2};
     };
-    window.setScale(window.getMaxScale(), nullptr);
+    base::ignoreResult(window.setScale(window.getMaxScale(), nullptr), "setup: the checks that follow see what it did");
     const platform::Point before = thumbMiddle();
     window.validateRect();
 
-    window.setScale(window.getMinScale(), nullptr);
+    base::ignoreResult(window.setScale(window.getMinScale(), nullptr), "setup: the checks that follow see what it did");
     const platform::Point after = thumbMiddle();
     ASSERT_GT(std::abs(after.y - before.y), 100) << "the thumb moved by more than its length";
     ASSERT_TRUE(window.hasUpdate());
@@ -384,18 +389,19 @@ TEST_F(MapWindow, ARenderThatKeepsTheRectangleMovesTheWindowThereAndOnlyTheFrame
         EXPECT_EQ(world.left, 4000.0) << "the rectangle is drawn as given";
         EXPECT_EQ(world.top, 5000.0);
         SPDRect shown;
-        window.getVisibleWorldRect(shown);
+        base::ignoreResult(window.getVisibleWorldRect(shown), "setup: the checks that follow see what it did");
         EXPECT_NEAR(shown.left, 4000.0, 10.0);
         EXPECT_NEAR(shown.right, 6000.0, 10.0);
         EXPECT_EQ(inkedCorner(copy) > 0, frame) << "the attribution and the scale bar come with the frame";
     }
     // A plain render leaves the window's view alone and always names the maker.
-    window.getView()->setView(pixels, mapRect(0, 0, 2000, 1000), 0.0, nullptr, &pixels);
+    base::ignoreResult(window.getView()->setView(pixels, mapRect(0, 0, 2000, 1000), 0.0, nullptr, &pixels),
+                       "setup: the checks that follow see what it did");
     mapviewtest::Canvas copy(200, 100);
     SPDRect world = mapRect(4000, 4000, 6000, 5000);
     window.renderToDC(&copy.dc, world, pixels, false);
     SPDRect shown;
-    window.getVisibleWorldRect(shown);
+    base::ignoreResult(window.getVisibleWorldRect(shown), "setup: the checks that follow see what it did");
     EXPECT_NEAR(shown.right, 2000.0, 10.0);
     EXPECT_GT(inkedCorner(copy), 0);
     CPGPWnd::setAttributionText(u"");

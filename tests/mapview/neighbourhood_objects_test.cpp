@@ -23,7 +23,8 @@ public:
     const routing::IPRouteElementList* getElements() override { return this; }
     HRESULT getCorridorGeometry(routing::CPPolylineList& lines, routing::CPPointList& stops) override {
         auto line = std::make_unique<geometry::CPPolylineGeometry>();
-        for (const auto& p : points) line->addPoint(&p);
+        for (const auto& p : points)
+            base::ignoreResult(line->addPoint(&p), "setup: the checks that follow see what it did");
         lines.push_back(std::move(line));
         for (const auto& p : stopPoints) stops.push_back(std::make_unique<geometry::CPPointGeometry>(p));
         return S_OK;
@@ -40,7 +41,8 @@ public:
 template <class Graphic>
 std::unique_ptr<Graphic> wrap(data::CPObject* object) {
     auto graphic = std::make_unique<Graphic>();
-    graphic->attach(CPSmartPtr<data::CPObject>(object), nullptr);
+    base::ignoreResult(graphic->attach(CPSmartPtr<data::CPObject>(object), nullptr),
+                       "setup: the checks that follow see what it did");
     return graphic;
 }
 
@@ -51,22 +53,23 @@ TEST(NeighbourhoodDrawing, PointIsAFilledDiscWhileVisible) {
     Scene scene;
     CPSmartPtr<routing::CPMemPointNeighbourhoodImpl> point(new routing::CPMemPointNeighbourhoodImpl());
     auto* c = new geometry::CPCircleGeometry();
-    c->setCentre(geometry::CPPointGeometry(1000, 1000));
+    base::ignoreResult(c->setCentre(geometry::CPPointGeometry(1000, 1000)),
+                       "setup: the checks that follow see what it did");
     int r = 300;
-    c->setRadius(&r);
-    point->setCircle(c);
+    base::ignoreResult(c->setRadius(&r), "setup: the checks that follow see what it did");
+    base::ignoreResult(point->setCircle(c), "setup: the checks that follow see what it did");
     auto graphic = wrap<mapview::CPGraphicPointNeighbourhood>(point.get());
-    point->setVisible(0);
+    base::ignoreResult(point->setVisible(0), "setup: the checks that follow see what it did");
     EXPECT_EQ(graphic->drawGeometry(&scene.context()), S_OK);
-    scene.gl->endAlphaBatch();
+    base::ignoreResult(scene.gl->endAlphaBatch(), "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0) << "hidden";
-    point->setVisible(1);
+    base::ignoreResult(point->setVisible(1), "setup: the checks that follow see what it did");
     EXPECT_EQ(graphic->drawGeometry(&scene.context()), S_OK);
-    scene.gl->endAlphaBatch();
+    base::ignoreResult(scene.gl->endAlphaBatch(), "setup: the checks that follow see what it did");
     for (const auto& [x, y] : {std::pair{1000, 1000}, {1250, 1000}, {1000, 780}}) EXPECT_TRUE(tinted(scene, x, y)) << x;
     for (const auto& [x, y] : {std::pair{1350, 1000}, {1000, 1350}, {780, 780}}) EXPECT_FALSE(tinted(scene, x, y)) << x;
     EXPECT_EQ(graphic->getExtent()->left, 700);
-    point->setRadius(0);
+    base::ignoreResult(point->setRadius(0), "setup: the checks that follow see what it did");
     Scene empty;
     EXPECT_EQ(graphic->drawGeometry(&empty.context()), S_OK);
     EXPECT_EQ(empty.inked(0, 0, 200, 200), 0) << "radius 0";
@@ -76,17 +79,19 @@ TEST(NeighbourhoodDrawing, LineIsItsFilledCorridor) {
     Scene scene;
     CPSmartPtr<routing::CPMemLineNeighbourhoodImpl> line(new routing::CPMemLineNeighbourhoodImpl());
     auto* route = new geometry::CPPolylineGeometry();
-    for (const CPPOINT& p : {CPPOINT{400, 1000}, CPPOINT{1600, 1000}}) route->addPoint(&p);
+    for (const CPPOINT& p : {CPPOINT{400, 1000}, CPPOINT{1600, 1000}})
+        base::ignoreResult(route->addPoint(&p), "setup: the checks that follow see what it did");
     base::CPArray<geometry::CPGeometry*> lines, none;
     lines.add(route);
     const int width = 150, zero = 0;
     auto* corridor = new geometry::CPRouteNeighbourhoodGeometry();
-    corridor->setPartsFromArrays(&lines, &none, &width, &zero, 1);
+    base::ignoreResult(corridor->setPartsFromArrays(&lines, &none, &width, &zero, 1),
+                       "setup: the checks that follow see what it did");
     delete route;
-    line->setGeometry(corridor);
+    base::ignoreResult(line->setGeometry(corridor), "setup: the checks that follow see what it did");
     auto graphic = wrap<mapview::CPGraphicLineNeighbourhood>(line.get());
     EXPECT_EQ(graphic->drawGeometry(&scene.context()), S_OK);
-    scene.gl->endAlphaBatch();
+    base::ignoreResult(scene.gl->endAlphaBatch(), "setup: the checks that follow see what it did");
     for (const auto& [x, y] : {std::pair{1000, 1000}, {1000, 1120}, {500, 880}}) EXPECT_TRUE(tinted(scene, x, y)) << x;
     for (const auto& [x, y] : {std::pair{1000, 1200}, {1000, 780}, {100, 1000}}) EXPECT_FALSE(tinted(scene, x, y)) << x;
 }
@@ -100,12 +105,12 @@ TEST(NeighbourhoodDrawing, RouteIsABandWithStopDiscsAndLeavesTheRouteStyleAsItWa
     routing::SPRouteLink link;
     link.holder = calculator.get();
     link.link = calculator.get();
-    road->setRouteCalculator(link);
+    base::ignoreResult(road->setRouteCalculator(link), "setup: the checks that follow see what it did");
     auto graphic = wrap<mapview::CPGraphicRoadNeighbourhood>(road.get());
     EXPECT_EQ(graphic->drawGeometry(&scene.context()), S_OK);
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0) << "widths never set";
 
-    road->setWidths(100, 0, 0, 250);
+    base::ignoreResult(road->setWidths(100, 0, 0, 250), "setup: the checks that follow see what it did");
     styling::CPGLObject* object = nullptr;
     ASSERT_EQ(scene.gl->getObject(styling::kIdDefRouteLine, object), S_OK);
     auto* style = dynamic_cast<styling::CPGLLSTransparent*>(object);
@@ -125,11 +130,12 @@ TEST(NeighbourhoodDrawing, RouteIsABandWithStopDiscsAndLeavesTheRouteStyleAsItWa
 
     // A zero line width leaves only the stop discs.
     Scene discs;
-    road->setWidths(0, 0, 0, 250);
+    base::ignoreResult(road->setWidths(0, 0, 0, 250), "setup: the checks that follow see what it did");
     EXPECT_EQ(graphic->drawGeometry(&discs.context()), S_OK);
     EXPECT_FALSE(tinted(discs, 1000, 1000));
     EXPECT_TRUE(tinted(discs, 1800, 1000));
-    road->setRouteCalculator(routing::SPRouteLink());
+    base::ignoreResult(road->setRouteCalculator(routing::SPRouteLink()),
+                       "setup: the checks that follow see what it did");
 }
 
 TEST(NeighbourhoodDrawing, EmptyRoadHasAZeroExtentAndAFallbackPriority) {

@@ -68,10 +68,10 @@ public:
     }
     geometry::CPGeometry* getGeometry() override { return nullptr; }
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        min->setX(x_);
-        min->setY(y_);
-        max->setX(x_ + side_);
-        max->setY(y_ + side_);
+        base::ignoreResult(min->setX(x_), "setup: the checks that follow see what it did");
+        base::ignoreResult(min->setY(y_), "setup: the checks that follow see what it did");
+        base::ignoreResult(max->setX(x_ + side_), "setup: the checks that follow see what it did");
+        base::ignoreResult(max->setY(y_ + side_), "setup: the checks that follow see what it did");
         return S_OK;
     }
 
@@ -142,27 +142,29 @@ protected:
                             {mapview::kPickPOI, {kPOICode}},
                             {mapview::kPickDrawingName, {kNameCode}},
                             {3107, {kOtherCode}}});
-        data::getObjectCache(&objects);
+        base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
         ASSERT_EQ(objects->addCache(&source), S_OK);
         storedUnits = objects->getStoredMetresPerUnit();
         objects->setStoredMetresPerUnit(0.005);
         db = std::make_unique<mapview::CPGenericGraphicDatabase>();
         for (const ThingGraphicClass* c : {&kSettlementGraphic, &kPOIGraphic, &kNameGraphic, &kOtherGraphic})
-            db->registerObjectClass(c);
+            base::ignoreResult(db->registerObjectClass(c), "setup: the checks that follow see what it did");
         ASSERT_EQ(window.create(nullptr, CPGPRect(0, 0, 200, 200), false), S_OK);
-        window.attachDocument(db.get());
-        window.getView()->resize(mapview::getDisplayIC(), 200, 200);
+        base::ignoreResult(window.attachDocument(db.get()), "setup: the checks that follow see what it did");
+        base::ignoreResult(window.getView()->resize(mapview::getDisplayIC(), 200, 200),
+                           "setup: the checks that follow see what it did");
         const CPGPRect client(0, 0, 200, 200);
         SPDRect map;
         map.set(0, 2000, 2000, 0);
-        window.getView()->setView(client, map, 0.0, nullptr, &client);
+        base::ignoreResult(window.getView()->setView(client, map, 0.0, nullptr, &client),
+                           "setup: the checks that follow see what it did");
         previousRunner = mapview::setObjectChoiceRunner(nullptr);
     }
     void TearDown() override {
         mapview::setObjectChoiceRunner(previousRunner);
         window.destroy();
         db.reset();
-        objects->removeCache(&source);
+        base::ignoreResult(objects->removeCache(&source), "setup: the checks that follow see what it did");
         objects->setStoredMetresPerUnit(storedUnits);
         styling::releaseObjMetadataManager();
         mapview::registerGraphicObjectClasses();
@@ -179,7 +181,7 @@ protected:
     /// A left click at a map point through the pan command.
     void click(const SPDPoint& point) {
         platform::Point p;
-        window.mapPointToScreen(point, p);
+        base::ignoreResult(window.mapPointToScreen(point, p), "setup: the checks that follow see what it did");
         std::unique_ptr<mapview::CPCmdPan> pan(mapview::createPanCommand());
         pan->activate(&window);
         for (const std::uint32_t m : {platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP}) {
@@ -191,7 +193,7 @@ protected:
     }
     data::CPObject* selected() {
         CPSmartPtr<data::CPObject> out;
-        db->getSelectedObject(&out);
+        base::ignoreResult(db->getSelectedObject(&out), "setup: the checks that follow see what it did");
         return out.get();
     }
 
@@ -306,7 +308,8 @@ TEST_F(ObjectPick, TheObjectCommandPicksOnARightPressAndLetsTheWindowHaveItToo) 
     std::unique_ptr<mapview::CPCmdObjects> objects(mapview::createObjectsCommand());
     objects->activate(&window);
     platform::Point p;
-    window.mapPointToScreen(SPDPoint(1010, 1010), p);
+    base::ignoreResult(window.mapPointToScreen(SPDPoint(1010, 1010), p),
+                       "setup: the checks that follow see what it did");
     platform::noteMouseInput(window, platform::WM_RBUTTONDOWN, platform::MK_RBUTTON, platform::makeLParam(p.x, p.y));
     EXPECT_EQ(objects->onRButtonDown(platform::MK_RBUTTON, SPDPoint(1010, 1010), mapview::CPGPPoint(p)), 0);
     EXPECT_EQ(selected(), poi.get());
@@ -332,7 +335,7 @@ TEST_F(ObjectPick, PlacingAMeasuredPointOrFinishingClearsTheSelection) {
 
 TEST_F(ObjectPick, ThePickSquareIsFourteenPixelsWideAtEveryScale) {
     for (const double zoom : {0.1, 0.37, 2.0}) {
-        window.setZoom(zoom, true);
+        base::ignoreResult(window.setZoom(zoom, true), "setup: the checks that follow see what it did");
         SPDRect r;
         mapview::computePickRect(&window, mapview::kDefaultPickTolerance, SPDPoint(500, 500), &r);
         EXPECT_NEAR((r.right - r.left) * zoom, 14.0, 1e-9) << zoom;
@@ -349,9 +352,11 @@ TEST_F(ObjectPick, CandidatesAreGroupedByKindKeepingTheirOrderInsideAGroup) {
     std::vector<mapview::CPGraphicObject*> list;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         graphics.push_back(std::make_unique<ThingGraphic>(&kOtherGraphic));
-        graphics.back()->attach(CPSmartPtr<data::CPObject>(new Thing(
-                                    *kinds[i], kOtherCode, static_cast<data::IDObject_t>(i + 1), 0, 0, 1, u"", 0)),
-                                nullptr);
+        base::ignoreResult(
+            graphics.back()->attach(CPSmartPtr<data::CPObject>(new Thing(
+                                        *kinds[i], kOtherCode, static_cast<data::IDObject_t>(i + 1), 0, 0, 1, u"", 0)),
+                                    nullptr),
+            "setup: the checks that follow see what it did");
         list.push_back(graphics.back().get());
     }
     mapview::orderPickCandidates(list);

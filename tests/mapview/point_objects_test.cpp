@@ -43,8 +43,10 @@ TEST(PointOfInterest, ACollidingPointOfInterestIsLeftOutUnlessTheViewPlacesAll) 
         scene.view->setLabelMode(mode);
         CPSmartPtr<TestPOI> first(new TestPOI(kFuel, 1000, 1000, u""));
         CPSmartPtr<TestPOI> second(new TestPOI(kFuel, 1070, 1000, u""));  // 7 pixels right: the boxes overlap
-        graphicOf<CPGraphicPOIObject>(first.get())->drawLabels(&scene.context());
-        graphicOf<CPGraphicPOIObject>(second.get())->drawLabels(&scene.context());
+        base::ignoreResult(graphicOf<CPGraphicPOIObject>(first.get())->drawLabels(&scene.context()),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(graphicOf<CPGraphicPOIObject>(second.get())->drawLabels(&scene.context()),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(scene.at(1000, 1000), kSymbolBlue);
         EXPECT_EQ(scene.at(1100, 1000) == kSymbolBlue, mode != 0) << mode;
     }
@@ -67,7 +69,8 @@ TEST(PointOfInterest, MetadataShowStateAndPassDecideWhetherItIsDrawn) {
         Scene scene(c.catalogue, c.showState);
         scene.present(kFuel, 0, kBlueSymbol, c.priority);
         CPSmartPtr<TestPOI> poi(new TestPOI(kFuel, 1000, 1000, u"x"));
-        graphicOf<CPGraphicPOIObject>(poi.get())->drawLabels(&scene.context());
+        base::ignoreResult(graphicOf<CPGraphicPOIObject>(poi.get())->drawLabels(&scene.context()),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(scene.at(1000, 1000) == kSymbolBlue, c.drawn) << c.showState << " " << c.priority;
     }
 }
@@ -81,10 +84,11 @@ TEST(PointOfInterest, AVariantCodeFallsBackToThePresentationsOfItsBaseCode) {
     EXPECT_TRUE(graphic->isVisible(nullptr, variant, 10000, &scene.cache));
     base::CPArray<std::int32_t> priorities;
     std::int32_t count = 0;
-    graphic->getLabelPriorities(nullptr, 10000, &priorities, &count, &scene.cache, variant);
+    base::ignoreResult(graphic->getLabelPriorities(nullptr, 10000, &priorities, &count, &scene.cache, variant),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(count, 1);
     EXPECT_EQ(priorities[0], 4);
-    graphic->drawLabels(&scene.context(4));
+    base::ignoreResult(graphic->drawLabels(&scene.context(4)), "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(1000, 1000), kSymbolBlue);
     EXPECT_FALSE(graphic->isVisible(nullptr, 0x8000 | 101, 10000, &scene.cache));
 }
@@ -111,9 +115,11 @@ TEST(PointOfInterest, AThresholdLeavesItOutAboveItsScale) {
         EXPECT_EQ(graphic->isVisible(nullptr, kFuel, c.scale, &scene.cache), c.shown) << c.scale;
         base::CPArray<std::int32_t> priorities;
         std::int32_t count = 0;
-        graphic->getLabelPriorities(nullptr, c.scale, &priorities, &count, &scene.cache, kFuel);
+        base::ignoreResult(graphic->getLabelPriorities(nullptr, c.scale, &priorities, &count, &scene.cache, kFuel),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(count > 0, c.shown) << c.scale;
-        graphic->drawLabels(&scene.context(0, c.scale));
+        base::ignoreResult(graphic->drawLabels(&scene.context(0, c.scale)),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(scene.at(1000, 1000) == kSymbolBlue, c.shown) << c.scale;
         EXPECT_EQ(scene.inked(0, 0, 200, 200) > 0, c.shown) << "no name either at " << c.scale;
     }

@@ -27,14 +27,15 @@ TEST(Road, DrawsItsLineInThePassOfTheFirstLayerThatHasIt) {
     scene.present(kStreet, 3, kBlueLine, 2);
     auto road = mainStreet();
     auto graphic = graphicOf<CPGraphicFCRoadObject>(road.get());
-    graphic->drawGeometry(&scene.context(2));
+    base::ignoreResult(graphic->drawGeometry(&scene.context(2)), "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(600, 1000), tableColour(kBlueId));
-    graphic->drawGeometry(&scene.context(1));
+    base::ignoreResult(graphic->drawGeometry(&scene.context(1)), "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(600, 1000), tableColour(kRedId));
     EXPECT_EQ(scene.at(600, 1100), kWhite);
     base::CPArray<std::int32_t> priorities;
     std::int32_t count = 0;
-    graphic->getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kStreet);
+    base::ignoreResult(graphic->getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kStreet),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(count, 2);
     EXPECT_EQ(priorities[0], 1);
     EXPECT_EQ(priorities[1], 2);
@@ -46,8 +47,8 @@ TEST(Road, WithoutItsFirstPresentationNothingIsDrawn) {
     scene.present(kStreet, 1, kFont);
     auto road = mainStreet();
     auto graphic = graphicOf<CPGraphicFCRoadObject>(road.get());
-    graphic->drawGeometry(&scene.context());
-    graphic->drawLabels(&scene.context());
+    base::ignoreResult(graphic->drawGeometry(&scene.context()), "setup: the checks that follow see what it did");
+    base::ignoreResult(graphic->drawLabels(&scene.context()), "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
     EXPECT_FALSE(graphic->isVisible(nullptr, kStreet, 10000, &scene.cache));
 }
@@ -58,7 +59,8 @@ TEST(Road, ARoadUnderOnePixelIsNotDrawn) {
     std::vector<TestRoad::Element> one(1);
     one[0] = {0, 1, u"", {}, 0, {}};
     CPSmartPtr<TestRoad> tiny(new TestRoad(kStreet, {{1000, 1000}, {1005, 1003}}, one));
-    graphicOf<CPGraphicFCRoadObject>(tiny.get())->drawGeometry(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(tiny.get())->drawGeometry(&scene.context()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
 }
 
@@ -67,12 +69,14 @@ TEST(Road, LaysItsNameAlongTheLineOnce) {
     scene.present(kStreet, 0, kRedLine);
     scene.present(kStreet, 1, kFont);
     auto road = mainStreet();
-    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context()),
+                       "setup: the checks that follow see what it did");
     const int ink = scene.inked(0, 0, 200, 200);
     EXPECT_GT(ink, 20);
     EXPECT_EQ(scene.inked(0, 0, 200, 80) + scene.inked(0, 120, 200, 200), 0) << "the text follows the line";
     // The same road again: its name is refused where the first lies.
-    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), ink);
 }
 
@@ -88,30 +92,36 @@ TEST(Road, APlainRoadLaysTheTextOfItsRoadNameAlongTheLine) {
     scene.present(kStreet, 0, kRedLine);
     scene.present(kStreet, 1, kFont);
     CPSmartPtr<PlainStreet> road(new PlainStreet(7, {{100, 1000}, {1000, 1000}, {1900, 1000}}));
-    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0) << "a road without a name has no label";
 
     road->name = CPSmartPtr<data::CPObject>(new roadtest::SketchName(8, u"Długa", false));
-    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context()),
+                       "setup: the checks that follow see what it did");
     const int ink = scene.inked(0, 0, 200, 200);
     EXPECT_GT(ink, 20);
     EXPECT_EQ(scene.inked(0, 0, 200, 80) + scene.inked(0, 120, 200, 200), 0) << "the text follows the line";
-    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), ink) << "a second copy is refused where the first lies";
 
     Scene later({kStreet});
     later.present(kStreet, 0, kRedLine);
     later.present(kStreet, 1, kFont, 5);
-    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&later.context(0));
+    base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&later.context(0)),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(later.inked(0, 0, 200, 200), 0) << "names belong to the pass of their presentation";
-    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&later.context(5));
+    base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&later.context(5)),
+                       "setup: the checks that follow see what it did");
     EXPECT_GT(later.inked(0, 0, 200, 200), 20);
 
     Scene unsigned_({kStreet});
     unsigned_.present(kStreet, 0, kRedLine);
     unsigned_.present(kStreet, 1, kFont);
     road->attributes |= 0x20;
-    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&unsigned_.context());
+    base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&unsigned_.context()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(unsigned_.inked(0, 0, 200, 200), 0) << "a road whose name is not signed has no label";
 }
 
@@ -122,7 +132,8 @@ TEST(Road, ANameLongerThanTheRoadIsLeftOut) {
     std::vector<TestRoad::Element> one(1);
     one[0] = {0, 1, u"Aleja Niepodległości i Solidarności", {}, 0, {}};
     CPSmartPtr<TestRoad> shortRoad(new TestRoad(kStreet, {{900, 1000}, {1100, 1000}}, one));
-    graphicOf<CPGraphicFCRoadObject>(shortRoad.get())->drawLabels(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(shortRoad.get())->drawLabels(&scene.context()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
 }
 
@@ -145,7 +156,8 @@ TEST(Road, DrawsOneShieldForARunOfOneNumber) {
     elements[0] = {0, 1, u"", {u"7"}, 0, {}};
     elements[1] = {1, 2, u"", {u"7"}, 0, {}};
     CPSmartPtr<TestRoad> road(new TestRoad(kStreet, {{100, 1000}, {1000, 1000}, {1900, 1000}}, elements));
-    graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context()),
+                       "setup: the checks that follow see what it did");
     // The shield sits at the middle of the first element's visible piece.
     EXPECT_EQ(scene.around(550, 1000, 3, kSymbolBlue), 49);
     EXPECT_EQ(scene.canvas.count(0, 0, 200, 200, kSymbolBlue), 100);
@@ -160,7 +172,8 @@ TEST(Road, HouseNumbersAppearAtLargeScalesOnly) {
         std::vector<TestRoad::Element> one(1);
         one[0] = {0, 1, u"", {}, 0, {{CPPOINT{1000, 1500}, u"12"}}};
         CPSmartPtr<TestRoad> road(new TestRoad(kStreet, {{100, 1000}, {1900, 1000}}, one));
-        graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context(7, scale));
+        base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context(7, scale)),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(scene.inked(80, 30, 120, 70) > 0, scale == 2500) << scale;
     }
 }
@@ -175,13 +188,15 @@ TEST(Road, SelectionOutlinesThePickedElementAndClearsTheRectangleWhenNoneIsThere
     auto graphic = graphicOf<CPGraphicFCRoadObject>(road.get());
     base::SPDRect callout;
     callout.set(1, 2, 3, 4);
-    graphic->drawSelection(10000, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {},
-                           base::SPDPoint(1500, 500), &callout);
+    base::ignoreResult(graphic->drawSelection(10000, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {},
+                                              base::SPDPoint(1500, 500), &callout),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(callout, base::SPDRect());
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
 
-    graphic->drawSelection(10000, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {},
-                           base::SPDPoint(1000, 1500), &callout);
+    base::ignoreResult(graphic->drawSelection(10000, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {},
+                                              base::SPDPoint(1000, 1500), &callout),
+                       "setup: the checks that follow see what it did");
     EXPECT_NE(scene.at(1000, 1200), kWhite) << "the second element is outlined";
     EXPECT_EQ(scene.at(500, 1000), kWhite) << "the first is not";
     int mode = 0, element = -1, label = -1;

@@ -30,9 +30,9 @@ void addRoadStyles(Scene& scene) {
     for (const auto& [id, width] : {std::pair{kWide, 800}, {kNarrow, 400}, {kNone, 0}}) {
         auto* s = new styling::CPGLLSStroke(scene.gl.get(), id, u"road", u"", kRedId);
         s->setWidth(width);
-        domain->cache().addObject(s);
+        base::ignoreResult(domain->cache().addObject(s), "setup: the checks that follow see what it did");
     }
-    scene.gl->addDomain(domain);
+    base::ignoreResult(scene.gl->addDomain(domain), "setup: the checks that follow see what it did");
 }
 
 TEST(RouteLine, TakesTheWidthOfTheRoadItFollowsAndNeverLessThanThreeMillimetres) {
@@ -61,8 +61,10 @@ base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> stopsAt(std::ve
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc(
         new routing::CPMemoryRouteCalculatorImplementation());
     for (std::size_t i = 0; i < points.size(); ++i)
-        calc->getStopList().insertStop(static_cast<int>(i),
-                                       routing::CPStop(nullptr, points[i], 0.0, routing::kRouteTypeStraightLine));
+        base::ignoreResult(
+            calc->getStopList().insertStop(static_cast<int>(i),
+                                           routing::CPStop(nullptr, points[i], 0.0, routing::kRouteTypeStraightLine)),
+            "setup: the checks that follow see what it did");
     return calc;
 }
 
@@ -74,7 +76,8 @@ void useSymbolFolder(Scene& scene) {
 
 std::int32_t endFlagVariant(Scene& scene) {
     styling::CPGLObject* object = nullptr;
-    scene.gl->getObject(styling::kIdDefFlagEnd, object);
+    base::ignoreResult(scene.gl->getObject(styling::kIdDefFlagEnd, object),
+                       "setup: the checks that follow see what it did");
     auto* flag = dynamic_cast<styling::CPGLSymbolFlag*>(object);
     return flag ? flag->getVariant() : -1;
 }
@@ -104,7 +107,7 @@ TEST(RouteFlags, EveryStopHasItsNumberedFlagAboveItAndACrowdedEndFlagIsMirrored)
         click.set(505.0 + gap, 560, 515.0 + gap, 550);
         EXPECT_TRUE(route->hitTest(click));
         base::SPDPoint anchor;
-        route->getAnchorPoint(click, &anchor);
+        base::ignoreResult(route->getAnchorPoint(click, &anchor), "setup: the checks that follow see what it did");
         EXPECT_EQ(anchor.x, 500.0 + gap);
         base::SPDRect away;
         away.set(1800, 1900, 1900, 1800);
@@ -143,7 +146,7 @@ TEST(RouteFlags, WithoutDrawnFlagsAClickFindsTheStopWhereItsFlagWouldStand) {
         EXPECT_TRUE(route->hitTest(click));
         EXPECT_FALSE(route->hitTest(away));
         base::SPDPoint anchor;
-        route->getAnchorPoint(click, &anchor);
+        base::ignoreResult(route->getAnchorPoint(click, &anchor), "setup: the checks that follow see what it did");
         EXPECT_EQ(anchor.x, 1500.0);
     }
     // On the PC the flag is measured in a map window, and there is none here.
@@ -156,11 +159,13 @@ TEST(RouteFlags, OnThePcAStopsFlagIsMeasuredInTheMapWindowStandingOnTheStop) {
     styling::getGL()->setSymbolFolder(folder.c_str());
     mapview::CPGPWnd window;
     ASSERT_EQ(window.create(nullptr, mapview::CPGPRect(0, 0, 200, 200), false), base::S_OK);
-    window.getView()->resize(mapview::getDisplayIC(), 200, 200);
+    base::ignoreResult(window.getView()->resize(mapview::getDisplayIC(), 200, 200),
+                       "setup: the checks that follow see what it did");
     const mapview::CPGPRect client(0, 0, 200, 200);
     base::SPDRect map;
     map.set(0, 2000, 2000, 0);  // 10 map units a pixel
-    window.getView()->setView(client, map, 0.0, nullptr, &client);
+    base::ignoreResult(window.getView()->setView(client, map, 0.0, nullptr, &client),
+                       "setup: the checks that follow see what it did");
     const routing::CPStop stop(nullptr, base::SPDPoint(1000, 1000), 0.0, routing::kRouteTypeStraightLine);
     base::SPDRect flag;
     ASSERT_EQ(stop.getMarkerExtent(&flag), base::S_OK);

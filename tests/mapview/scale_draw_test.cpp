@@ -43,9 +43,11 @@ TEST(ScaleBar, TooNarrowOrTooLargeAScaleGivesNoSegments) {
     Canvas canvas(8, 8);
     CPGPScaleDraw bar(gl.get());
     CPGPSize size;
-    bar.drawBar(size, &canvas.dc, 100000, CPGPRect(0, 0, 150, 100), 0, {}, true);
+    base::ignoreResult(bar.drawBar(size, &canvas.dc, 100000, CPGPRect(0, 0, 150, 100), 0, {}, true),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(size.cx, 2);
-    bar.drawBar(size, &canvas.dc, 99, CPGPRect(0, 0, 1000, 100), 0, {}, true);
+    base::ignoreResult(bar.drawBar(size, &canvas.dc, 99, CPGPRect(0, 0, 1000, 100), 0, {}, true),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(size, CPGPSize(0, 0));
     // The size query takes its limits in hundredths of a millimetre.
     EXPECT_EQ(bar.getSize(&canvas.dc, 100000, CPGPSize(4000, 1000), size), 0);
@@ -59,8 +61,9 @@ TEST(ScaleBar, DrawsAlternateSegmentsWithTicksAndNumbers) {
     Canvas canvas(420, 80, mapviewtest::kGreen);
     CPGPScaleDraw bar(gl.get());
     CPGPSize size;
-    bar.drawBar(size, &canvas.dc, 100000, CPGPRect(0, 0, 420, 80), 0, platform::stockBrush(platform::LTGRAY_BRUSH),
-                false);
+    base::ignoreResult(bar.drawBar(size, &canvas.dc, 100000, CPGPRect(0, 0, 420, 80), 0,
+                                   platform::stockBrush(platform::LTGRAY_BRUSH), false),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(size.cx, 402);
     // Segments span y 0 to 15 (1.5 height units): white, black, white, black.
     EXPECT_EQ(canvas.at(50, 7), mapviewtest::kWhite);
@@ -104,8 +107,9 @@ TEST(ScaleBar, DrawnAtAPointItLetsTheMapThroughUnlessTheBrushFillsIt) {
     {
         Canvas canvas(300, 120, mapviewtest::kGreen);
         CPGPScaleDraw bar(gl.get());
-        bar.drawAt(&canvas.dc, 100000, CPGPPoint(10, 20), CPGPSize(250, 80), 1,
-                   platform::stockBrush(platform::LTGRAY_BRUSH));
+        base::ignoreResult(bar.drawAt(&canvas.dc, 100000, CPGPPoint(10, 20), CPGPSize(250, 80), 1,
+                                      platform::stockBrush(platform::LTGRAY_BRUSH)),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(canvas.at(10 + 50, 20 + 20), platform::rgb(192, 192, 192));
         EXPECT_EQ(canvas.at(10 + 201, 20 + 57), platform::rgb(192, 192, 192));  // the bitmap's last pixel
         EXPECT_EQ(canvas.at(10 + 202, 20 + 20), mapviewtest::kGreen);           // beyond it

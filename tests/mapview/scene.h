@@ -84,13 +84,15 @@ public:
         map.set(0, 2000, 2000, 0);
         // Texts are drawn only inside the clip rectangle: the whole window here.
         const mapview::CPGPRect window(0, 0, 200, 200);
-        view->resize(&canvas.dc, 200, 200);
-        view->setView(window, map, 0, nullptr, &window);
+        base::ignoreResult(view->resize(&canvas.dc, 200, 200), "setup: the checks that follow see what it did");
+        base::ignoreResult(view->setView(window, map, 0, nullptr, &window),
+                           "setup: the checks that follow see what it did");
         profile = CPSmartPtr<styling::CPProfile>(new styling::CPProfile());
         profile->setID(225);
         type = CPSmartPtr<styling::CPObjectTypePresentation>(
             new styling::CPObjectTypePresentation(profile.get(), kSceneType, CPSmartPtr<styling::CPPresentation>()));
-        profile->addObjectTypePresentation(kSceneType, type);
+        base::ignoreResult(profile->addObjectTypePresentation(kSceneType, type),
+                           "setup: the checks that follow see what it did");
         cache.setProfile(profile);
         database = std::make_unique<ProfileOnlyDatabase>(profile);
     }
@@ -99,19 +101,23 @@ public:
     void present(std::uint16_t code, std::uint16_t attribute, std::int32_t glId, std::int32_t priority = 0) {
         auto& entry = codes[code];
         if (!entry) {
-            styling::CPFeatureCodePresentation::create(entry);
+            base::ignoreResult(styling::CPFeatureCodePresentation::create(entry),
+                               "setup: the checks that follow see what it did");
             entry->setID(code);
-            type->addFeatureCodePresentation(code, entry);
+            base::ignoreResult(type->addFeatureCodePresentation(code, entry),
+                               "setup: the checks that follow see what it did");
         }
         auto p = ordinary(glId, priority);
         if (attribute == 0) {
             entry->setPresentation(p);
         } else {
             CPSmartPtr<styling::CPAttributeTypePresentation> a;
-            styling::CPAttributeTypePresentation::create(a);
+            base::ignoreResult(styling::CPAttributeTypePresentation::create(a),
+                               "setup: the checks that follow see what it did");
             a->setID(attribute);
             a->setPresentation(p);
-            entry->addAttributePresentation(&attribute, a);
+            base::ignoreResult(entry->addAttributePresentation(&attribute, a),
+                               "setup: the checks that follow see what it did");
         }
         cache.invalidate();
     }
@@ -153,7 +159,8 @@ public:
 private:
     static CPSmartPtr<styling::CPPresentation> ordinary(std::int32_t glId, std::int32_t priority) {
         CPSmartPtr<styling::CPPresentation> p;
-        styling::CPOrdinaryPresentation::create(nullptr, &glId, p);
+        base::ignoreResult(styling::CPOrdinaryPresentation::create(nullptr, &glId, p),
+                           "setup: the checks that follow see what it did");
         static_cast<styling::CPOrdinaryPresentation*>(p.get())->setPriority(priority);
         return p;
     }
@@ -164,26 +171,29 @@ private:
             auto* s = new styling::CPGLLSStroke(gl.get(), id, u"s", u"", colour);
             s->setWidth(width);
             s->setPenStyle(0);
-            domain->cache().addObject(s);
+            base::ignoreResult(domain->cache().addObject(s), "setup: the checks that follow see what it did");
         };
         stroke(kRedLine, 132, kRedId);
         stroke(kBlueLine, 53, kBlueId);
-        domain->cache().addObject(new styling::CPGLPattern(gl.get(), kGreenArea, u"a", u"", kGreenId));
+        base::ignoreResult(
+            domain->cache().addObject(new styling::CPGLPattern(gl.get(), kGreenArea, u"a", u"", kGreenId)),
+            "setup: the checks that follow see what it did");
         auto* symbol = new styling::CPGLSymbol(gl.get(), kBlueSymbol, u"poi", u"", styling::kColorNone);
         auto picture = platform::Bitmap::make(10, 10);
         picture->fill(platform::rgb(0, 0, 255));
-        symbol->setBitmap(picture, &canvas.dc, true, platform::kKeyMagenta);
+        base::ignoreResult(symbol->setBitmap(picture, &canvas.dc, true, platform::kKeyMagenta),
+                           "setup: the checks that follow see what it did");
         symbol->setPosition(styling::GL_POS_CENTER);
-        domain->cache().addObject(symbol);
+        base::ignoreResult(domain->cache().addObject(symbol), "setup: the checks that follow see what it did");
         auto* font = new styling::CPGLFont(gl.get(), kFont, u"f", u"", styling::kColorBlack);
         font->getLogFont()->lfFaceName = u"Liberation Sans";
         font->setHeightA(250);
-        domain->cache().addObject(font);
+        base::ignoreResult(domain->cache().addObject(font), "setup: the checks that follow see what it did");
         auto* red = new styling::CPGLFont(gl.get(), kRedFont, u"r", u"", kRedId);
         red->getLogFont()->lfFaceName = u"Liberation Sans";
         red->setHeightA(250);
-        domain->cache().addObject(red);
-        gl->addDomain(domain);
+        base::ignoreResult(domain->cache().addObject(red), "setup: the checks that follow see what it did");
+        base::ignoreResult(gl->addDomain(domain), "setup: the checks that follow see what it did");
     }
 
     static void fillCatalogue(const std::vector<std::uint16_t>& featureCodes, int showState) {
@@ -195,9 +205,9 @@ private:
             auto* entry = new CPFeatureCodeMetadata();
             entry->setFeatureCode(code);
             entry->setShowState(showState);
-            type->addFeatureCode(entry, nullptr);
+            base::ignoreResult(type->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");
         }
-        catalogue->addObjectType(kSceneType, type);
+        base::ignoreResult(catalogue->addObjectType(kSceneType, type), "setup: the checks that follow see what it did");
         catalogue->mapFeatureCodesOf(*type);
     }
 };
@@ -233,8 +243,8 @@ public:
         return point.getBounds(min, max);
     }
     HRESULT getPosition(CPPOINT* out) override {
-        point.getX(&out->x);
-        point.getY(&out->y);
+        base::ignoreResult(point.getX(&out->x), "setup: the checks that follow see what it did");
+        base::ignoreResult(point.getY(&out->y), "setup: the checks that follow see what it did");
         return S_OK;
     }
     geometry::CPPointGeometry* getPointGeometry() override { return &point; }
@@ -337,8 +347,9 @@ class TestDrawingCircle : public Standing<features::CPDrawingCircle> {
 public:
     TestDrawingCircle(std::uint16_t code, int x, int y, int r) {
         featureCode = code;
-        circle.setCentre(geometry::CPPointGeometry(x, y));
-        circle.setRadius(&r);
+        base::ignoreResult(circle.setCentre(geometry::CPPointGeometry(x, y)),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(circle.setRadius(&r), "setup: the checks that follow see what it did");
     }
     geometry::CPCircleGeometry circle;
 
@@ -408,7 +419,8 @@ public:
 template <class G>
 std::unique_ptr<G> graphicOf(data::CPObject* object, mapview::CPGraphicDatabase* owner = nullptr) {
     auto graphic = std::make_unique<G>();
-    graphic->attach(CPSmartPtr<data::CPObject>(object), owner);
+    base::ignoreResult(graphic->attach(CPSmartPtr<data::CPObject>(object), owner),
+                       "setup: the checks that follow see what it did");
     return graphic;
 }
 
@@ -416,7 +428,7 @@ std::unique_ptr<G> graphicOf(data::CPObject* object, mapview::CPGraphicDatabase*
 template <class G>
 std::unique_ptr<G> sampleOf(mapview::CPGraphicDatabase* owner) {
     auto graphic = std::make_unique<G>();
-    graphic->setOwner(owner);
+    base::ignoreResult(graphic->setOwner(owner), "setup: the checks that follow see what it did");
     return graphic;
 }
 

@@ -28,8 +28,8 @@ public:
         return point.getBounds(min, max);
     }
     HRESULT getPosition(CPPOINT* out) override {
-        point.getX(&out->x);
-        point.getY(&out->y);
+        base::ignoreResult(point.getX(&out->x), "setup: the checks that follow see what it did");
+        base::ignoreResult(point.getY(&out->y), "setup: the checks that follow see what it did");
         return S_OK;
     }
     geometry::CPPointGeometry* getPointGeometry() override { return &point; }
@@ -64,8 +64,9 @@ TEST(Selection, APointOfInterestNotShownOnTheMapGetsACalloutInstead) {
     poi->description = u"Stacja paliw";
     auto graphic = graphicOf<mapview::CPGraphicPOIObject>(poi.get(), scene.database.get());
     base::SPDRect callout;
-    graphic->drawSelection(0, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {}, base::SPDPoint(),
-                           &callout);
+    base::ignoreResult(graphic->drawSelection(0, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {},
+                                              base::SPDPoint(), &callout),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.canvas.count(0, 0, 200, 200, kSymbolBlue), 0) << "no symbol of its own";
     EXPECT_GT(scene.inked(0, 0, 200, 200), 50);
     EXPECT_TRUE(filled(callout));
@@ -78,11 +79,12 @@ TEST(Selection, ACrossroadIsNeverOnTheMapButShowsWhenSelected) {
     auto graphic = graphicOf<mapview::CPGraphicCrossroadObject>(junction.get(), scene.database.get());
     EXPECT_FALSE(graphic->isVisible(nullptr, kJunction, 10000, &scene.cache));
     EXPECT_FALSE(graphic->hasLabels(nullptr, kJunction, 10000, &scene.cache));
-    graphic->drawLabels(&scene.context());
+    base::ignoreResult(graphic->drawLabels(&scene.context()), "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
     base::SPDRect callout;
-    graphic->drawSelection(0, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {}, base::SPDPoint(1500, 1500),
-                           &callout);
+    base::ignoreResult(graphic->drawSelection(0, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {},
+                                              base::SPDPoint(1500, 1500), &callout),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(500, 500), kSymbolBlue);
     EXPECT_GT(scene.inked(130, 20, 200, 70), 20) << "the callout at the anchor";
     EXPECT_TRUE(filled(callout));
@@ -94,13 +96,15 @@ TEST(LegendSample, APointSampleDrawsItsSymbolAtTheMiddleOnlyWithoutAnObject) {
     base::SPDRect box;
     box.set(0, 400, 400, 0);
     auto sample = sampleOf<mapview::CPGraphicPOIObject>(scene.database.get());
-    sample->drawSample(scene.view.get(), &scene.canvas.dc, box, kFuel, 0);
+    base::ignoreResult(sample->drawSample(scene.view.get(), &scene.canvas.dc, box, kFuel, 0),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(200, 200), kSymbolBlue);
     Scene other({kFuel});
     other.present(kFuel, 0, kBlueSymbol);
     CPSmartPtr<TestPOI> poi(new TestPOI(kFuel, 1000, 1000, u""));
-    graphicOf<mapview::CPGraphicPOIObject>(poi.get(), other.database.get())
-        ->drawSample(other.view.get(), &other.canvas.dc, box, kFuel, 0);
+    base::ignoreResult(graphicOf<mapview::CPGraphicPOIObject>(poi.get(), other.database.get())
+                           ->drawSample(other.view.get(), &other.canvas.dc, box, kFuel, 0),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(other.inked(0, 0, 200, 200), 0);
 }
 
@@ -111,8 +115,9 @@ TEST(LegendSample, ALineSampleOnAPrinterIsTwiceAsLong) {
         scene.canvas.dc.setPrinting(printing);
         base::SPDRect box;
         box.set(200, 1200, 800, 800);  // 60 pixels wide
-        sampleOf<mapview::CPGraphicDrawingLineObject>(scene.database.get())
-            ->drawSample(scene.view.get(), &scene.canvas.dc, box, 12400, 0);
+        base::ignoreResult(sampleOf<mapview::CPGraphicDrawingLineObject>(scene.database.get())
+                               ->drawSample(scene.view.get(), &scene.canvas.dc, box, 12400, 0),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(scene.at(500, 1000), tableColour(kRedId));
         EXPECT_EQ(scene.at(1100, 1000) == tableColour(kRedId), printing);
     }
@@ -126,15 +131,17 @@ TEST(LegendSample, ASettlementSampleShowsItsSymbolAtScaleZeroElseItsArea) {
     base::SPDRect box;
     box.set(200, 1800, 1800, 200);
     auto sample = sampleOf<mapview::CPGraphicSettlementObject>(scene.database.get());
-    sample->drawSample(scene.view.get(), &scene.canvas.dc, box, 8500, 0);
+    base::ignoreResult(sample->drawSample(scene.view.get(), &scene.canvas.dc, box, 8500, 0),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(1000, 1000), kSymbolBlue);
     EXPECT_EQ(scene.canvas.count(0, 0, 200, 200, tableColour(kGreenId)), 0);
     Scene later({8500});
     later.present(8500, 0, kGreenArea);
     later.present(8500, 2, kBlueSymbol);
     later.present(8500, 3, kGreenArea);
-    sampleOf<mapview::CPGraphicSettlementObject>(later.database.get())
-        ->drawSample(later.view.get(), &later.canvas.dc, box, 8500, 10000);
+    base::ignoreResult(sampleOf<mapview::CPGraphicSettlementObject>(later.database.get())
+                           ->drawSample(later.view.get(), &later.canvas.dc, box, 8500, 10000),
+                       "setup: the checks that follow see what it did");
     EXPECT_GT(later.canvas.count(0, 0, 200, 200, tableColour(kGreenId)), 100);
     EXPECT_EQ(later.at(1000, 1000), kSymbolBlue);
 }

@@ -24,8 +24,8 @@ public:
         featureCode = kVillage;
         points.push_back(points.front());
         outline.setPoints(static_cast<std::uint32_t>(points.size()), points.data(), 1);
-        point.setX(at.x);
-        point.setY(at.y);
+        base::ignoreResult(point.setX(at.x), "setup: the checks that follow see what it did");
+        base::ignoreResult(point.setY(at.y), "setup: the checks that follow see what it did");
     }
     std::u16string name;
     std::uint8_t flags;
@@ -85,7 +85,8 @@ TEST(Settlement, TheNameFontFollowsTheSizeClass) {
         scene.present(kVillage, 1, kFont);
         if (c.classFont) scene.present(kVillage, 8, kRedFont);
         auto settlement = village(c.sizeClass);
-        graphicOf<CPGraphicSettlementObject>(settlement.get())->drawLabels(&scene.context());
+        base::ignoreResult(graphicOf<CPGraphicSettlementObject>(settlement.get())->drawLabels(&scene.context()),
+                           "setup: the checks that follow see what it did");
         const int red = scene.canvas.count(0, 0, 200, 200, tableColour(kRedId));
         const int black = scene.canvas.count(0, 0, 200, 200, kBlack);
         EXPECT_EQ(red > 0, c.red) << c.sizeClass << c.classFont;
@@ -100,10 +101,12 @@ TEST(Settlement, ASymbolWithoutANameShowsNothing) {
     scene.present(kVillage, 1, kFont);
     scene.present(kVillage, 2, kBlueSymbol);
     auto unnamed = village(1, u"");
-    graphicOf<CPGraphicSettlementObject>(unnamed.get())->drawLabels(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicSettlementObject>(unnamed.get())->drawLabels(&scene.context()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
     auto named = village(1);
-    graphicOf<CPGraphicSettlementObject>(named.get())->drawLabels(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicSettlementObject>(named.get())->drawLabels(&scene.context()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(1000, 1000), platform::rgb(0, 0, 255));
 }
 
@@ -115,7 +118,7 @@ TEST(Settlement, DrawsItsOutlineAndAreaUnlessHidden) {
         scene.present(kVillage, 4, kBlueLine);
         auto settlement = village(2, u"Wieś", hidden);
         auto graphic = graphicOf<CPGraphicSettlementObject>(settlement.get());
-        graphic->drawGeometry(&scene.context());
+        base::ignoreResult(graphic->drawGeometry(&scene.context()), "setup: the checks that follow see what it did");
         EXPECT_EQ(scene.at(1000, 1000) == tableColour(kGreenId), !hidden);
         EXPECT_EQ(scene.at(390, 1000) == tableColour(kBlueId), !hidden);
         EXPECT_TRUE(graphic->hitTest(base::SPDRect({350.0, 900.0}, {450.0, 1100.0}))) << "hidden or not";
@@ -130,7 +133,8 @@ TEST(Settlement, ABoundaryOutsideTheViewDrawsNoAreaEither) {
     // The area covers the whole view, its boundary lies outside it.
     CPSmartPtr<TestSettlement> around(
         new TestSettlement(u"Duże", 1, {{-1000, -1000}, {-1000, 3000}, {3000, 3000}, {3000, -1000}}, {1000, 1000}));
-    graphicOf<CPGraphicSettlementObject>(around.get())->drawGeometry(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicSettlementObject>(around.get())->drawGeometry(&scene.context()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
 }
 
@@ -141,9 +145,11 @@ TEST(Settlement, WithoutPresentationZeroOnlyTheLabelPrioritiesAreReported) {
     CPGraphicSettlementObject sample;
     base::CPArray<std::int32_t> priorities;
     std::int32_t count = 0;
-    sample.getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kVillage);
+    base::ignoreResult(sample.getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kVillage),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(count, 0);
-    sample.getLabelPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kVillage);
+    base::ignoreResult(sample.getLabelPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kVillage),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(count, 1);
     EXPECT_EQ(priorities[0], 6);
 }

@@ -74,7 +74,7 @@ TEST(AdminUnit, FillsItsAreaOverItsBordersInOnePass) {
     scene.present(kCommune, 4, kRedLine);
     auto unit = square();
     auto graphic = graphicOf<CPGraphicAdminUnitObject>(unit.get());
-    graphic->drawGeometry(&scene.context());
+    base::ignoreResult(graphic->drawGeometry(&scene.context()), "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.at(1000, 1000), tableColour(kGreenId));
     // The fill covers the inner half of the border line; its outer half stays red.
     EXPECT_EQ(scene.at(380, 1000), tableColour(kRedId));
@@ -92,11 +92,12 @@ TEST(AdminUnit, ANotDrawnUnitDrawsNothingAnywhere) {
     auto unit = square(1);
     unit->description = u"Gmina Bursztynów";
     auto graphic = graphicOf<CPGraphicAdminUnitObject>(unit.get());
-    graphic->drawGeometry(&scene.context());
-    graphic->drawLabels(&scene.context());
+    base::ignoreResult(graphic->drawGeometry(&scene.context()), "setup: the checks that follow see what it did");
+    base::ignoreResult(graphic->drawLabels(&scene.context()), "setup: the checks that follow see what it did");
     base::SPDRect callout;
-    graphic->drawSelection(0, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {}, {1000.0, 1000.0},
-                           &callout);
+    base::ignoreResult(graphic->drawSelection(0, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {},
+                                              {1000.0, 1000.0}, &callout),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
 }
 
@@ -106,7 +107,8 @@ TEST(AdminUnit, TheNameGoesToTheMiddleOfTheWholeUnit) {
     scene.present(kCommune, 1, kFont);
     // Most of the unit lies right of the view: its middle is at x 2000, the view's edge.
     CPSmartPtr<TestUnit> unit(new TestUnit(kCommune, {{1000, 400}, {1000, 1600}, {3000, 1600}, {3000, 400}}, u"Gmina"));
-    graphicOf<CPGraphicAdminUnitObject>(unit.get())->drawLabels(&scene.context());
+    base::ignoreResult(graphicOf<CPGraphicAdminUnitObject>(unit.get())->drawLabels(&scene.context()),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 150, 200), 0);
     const int nearMiddle = scene.inked(150, 85, 200, 115);
     EXPECT_EQ(nearMiddle, scene.inked(0, 0, 200, 200));
@@ -122,23 +124,26 @@ TEST(AdminUnit, PrioritiesAndVisibilityFollowItsPresentations) {
     CPGraphicAdminUnitObject sample;
     base::CPArray<std::int32_t> priorities;
     std::int32_t count = 0;
-    sample.getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kCommune);
+    base::ignoreResult(sample.getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kCommune),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(count, 2);
     EXPECT_EQ(priorities[0], 2);
     EXPECT_EQ(priorities[1], 3);
     count = 0;
-    sample.getLabelPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kCommune);
+    base::ignoreResult(sample.getLabelPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kCommune),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(count, 1);
     EXPECT_EQ(priorities[0], 5);
     count = 0;
-    sample.getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kCommune + 1);
+    base::ignoreResult(sample.getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kCommune + 1),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(sample.isGeometryVisible(nullptr, kCommune, 10000, &scene.cache));
     EXPECT_FALSE(sample.isGeometryVisible(nullptr, kCommune + 1, 10000, &scene.cache));
     base::SPDPoint anchor;
     base::SPDRect rect;
     rect.set(0, 10, 20, 0);
-    sample.getAnchorPoint(rect, &anchor);
+    base::ignoreResult(sample.getAnchorPoint(rect, &anchor), "setup: the checks that follow see what it did");
     EXPECT_EQ(anchor, base::SPDPoint(10.0, 5.0));
 }
 

@@ -63,11 +63,11 @@ TEST(TextDrawer, AQueuedTextIsDrawnOnlyOnce) {
     NoObject object;
     CPTextDrawer drawer(scene.view.get(), &scene.canvas.dc, nullptr);  // its own registry
     OneText text(drawer, object, scene.context(), {1000, 1000});
-    drawer.prepareText(&text);
-    drawer.drawQueued();
+    base::ignoreResult(drawer.prepareText(&text), "setup: the checks that follow see what it did");
+    base::ignoreResult(drawer.drawQueued(), "setup: the checks that follow see what it did");
     EXPECT_GT(scene.inked(0, 0, 200, 200), 20);
     scene.canvas.bitmap->fill(kWhite);
-    drawer.drawQueued();
+    base::ignoreResult(drawer.drawQueued(), "setup: the checks that follow see what it did");
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
     drawer.clear();
     EXPECT_EQ(drawer.getQueuedCount(), 0u);

@@ -26,11 +26,12 @@ SPDRect mapRect(double left, double bottom, double right, double top) {
 struct UnitView {
     UnitView() : gl(mapviewtest::freshLibrary()), view(gl.get()) {
         const CPGPRect window(0, 0, 100, 100);
-        view.setView(window, mapRect(0, 0, 100, 100), 0.0, nullptr, &window);
+        base::ignoreResult(view.setView(window, mapRect(0, 0, 100, 100), 0.0, nullptr, &window),
+                           "setup: the checks that follow see what it did");
     }
     platform::Point pixel(double x, double y) const {
         platform::Point p;
-        view.mapToScreen(SPDPoint(x, y), p);
+        base::ignoreResult(view.mapToScreen(SPDPoint(x, y), p), "setup: the checks that follow see what it did");
         return p;
     }
     std::unique_ptr<styling::CPGL> gl;
@@ -49,7 +50,8 @@ TEST(ViewState, MapPointsGoToPixelsTruncatedAndOneFurtherDownBelowZero) {
     EXPECT_EQ(u.pixel(10, 100).y, 0);
     EXPECT_EQ(u.pixel(10, 25).y, 75);
     SPDPoint back;
-    u.view.screenToMap(platform::Point{30, 80}, back);
+    base::ignoreResult(u.view.screenToMap(platform::Point{30, 80}, back),
+                       "setup: the checks that follow see what it did");
     EXPECT_DOUBLE_EQ(back.x, 30.0);
     EXPECT_DOUBLE_EQ(back.y, 20.0);
 }
@@ -67,7 +69,8 @@ TEST(ViewState, ConversionsOfArraysRefuseNullPointers) {
 TEST(ViewState, AMapTwiceAsWideAsHighFillsASquareWindowByItsWidthFromTheTop) {
     UnitView u;
     const CPGPRect window(0, 0, 200, 200);
-    u.view.setView(window, mapRect(0, 0, 1000, 500), 0.0, nullptr, &window);
+    base::ignoreResult(u.view.setView(window, mapRect(0, 0, 1000, 500), 0.0, nullptr, &window),
+                       "setup: the checks that follow see what it did");
     EXPECT_DOUBLE_EQ(u.view.getScale(), 0.2);
     EXPECT_EQ(u.pixel(0, 500).y, 0);
     EXPECT_EQ(u.pixel(1000, 0).x, 200);
@@ -78,27 +81,33 @@ TEST(ViewState, RotationsBelowTheThresholdAreNoRotation) {
     UnitView u;
     const CPGPRect window(0, 0, 100, 100);
     const SPDPoint centre(50, 50);
-    u.view.setView(window, mapRect(0, 0, 100, 100), 1e-11, &centre, &window);
+    base::ignoreResult(u.view.setView(window, mapRect(0, 0, 100, 100), 1e-11, &centre, &window),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(u.view.getTransform().forwardMatrix()[1], 0.0);
-    u.view.setView(window, mapRect(0, 0, 100, 100), 1e-9, &centre, &window);
+    base::ignoreResult(u.view.setView(window, mapRect(0, 0, 100, 100), 1e-9, &centre, &window),
+                       "setup: the checks that follow see what it did");
     EXPECT_NE(u.view.getTransform().forwardMatrix()[1], 0.0);
 }
 
 TEST(ViewState, SetScaleKeepsTheTopLeftPointAndSetScaleAtTheGivenCentre) {
     UnitView u;
     SPDPoint topLeft;
-    u.view.screenToMap(platform::Point{0, 0}, topLeft);
-    u.view.setScale(4.0);
+    base::ignoreResult(u.view.screenToMap(platform::Point{0, 0}, topLeft),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(u.view.setScale(4.0), "setup: the checks that follow see what it did");
     SPDPoint after;
-    u.view.screenToMap(platform::Point{0, 0}, after);
+    base::ignoreResult(u.view.screenToMap(platform::Point{0, 0}, after),
+                       "setup: the checks that follow see what it did");
     EXPECT_DOUBLE_EQ(after.x, topLeft.x);
     EXPECT_DOUBLE_EQ(after.y, topLeft.y);
 
     SPDRect window;
     window.set(0, 0, 100, 100);
-    u.view.setScaleAt(0.5, SPDPoint(300, 700), window);
+    base::ignoreResult(u.view.setScaleAt(0.5, SPDPoint(300, 700), window),
+                       "setup: the checks that follow see what it did");
     SPDPoint middle;
-    u.view.screenToMap(platform::Point{50, 50}, middle);
+    base::ignoreResult(u.view.screenToMap(platform::Point{50, 50}, middle),
+                       "setup: the checks that follow see what it did");
     EXPECT_DOUBLE_EQ(middle.x, 300.0);
     EXPECT_DOUBLE_EQ(middle.y, 700.0);
     EXPECT_NEAR(u.view.getVisibleRect().right - u.view.getVisibleRect().left, 200.0, 1e-9);
@@ -108,8 +117,10 @@ TEST(ViewState, APassStartClearsItsCountsButNotTheTotals) {
     UnitView u;
     mapviewtest::Canvas canvas(100, 100);
     const base::CPPOINT line[3] = {{10, 10}, {50, 10}, {90, 10}};
-    u.view.drawPolyline(&canvas.dc, mapview::kDefaultLineStyleId, line, 3, 0, 0, 0);
-    u.view.drawPolyline(&canvas.dc, mapview::kDefaultLineStyleId, line, 3, 0, 0, 0);
+    base::ignoreResult(u.view.drawPolyline(&canvas.dc, mapview::kDefaultLineStyleId, line, 3, 0, 0, 0),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(u.view.drawPolyline(&canvas.dc, mapview::kDefaultLineStyleId, line, 3, 0, 0, 0),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(u.view.getStatistics().passLines, 2u);
     EXPECT_EQ(u.view.getStatistics().passLineHistogram[3], 2u);
     u.view.beginDrawPass();
@@ -125,8 +136,8 @@ TEST(ViewState, ALineIsDrawnWhereItsPointsFallAndNotWhileLinesAreSwitchedOff) {
     style->setWidth(100);  // 1 mm
     style->setPenStyle(0);
     auto* domain = new styling::CPGLDomain(u.gl.get(), 1, u"test");
-    domain->cache().addObject(style);
-    u.gl->addDomain(domain);
+    base::ignoreResult(domain->cache().addObject(style), "setup: the checks that follow see what it did");
+    base::ignoreResult(u.gl->addDomain(domain), "setup: the checks that follow see what it did");
 
     const base::CPPOINT line[2] = {{10, 30}, {90, 30}};
     u.view.setDrawLines(false);
@@ -159,7 +170,8 @@ TEST(ViewState, ATextIsRefusedWhereOneWasPlacedAndLeftOutOfAViewWithoutClip) {
     // The same view set without a clip rectangle draws no text at all.
     mapviewtest::Canvas empty(100, 100);
     const CPGPRect window(0, 0, 100, 100);
-    u.view.setView(window, mapRect(0, 0, 100, 100), 0.0, nullptr, nullptr);
+    base::ignoreResult(u.view.setView(window, mapRect(0, 0, 100, 100), 0.0, nullptr, nullptr),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(u.view.drawText(&empty.dc, mapview::kDefaultFontId, 238, at, 0, nullptr, false, false, nullptr, u"%s",
                               u"Rynek"),
               base::S_OK);

@@ -23,23 +23,30 @@ class AvoidedPlaces : public ::testing::Test {
 protected:
     void SetUp() override {
         data::CPObjectCache* manager = nullptr;
-        data::getObjectCache(&manager);
+        base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
         ASSERT_EQ(data::initRWCache(), base::S_OK);
         ASSERT_EQ(data::getRWCache(&cache), base::S_OK);
         routing::registerAvoidedPlaceClasses();
-        cache->registerImplementationClass(&routing::CPRWAvoidedPlaceImpl::CPRWAvoidedPlaceImplClass::instance());
-        cache->registerImplementationClass(
-            &features::CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance());
+        base::ignoreResult(
+            cache->registerImplementationClass(&routing::CPRWAvoidedPlaceImpl::CPRWAvoidedPlaceImplClass::instance()),
+            "setup: the checks that follow see what it did");
+        base::ignoreResult(cache->registerImplementationClass(
+                               &features::CPRWRegularPOIImplementation::CPRWRegularPOIImplementationClass::instance()),
+                           "setup: the checks that follow see what it did");
         file = graphtest::programPath(folder / "user.poi");
         backup = graphtest::programPath(folder / "user.poi.bak");
         ASSERT_EQ(cache->open(file.c_str(), backup.c_str(), 0), base::S_OK);
     }
-    void TearDown() override { data::destroyObjectCache(); }
+    void TearDown() override {
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
+    }
 
     CPSmartPtr<CPObject> add(std::uint16_t classId, std::uint16_t code, data::IDLinkGlobal_t link) {
         CPSmartPtr<CPObject> object;
         EXPECT_EQ(cache->createObject(classId, &object, code, nullptr), base::S_OK);
-        if (classId == routing::kClassRWAvoidedPlaceImpl) static_cast<CPAvoidedPlace*>(object.get())->setLink(link);
+        if (classId == routing::kClassRWAvoidedPlaceImpl)
+            base::ignoreResult(static_cast<CPAvoidedPlace*>(object.get())->setLink(link),
+                               "setup: the checks that follow see what it did");
         EXPECT_EQ(cache->addObject(object), base::S_OK);
         return object;
     }
@@ -55,11 +62,11 @@ TEST_F(AvoidedPlaces, OnlyAvoidedPlacesOfTheirOwnCodeAreAvoided) {
     add(routing::kClassRWAvoidedPlaceImpl, routing::kFeatureCodeAvoidedPlace, 0x03000011u);
     add(370, routing::kFeatureCodeAvoidedPlace, 0);  // a user point that carries the code
     routetest::Knowledge knowledge;
-    knowledge.reloadAvoidedLinks();
+    base::ignoreResult(knowledge.reloadAvoidedLinks(), "setup: the checks that follow see what it did");
     EXPECT_EQ(knowledge.getAvoidedLinks(), (std::vector<data::IDLinkGlobal_t>{0x03000011u, 0x03000022u}));
     EXPECT_TRUE(knowledge.isAvoidedLink(0x03000022u));
     // A second reload repeats the ids and changes no answer.
-    knowledge.reloadAvoidedLinks();
+    base::ignoreResult(knowledge.reloadAvoidedLinks(), "setup: the checks that follow see what it did");
     EXPECT_EQ(knowledge.getAvoidedLinks().size(), 4u);
     EXPECT_FALSE(knowledge.isAvoidedLink(0x03000012u));
 }
@@ -69,12 +76,14 @@ TEST_F(AvoidedPlaces, TheyAreSavedAndLoadedWithTheUserData) {
     data::IDObject_t id = 0;
     place->getId(&id);
     ASSERT_EQ(cache->saveWithBackup(), base::S_OK);
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
     ASSERT_EQ(data::initRWCache(), base::S_OK);
     ASSERT_EQ(data::getRWCache(&cache), base::S_OK);
-    cache->registerImplementationClass(&routing::CPRWAvoidedPlaceImpl::CPRWAvoidedPlaceImplClass::instance());
+    base::ignoreResult(
+        cache->registerImplementationClass(&routing::CPRWAvoidedPlaceImpl::CPRWAvoidedPlaceImplClass::instance()),
+        "setup: the checks that follow see what it did");
     ASSERT_EQ(cache->open(file.c_str(), backup.c_str(), 0), base::S_OK);
     CPSmartPtr<CPObject> back;
     ASSERT_EQ(manager->getObject(&id, &back), base::S_OK);
@@ -82,7 +91,8 @@ TEST_F(AvoidedPlaces, TheyAreSavedAndLoadedWithTheUserData) {
     EXPECT_EQ(back->getFeatureCode(), routing::kFeatureCodeAvoidedPlace);
     ASSERT_TRUE(back->getClass()->isKindOf(&CPAvoidedPlace::CPAvoidedPlaceClass::instance()));
     data::IDLinkGlobal_t link = 0;
-    static_cast<CPAvoidedPlace*>(back.get())->getLink(&link);
+    base::ignoreResult(static_cast<CPAvoidedPlace*>(back.get())->getLink(&link),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(link, 0x05000123u);
 }
 

@@ -92,22 +92,22 @@ TEST(CalcOptions, OnlyRouteTypeZeroOpensMinorPathsAndClosesMotorways) {
 
 TEST(CalcOptions, CostParametersResetOneAtATime) {
     Knowledge options;
-    options.setCostParameters({1, 2, 3, 4});
+    base::ignoreResult(options.setCostParameters({1, 2, 3, 4}), "setup: the checks that follow see what it did");
     routing::SPCostParameters c;
     const struct {
         int which;
         routing::SPCostParameters expected;
     } cases[] = {{0, {1, 2, 3, 4}}, {1, {1, 8, 3, 4}}, {2, {10, 8, 3, 4}}, {3, {10, 8, 4, 4}}, {9, {10, 8, 4, 4}}};
     for (const auto& k : cases) {
-        options.resetCostParameter(k.which);
-        options.getCostParameters(&c);
+        base::ignoreResult(options.resetCostParameter(k.which), "setup: the checks that follow see what it did");
+        base::ignoreResult(options.getCostParameters(&c), "setup: the checks that follow see what it did");
         EXPECT_EQ(c.fuelConsumptionCity, k.expected.fuelConsumptionCity) << k.which;
         EXPECT_EQ(c.fuelConsumptionOutCity, k.expected.fuelConsumptionOutCity) << k.which;
         EXPECT_EQ(c.fuelPrice, k.expected.fuelPrice) << k.which;
         EXPECT_EQ(c.tollRoadPrice, k.expected.tollRoadPrice) << k.which;
     }
-    options.resetCostParameters(0);
-    options.getCostParameters(&c);
+    base::ignoreResult(options.resetCostParameters(0), "setup: the checks that follow see what it did");
+    base::ignoreResult(options.getCostParameters(&c), "setup: the checks that follow see what it did");
     EXPECT_EQ(c.tollRoadPrice, 12.0f);
     EXPECT_EQ(options.getUpdateOnChange(), 1);
 }
@@ -115,9 +115,9 @@ TEST(CalcOptions, CostParametersResetOneAtATime) {
 TEST(CalcOptions, OptionsTravelThroughTheArchiveInTheirStoredOrder) {
     routing::CPInCalcOptions options;
     options.resetDefaults();
-    options.setClassSpeed(3, 91.5);
-    options.setClassFlag(7, 1);
-    options.setCostParameters({10, 8, 4, 12});
+    base::ignoreResult(options.setClassSpeed(3, 91.5), "setup: the checks that follow see what it did");
+    base::ignoreResult(options.setClassFlag(7, 1), "setup: the checks that follow see what it did");
+    base::ignoreResult(options.setCostParameters({10, 8, 4, 12}), "setup: the checks that follow see what it did");
     Stored stored;
     ASSERT_EQ(options.serialize(stored.archive), base::S_OK);
     stored.finish();
@@ -130,11 +130,11 @@ TEST(CalcOptions, OptionsTravelThroughTheArchiveInTheirStoredOrder) {
     Loaded in(stored.bytes);
     ASSERT_EQ(back.serialize(in.archive), base::S_OK);
     double speed = 0;
-    back.getClassSpeed(3, &speed);
+    base::ignoreResult(back.getClassSpeed(3, &speed), "setup: the checks that follow see what it did");
     EXPECT_EQ(speed, 91.5);
     EXPECT_EQ(back.getClassFlag(7), 1);
     routing::SPCostParameters costs;
-    back.getCostParameters(&costs);
+    base::ignoreResult(back.getCostParameters(&costs), "setup: the checks that follow see what it did");
     EXPECT_EQ(costs.fuelConsumptionCity, 10.0f);
     EXPECT_EQ(costs.tollRoadPrice, 12.0f);
 }
@@ -196,14 +196,14 @@ TEST(GraphKnowledge, LinkSetsAreLookedUpSorted) {
 TEST(GraphKnowledge, ChangingAClassInvalidatesTheRoute) {
     Knowledge k;
     k.getRunState().routeValid = 1;
-    k.changeClassSpeed(4, 60.0);
+    base::ignoreResult(k.changeClassSpeed(4, 60.0), "setup: the checks that follow see what it did");
     EXPECT_EQ(k.getRunState().routeValid, 0);
     EXPECT_EQ(k.changes, 1);
     double speed = 0;
-    k.getOptions().getClassSpeed(4, &speed);
+    base::ignoreResult(k.getOptions().getClassSpeed(4, &speed), "setup: the checks that follow see what it did");
     EXPECT_EQ(speed, 60.0);
     k.getRunState().routeValid = 1;
-    k.changeClassFlag(7, 1);
+    base::ignoreResult(k.changeClassFlag(7, 1), "setup: the checks that follow see what it did");
     EXPECT_EQ(k.getEffectiveClassFlag(7), 1);
     EXPECT_EQ(k.getOptionClassFlag(7), 1);
     EXPECT_EQ(k.getRunState().routeValid, 0);
@@ -217,14 +217,14 @@ protected:
         routing::CPRouteCalculatorAppConfig settings;
         EXPECT_EQ(settings.openUserKey(loader, settings.getRouteKeyPath().c_str()), base::S_OK);
         ASSERT_EQ(loader.writeDWord(value, name), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     void writeText(const char16_t* name, const char16_t* value) {
         kernel::CPSettingsLoader loader;
         routing::CPRouteCalculatorAppConfig settings;
         EXPECT_EQ(settings.openUserKey(loader, settings.getRouteKeyPath().c_str()), base::S_OK);
         ASSERT_EQ(loader.writeString(value, name), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
 
     testsupport::TempFolder folder;

@@ -214,7 +214,7 @@ TEST(GpsData, SharedFixFailsWithoutTheClass) {
     base::CPSmartPtr<data::CPObject> fix;
     EXPECT_EQ(routing::getGPSData(&fix), base::E_FAIL);
     EXPECT_FALSE(fix);
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
 }
 
 // ---------------------------------------------------------------- real receivers

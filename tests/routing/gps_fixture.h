@@ -32,10 +32,11 @@ public:
 class Element : public routing::IPRouteElement {
 public:
     explicit Element(std::vector<geometry::CPPOINT> points, float metresPerUnit = 1.0f) {
-        for (const auto& p : points) line.addPoint(&p);
+        for (const auto& p : points)
+            base::ignoreResult(line.addPoint(&p), "setup: the checks that follow see what it did");
         point = points.size() == 1;
         double length = 0;
-        line.getLength(&length);
+        base::ignoreResult(line.getLength(&length), "setup: the checks that follow see what it did");
         units = static_cast<float>(length);
         metres = units * metresPerUnit;
     }
@@ -61,7 +62,8 @@ public:
     base::HRESULT getCorridorGeometry(routing::CPPolylineList& lines, routing::CPPointList& stopPoints) override {
         if (valid && !routeLine.empty()) {
             auto line = std::make_unique<geometry::CPPolylineGeometry>();
-            for (const auto& p : routeLine) line->addPoint(&p);
+            for (const auto& p : routeLine)
+                base::ignoreResult(line->addPoint(&p), "setup: the checks that follow see what it did");
             lines.push_back(std::move(line));
         }
         for (const auto& s : stops) stopPoints.push_back(std::make_unique<geometry::CPPointGeometry>(s));
@@ -81,7 +83,8 @@ public:
     const routing::IPRouteElement* getAt(int index) const override { return &elements[index]; }
 
     void changed() {
-        for (auto* s : std::vector(subscribers)) s->routeChanged(nullptr);
+        for (auto* s : std::vector(subscribers))
+            base::ignoreResult(s->routeChanged(nullptr), "setup: the checks that follow see what it did");
     }
 
     bool valid = true;
@@ -110,7 +113,7 @@ protected:
     void SetUp() override {
         platform::setClock(&clock);
         clock.advance(1000);
-        data::getObjectCache(&objects);
+        base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
         objects->setStoredMetresPerUnit(1.0);
         ASSERT_EQ(objects->addCache(new GridCache()), base::S_OK);
         ASSERT_EQ(routing::registerGPSDataClasses(), base::S_OK);
@@ -122,7 +125,7 @@ protected:
         routing::setRouteLinkHook(nullptr);
         g_route = nullptr;
         routeHolder = nullptr;
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         platform::setClock(nullptr);
     }
 

@@ -26,7 +26,8 @@ TEST(GpsMapMatch, StandingHeadingIsTakenOnlyNearTheLastOne) {
     CPGPSMM_HeadingAndSpeed matcher;
     for (const auto& step : steps) {
         matcher.setHeading(step.heading);
-        matcher.setRadius(0);  // copies the heading out
+        base::ignoreResult(matcher.setRadius(0),
+                           "setup: the checks that follow see what it did");  // copies the heading out
         EXPECT_EQ(matcher.getHeading(), step.stored) << step.heading;
     }
 }
@@ -62,7 +63,7 @@ protected:
     }
     SPDPoint match(CPGPSMM_HeadingAndSpeed& matcher, SPDPoint p, double radius) {
         matcher.update(p, 50, 900, 7, 7);
-        matcher.setRadius(radius);
+        base::ignoreResult(matcher.setRadius(radius), "setup: the checks that follow see what it did");
         return matcher.getPosition(false);
     }
 };
@@ -137,7 +138,7 @@ TEST(GpsCarData, PositionLabelAndSecondText) {
     ASSERT_EQ(car.getLabel(buffer, 400), base::S_OK);
     EXPECT_EQ(std::u16string(buffer).size(), 255u);
     EXPECT_EQ(buffer[254], u'z');
-    car.getLabel(buffer, 4);
+    base::ignoreResult(car.getLabel(buffer, 4), "setup: the checks that follow see what it did");
     EXPECT_EQ(std::u16string(buffer), u"aaa");
     car.setSecondText(u"Bus 12");
     car.getSecondText(buffer, 4);

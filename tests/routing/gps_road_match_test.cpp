@@ -51,7 +51,7 @@ protected:
     static void TearDownTestSuite() { delete folder_; }
 
     void SetUp() override {
-        data::getObjectCache(&objects);
+        base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
         ASSERT_EQ(data::CPKVDFCache::registerDataFile(
                       platform::paths().fromHost(*folder_ / "maps" / "bursztynow.kvdf").c_str(), 0),
                   base::S_OK);
@@ -91,7 +91,7 @@ protected:
     void TearDown() override {
         roads.clear();
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
     }
 

@@ -197,7 +197,9 @@ public:
                            attrs, manager::kLinkRoutable);
             const std::uint32_t region = static_cast<std::uint32_t>(i / 500 + 1);
             const std::uint32_t slot = static_cast<std::uint32_t>(i % 500 + 1);
-            translation.add(manager::kFamilyRoadElement, roadId(i), (region << 17) | (slot << 8) | kVolume);
+            base::ignoreResult(
+                translation.add(manager::kFamilyRoadElement, roadId(i), (region << 17) | (slot << 8) | kVolume),
+                "setup: the checks that follow see what it did");
         }
         for (std::size_t n = 0; n < model.nodes.size(); ++n) {
             std::vector<base::CPId> ids;

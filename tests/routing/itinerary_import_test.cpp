@@ -28,10 +28,12 @@ protected:
     // The data set's grid: 2.5 m to a map unit.
     void SetUp() override {
         data::CPObjectCache* cache = nullptr;
-        data::getObjectCache(&cache);
+        base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
         cache->setStoredMetresPerUnit(kMetresPerUnit);
     }
-    void TearDown() override { data::destroyObjectCache(); }
+    void TearDown() override {
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
+    }
     static constexpr double kMetresPerUnit = 2.5;
 
     /// Imports the text (8-bit, code page 1250) from a file; `length` -1 for the whole file.
@@ -135,7 +137,7 @@ TEST_F(Itinerary, ErrorsNameTheirLineAndColumn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        stops.clearStops();
+        base::ignoreResult(stops.clearStops(), "setup: the checks that follow see what it did");
         errors = base::CPString();
         EXPECT_EQ(import(std::string("{STOP1} 5 6 {Z} {Zet} 0 {}\r\n") + c.line + "\r\n"), base::E_FAIL);
         EXPECT_EQ(errorText(), c.error);

@@ -33,19 +33,21 @@ double lineDistance(const std::vector<CPPOINT>& line, double x, double y) {
 
 CPCircleGeometry* circle(int x, int y, int r) {
     auto* c = new CPCircleGeometry();
-    c->setCentre(CPPointGeometry(x, y));
-    c->setRadius(&r);
+    base::ignoreResult(c->setCentre(CPPointGeometry(x, y)), "setup: the checks that follow see what it did");
+    base::ignoreResult(c->setRadius(&r), "setup: the checks that follow see what it did");
     return c;
 }
 
 geometry::CPRouteNeighbourhoodGeometry* corridor(const std::vector<CPPOINT>& points, int width) {
     auto* line = new geometry::CPPolylineGeometry();
-    for (const auto& p : points) line->addPoint(&p);
+    for (const auto& p : points)
+        base::ignoreResult(line->addPoint(&p), "setup: the checks that follow see what it did");
     base::CPArray<geometry::CPGeometry*> lines, none;
     lines.add(line);
     const int zero = 0;
     auto* g = new geometry::CPRouteNeighbourhoodGeometry();
-    g->setPartsFromArrays(&lines, &none, &width, &zero, 1);
+    base::ignoreResult(g->setPartsFromArrays(&lines, &none, &width, &zero, 1),
+                       "setup: the checks that follow see what it did");
     delete line;
     return g;
 }
@@ -65,7 +67,7 @@ TEST_F(Neighbourhoods, PointHoldsWhatLiesWithinItsRadius) {
     CPPointGeometry probe(130, 140);
     EXPECT_EQ(point.contains(&probe, &d), 0);  // no circle yet
     EXPECT_EQ(d, routing::kNoDistance);
-    point.setCircle(circle(100, 100, 50));
+    base::ignoreResult(point.setCircle(circle(100, 100, 50)), "setup: the checks that follow see what it did");
     for (int x = 40; x <= 160; x += 15) {
         for (int y = 40; y <= 160; y += 15) {
             const CPPointGeometry p(x, y);
@@ -74,16 +76,16 @@ TEST_F(Neighbourhoods, PointHoldsWhatLiesWithinItsRadius) {
             EXPECT_NEAR(point.distanceTo(&p), expected, 1e-9);
         }
     }
-    point.setRadius(0);
+    base::ignoreResult(point.setRadius(0), "setup: the checks that follow see what it did");
     EXPECT_EQ(point.contains(&probe, nullptr), 0);
     EXPECT_EQ(point.setRadius(-5), base::E_FAIL);
-    point.setRadius(20);
-    point.shrink(50);
+    base::ignoreResult(point.setRadius(20), "setup: the checks that follow see what it did");
+    base::ignoreResult(point.shrink(50), "setup: the checks that follow see what it did");
     EXPECT_EQ(point.getRadius(), 0);
-    point.grow(30);
+    base::ignoreResult(point.grow(30), "setup: the checks that follow see what it did");
     EXPECT_EQ(point.getRadius(), 30);
     base::SPDRect* rect = nullptr;
-    point.getBoundingRect(&rect);
+    base::ignoreResult(point.getBoundingRect(&rect), "setup: the checks that follow see what it did");
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->left, 70);
     EXPECT_EQ(rect->top, 130);
@@ -95,23 +97,23 @@ TEST_F(Neighbourhoods, PointClipKeepsThePartInsideTheDisc) {
     geometry::CPPolygonGeometry out;
     CPPointGeometry p(0, 0);
     EXPECT_EQ(point.clip(&p, &out), base::E_FAIL);
-    point.setCircle(circle(0, 0, 100));
+    base::ignoreResult(point.setCircle(circle(0, 0, 100)), "setup: the checks that follow see what it did");
     // A square far away: nothing added.
     geometry::CPPolygonGeometry far;
     geometry::CPPolylineGeometry ring;
     for (CPPOINT q : {CPPOINT{500, 500}, CPPOINT{600, 500}, CPPOINT{600, 600}, CPPOINT{500, 600}, CPPOINT{500, 500}})
-        ring.addPoint(&q);
-    far.addOutlinePart(&ring);
+        base::ignoreResult(ring.addPoint(&q), "setup: the checks that follow see what it did");
+    base::ignoreResult(far.addOutlinePart(&ring), "setup: the checks that follow see what it did");
     EXPECT_EQ(point.clip(&far, &out), base::S_FALSE);
     int rings = 0;
-    out.getRingCount(&rings);
+    base::ignoreResult(out.getRingCount(&rings), "setup: the checks that follow see what it did");
     EXPECT_EQ(rings, 0);
     // A square round the centre: the disc's part, within the radius.
     geometry::CPPolygonGeometry near;
     geometry::CPPolylineGeometry square;
     for (CPPOINT q : {CPPOINT{0, 0}, CPPOINT{200, 0}, CPPOINT{200, 200}, CPPOINT{0, 200}, CPPOINT{0, 0}})
-        square.addPoint(&q);
-    near.addOutlinePart(&square);
+        base::ignoreResult(square.addPoint(&q), "setup: the checks that follow see what it did");
+    base::ignoreResult(near.addOutlinePart(&square), "setup: the checks that follow see what it did");
     ASSERT_EQ(point.clip(&near, &out), base::S_OK);
     CPPointGeometry min, max;
     ASSERT_EQ(out.getBounds(&min, &max), base::S_OK);
@@ -125,7 +127,7 @@ TEST_F(Neighbourhoods, PointClipKeepsThePartInsideTheDisc) {
 TEST_F(Neighbourhoods, LineHoldsWhatLiesWithinItsWidth) {
     const std::vector<CPPOINT> path{{0, 0}, {1000, 0}, {1000, 1000}, {2000, 1500}};
     CPMemLineNeighbourhoodImpl line;
-    line.setGeometry(corridor(path, 0));
+    base::ignoreResult(line.setGeometry(corridor(path, 0)), "setup: the checks that follow see what it did");
     CPPointGeometry inside(500, 10);
     EXPECT_EQ(line.contains(&inside, nullptr), 0);  // width 0 holds nothing
     ASSERT_EQ(line.setWidth(100), base::S_OK);
@@ -140,10 +142,10 @@ TEST_F(Neighbourhoods, LineHoldsWhatLiesWithinItsWidth) {
         }
     }
     EXPECT_EQ(line.setWidth(-1), base::E_FAIL);
-    line.setWidth(40);
-    line.shrink(100);
+    base::ignoreResult(line.setWidth(40), "setup: the checks that follow see what it did");
+    base::ignoreResult(line.shrink(100), "setup: the checks that follow see what it did");
     int width = -1;
-    line.getGeometry()->getLineRadius(&width);
+    base::ignoreResult(line.getGeometry()->getLineRadius(&width), "setup: the checks that follow see what it did");
     EXPECT_EQ(width, 0);
     geometry::CPPolygonGeometry out;
     EXPECT_EQ(line.clip(&inside, &out), base::E_FAIL);
@@ -203,7 +205,7 @@ TEST_F(RouteCorridor, RebuildsCirclesAndLineFromTheRoute) {
     EXPECT_EQ(road.getLine(), nullptr);
     EXPECT_EQ(road.getPointCount(), 0);
     base::SPDRect* rect = reinterpret_cast<base::SPDRect*>(1);
-    road.getBoundingRect(&rect);
+    base::ignoreResult(road.getBoundingRect(&rect), "setup: the checks that follow see what it did");
     EXPECT_EQ(rect, nullptr);
     geometry::CPPolygonGeometry out;
     EXPECT_EQ(road.clip(&offRoute, &out), base::E_FAIL);
@@ -212,19 +214,19 @@ TEST_F(RouteCorridor, RebuildsCirclesAndLineFromTheRoute) {
 TEST_F(RouteCorridor, WidthSettersReachOnlyTheirCircles) {
     route3();
     CPMemRdNeighbourhoodImpl road;
-    road.setWidths(50, 10, 20, 30);
-    road.setViaRadius(0, 99);
-    road.setViaRadius(2, 99);
+    base::ignoreResult(road.setWidths(50, 10, 20, 30), "setup: the checks that follow see what it did");
+    base::ignoreResult(road.setViaRadius(0, 99), "setup: the checks that follow see what it did");
+    base::ignoreResult(road.setViaRadius(2, 99), "setup: the checks that follow see what it did");
     EXPECT_EQ(radiusOf(road, 0), 10);
     EXPECT_EQ(radiusOf(road, 2), 30);
-    road.setViaRadius(1, 99);
+    base::ignoreResult(road.setViaRadius(1, 99), "setup: the checks that follow see what it did");
     EXPECT_EQ(radiusOf(road, 1), 99);
     EXPECT_EQ(road.getViaRadius(), 20);  // stores nothing
 
     // Shrinking below zero leaves zero; a rebuild brings the stored widths back.
-    road.shrink(1000);
+    base::ignoreResult(road.shrink(1000), "setup: the checks that follow see what it did");
     EXPECT_EQ(radiusOf(road, 0), 0);
-    road.grow(5);
+    base::ignoreResult(road.grow(5), "setup: the checks that follow see what it did");
     EXPECT_EQ(radiusOf(road, 0), 5);
     gpstest::g_route->changed();
     EXPECT_EQ(radiusOf(road, 0), 10);
@@ -233,7 +235,7 @@ TEST_F(RouteCorridor, WidthSettersReachOnlyTheirCircles) {
     // With two stops no circle is a via stop, but the radius is kept for the next rebuild.
     gpstest::g_route->stops = {{0, 0}, {1000, 1000}};
     gpstest::g_route->changed();
-    road.setAllViaRadii(77);
+    base::ignoreResult(road.setAllViaRadii(77), "setup: the checks that follow see what it did");
     EXPECT_EQ(radiusOf(road, 0), 10);
     EXPECT_EQ(radiusOf(road, 1), 30);
     gpstest::g_route->stops = {{0, 0}, {1000, 0}, {1000, 1000}};
@@ -244,26 +246,27 @@ TEST_F(RouteCorridor, WidthSettersReachOnlyTheirCircles) {
 TEST_F(RouteCorridor, FollowsOnlyTheCalculatorItHolds) {
     auto& first = route3();
     CPMemRdNeighbourhoodImpl road;
-    road.setWidths(50, 10, 20, 30);
+    base::ignoreResult(road.setWidths(50, 10, 20, 30), "setup: the checks that follow see what it did");
     base::CPSmartPtr<gpstest::Route> second(new gpstest::Route());
     second->stops = {{1, 1}};
     routing::SPRouteLink link;
     link.holder = second.get();
     link.link = second.get();
-    road.setRouteCalculator(link);
+    base::ignoreResult(road.setRouteCalculator(link), "setup: the checks that follow see what it did");
     EXPECT_TRUE(first.subscribers.empty());
     first.changed();
     EXPECT_EQ(road.getPointCount(), 3);
     second->changed();
     EXPECT_EQ(road.getPointCount(), 1);
-    road.setRouteCalculator(routing::SPRouteLink());
+    base::ignoreResult(road.setRouteCalculator(routing::SPRouteLink()),
+                       "setup: the checks that follow see what it did");
     EXPECT_TRUE(second->subscribers.empty());
 }
 
 TEST_F(RouteCorridor, ArchiveKeepsWidthsCirclesAndCorridorWithoutRebuilding) {
     auto& route = route3();
     CPMemRdNeighbourhoodImpl road;
-    road.setWidths(50, 10, 20, 30);
+    base::ignoreResult(road.setWidths(50, 10, 20, 30), "setup: the checks that follow see what it did");
     road.init(0x201F0u, routing::kFeatureCodeRoadNeighbourhood);
     base::CPMemFile file;
     {
@@ -300,7 +303,7 @@ struct ChangeCounter : data::CPObjectSubscriber {
 
 TEST_F(Neighbourhoods, RepeatedVisibilityNotifiesOnlyForLines) {
     ChangeCounter counter;
-    objects->subscribe(&counter);
+    base::ignoreResult(objects->subscribe(&counter), "setup: the checks that follow see what it did");
     auto made = [&](std::uint16_t classId) {
         base::CPSmartPtr<data::CPObject> object;
         EXPECT_EQ(objects->createObject(classId, &object, routing::kFeatureCodePointNeighbourhood, nullptr),
@@ -312,16 +315,16 @@ TEST_F(Neighbourhoods, RepeatedVisibilityNotifiesOnlyForLines) {
     auto line = made(routing::kClassMemLineNeighbourhoodImpl);
     auto* p = static_cast<routing::CPPointNeighbourhood*>(point.get());
     auto* l = static_cast<routing::CPLineNeighbourhood*>(line.get());
-    p->setVisible(1);
+    base::ignoreResult(p->setVisible(1), "setup: the checks that follow see what it did");
     EXPECT_EQ(counter.changes, 0);
-    l->setVisible(1);
+    base::ignoreResult(l->setVisible(1), "setup: the checks that follow see what it did");
     EXPECT_EQ(counter.changes, 1);
-    p->setCircle(circle(0, 0, 10));
+    base::ignoreResult(p->setCircle(circle(0, 0, 10)), "setup: the checks that follow see what it did");
     EXPECT_EQ(counter.changes, 2);
-    p->setVisible(0);
-    p->setRadius(20);  // hidden: no notice
+    base::ignoreResult(p->setVisible(0), "setup: the checks that follow see what it did");
+    base::ignoreResult(p->setRadius(20), "setup: the checks that follow see what it did");  // hidden: no notice
     EXPECT_EQ(counter.changes, 3);
-    objects->unsubscribe(&counter);
+    base::ignoreResult(objects->unsubscribe(&counter), "setup: the checks that follow see what it did");
 }
 
 }  // namespace

@@ -92,8 +92,9 @@ protected:
         searcher.setLookAhead(1500);
     }
     void addPoi(std::uint16_t code, int x, int y, int region = 0, data::IDObject_t id = 0) {
-        cache->regions[region]->addObject(
-            CPSmartPtr<data::CPObject>(new TestPOI(code, id ? id : ++nextId, x, y, u"x")));
+        base::ignoreResult(cache->regions[region]->addObject(
+                               CPSmartPtr<data::CPObject>(new TestPOI(code, id ? id : ++nextId, x, y, u"x"))),
+                           "setup: the checks that follow see what it did");
     }
     /// A straight route along y = 0 of elements 1000 units long.
     gpstest::Route& straight(int elements) {

@@ -27,7 +27,7 @@ TEST(TimeWindows, AWindowFiresOnceWithinTheHourAfterItsTime) {
     SPTimeWindows windows;
     windows.set(0, SPTimeOfDay(10, 0, 0, 7));
     windows.set(2, SPTimeOfDay(9, 0, 0, 9));
-    options.setTimeWindows(windows);
+    base::ignoreResult(options.setTimeWindows(windows), "setup: the checks that follow see what it did");
     int event = 0;
     EXPECT_EQ(options.testTimeWindows(8, 59, 0, &event), 0) << "09:00 is not due at 08:59";
     EXPECT_EQ(options.testTimeWindows(9, 30, 0, &event), 1);
@@ -50,7 +50,7 @@ TEST(TimeWindows, WindowsTravelThroughTheArchive) {
     windows.set(1, SPTimeOfDay(13, 45, 10, 300));
     base::CPMemFile out(64);
     base::CPArchive store(&out, base::kArchiveStore);
-    windows.serialize(store);
+    base::ignoreResult(windows.serialize(store), "setup: the checks that follow see what it did");
     std::uint32_t length = 0;
     EXPECT_EQ(out.getLength(length), base::S_OK);
     EXPECT_EQ(length, 4u + (4 + 36 + 4) + 4) << "presence words, and the record and value of the second";
@@ -59,7 +59,7 @@ TEST(TimeWindows, WindowsTravelThroughTheArchive) {
     base::CPArchive load(&in, base::kArchiveLoad);
     SPTimeWindows back;
     back.set(0, SPTimeOfDay(1, 1, 1, 1));
-    back.serialize(load);
+    base::ignoreResult(back.serialize(load), "setup: the checks that follow see what it did");
     EXPECT_FALSE(back.getFirst(nullptr));
     SPTimeOfDay second;
     ASSERT_TRUE(back.getSecond(&second));
@@ -89,7 +89,7 @@ TEST(Breaks, EachRuleKindOnItsOwn) {
     };
     for (const auto& c : cases) {
         rule.flags = c.flags;
-        options.setBreakRule(rule);
+        base::ignoreResult(options.setBreakRule(rule), "setup: the checks that follow see what it did");
         EXPECT_EQ(options.testBreak(c.h, c.m, 0, c.distance), c.expected)
             << int(c.flags) << " at " << c.h << ":" << c.m;
     }
@@ -108,7 +108,7 @@ TEST(Breaks, TheBackwardBreakTimeBorrowsAcrossMidnight) {
     SPBreakRule rule;
     rule.setOffset(0, 20, 30);
     rule.flags = 0x03;
-    options.setBreakRule(rule);
+    base::ignoreResult(options.setBreakRule(rule), "setup: the checks that follow see what it did");
     routing::CalendarTime t = 0;
     ASSERT_EQ(options.breakTimeBackwards(&t), base::S_OK);
     EXPECT_EQ(t, at(23, 49, 30));
@@ -131,15 +131,16 @@ TEST(Breaks, ANewDayStartsAtTheTripPlansStart) {
     EXPECT_EQ(plan.times[0].hour, 8);
     EXPECT_EQ(plan.times[1].hour, 15);
     plan.times[0].hour = 6;
-    routing::setTripPlan(plan);
+    base::ignoreResult(routing::setTripPlan(plan), "setup: the checks that follow see what it did");
     CPPostCalcOptions options;
     options.resetDay();
     SPBreakRule rule;
     rule.setOffset(1, 0, 0);
     rule.flags = 0x03;
-    options.setBreakRule(rule);
+    base::ignoreResult(options.setBreakRule(rule), "setup: the checks that follow see what it did");
     EXPECT_EQ(options.testBreak(7, 0, 0, 0), 1);
-    routing::setTripPlan(routing::SPTripTimeWindows());
+    base::ignoreResult(routing::setTripPlan(routing::SPTripTimeWindows()),
+                       "setup: the checks that follow see what it did");
 }
 
 }  // namespace

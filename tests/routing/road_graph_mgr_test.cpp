@@ -105,7 +105,8 @@ TEST_F(UserItems, StopNodesJoinTheGraphOverUserLinks) {
     for (int i = 0; i < count; ++i) {
         EXPECT_EQ(at.attributes[i], graph.getLinkAttributes(links[i])) << i;
         std::int32_t nx = 0, ny = 0;
-        graph.getNodeCoordinates(nodes[i], &nx, &ny);
+        base::ignoreResult(graph.getNodeCoordinates(nodes[i], &nx, &ny),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(std::pair(at.x[i], at.y[i]), std::pair(nx, ny)) << i;
     }
     graph.getAdjacentLinks(target, links, nodes, &count, data::kNullLink, 7);

@@ -36,7 +36,7 @@ protected:
         if (!fs::exists(*folder_ / "maps" / "bursztynow.kvg"))
             GTEST_SKIP() << "the map builder writes no road graph yet";
         data::CPObjectCache* objects = nullptr;
-        data::getObjectCache(&objects);
+        base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
         ASSERT_EQ(data::CPKVDFCache::registerDataFile(
                       platform::paths().fromHost(*folder_ / "maps" / "bursztynow.kvdf").c_str(), kVolume),
                   base::S_OK);
@@ -72,7 +72,7 @@ protected:
         installed = nullptr;
         delete graph;
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
     }
 

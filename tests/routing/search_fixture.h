@@ -13,7 +13,7 @@ class Knowledge : public routing::IGraphKnowledge {
 public:
     explicit Knowledge(data::CPRoadGraph* graph = nullptr, double metresPerUnit = 1.0) {
         data::CPObjectCache* cache = nullptr;
-        data::getObjectCache(&cache);
+        base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
         cache->setStoredMetresPerUnit(metresPerUnit);
         getRoadGraphMgr().setRoadGraph(graph);
     }

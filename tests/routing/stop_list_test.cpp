@@ -28,7 +28,8 @@ CPStopList listOf(const std::string& names, const std::vector<double>& radii = {
                                          base::SPDPoint(100.0 * static_cast<double>(i), 0.0), radius, kNoSearch, false),
                   base::S_OK);
         const char16_t name[2] = {static_cast<char16_t>(names[i]), 0};
-        list.setStopName(static_cast<int>(i), name);
+        base::ignoreResult(list.setStopName(static_cast<int>(i), name),
+                           "setup: the checks that follow see what it did");
     }
     return list;
 }
@@ -79,19 +80,41 @@ TEST(StopList, KindsFollowEveryChange) {
         {"one stop", "A", {}, [](CPStopList&) {}, "A1"},
         {"two stops", "AB", {}, [](CPStopList&) {}, "A1 B3"},
         {"a stay in between", "ABC", {0, 50, 0}, [](CPStopList&) {}, "A1 B4 C3"},
-        {"reversed", "ABC", {0, 50, 0}, [](CPStopList& l) { l.reverseStops(); }, "C1 B4 A3"},
-        {"last of two removed", "AB", {}, [](CPStopList& l) { l.removeLastStop(); }, "A1"},
-        {"first removed", "ABC", {}, [](CPStopList& l) { l.removeFirstStop(); }, "B1 C3"},
-        {"start moved to the end", "ABCD", {}, [](CPStopList& l) { l.moveStop(0, 3); }, "B1 C2 D2 A3"},
+        {"reversed",
+         "ABC",
+         {0, 50, 0},
+         [](CPStopList& l) { base::ignoreResult(l.reverseStops(), "setup: the checks that follow see what it did"); },
+         "C1 B4 A3"},
+        {"last of two removed",
+         "AB",
+         {},
+         [](CPStopList& l) { base::ignoreResult(l.removeLastStop(), "setup: the checks that follow see what it did"); },
+         "A1"},
+        {"first removed",
+         "ABC",
+         {},
+         [](CPStopList& l) {
+             base::ignoreResult(l.removeFirstStop(), "setup: the checks that follow see what it did");
+         },
+         "B1 C3"},
+        {"start moved to the end",
+         "ABCD",
+         {},
+         [](CPStopList& l) { base::ignoreResult(l.moveStop(0, 3), "setup: the checks that follow see what it did"); },
+         "B1 C2 D2 A3"},
         {"flagged dropped",
          "ABCD",
          {},
          [](CPStopList& l) {
-             l.removeFlaggedStops({0, 1, 0, 1});
+             base::ignoreResult(l.removeFlaggedStops({0, 1, 0, 1}), "setup: the checks that follow see what it did");
          },
          "A1 C3"},
         {"a radius below 1 is none", "ABC", {0, 0.5, 0}, [](CPStopList&) {}, "A1 B2 C3"},
-        {"cleared", "ABC", {}, [](CPStopList& l) { l.clearStops(); }, ""},
+        {"cleared",
+         "ABC",
+         {},
+         [](CPStopList& l) { base::ignoreResult(l.clearStops(), "setup: the checks that follow see what it did"); },
+         ""},
     };
     for (const Case& c : cases) {
         CPStopList list = listOf(c.names, c.radii);
@@ -120,7 +143,7 @@ TEST(StopList, IndexCheckedOperationsRefuseOutsideTheList) {
 
 TEST(StopList, AStopWithNoRoadNearIsRefused) {
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     CPStopList list = listOf("A");
     EXPECT_EQ(list.bindAndInsertStop(1, nullptr, base::SPDPoint(5.0, 5.0), 0, 2, false), routing::kErrNoRoadNearStop);
     EXPECT_EQ(describe(list), "A1");
@@ -130,8 +153,8 @@ TEST(StopList, AStopWithNoRoadNearIsRefused) {
 
 TEST(StopList, StopsTravelThroughTheArchive) {
     CPStopList list = listOf("ABC");
-    list.setStopName(1, u"Łódź");
-    list.setStopNode(2, 0x03000007u);
+    base::ignoreResult(list.setStopName(1, u"Łódź"), "setup: the checks that follow see what it did");
+    base::ignoreResult(list.setStopNode(2, 0x03000007u), "setup: the checks that follow see what it did");
     base::CPMemFile out(64);
     base::CPArchive store(&out, base::kArchiveStore);
     ASSERT_EQ(list.serializeStops(store), base::S_OK);

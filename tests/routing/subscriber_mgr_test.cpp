@@ -44,10 +44,10 @@ TEST(Subscribers, ListsRefuseDoublesAndSkipNullEntries) {
     EXPECT_EQ(mgr.addChangeSubscriber(nullptr), base::E_FAIL);
     EXPECT_EQ(mgr.addChangeSubscriber(&a), base::S_OK);
     EXPECT_EQ(mgr.addChangeSubscriber(&a), base::E_FAIL);
-    mgr.notifyTracking(3, 1.0, 4);
+    base::ignoreResult(mgr.notifyTracking(3, 1.0, 4), "setup: the checks that follow see what it did");
     EXPECT_EQ(a.events, std::vector<int>{4});
     EXPECT_EQ(mgr.removeAllChangeSubscribers(), base::S_OK);
-    mgr.notifyTracking(3, 1.0, 4);
+    base::ignoreResult(mgr.notifyTracking(3, 1.0, 4), "setup: the checks that follow see what it did");
     EXPECT_EQ(a.events.size(), 1u);
     EXPECT_EQ(mgr.removeChangeSubscriber(&a), base::S_OK) << "removing an absent subscriber still succeeds";
 }
@@ -55,7 +55,7 @@ TEST(Subscribers, ListsRefuseDoublesAndSkipNullEntries) {
 TEST(Subscribers, DirectionProgressAdvancesOneTenthAtATime) {
     Subscribers mgr;
     Listener a;
-    mgr.addProgressSubscriber(&a);
+    base::ignoreResult(mgr.addProgressSubscriber(&a), "setup: the checks that follow see what it did");
     int counter = 2;
     mgr.notifyLegProgress(counter, 45, 100);
     ASSERT_EQ(a.progress.size(), 1u);
@@ -76,7 +76,7 @@ TEST(Subscribers, OnlyTheDeviceShowsTheSearchAsItGoes) {
         kernel::ScopedFlavour flavour(kind);
         Subscribers mgr;
         Listener a;
-        mgr.addProgressSubscriber(&a);
+        base::ignoreResult(mgr.addProgressSubscriber(&a), "setup: the checks that follow see what it did");
         mgr.setProgressLeg(1, 2);
         mgr.setProgressLegCount(3);
         mgr.notifySearchProgress(0.5f);
@@ -100,15 +100,15 @@ TEST(Subscribers, OnlyTheDeviceShowsTheSearchAsItGoes) {
 TEST(Subscribers, ARouteReadFromAFileIsAnnouncedOnlyWhenTheLoadEnds) {
     Subscribers mgr;
     Listener a;
-    mgr.addChangeSubscriber(&a);
+    base::ignoreResult(mgr.addChangeSubscriber(&a), "setup: the checks that follow see what it did");
     mgr.setLoading(true);
-    mgr.notifyRouteChanged(nullptr);
+    base::ignoreResult(mgr.notifyRouteChanged(nullptr), "setup: the checks that follow see what it did");
     EXPECT_EQ(a.changes, 0);
     mgr.setLoading(false);
-    mgr.notifyRouteChanged(nullptr);
+    base::ignoreResult(mgr.notifyRouteChanged(nullptr), "setup: the checks that follow see what it did");
     EXPECT_EQ(a.changes, 1);
 
-    mgr.addProgressSubscriber(&a);
+    base::ignoreResult(mgr.addProgressSubscriber(&a), "setup: the checks that follow see what it did");
     mgr.notifyCalculationStart();
     mgr.notifyCalculationEnd(1234.5f);
     ASSERT_EQ(a.states.size(), 2u);

@@ -29,7 +29,7 @@ std::uint32_t id(std::uint32_t n) { return n << 8; }
 class IndexFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        data::getObjectCache(&manager_);
+        base::ignoreResult(data::getObjectCache(&manager_), "setup: the checks that follow see what it did");
         manager_->getDataSetFolders(&slots_);
         slots_[0].folder = platform::paths().fromHost(folder_.path());
         slots_[0].enabled = 1;
@@ -38,7 +38,7 @@ protected:
     void TearDown() override {
         CPQSIFiles::forget();
         slots_[0].enabled = 0;
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     }
 
     static CPQSIExporter exporter(std::uint32_t fileIndex, std::vector<std::uint8_t> countries = {1}) {
@@ -52,7 +52,7 @@ protected:
         ASSERT_EQ(out.open(platform::paths().fromHost(folder_ / name).c_str(), base::kFileWrite | base::kFileCreate),
                   base::S_OK);
         ASSERT_EQ(manager::writeQsiFile(out, e), base::S_OK);
-        out.close();
+        base::ignoreResult(out.close(), "setup: the checks that follow see what it did");
     }
     /// Overwrites bytes of a written file.
     void patch(const std::string& name, std::size_t at, const std::string& bytes) {

@@ -28,8 +28,8 @@ namespace {
 class MemoryObjects : public ::testing::Test {
 protected:
     void SetUp() override {
-        data::getObjectCache(&manager_);
-        data::initMemoryCache();
+        base::ignoreResult(data::getObjectCache(&manager_), "setup: the checks that follow see what it did");
+        base::ignoreResult(data::initMemoryCache(), "setup: the checks that follow see what it did");
         ASSERT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
         data::CPMemoryCache* memory = nullptr;
         ASSERT_EQ(data::getMemoryCache(&memory), base::S_OK);
@@ -43,7 +43,7 @@ protected:
         device::CPQSIFiles::forget();
         slots_[0].enabled = 0;
         objects_.clear();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     }
 
     /// Objects of the memory cache whose ids the road table lists under "lipowa".
@@ -66,7 +66,7 @@ protected:
         ASSERT_EQ(out.open(platform::paths().fromHost(folder_ / "m.qsi").c_str(), base::kFileWrite | base::kFileCreate),
                   base::S_OK);
         ASSERT_EQ(manager::writeQsiFile(out, e), base::S_OK);
-        out.close();
+        base::ignoreResult(out.close(), "setup: the checks that follow see what it did");
     }
     int searchStreets(bool nested, bool* tooGeneral) {
         CPSmartPtr<device::CPQSIRoadNameSearcher> streets(new device::CPQSIRoadNameSearcher());
@@ -111,12 +111,12 @@ TEST_F(MemoryObjects, TheResultSetCountsOnlyObjectsThatCanBeFetched) {
     const std::uint32_t zero = 0;
     objects_[0]->getId(&key.id);
     key.name = CPString(u"first");
-    set.add(0x8005, &zero, key);
+    base::ignoreResult(set.add(0x8005, &zero, key), "setup: the checks that follow see what it did");
     objects_[1]->getId(&key.id);
     key.name = CPString(u"second");
-    set.add(5, &zero, key);
+    base::ignoreResult(set.add(5, &zero, key), "setup: the checks that follow see what it did");
     key.id = 0;
-    set.add(7, &zero, key);
+    base::ignoreResult(set.add(7, &zero, key), "setup: the checks that follow see what it did");
     ASSERT_EQ(set.getGroupCount(), 2);
     EXPECT_EQ(set.getGroups().begin()->first, 5) << "the group is the low 15 bits";
     std::vector<std::u16string> order;

@@ -68,8 +68,10 @@ TEST(AlphaBlend, ABatchKeepsItsFirstColourAndBlendsOnce) {
     EXPECT_EQ(blender.width(), 40) << "the extent never shrinks";
     ASSERT_EQ(blender.beginBatch(&canvas.dc, paletteRgb(255, 0, 0), 128), base::S_OK);
     EXPECT_EQ(blender.beginBatch(&canvas.dc, paletteRgb(0, 255, 0), 10), base::S_OK);
-    blender.fillEllipse(&canvas.dc, {0, 0, 20, 20}, paletteRgb(0, 0, 255), 255);
-    blender.fillEllipse(&canvas.dc, {20, 20, 40, 40}, paletteRgb(0, 0, 255), 255);
+    base::ignoreResult(blender.fillEllipse(&canvas.dc, {0, 0, 20, 20}, paletteRgb(0, 0, 255), 255),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(blender.fillEllipse(&canvas.dc, {20, 20, 40, 40}, paletteRgb(0, 0, 255), 255),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(canvas.at(10, 10), platform::rgb(0, 0, 0)) << "nothing shows before the batch ends";
     EXPECT_EQ(blender.endBatch(), base::S_OK);
     EXPECT_EQ(canvas.at(10, 10), platform::rgb(127, 0, 0)) << "the first batch's colour and alpha";

@@ -52,12 +52,13 @@ protected:
         CPObjMetadataManager* catalogue = getObjMetadataManager();
         for (auto pos = catalogue->getFirstObjectType(); !pos.isNull();) {
             CPObjectTypeMetadata* type = nullptr;
-            catalogue->getNextObjectType(pos, &type);
+            base::ignoreResult(catalogue->getNextObjectType(pos, &type),
+                               "setup: the checks that follow see what it did");
             UINT count = 0;
-            type->getFeatureCodeCount(&count);
+            base::ignoreResult(type->getFeatureCodeCount(&count), "setup: the checks that follow see what it did");
             for (UINT i = 0; i < count; ++i) {
                 CPFeatureCodeMetadata* code = nullptr;
-                type->getFeatureCode(i, &code);
+                base::ignoreResult(type->getFeatureCode(i, &code), "setup: the checks that follow see what it did");
                 codes[code->getFeatureCode()] = type->getTypeID();
             }
         }
@@ -70,7 +71,8 @@ protected:
         EXPECT_EQ(manager.getProfile(gdbClassID, profile), 0) << gdbClassID;
         CPPresentationCache cache(profile);
         base::CPArray<CPSmartPtr<CPPresentation>>* list = nullptr;
-        cache.getPresentations(code, 10, 1000, &list);
+        base::ignoreResult(cache.getPresentations(code, 10, 1000, &list),
+                           "setup: the checks that follow see what it did");
         return {glIdOf((*list)[0].get()), glIdOf((*list)[1].get())};
     }
 
@@ -117,22 +119,25 @@ TEST_F(Assets, EveryCodeIsDrawnByDayAndByNight) {
 
 TEST_F(Assets, MainRoadsThinOutAtSmallScales) {
     CPSmartPtr<CPProfile> day;
-    manager.getProfile(225, day);
+    base::ignoreResult(manager.getProfile(225, day), "setup: the checks that follow see what it did");
     CPPresentationCache cache(day);
     CPPresentation* p = nullptr;
-    cache.getPresentation(1001, 20000, &p);
+    base::ignoreResult(cache.getPresentation(1001, 20000, &p), "setup: the checks that follow see what it did");
     EXPECT_EQ(glIdOf(p), 1001);
-    cache.getPresentation(1001, 1000000, &p);
+    base::ignoreResult(cache.getPresentation(1001, 1000000, &p), "setup: the checks that follow see what it did");
     EXPECT_EQ(glIdOf(p), 1051);
-    cache.getPresentation(1012, 100000, &p);  // streets are not drawn at 1 : 100000
+    base::ignoreResult(cache.getPresentation(1012, 100000, &p),
+                       "setup: the checks that follow see what it did");  // streets are not drawn at 1 : 100000
     EXPECT_EQ(p, nullptr);
-    cache.getPresentation(2101, 50000, &p);  // beyond the threshold of minor points of interest
-    EXPECT_EQ(glIdOf(p), 2101);              // the threshold is the drawing code's to test for this kind
+    base::ignoreResult(
+        cache.getPresentation(2101, 50000, &p),
+        "setup: the checks that follow see what it did");  // beyond the threshold of minor points of interest
+    EXPECT_EQ(glIdOf(p), 2101);                            // the threshold is the drawing code's to test for this kind
     UINT threshold = 0;
     CPSmartPtr<CPFeatureCodePresentation> entry;
     const WORD code = 2101;
-    day->getFeatureCodePresentation(&code, entry);
-    entry->getThreshold(&threshold);
+    base::ignoreResult(day->getFeatureCodePresentation(&code, entry), "setup: the checks that follow see what it did");
+    base::ignoreResult(entry->getThreshold(&threshold), "setup: the checks that follow see what it did");
     EXPECT_EQ(threshold, 20000u);
 }
 
@@ -173,18 +178,19 @@ TEST_F(Assets, EveryStyleThatAProfileNamesIsInTheGraphicsDefinitions) {
     ASSERT_EQ(gl->loadXML(definitions.get(), 0xFFFF), 0);
 
     base::CPArray<CPSmartPtr<CPProfile>> profiles;
-    manager.getProfiles(profiles);
+    base::ignoreResult(manager.getProfiles(profiles), "setup: the checks that follow see what it did");
     std::set<int> named;
     for (std::uint32_t i = 0; i < profiles.getSize(); ++i) {
         for (const auto& [code, type] : allCodes()) {
             for (WORD attribute : {0, 1}) {
                 CPSmartPtr<CPPresentation> p;
-                profiles[i]->getPresentation(&code, &attribute, p);
+                base::ignoreResult(profiles[i]->getPresentation(&code, &attribute, p),
+                                   "setup: the checks that follow see what it did");
                 if (!p) continue;
                 base::CPArray<CPPresentationScale*> ranges;
                 if (auto* dependent =
                         static_cast<CPScaleDependantPresentation*>(p->castTo(kClassScaleDependantPresentation)))
-                    dependent->getScales(ranges);
+                    base::ignoreResult(dependent->getScales(ranges), "setup: the checks that follow see what it did");
                 else
                     named.insert(glIdOf(p.get()));
                 for (std::uint32_t r = 0; r < ranges.getSize(); ++r)
@@ -197,5 +203,5 @@ TEST_F(Assets, EveryStyleThatAProfileNamesIsInTheGraphicsDefinitions) {
         CPGLObject* object = nullptr;
         EXPECT_EQ(gl->getObject(id, object), 0) << "no drawing style " << id;
     }
-    gl->releaseInstance();
+    base::ignoreResult(gl->releaseInstance(), "setup: the checks that follow see what it did");
 }

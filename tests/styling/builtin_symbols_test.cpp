@@ -22,7 +22,7 @@ using testing::kWhite;
 template <class T>
 T* builtIn(CPGL* gl, std::int32_t id) {
     CPGLObject* o = nullptr;
-    gl->getObject(id, o);
+    base::ignoreResult(gl->getObject(id, o), "setup: the checks that follow see what it did");
     return dynamic_cast<T*>(o);
 }
 
@@ -47,7 +47,8 @@ TEST(BuiltInSymbols, TheDefaultSymbolIsAWhiteCircleOnATransparentSquare) {
     ASSERT_EQ(symbol->create(&canvas.dc), base::S_OK);
     EXPECT_EQ(symbol->create(&canvas.dc), kGLAlreadyCreated);
     EXPECT_EQ(symbol->original().pixelSize(), (platform::Size{6, 6}));
-    symbol->draw(&canvas.dc, 10, 10, GL_POS_CENTER, false, false);
+    base::ignoreResult(symbol->draw(&canvas.dc, 10, 10, GL_POS_CENTER, false, false),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(canvas.at(10, 10), kWhite);
     EXPECT_EQ(canvas.at(7, 10), kBlack) << "the outline";
     EXPECT_EQ(canvas.at(7, 7), platform::rgb(0, 0, 200)) << "a corner of the square shows the map";
@@ -62,7 +63,8 @@ TEST(BuiltInSymbols, TheGpsVariantsDrawTheirOwnPictures) {
         gps->setColorIndex(variant);
         EXPECT_EQ(gps->create(&canvas->dc), base::S_OK);
         EXPECT_EQ(gps->create(&canvas->dc), kGLAlreadyCreated);
-        gps->draw(&canvas->dc, 30, 30, GL_POS_CENTER, false, false);
+        base::ignoreResult(gps->draw(&canvas->dc, 30, 30, GL_POS_CENTER, false, false),
+                           "setup: the checks that follow see what it did");
         return canvas;
     };
     // The picture is 12 mm = 45 px; the arrow's tip is at the top, its halves below the centre.
@@ -83,7 +85,8 @@ TEST(BuiltInSymbols, TheRouteArrowDrawsStraightOnTheTarget) {
     Canvas canvas(60, 60, platform::rgb(0, 120, 0));
     auto* arrow = builtIn<CPGLSymbol>(gl.get(), kIdDefRouteArrow);
     ASSERT_NE(arrow, nullptr);
-    arrow->drawTransparent(&canvas.dc, 30, 30, GL_POS_CENTER, false, false);
+    base::ignoreResult(arrow->drawTransparent(&canvas.dc, 30, 30, GL_POS_CENTER, false, false),
+                       "setup: the checks that follow see what it did");
     // A black disc of 3 mm radius (11 px) with a white triangle pointing right.
     EXPECT_EQ(canvas.at(30, 30 - 9), kBlack);
     EXPECT_EQ(canvas.at(30 + 2, 30), kWhite);
@@ -106,7 +109,8 @@ TEST(BuiltInSymbols, AFlagWithoutTextShowsSeventySevenWithAHalo) {
     Canvas canvas(80, 80, platform::rgb(0, 0, 200));
     flag->setVariant(5);
     ASSERT_EQ(flag->create(&canvas.dc), base::S_OK) << "the picture loads from the symbol folder";
-    flag->drawTransparent(&canvas.dc, 40, 70, GL_POS_BOTTOM, false, false);
+    base::ignoreResult(flag->drawTransparent(&canvas.dc, 40, 70, GL_POS_BOTTOM, false, false),
+                       "setup: the checks that follow see what it did");
     // 9 × 8 mm = 34 × 30 px standing on the point; variant 5 draws like 3: the text box is the right half.
     int white = 0, black = 0;
     for (int y = 40; y < 70; ++y)

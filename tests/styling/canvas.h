@@ -53,7 +53,7 @@ inline std::unique_ptr<CPGL> freshLibrary() {
     buildColourTable();
     registerGLClasses();
     auto gl = std::make_unique<CPGL>();
-    gl->init();
+    base::ignoreResult(gl->init(), "setup: the checks that follow see what it did");
     return gl;
 }
 

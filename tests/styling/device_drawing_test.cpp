@@ -36,20 +36,20 @@ TEST(DeviceDrawing, TransparentShapesAreBlendedInSoftware) {
     CPGLLSTransparent line(gl.get(), 1, u"t", u"", 139);  // white
     line.setWidth(265);
     line.setAlpha(128);
-    line.create(&canvas.dc);
+    base::ignoreResult(line.create(&canvas.dc), "setup: the checks that follow see what it did");
     const Point points[2] = {{5, 16}, {60, 16}};
     ASSERT_EQ(line.drawPolyline(&canvas.dc, points, 2, true, false, 0, false), base::S_OK);
     EXPECT_EQ(canvas.at(30, 16), platform::rgb(127, 127, 127)) << "(128 × 255) >> 8";
 
     CPGLPatternTransparent glass(gl.get(), 2, u"g", u"", 139);
     glass.setAlpha(128);
-    glass.create(&canvas.dc);
+    base::ignoreResult(glass.create(&canvas.dc), "setup: the checks that follow see what it did");
     const Point square[4] = {{4, 30}, {30, 30}, {30, 60}, {4, 60}};
-    glass.drawPolygon(&canvas.dc, square, 4, true);
+    base::ignoreResult(glass.drawPolygon(&canvas.dc, square, 4, true), "setup: the checks that follow see what it did");
     EXPECT_EQ(canvas.at(15, 45), platform::rgb(0, 0, 0))
         << "the device fills transparent areas on palette screens only";
     const platform::Rect oval{34, 30, 62, 60};
-    glass.drawEllipse(&canvas.dc, &oval);
+    base::ignoreResult(glass.drawEllipse(&canvas.dc, &oval), "setup: the checks that follow see what it did");
     EXPECT_EQ(canvas.at(48, 45), platform::rgb(127, 127, 127)) << "ellipses go through the blender";
 }
 
@@ -69,10 +69,10 @@ TEST(DeviceDrawing, StoredPictureNamesBecomeBitmaps) {
 TEST(DeviceDrawing, ArialFacesBecomeTahoma) {
     CPGLFont font;
     font.getLogFont()->lfFaceName = u"Arial Black";
-    font.checkLogFont(font.getLogFont());
+    base::ignoreResult(font.checkLogFont(font.getLogFont()), "setup: the checks that follow see what it did");
     EXPECT_EQ(font.getLogFont()->lfFaceName, u"Arial Black") << "the PC keeps the face";
     kernel::ScopedFlavour device(kernel::FlavourKind::device);
-    font.checkLogFont(font.getLogFont());
+    base::ignoreResult(font.checkLogFont(font.getLogFont()), "setup: the checks that follow see what it did");
     EXPECT_EQ(font.getLogFont()->lfFaceName, u"Tahoma");
 }
 

@@ -61,7 +61,8 @@ TEST(DrawingContext, KeyedBitmapsLeaveTheBackgroundWhereTheKeyIs) {
     EXPECT_EQ(canvas.at(17, 11), kWhite);
     // Positions are 16-bit: 70000 lands at 4464, outside this canvas, and 65546 at 10.
     Canvas wide(40, 20);
-    transparentDrawBitmap(&wide.dc, picture, 65536 + 20, 4, kKeyColour);
+    base::ignoreResult(transparentDrawBitmap(&wide.dc, picture, 65536 + 20, 4, kKeyColour),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(wide.at(23, 7), platform::rgb(0, 0, 200));
     EXPECT_EQ(transparentDrawBitmap(&canvas.dc, nullptr, 0, 0, kKeyColour), base::E_FAIL);
 }

@@ -99,13 +99,15 @@ TEST(Fonts, UppercaseFontsDrawCapitalsOfTheFirst255Characters) {
     auto upper = font(gl.get(), 250);
     upper->setUppercase(true);
     auto plain = font(gl.get(), 250);
-    upper->create(&canvas.dc);
-    plain->create(&canvas.dc);
+    base::ignoreResult(upper->create(&canvas.dc), "setup: the checks that follow see what it did");
+    base::ignoreResult(plain->create(&canvas.dc), "setup: the checks that follow see what it did");
     platform::Size a, b;
-    upper->measureText(&canvas.dc, u"\u0141\u00D3D\u0179", &a, nullptr, nullptr, nullptr);
+    base::ignoreResult(upper->measureText(&canvas.dc, u"\u0141\u00D3D\u0179", &a, nullptr, nullptr, nullptr),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(upper->drawText(&canvas.dc, 0, 0, GL_POS_TL, 0, true, u"\u0142\u00F3d\u017A", false, nullptr),
               base::S_OK);
-    plain->measureText(&canvas.dc, u"\u0141\u00D3D\u0179", &b, nullptr, nullptr, nullptr);
+    base::ignoreResult(plain->measureText(&canvas.dc, u"\u0141\u00D3D\u0179", &b, nullptr, nullptr, nullptr),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(a.cx, b.cx);
 }
 
@@ -123,7 +125,7 @@ TEST(Fonts, TextAlongALineReadsLeftToRightWhicheverWayTheLineRuns) {
     auto f = font(gl.get(), 400);
     const auto inkColumns = [&](Point from, Point to) {
         Canvas canvas(160, 40);
-        f->create(&canvas.dc);
+        base::ignoreResult(f->create(&canvas.dc), "setup: the checks that follow see what it did");
         canvas.dc.setTextColor(kPaletteFlag);
         canvas.dc.setBkMode(platform::TRANSPARENT);
         const Point line[2] = {from, to};
@@ -156,7 +158,7 @@ TEST(Fonts, AWordAlongABentLineStaysWholeOrIsLeftOut) {
     const std::u16string word = u"Strumienstrumien";
     const auto inkRows = [&](const Point* path, std::int32_t count, HRESULT expected) {
         Canvas canvas(300, 160);
-        f->create(&canvas.dc);
+        base::ignoreResult(f->create(&canvas.dc), "setup: the checks that follow see what it did");
         canvas.dc.setTextColor(kPaletteFlag);
         canvas.dc.setBkMode(platform::TRANSPARENT);
         EXPECT_EQ(f->drawTextOnPath(&canvas.dc, path, count, GL_POS_BL, 0, word.c_str()), expected);
@@ -167,7 +169,7 @@ TEST(Fonts, AWordAlongABentLineStaysWholeOrIsLeftOut) {
         return bottom < 0 ? 0 : bottom - top + 1;
     };
     Canvas measure;
-    f->create(&measure.dc);
+    base::ignoreResult(f->create(&measure.dc), "setup: the checks that follow see what it did");
     auto old = measure.dc.selectObject(f->getFont());
     const int height = measure.dc.getTextExtent(word).cy;
     measure.dc.selectObject(old);
@@ -216,7 +218,8 @@ TEST(Fonts, ATransparentFontDrawsHalfStrength) {
     f.setAlpha(128);
     ASSERT_EQ(f.create(&canvas.dc), base::S_OK);
     EXPECT_EQ(f.create(&canvas.dc), kGLAlreadyCreated);
-    f.drawText(&canvas.dc, 10, 10, GL_POS_TL, 0, true, u"MW", false, nullptr);
+    base::ignoreResult(f.drawText(&canvas.dc, 10, 10, GL_POS_TL, 0, true, u"MW", false, nullptr),
+                       "setup: the checks that follow see what it did");
     int darkest = 0;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 120; ++x) darkest = std::max(darkest, dark(canvas.at(x, y)));

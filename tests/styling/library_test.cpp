@@ -20,7 +20,7 @@ std::unique_ptr<CPGL> freshLibrary() {
     buildColourTable();
     registerGLClasses();
     auto gl = std::make_unique<CPGL>();
-    gl->init();
+    base::ignoreResult(gl->init(), "setup: the checks that follow see what it did");
     return gl;
 }
 
@@ -35,9 +35,9 @@ CPGLDomain* domainWith(CPGL* gl, std::uint16_t id, std::initializer_list<std::in
     for (std::int32_t objectId : objectIds) {
         auto* s = new CPGLLSStroke(gl, objectId, u"in domain", u"", 10);
         s->setWidth(id);  // tells the domains apart
-        d->cache().addObject(s);
+        base::ignoreResult(d->cache().addObject(s), "setup: the checks that follow see what it did");
     }
-    gl->addDomain(d);
+    base::ignoreResult(gl->addDomain(d), "setup: the checks that follow see what it did");
     return d;
 }
 
@@ -76,9 +76,9 @@ TEST(Library, ThePredefinedDomainHoldsTheBuiltInObjects) {
         EXPECT_EQ(o->getId(), id);
     }
     EXPECT_EQ(gl->getDomain(0)->cache().getCount(), 28u);
-    gl->getObject(kIdDefRouteLine, o);
+    base::ignoreResult(gl->getObject(kIdDefRouteLine, o), "setup: the checks that follow see what it did");
     EXPECT_EQ(o->getColorIndex(), 82);
-    gl->getObject(kIdDefRouteLineAlt, o);
+    base::ignoreResult(gl->getObject(kIdDefRouteLineAlt, o), "setup: the checks that follow see what it did");
     EXPECT_EQ(o->getColorIndex(), 23);
     EXPECT_EQ(static_cast<CPGLLSTransparent*>(o)->getAlpha(), 128);
     EXPECT_TRUE(CPGL::isSymbol(gl->getDomain(0)->cache().get(kIdDefLabel)));
@@ -109,8 +109,8 @@ TEST(Library, ACopyHasItsOwnPredefinedDomainAndCopiesOfTheOthers) {
     EXPECT_EQ(copy->domainCount(), 3u);
     EXPECT_NE(copy->getDomain(0), gl->getDomain(0));
     CPGLObject *mine = nullptr, *theirs = nullptr;
-    gl->getObject(800, mine);
-    copy->getObject(800, theirs);
+    base::ignoreResult(gl->getObject(800, mine), "setup: the checks that follow see what it did");
+    base::ignoreResult(copy->getObject(800, theirs), "setup: the checks that follow see what it did");
     EXPECT_NE(mine, theirs);
     EXPECT_EQ(theirs->getLibrary(), copy);
     EXPECT_EQ(copy->getTextScale(), 160);
@@ -130,11 +130,11 @@ TEST(Library, UserSymbolsTakeFreeIdsOfTheirRangeInTheUserDomain) {
     ASSERT_EQ(gl->addUserSymbol(false, u"b.wmf", false, id), base::S_OK);
     EXPECT_EQ(id, 15001);
     CPGLObject* o = nullptr;
-    gl->getObject(15001, o);
+    base::ignoreResult(gl->getObject(15001, o), "setup: the checks that follow see what it did");
     EXPECT_EQ(o->getGLClass(), GL_CLASS_SVECTOR);
     EXPECT_EQ(static_cast<CPGLSymbol*>(o)->getSize(), (platform::Size{500, 500}));
     std::int32_t count = 0;
-    gl->getUserSymbolCount(count);
+    base::ignoreResult(gl->getUserSymbolCount(count), "setup: the checks that follow see what it did");
     EXPECT_EQ(count, 3);
     EXPECT_EQ(gl->removeUserSymbol(4242), base::S_OK) << "an absent id is no error";
     EXPECT_EQ(gl->removeUserSymbol(5001), base::S_OK);
@@ -149,8 +149,9 @@ TEST(Library, ALowRangeFullOfSymbolsIsReportedEvenWithHighIdsFree) {
     auto gl = freshLibrary();
     auto* user = new CPGLDomain(gl.get(), 2, u"user");
     for (std::int32_t id = kIdUserSymbolLowFirst; id <= kIdUserSymbolLowLast; ++id)
-        user->cache().addObject(new CPGLSymbol(gl.get(), id, u"s", u"", 10));
-    gl->addDomain(user);
+        base::ignoreResult(user->cache().addObject(new CPGLSymbol(gl.get(), id, u"s", u"", 10)),
+                           "setup: the checks that follow see what it did");
+    base::ignoreResult(gl->addDomain(user), "setup: the checks that follow see what it did");
     std::int32_t id = -1;
     EXPECT_EQ(gl->addUserSymbol(true, u"x.bmp", true, id), kErrGLNoFreeUserSymbolId);
     EXPECT_EQ(id, 0);
@@ -275,11 +276,13 @@ TEST(DefinitionsFile, SavingWritesChangedColoursAndNoLowUserSymbols) {
     buildColourTable();
     auto gl = freshLibrary();
     auto* d = domainWith(gl.get(), 2, {600});
-    d->cache().addObject(new CPGLSymbol(gl.get(), 5005, u"user", u"", 10));
-    d->cache().addObject(new CPGLSymbol(gl.get(), 15005, u"high", u"", 10));
+    base::ignoreResult(d->cache().addObject(new CPGLSymbol(gl.get(), 5005, u"user", u"", 10)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(d->cache().addObject(new CPGLSymbol(gl.get(), 15005, u"high", u"", 10)),
+                       "setup: the checks that follow see what it did");
     auto* font = new CPGLFontWithAntialiasing();
     font->setId(610);
-    d->cache().addObject(font);
+    base::ignoreResult(d->cache().addObject(font), "setup: the checks that follow see what it did");
     CPGLColor::fromId(20)->update(paletteRgb(1, 1, 1), true);
     DefinitionsFile file;
     ASSERT_EQ(file.save(*gl), base::S_OK);
@@ -326,9 +329,9 @@ TEST(DefinitionsFile, TheBinaryFormRoundTrips) {
     auto* font = new CPGLFont(gl.get(), 601, u"f", u"", 116);
     font->setHeightA(333);
     font->getLogFont()->lfFaceName = u"Liberation Serif";
-    d->cache().addObject(font);
+    base::ignoreResult(d->cache().addObject(font), "setup: the checks that follow see what it did");
     auto* colour = new CPGLLSStroke(gl.get(), 602, u"c", u"", kColorTransparent);
-    d->cache().addObject(colour);
+    base::ignoreResult(d->cache().addObject(colour), "setup: the checks that follow see what it did");
     testsupport::TempFolder folder;
     const std::u16string path = programPath(folder / "gl.bin");
     {

@@ -42,9 +42,10 @@ TEST(LineStyles, ADashedStrokeRepeatsThreeWidthsOnAndOneOff) {
     auto gl = freshLibrary();
     Canvas canvas(120, 20);
     std::unique_ptr<CPGLLSStroke> s(stroke(gl.get(), 1, 53, 1, kBlue));  // 2 px: dashes of 6, gaps of 2
-    s->create(&canvas.dc);
+    base::ignoreResult(s->create(&canvas.dc), "setup: the checks that follow see what it did");
     const Point line[2] = {{0, 10}, {120, 10}};
-    s->drawPolyline(&canvas.dc, line, 2, true, false, 0, false);
+    base::ignoreResult(s->drawPolyline(&canvas.dc, line, 2, true, false, 0, false),
+                       "setup: the checks that follow see what it did");
     const platform::Color blue = tableColour(kBlue);
     // The pattern has a period of 8 pixels: sample the middle of each dash and each gap.
     for (int period = 0; period < 12; ++period) {
@@ -62,7 +63,8 @@ TEST(LineStyles, ATransparentLineBlendsItsColourWithTheBackground) {
     ASSERT_EQ(line.create(&canvas.dc), base::S_OK);
     EXPECT_TRUE(line.getHandle());
     const Point points[2] = {{5, 32}, {60, 32}};
-    line.drawPolyline(&canvas.dc, points, 2, true, false, 0, false);
+    base::ignoreResult(line.drawPolyline(&canvas.dc, points, 2, true, false, 0, false),
+                       "setup: the checks that follow see what it did");
     const platform::Color c = canvas.at(30, 32);
     EXPECT_EQ(platform::redOf(c), 255u);
     EXPECT_NEAR(platform::greenOf(c), 127, 2) << "half of white shows through";
@@ -72,9 +74,10 @@ TEST(LineStyles, ATransparentLineBlendsItsColourWithTheBackground) {
     Canvas paper;
     paper.dc.setPrinting(true);
     const std::int32_t counts[1] = {2};
-    line.drawPolyPolyline(&paper.dc, points, counts, 1, 2, true, false, 0, false);
+    base::ignoreResult(line.drawPolyPolyline(&paper.dc, points, counts, 1, 2, true, false, 0, false),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(paper.at(30, 32), tableColour(kRed));
-    line.release();
+    base::ignoreResult(line.release(), "setup: the checks that follow see what it did");
     EXPECT_FALSE(line.getHandle());
 }
 
@@ -98,16 +101,19 @@ TEST(LineStyles, OffsetPolylinesLieToTheRightOfTheDirectionOfTravel) {
     const Point east[3] = {{0, 0}, {20, 0}, {40, 0}};
     Point out[4];
     std::int32_t n = 0;
-    s.offsetPolyline(&canvas.dc, east, out, 3, 159, &n);  // 6 px
+    base::ignoreResult(s.offsetPolyline(&canvas.dc, east, out, 3, 159, &n),
+                       "setup: the checks that follow see what it did");  // 6 px
     ASSERT_EQ(n, 3);
     EXPECT_EQ(out[0], (Point{0, 6}));
     EXPECT_EQ(out[2], (Point{40, 6}));
     // Vertices closer together than the offset are left out.
     const Point dense[4] = {{0, 0}, {2, 0}, {4, 0}, {40, 0}};
-    s.offsetPolyline(&canvas.dc, dense, out, 4, 159, &n);
+    base::ignoreResult(s.offsetPolyline(&canvas.dc, dense, out, 4, 159, &n),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(n, 2);
     n = 99;
-    s.offsetPolyline(&canvas.dc, dense, out, 4, 1, &n);
+    base::ignoreResult(s.offsetPolyline(&canvas.dc, dense, out, 4, 1, &n),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(n, 99) << "an offset below half a pixel copies the points";
 }
 
@@ -115,12 +121,13 @@ TEST(ComplexLineStyles, MitredOffsetsMoveStraightLinesAndMeetAtCorners) {
     Canvas canvas;
     const Point east[2] = {{10, 10}, {50, 10}}, west[2] = {{50, 10}, {10, 10}};
     Point out[3];
-    offsetMitred(&canvas.dc, east, out, 2, 150);  // 6 px
+    base::ignoreResult(offsetMitred(&canvas.dc, east, out, 2, 150),
+                       "setup: the checks that follow see what it did");  // 6 px
     EXPECT_EQ(out[0], (Point{10, 16})) << "left to right moves down";
-    offsetMitred(&canvas.dc, west, out, 2, 150);
+    base::ignoreResult(offsetMitred(&canvas.dc, west, out, 2, 150), "setup: the checks that follow see what it did");
     EXPECT_EQ(out[0], (Point{50, 4})) << "right to left moves up";
     const Point corner[3] = {{10, 10}, {40, 10}, {40, 40}};
-    offsetMitred(&canvas.dc, corner, out, 3, 150);
+    base::ignoreResult(offsetMitred(&canvas.dc, corner, out, 3, 150), "setup: the checks that follow see what it did");
     // East then south: the corner moves to about (x - c, y + c); the mitre term is truncated.
     EXPECT_NEAR(out[1].x, 34, 1);
     EXPECT_EQ(out[1].y, 16);
@@ -129,9 +136,11 @@ TEST(ComplexLineStyles, MitredOffsetsMoveStraightLinesAndMeetAtCorners) {
 TEST(ComplexLineStyles, ElementsDrawInOrderAtTheirOffsets) {
     auto gl = freshLibrary();
     auto* domain = new CPGLDomain(gl.get(), 1, u"roads");
-    domain->cache().addObject(stroke(gl.get(), 100, 132, 0, kRed));  // 5 px wide
-    domain->cache().addObject(stroke(gl.get(), 101, 53, 0, kBlue));  // 2 px wide
-    gl->addDomain(domain);
+    base::ignoreResult(domain->cache().addObject(stroke(gl.get(), 100, 132, 0, kRed)),
+                       "setup: the checks that follow see what it did");  // 5 px wide
+    base::ignoreResult(domain->cache().addObject(stroke(gl.get(), 101, 53, 0, kBlue)),
+                       "setup: the checks that follow see what it did");  // 2 px wide
+    base::ignoreResult(gl->addDomain(domain), "setup: the checks that follow see what it did");
     Canvas canvas;
     CPGLComplexLineStyle road(gl.get(), 7, u"road", u"", 10);
     road.addElement(nullptr, 0).id = 100;
@@ -154,8 +163,8 @@ TEST(ComplexLineStyles, AStyleThatReachesItselfFailsInsteadOfRecursing) {
     auto* domain = new CPGLDomain(gl.get(), 1, u"loop");
     auto* loop = new CPGLComplexLineStyle(gl.get(), 7, u"loop", u"", 10);
     loop->addElement(nullptr, 0).id = 7;
-    domain->cache().addObject(loop);
-    gl->addDomain(domain);
+    base::ignoreResult(domain->cache().addObject(loop), "setup: the checks that follow see what it did");
+    base::ignoreResult(gl->addDomain(domain), "setup: the checks that follow see what it did");
     Canvas canvas;
     EXPECT_EQ(loop->create(&canvas.dc), kErrGLCyclicReference);
     const Point line[2] = {{0, 0}, {10, 10}};

@@ -81,7 +81,7 @@ TEST_F(MetadataFiles, ReadsElementsByPosition) {
     CPObjectTypeMetadata* roads = nullptr;
     ASSERT_EQ(m.getObjectTypeMetadata(338, &roads), 0);
     std::int32_t kind = -1;
-    roads->getPresentationType(&kind);
+    base::ignoreResult(roads->getPresentationType(&kind), "setup: the checks that follow see what it did");
     EXPECT_EQ(kind, kPresentationLine);
     CPAttributeTypeMetadata* attribute = nullptr;
     ASSERT_EQ(m.getAttributeTypeMetadata(369, 3, &attribute), 0);
@@ -93,12 +93,12 @@ TEST_F(MetadataFiles, ReadsElementsByPosition) {
     ASSERT_EQ(group->getCategory(0, &category), 0);
     EXPECT_EQ(category->getObjTypeID(), 369);
     base::CPArray<CPFeatureCodeAggregateMetadata*>* aggregates = nullptr;
-    category->getAggregates(&aggregates);
+    base::ignoreResult(category->getAggregates(&aggregates), "setup: the checks that follow see what it did");
     ASSERT_EQ(aggregates->getSize(), 2u);
     base::CPArray<WORD>* codes = nullptr;
-    (*aggregates)[1]->getFeatureCodes(&codes);
+    base::ignoreResult((*aggregates)[1]->getFeatureCodes(&codes), "setup: the checks that follow see what it did");
     EXPECT_EQ(codes->getSize(), 2u);
-    category->getFeatureCodes(&codes);
+    base::ignoreResult(category->getFeatureCodes(&codes), "setup: the checks that follow see what it did");
     ASSERT_EQ(codes->getSize(), 1u);
     EXPECT_EQ((*codes)[0], 256);
     ASSERT_EQ(group->getCategory(1, &category), 0);
@@ -108,26 +108,28 @@ TEST_F(MetadataFiles, ReadsElementsByPosition) {
 TEST_F(MetadataFiles, WritesTheDocumentedFormAndReadsItBack) {
     CPObjMetadataManager m;
     auto* empty = new CPObjectTypeMetadata(kPresentationArea, 295);
-    m.addObjectType(295, empty);
+    base::ignoreResult(m.addObjectType(295, empty), "setup: the checks that follow see what it did");
     auto* pois = new CPObjectTypeMetadata(kPresentationPoint, 369);
     for (WORD code : {WORD{256}, WORD{20500}}) {
         auto* entry = new CPFeatureCodeMetadata();
         entry->setFeatureCode(code);
         entry->setName(code == 256 ? u"Stacja paliw" : u"Moje");
         entry->setUserDefined(code == 20500 ? 1 : 0);
-        pois->addFeatureCode(entry, nullptr);
+        base::ignoreResult(pois->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");
     }
-    m.addObjectType(369, pois);
+    base::ignoreResult(m.addObjectType(369, pois), "setup: the checks that follow see what it did");
     m.mapFeatureCodesOf(*pois);
     auto* group = new CPCatGroupMetadata(1);
     auto* category = new CPCategoryMetadata(10, 369, u"Dojazd");
-    category->addFeatureCode(20500);  // left out: its code is reserved
+    base::ignoreResult(category->addFeatureCode(20500),
+                       "setup: the checks that follow see what it did");  // left out: its code is reserved
     auto* named = new CPFeatureCodeAggregateMetadata(256);
     named->setName(u"Paliwo");  // one code: written as a plain code without its name
-    category->addAggregate(named);
-    group->addCategory(category, nullptr);
-    group->addCategory(new CPCategoryMetadata(11, 369, u"Puste"), nullptr);
-    m.addCategoryGroup(1, group);
+    base::ignoreResult(category->addAggregate(named), "setup: the checks that follow see what it did");
+    base::ignoreResult(group->addCategory(category, nullptr), "setup: the checks that follow see what it did");
+    base::ignoreResult(group->addCategory(new CPCategoryMetadata(11, 369, u"Puste"), nullptr),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(m.addCategoryGroup(1, group), "setup: the checks that follow see what it did");
 
     EXPECT_EQ(save(m),
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<metaData>\r\n<objectTypes>\r\n"
@@ -151,11 +153,11 @@ TEST_F(MetadataFiles, WritesTheDocumentedFormAndReadsItBack) {
     CPObjMetadataManager* global = getObjMetadataManager();
     ASSERT_EQ(load(*global, readBytes(folder / "out.xml")), 0) << global->getLoadError();
     CPCatGroupMetadata* readGroup = nullptr;
-    global->getCategoryGroup(1, &readGroup);
+    base::ignoreResult(global->getCategoryGroup(1, &readGroup), "setup: the checks that follow see what it did");
     CPCategoryMetadata* readCategory = nullptr;
-    readGroup->getCategory(0, &readCategory);
+    base::ignoreResult(readGroup->getCategory(0, &readCategory), "setup: the checks that follow see what it did");
     base::CPArray<CPFeatureCodeAggregateMetadata*>* aggregates = nullptr;
-    readCategory->getAggregates(&aggregates);
+    base::ignoreResult(readCategory->getAggregates(&aggregates), "setup: the checks that follow see what it did");
     ASSERT_EQ(aggregates->getSize(), 1u);
     const char16_t* name = nullptr;
     ASSERT_EQ((*aggregates)[0]->getName(&name), 0);
@@ -169,15 +171,16 @@ TEST_F(MetadataFiles, WritesTheDocumentedFormAndReadsItBack) {
         ASSERT_EQ(m.saveArchive(file.get()), 0);
     }
     CPObjMetadataManager back;
-    back.mapFeatureCode(295, 4444);  // the archive loader starts from nothing
+    base::ignoreResult(back.mapFeatureCode(295, 4444),
+                       "setup: the checks that follow see what it did");  // the archive loader starts from nothing
     auto file = openFile(folder / "meta.bin", false);
     ASSERT_EQ(back.loadArchive(file.get()), 0);
     EXPECT_EQ(nameOfCode(back, 20500), u"Moje");
     WORD type = 0;
     EXPECT_NE(back.getObjectTypeOfFeatureCode(4444, &type), 0);
     ASSERT_EQ(back.getCategoryGroup(1, &readGroup), 0);
-    readGroup->getCategory(0, &readCategory);
-    readCategory->getAggregates(&aggregates);
+    base::ignoreResult(readGroup->getCategory(0, &readCategory), "setup: the checks that follow see what it did");
+    base::ignoreResult(readCategory->getAggregates(&aggregates), "setup: the checks that follow see what it did");
     ASSERT_EQ(aggregates->getSize(), 2u);
     ASSERT_EQ((*aggregates)[1]->getName(&name), 0);
     EXPECT_EQ(std::u16string(name), u"Paliwo");

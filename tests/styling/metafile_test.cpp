@@ -55,7 +55,8 @@ TEST(Metafiles, PlayingFillsTheBoxAndMirroringTurnsThePictureAbout) {
         Canvas canvas;
         wmf.setMirror(true, true);
         wmf.setMirror(false, true);
-        wmf.play(&canvas.dc, 10, 10, 40, 40, false);
+        base::ignoreResult(wmf.play(&canvas.dc, 10, 10, 40, 40, false),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(canvas.at(45, 45), kRed) << "both mirrors turn it by half a turn within the same box";
         EXPECT_EQ(canvas.at(15, 15), kWhite);
     }

@@ -38,9 +38,10 @@ TEST(Patterns, HatchesRepeatEveryEightPixelsAndFollowTheBrushOrigin) {
     const auto columns = [&](Point origin) {
         Canvas canvas;
         patternBrushOrigin() = origin;
-        hatch.release();
-        hatch.create(&canvas.dc);
-        hatch.drawPolygon(&canvas.dc, kSquare, 4, true);
+        base::ignoreResult(hatch.release(), "setup: the checks that follow see what it did");
+        base::ignoreResult(hatch.create(&canvas.dc), "setup: the checks that follow see what it did");
+        base::ignoreResult(hatch.drawPolygon(&canvas.dc, kSquare, 4, true),
+                           "setup: the checks that follow see what it did");
         std::vector<int> lines;
         for (int x = 10; x < 54; ++x)
             if (canvas.at(x, 30) == tableColour(kGreen)) lines.push_back(x);
@@ -74,7 +75,8 @@ TEST(Patterns, AMissingPatternBitmapFallsBackToTheSolidColour) {
     tiles.setBrushStyle(BS_PATTERN);
     tiles.setPatternFile(u"missing.bmp");
     ASSERT_EQ(tiles.create(&canvas.dc), base::S_OK);
-    tiles.drawPolygon(&canvas.dc, kSquare, 4, true);
+    base::ignoreResult(tiles.drawPolygon(&canvas.dc, kSquare, 4, true),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(canvas.at(30, 30), tableColour(kGreen));
 }
 
@@ -85,7 +87,8 @@ TEST(Patterns, ATransparentAreaBlendsAndOneReadWithoutAlphaIsInvisible) {
     glass.setAlpha(128);
     ASSERT_EQ(glass.create(&canvas.dc), base::S_OK);
     EXPECT_EQ(glass.create(&canvas.dc), base::S_OK) << "no brush: the colour is resolved again";
-    glass.drawPolygon(&canvas.dc, kSquare, 4, true);
+    base::ignoreResult(glass.drawPolygon(&canvas.dc, kSquare, 4, true),
+                       "setup: the checks that follow see what it did");
     EXPECT_NEAR(platform::redOf(canvas.at(30, 30)), 128, 2);
     EXPECT_EQ(canvas.at(2, 2), platform::rgb(0, 0, 0));
 
@@ -104,12 +107,13 @@ TEST(Patterns, RingsOfATransparentPolyPolygonFollowOneAnother) {
     auto gl = freshLibrary();
     Canvas canvas(64, 64, platform::rgb(0, 0, 0));
     CPGLPatternTransparent glass(gl.get(), 1, u"g", u"", 139);
-    glass.create(&canvas.dc);
+    base::ignoreResult(glass.create(&canvas.dc), "setup: the checks that follow see what it did");
     const Point rings[] = {{2, 2},   {12, 2},  {12, 12}, {2, 12},                        // 4 points
                            {20, 2},  {30, 2},  {30, 12}, {25, 14}, {20, 12},             // 5 points
                            {40, 40}, {50, 40}, {55, 45}, {50, 50}, {40, 50}, {38, 45}};  // 6 points
     const std::int32_t counts[3] = {4, 5, 6};
-    glass.drawPolyPolygon(&canvas.dc, rings, counts, 3, true, nullptr);
+    base::ignoreResult(glass.drawPolyPolygon(&canvas.dc, rings, counts, 3, true, nullptr),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(canvas.at(7, 7), platform::rgb(255, 255, 255));
     EXPECT_EQ(canvas.at(25, 7), platform::rgb(255, 255, 255));
     EXPECT_EQ(canvas.at(46, 45), platform::rgb(255, 255, 255));
@@ -124,7 +128,8 @@ TEST(Patterns, SmoothAreasBlendTheirSlantedEdges) {
     smooth.setColorIndex(10);  // black
     ASSERT_EQ(smooth.create(&canvas.dc), base::S_OK);
     const Point triangle[3] = {{4, 60}, {60, 60}, {4, 4}};
-    smooth.drawPolygon(&canvas.dc, triangle, 3, true);
+    base::ignoreResult(smooth.drawPolygon(&canvas.dc, triangle, 3, true),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(canvas.at(10, 50), testing::kBlack);
     EXPECT_EQ(canvas.at(50, 10), kWhite);
     int between = 0;

@@ -26,7 +26,8 @@ protected:
         fillCatalogue();
         profile = sampleProfile();
         CPSmartPtr<CPObjectTypePresentation> roads;
-        profile->findObjectTypePresentation(kRoads, roads);
+        base::ignoreResult(profile->findObjectTypePresentation(kRoads, roads),
+                           "setup: the checks that follow see what it did");
         counting = new Counting(1);
         roads->setPresentation(CPSmartPtr<CPPresentation>(counting));
         roads->setProfile(profile.get());
@@ -42,46 +43,51 @@ protected:
 TEST_F(Cache, ResolvesAgainOnlyWhenTheScaleChangesOrTheOwnerInvalidates) {
     CPPresentationCache cache(profile);
     CPPresentation* out = nullptr;
-    cache.getPresentation(0x0125, 5000, &out);
-    cache.getPresentation(0x0125, 5000, &out);
+    base::ignoreResult(cache.getPresentation(0x0125, 5000, &out), "setup: the checks that follow see what it did");
+    base::ignoreResult(cache.getPresentation(0x0125, 5000, &out), "setup: the checks that follow see what it did");
     EXPECT_EQ(glIdOf(out), 1);
     EXPECT_EQ(counting->evaluations, 1);
-    cache.getPresentation(0x0125, 6000, &out);
+    base::ignoreResult(cache.getPresentation(0x0125, 6000, &out), "setup: the checks that follow see what it did");
     EXPECT_EQ(counting->evaluations, 2);
 
     out->setVisibility(kVisibilityHidden);  // the profile reports; its owner invalidates
     cache.invalidate();
-    cache.getPresentation(0x0125, 6000, &out);
+    base::ignoreResult(cache.getPresentation(0x0125, 6000, &out), "setup: the checks that follow see what it did");
     EXPECT_EQ(counting->evaluations, 3);
     EXPECT_EQ(out, nullptr);
 
     // Nothing resolved is cached like anything else, and an empty entry hides the default.
-    cache.getPresentation(0x0124, 6000, &out);
+    base::ignoreResult(cache.getPresentation(0x0124, 6000, &out), "setup: the checks that follow see what it did");
     EXPECT_EQ(out, nullptr);
 }
 
 TEST_F(Cache, ListsHoldAttributesUpToNPlusOne) {
     CPPresentationCache cache(profile);
     base::CPArray<CPSmartPtr<CPPresentation>>* list = nullptr;
-    cache.getPresentations(0x0123, 10, 5000, &list);
+    base::ignoreResult(cache.getPresentations(0x0123, 10, 5000, &list),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(list->getSize(), 12u);
     EXPECT_EQ(glIdOf((*list)[0].get()), 10);
     EXPECT_EQ(glIdOf((*list)[5].get()), 50);
     EXPECT_EQ(glIdOf((*list)[6].get()), 60);
     EXPECT_EQ(glIdOf((*list)[11].get()), 0);
 
-    cache.getPresentations(0x0125, 10, 5000, &list);
+    base::ignoreResult(cache.getPresentations(0x0125, 10, 5000, &list),
+                       "setup: the checks that follow see what it did");
     const int afterFirst = counting->evaluations;
-    cache.getPresentations(0x0125, 10, 5000, &list);
+    base::ignoreResult(cache.getPresentations(0x0125, 10, 5000, &list),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(counting->evaluations, afterFirst);
 
     CPPresentation* single = nullptr;
-    cache.getPresentation(0x0125, 5000, &single);  // answered from entry 0
+    base::ignoreResult(cache.getPresentation(0x0125, 5000, &single),
+                       "setup: the checks that follow see what it did");  // answered from entry 0
     EXPECT_EQ(counting->evaluations, afterFirst);
-    cache.getPresentation(0x0125, 7000, &single);
+    base::ignoreResult(cache.getPresentation(0x0125, 7000, &single), "setup: the checks that follow see what it did");
     EXPECT_EQ(counting->evaluations, afterFirst + 1);
     EXPECT_EQ(list->getSize(), 1u);
-    cache.getPresentations(0x0125, 10, 5000, &list);
+    base::ignoreResult(cache.getPresentations(0x0125, 10, 5000, &list),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(list->getSize(), 12u);
     EXPECT_EQ(counting->evaluations, afterFirst + 2);
 }
@@ -92,9 +98,9 @@ TEST_F(Cache, AShortListNeverAnswersForMoreAttributes) {
     CPPresentationCache cache(profile);
     base::CPArray<CPSmartPtr<CPPresentation>>* list = nullptr;
     CPPresentation* single = nullptr;
-    cache.getPresentations(0x0123, 3, 5000, &list);
-    cache.getPresentation(0x0123, 7000, &single);
-    cache.getPresentations(0x0123, 0, 5000, &list);
+    base::ignoreResult(cache.getPresentations(0x0123, 3, 5000, &list), "setup: the checks that follow see what it did");
+    base::ignoreResult(cache.getPresentation(0x0123, 7000, &single), "setup: the checks that follow see what it did");
+    base::ignoreResult(cache.getPresentations(0x0123, 0, 5000, &list), "setup: the checks that follow see what it did");
     ASSERT_EQ(list->getSize(), 2u);
     EXPECT_EQ(glIdOf((*list)[0].get()), 10);
 }

@@ -29,10 +29,12 @@ CPPresentationScale range(UINT from, UINT to, int glObjID) {
 // A scale-dependent presentation with the ranges in list order (insertScale puts each at the front).
 CPSmartPtr<CPScaleDependantPresentation> dependent(std::initializer_list<CPPresentationScale> ranges, int visibility) {
     CPSmartPtr<CPScaleDependantPresentation> p;
-    CPScaleDependantPresentation::create(nullptr, p);
+    base::ignoreResult(CPScaleDependantPresentation::create(nullptr, p),
+                       "setup: the checks that follow see what it did");
     p->setVisibility(visibility);
     std::vector<CPPresentationScale> list(ranges);
-    for (auto it = list.rbegin(); it != list.rend(); ++it) p->insertScale(*it);
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        base::ignoreResult(p->insertScale(*it), "setup: the checks that follow see what it did");
     return p;
 }
 
@@ -45,7 +47,7 @@ int drawnAt(CPPresentation& p, UINT scale, int force = 0) {
 
 int nearestAt(CPPresentation& p, UINT scale) {
     CPSmartPtr<CPPresentation> out;
-    p.getNearestPresentation(&scale, out);
+    base::ignoreResult(p.getNearestPresentation(&scale, out), "setup: the checks that follow see what it did");
     return out ? static_cast<CPOrdinaryPresentation*>(out.get())->getGLObjID() : 0;
 }
 
@@ -121,12 +123,13 @@ TEST(Presentation, DefaultAndCloneOfScaleDependent) {
     auto p = dependent({range(1000, 2000, 1), range(5000, 8000, 2)}, kVisibilityAlways);
     p->setThreshold(500);
     CPSmartPtr<CPPresentation> copy;
-    p->clone(copy);
+    base::ignoreResult(p->clone(copy), "setup: the checks that follow see what it did");
     EXPECT_EQ(copy->getThreshold(), 0u);
     EXPECT_EQ(copy->getVisibility(), kVisibilityAlways);
     EXPECT_EQ(drawnAt(*copy, 6000), 2);
     base::CPArray<CPPresentationScale*> ranges;
-    static_cast<CPScaleDependantPresentation*>(copy.get())->getScales(ranges);
+    base::ignoreResult(static_cast<CPScaleDependantPresentation*>(copy.get())->getScales(ranges),
+                       "setup: the checks that follow see what it did");
     ASSERT_EQ(ranges.getSize(), 2u);
     ranges[1]->presentation()->setGLObjID(99);
     ranges[1]->setScaleTo(9000);
@@ -185,7 +188,7 @@ TEST(PresentationXml, ReadsBothKindsByTheirFirstAttribute) {
 TEST(PresentationXml, WritesWhatTheReaderTakes) {
     auto d = dependent({range(3000000000u, 100, 44)}, kVisibilityByScale);
     base::CPXMLTag* tag = nullptr;
-    d->writeXML(&tag);
+    base::ignoreResult(d->writeXML(&tag), "setup: the checks that follow see what it did");
     std::unique_ptr<base::CPXMLTag> owned(tag);
     EXPECT_EQ(xml::valueOf(xml::paramAt(tag, 0)), u"dependent");
     const base::CPXMLTag* scale = tag->getFirstChild();

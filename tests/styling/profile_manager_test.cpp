@@ -56,15 +56,18 @@ std::string profileXml(int id, int defaultGl) {
 int defaultGlOf(const CPProfile& profile) {
     const WORD code = 0x0125, attribute = 0;
     CPSmartPtr<CPPresentation> p;
-    profile.getPresentation(&code, &attribute, p);
+    base::ignoreResult(profile.getPresentation(&code, &attribute, p), "setup: the checks that follow see what it did");
     return glIdOf(p.get());
 }
 
 CPSmartPtr<CPFeatureCodePresentation> entryOf(const CPProfile& profile, WORD type, WORD code) {
     CPSmartPtr<CPObjectTypePresentation> typeEntry;
     CPSmartPtr<CPFeatureCodePresentation> entry;
-    profile.findObjectTypePresentation(type, typeEntry);
-    if (typeEntry) typeEntry->findFeatureCodePresentation(code, entry);
+    base::ignoreResult(profile.findObjectTypePresentation(type, typeEntry),
+                       "setup: the checks that follow see what it did");
+    if (typeEntry)
+        base::ignoreResult(typeEntry->findFeatureCodePresentation(code, entry),
+                           "setup: the checks that follow see what it did");
     return entry;
 }
 
@@ -73,7 +76,7 @@ CPSmartPtr<CPFeatureCodePresentation> entryOf(const CPProfile& profile, WORD typ
 TEST_F(ProfileFiles, TheFirstProfileOfAnIdStays) {
     ASSERT_EQ(loadXml("<profiles>" + profileXml(225, 1) + profileXml(224, 2) + profileXml(225, 3) + "</profiles>"), 0);
     base::CPArray<CPSmartPtr<CPProfile>> all;
-    manager.getProfiles(all);
+    base::ignoreResult(manager.getProfiles(all), "setup: the checks that follow see what it did");
     ASSERT_EQ(all.getSize(), 2u);
     EXPECT_EQ(all[0]->getID(), 225);
     EXPECT_EQ(all[1]->getID(), 224);
@@ -95,20 +98,22 @@ TEST_F(ProfileFiles, PointsOfInterestGainVariantTwins) {
         </featureCodes></objectType></profile></profiles>)";
     ASSERT_EQ(loadXml(poi), 0);
     CPSmartPtr<CPProfile> profile;
-    manager.getProfile(225, profile);
+    base::ignoreResult(manager.getProfile(225, profile), "setup: the checks that follow see what it did");
     const auto twin = entryOf(*profile, kObjectTypePOI, 0x8100);
     ASSERT_TRUE(twin);
     UINT threshold = 0;
-    twin->getThreshold(&threshold);
+    base::ignoreResult(twin->getThreshold(&threshold), "setup: the checks that follow see what it did");
     EXPECT_EQ(threshold, 40000u);
     CPSmartPtr<CPPresentation> p, original;
-    twin->getPresentation(p);
-    entryOf(*profile, kObjectTypePOI, 0x0100)->getPresentation(original);
+    base::ignoreResult(twin->getPresentation(p), "setup: the checks that follow see what it did");
+    base::ignoreResult(entryOf(*profile, kObjectTypePOI, 0x0100)->getPresentation(original),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(glIdOf(p.get()), 3000);
     EXPECT_NE(p.get(), original.get());
     EXPECT_EQ(p->getThreshold(), 40000u);
     EXPECT_EQ(p->getProfile(), profile.get());
-    entryOf(*profile, kObjectTypePOI, 0x8200)->getPresentation(p);
+    base::ignoreResult(entryOf(*profile, kObjectTypePOI, 0x8200)->getPresentation(p),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(glIdOf(p.get()), 3002);  // a variant read from the file is kept as read
 }
 
@@ -121,11 +126,11 @@ TEST_F(ProfileFiles, ThresholdReachesTheEntryPresentationOnly) {
         </featureCode></featureCodes></objectType></profile></profiles>)"),
               0);
     CPSmartPtr<CPProfile> profile;
-    manager.getProfile(225, profile);
+    base::ignoreResult(manager.getProfile(225, profile), "setup: the checks that follow see what it did");
     const auto entry = entryOf(*profile, kRoads, 0x0123);
     ASSERT_TRUE(entry);
     CPSmartPtr<CPPresentation> own, attribute;
-    entry->getPresentation(own);
+    base::ignoreResult(entry->getPresentation(own), "setup: the checks that follow see what it did");
     const WORD six = 6;
     ASSERT_EQ(entry->getPresentation(&six, attribute), 0);
     EXPECT_EQ(own->getThreshold(), 25000u);
@@ -140,12 +145,14 @@ TEST_F(ProfileFiles, WritesTheDocumentedXmlAndLeavesOutTheReservedCodes) {
     profile->setID(225);
     CPSmartPtr<CPObjectTypePresentation> roads(new CPObjectTypePresentation(nullptr, kRoads, glObject(1)));
     CPSmartPtr<CPFeatureCodePresentation> reserved;
-    CPFeatureCodePresentation::create(reserved);
+    base::ignoreResult(CPFeatureCodePresentation::create(reserved), "setup: the checks that follow see what it did");
     reserved->setID(20500);
     reserved->setPresentation(glObject(7));
-    roads->addFeatureCodePresentation(20500, reserved);
-    profile->addObjectTypePresentation(kRoads, roads);
-    manager.addProfile(225, profile);
+    base::ignoreResult(roads->addFeatureCodePresentation(20500, reserved),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(profile->addObjectTypePresentation(kRoads, roads),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(manager.addProfile(225, profile), "setup: the checks that follow see what it did");
 
     EXPECT_EQ(savedXml(),
               "<?xml version=\"1.0\"?>\r\n<profiles>\r\n"
@@ -166,7 +173,7 @@ TEST_F(ProfileFiles, WritesTheDocumentedXmlAndLeavesOutTheReservedCodes) {
 }
 
 TEST_F(ProfileFiles, AnyRefusedWriteFailsTheSave) {
-    manager.addProfile(225, sampleProfile());
+    base::ignoreResult(manager.addProfile(225, sampleProfile()), "setup: the checks that follow see what it did");
     testsupport::CPRefusingFile counted;
     ASSERT_EQ(manager.saveXML(&counted), 0);
     ASSERT_GT(counted.writes(), 3u);
@@ -180,7 +187,7 @@ TEST_F(ProfileFiles, AnyRefusedWriteFailsTheSave) {
 
 TEST_F(ProfileFiles, XmlAndArchiveRoundTripsResolveAlike) {
     CPSmartPtr<CPProfile> profile = sampleProfile();
-    manager.addProfile(225, profile);
+    base::ignoreResult(manager.addProfile(225, profile), "setup: the checks that follow see what it did");
     const std::string xml = savedXml();
     CPProfileManager fromArchive;
     ASSERT_EQ(roundTripBinary(fromArchive), 0);
@@ -191,16 +198,19 @@ TEST_F(ProfileFiles, XmlAndArchiveRoundTripsResolveAlike) {
         for (const auto& [code, attribute, gl] :
              {std::tuple<WORD, WORD, int>{0x0123, 0, 10}, {0x0123, 6, 60}, {0x0123, 5, 50}, {0x0125, 0, 1}}) {
             CPSmartPtr<CPPresentation> p;
-            read->getPresentation(&code, &attribute, p);
+            base::ignoreResult(read->getPresentation(&code, &attribute, p),
+                               "setup: the checks that follow see what it did");
             EXPECT_EQ(glIdOf(p.get()), gl) << code << "/" << attribute;
             EXPECT_EQ(p->getProfile(), read.get());
         }
         // The entry without a presentation is kept as a hidden one and still draws nothing.
         CPSmartPtr<CPPresentation> hidden, atScale;
-        entryOf(*read, kRoads, 0x0124)->getPresentation(hidden);
+        base::ignoreResult(entryOf(*read, kRoads, 0x0124)->getPresentation(hidden),
+                           "setup: the checks that follow see what it did");
         ASSERT_TRUE(hidden);
         const UINT scale = 5000;
-        hidden->getPresentationAtScale(&scale, atScale, 0);
+        base::ignoreResult(hidden->getPresentationAtScale(&scale, atScale, 0),
+                           "setup: the checks that follow see what it did");
         EXPECT_FALSE(atScale);
     }
 }
@@ -233,7 +243,7 @@ TEST_F(ProfileFiles, MalformedFilesAreRefusedWithAReason) {
     CPSmartPtr<CPProfile> before;
     EXPECT_EQ(manager.getProfile(224, before), 0);  // what was read before the fault stays
 
-    manager.addProfile(225, sampleProfile());
+    base::ignoreResult(manager.addProfile(225, sampleProfile()), "setup: the checks that follow see what it did");
     CPProfileManager back;
     ASSERT_EQ(roundTripBinary(back), 0);
     const std::string whole = readBytes(folder / "out.bin");
@@ -251,16 +261,19 @@ TEST(ProfileArchive, BodiesAreTheDocumentedLittleEndianFields) {
     CPSmartPtr<CPProfile> profile(new CPProfile());
     profile->setID(225);
     CPSmartPtr<CPObjectTypePresentation> roads(new CPObjectTypePresentation(nullptr, kRoads, glObject(1)));
-    roads->addAttributePresentation(5, attributeEntry(5, 50));
+    base::ignoreResult(roads->addAttributePresentation(5, attributeEntry(5, 50)),
+                       "setup: the checks that follow see what it did");
     CPSmartPtr<CPFeatureCodePresentation> code;
-    CPFeatureCodePresentation::create(code);
+    base::ignoreResult(CPFeatureCodePresentation::create(code), "setup: the checks that follow see what it did");
     code->setID(0x8123);
     code->setThreshold(20000);
     code->setPresentation(glObject(10));
-    roads->addFeatureCodePresentation(0x8123, code);
-    profile->addObjectTypePresentation(kRoads, roads);
+    base::ignoreResult(roads->addFeatureCodePresentation(0x8123, code),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(profile->addObjectTypePresentation(kRoads, roads),
+                       "setup: the checks that follow see what it did");
     CPProfileManager manager;
-    manager.addProfile(225, profile);
+    base::ignoreResult(manager.addProfile(225, profile), "setup: the checks that follow see what it did");
 
     base::CPMemFile file;
     ASSERT_EQ(manager.saveBinary(&file), 0);
@@ -290,16 +303,17 @@ TEST(ProfileManager, CheckedInCopiesAreHandedOutAgain) {
     EXPECT_EQ(manager.addProfile(225, sampleProfile()), 0);
     EXPECT_EQ(manager.addProfile(225, sampleProfile()), base::E_FAIL);
     CPSmartPtr<CPProfile> registered, copy, again;
-    manager.getProfile(225, registered);
+    base::ignoreResult(manager.getProfile(225, registered), "setup: the checks that follow see what it did");
     ASSERT_EQ(manager.checkOutProfile(225, copy), 0);
     EXPECT_NE(copy.get(), registered.get());
     entryOf(*copy, kRoads, 0x0123)->setVisibility(kVisibilityHidden);
     EXPECT_EQ(manager.isModified(), 0);
-    manager.checkInProfile(copy);
+    base::ignoreResult(manager.checkInProfile(copy), "setup: the checks that follow see what it did");
     ASSERT_EQ(manager.checkOutProfile(225, again), 0);
     EXPECT_EQ(again.get(), copy.get());
     CPSmartPtr<CPPresentation> p;
-    entryOf(*again, kRoads, 0x0123)->getPresentation(p);
+    base::ignoreResult(entryOf(*again, kRoads, 0x0123)->getPresentation(p),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(p->getVisibility(), kVisibilityByScale);
     EXPECT_EQ(manager.checkOutProfile(224, again), kErrNoProfile);
     EXPECT_EQ(manager.removeProfile(225), 0);

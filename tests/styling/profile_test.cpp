@@ -65,7 +65,7 @@ TEST_F(Profiles, ChangesReachSubscribersOnceABatch) {
     CPSmartPtr<CPObjectTypePresentation> roads;
     ASSERT_EQ(profile->findObjectTypePresentation(kRoads, roads), 0);
     CPSmartPtr<CPPresentation> p;
-    roads->getPresentation(p);
+    base::ignoreResult(roads->getPresentation(p), "setup: the checks that follow see what it did");
 
     profile->beginUpdate();
     for (int v : {0, 1, 2}) p->setVisibility(v);
@@ -82,8 +82,9 @@ TEST_F(Profiles, ChangesReachSubscribersOnceABatch) {
     profile->resetFeatureCodeVisibilities();
     EXPECT_EQ(counter.changes, 5);
     CPSmartPtr<CPFeatureCodePresentation> named;
-    roads->findFeatureCodePresentation(0x0123, named);
-    named->getPresentation(p);
+    base::ignoreResult(roads->findFeatureCodePresentation(0x0123, named),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(named->getPresentation(p), "setup: the checks that follow see what it did");
     EXPECT_EQ(p->getVisibility(), kVisibilityByScale);
 }
 
@@ -92,13 +93,13 @@ TEST_F(Profiles, CloneReportsToItselfAndHasNoSubscribers) {
     Counter original;
     profile->subscribe(&original);
     CPSmartPtr<CPProfile> copy;
-    profile->clone(copy);
+    base::ignoreResult(profile->clone(copy), "setup: the checks that follow see what it did");
     EXPECT_EQ(copy->getID(), 225);
     EXPECT_EQ(copy->isModified(), 0);
 
     const WORD code = 0x0123, attribute = 6;
     CPSmartPtr<CPPresentation> p;
-    copy->getPresentation(&code, &attribute, p);
+    base::ignoreResult(copy->getPresentation(&code, &attribute, p), "setup: the checks that follow see what it did");
     EXPECT_EQ(glIdOf(p.get()), 60);
     EXPECT_EQ(p->getProfile(), copy.get());
     p->setVisibility(0);
@@ -107,7 +108,8 @@ TEST_F(Profiles, CloneReportsToItselfAndHasNoSubscribers) {
     EXPECT_EQ(profile->isModified(), 0);
 
     CPSmartPtr<CPPresentation> originalPresentation;
-    profile->getPresentation(&code, &attribute, originalPresentation);
+    base::ignoreResult(profile->getPresentation(&code, &attribute, originalPresentation),
+                       "setup: the checks that follow see what it did");
     EXPECT_NE(originalPresentation.get(), p.get());
     EXPECT_EQ(originalPresentation->getVisibility(), kVisibilityAlways);
 }

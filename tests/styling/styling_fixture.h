@@ -26,9 +26,9 @@ inline void addLineType(WORD id, std::initializer_list<WORD> codes) {
     for (WORD code : codes) {
         auto* entry = new CPFeatureCodeMetadata();
         entry->setFeatureCode(code);
-        type->addFeatureCode(entry, nullptr);
+        base::ignoreResult(type->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");
     }
-    catalogue->addObjectType(id, type);
+    base::ignoreResult(catalogue->addObjectType(id, type), "setup: the checks that follow see what it did");
     catalogue->mapFeatureCodesOf(*type);
 }
 
@@ -40,13 +40,15 @@ inline void fillCatalogue() {
 
 inline CPSmartPtr<styling::CPPresentation> glObject(int id, styling::CPProfile* owner = nullptr) {
     CPSmartPtr<styling::CPPresentation> p;
-    styling::CPOrdinaryPresentation::create(owner, &id, p);
+    base::ignoreResult(styling::CPOrdinaryPresentation::create(owner, &id, p),
+                       "setup: the checks that follow see what it did");
     return p;
 }
 
 inline CPSmartPtr<styling::CPAttributeTypePresentation> attributeEntry(WORD id, int glObjID) {
     CPSmartPtr<styling::CPAttributeTypePresentation> entry;
-    styling::CPAttributeTypePresentation::create(entry);
+    base::ignoreResult(styling::CPAttributeTypePresentation::create(entry),
+                       "setup: the checks that follow see what it did");
     entry->setID(id);
     entry->setPresentation(glObject(glObjID));
     return entry;
@@ -57,19 +59,24 @@ inline CPSmartPtr<styling::CPProfile> sampleProfile() {
     CPSmartPtr<CPProfile> profile(new CPProfile());
     profile->setID(225);
     CPSmartPtr<CPObjectTypePresentation> roads(new CPObjectTypePresentation(nullptr, kRoads, glObject(1)));
-    roads->addAttributePresentation(5, attributeEntry(5, 50));
+    base::ignoreResult(roads->addAttributePresentation(5, attributeEntry(5, 50)),
+                       "setup: the checks that follow see what it did");
     CPSmartPtr<CPFeatureCodePresentation> named;
-    CPFeatureCodePresentation::create(named);
+    base::ignoreResult(CPFeatureCodePresentation::create(named), "setup: the checks that follow see what it did");
     named->setID(0x0123);
     named->setPresentation(glObject(10));
     const WORD six = 6;
-    named->addAttributePresentation(&six, attributeEntry(6, 60));
-    roads->addFeatureCodePresentation(0x0123, named);
+    base::ignoreResult(named->addAttributePresentation(&six, attributeEntry(6, 60)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(roads->addFeatureCodePresentation(0x0123, named),
+                       "setup: the checks that follow see what it did");
     CPSmartPtr<CPFeatureCodePresentation> hidden;
-    CPFeatureCodePresentation::create(hidden);
+    base::ignoreResult(CPFeatureCodePresentation::create(hidden), "setup: the checks that follow see what it did");
     hidden->setID(0x0124);
-    roads->addFeatureCodePresentation(0x0124, hidden);
-    profile->addObjectTypePresentation(kRoads, roads);
+    base::ignoreResult(roads->addFeatureCodePresentation(0x0124, hidden),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(profile->addObjectTypePresentation(kRoads, roads),
+                       "setup: the checks that follow see what it did");
     return profile;
 }
 

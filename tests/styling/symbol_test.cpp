@@ -82,7 +82,7 @@ TEST(Symbols, ARasterSymbolDrawsColourKeyedAtItsAnchor) {
     EXPECT_EQ(drawn, (Rect{22, 22, 42, 42}));
     EXPECT_EQ(canvas.at(32, 32), platform::rgb(0, 0, 255));
     EXPECT_EQ(canvas.at(24, 24), kWhite) << "the key colour leaves the background";
-    symbol.release();
+    base::ignoreResult(symbol.release(), "setup: the checks that follow see what it did");
     EXPECT_FALSE(symbol.getHandle());
     CPGLSymbol nameless(gl.get(), 6, u"x", u"", kColorNone);
     EXPECT_EQ(nameless.create(&canvas.dc), base::E_FAIL);
@@ -97,8 +97,9 @@ TEST(Symbols, ANominalSizeFarFromThePictureStretchesIt) {
     CPGLSymbol symbol(gl.get(), 5, u"dot", u"", kColorNone);
     symbol.setFileName(u"dot.bmp");
     symbol.setSize({canvas.dc.pixelsToHimetric(30), canvas.dc.pixelsToHimetric(30)});
-    symbol.create(&canvas.dc);
-    symbol.draw(&canvas.dc, 0, 0, GL_POS_TL, false, false);
+    base::ignoreResult(symbol.create(&canvas.dc), "setup: the checks that follow see what it did");
+    base::ignoreResult(symbol.draw(&canvas.dc, 0, 0, GL_POS_TL, false, false),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(canvas.countRow(15, 0, 64, platform::rgb(0, 0, 255)), 30);
 }
 
@@ -110,8 +111,9 @@ TEST(Symbols, ASelectedSymbolGetsAHalfTransparentYellowFrame) {
     Canvas canvas(64, 64, platform::rgb(0, 0, 0));
     CPGLSymbol symbol(gl.get(), 5, u"poi", u"", kColorNone);
     symbol.setFileName(u"poi.bmp");
-    symbol.create(&canvas.dc);
-    symbol.draw(&canvas.dc, 32, 32, GL_POS_CENTER, true, false);
+    base::ignoreResult(symbol.create(&canvas.dc), "setup: the checks that follow see what it did");
+    base::ignoreResult(symbol.draw(&canvas.dc, 32, 32, GL_POS_CENTER, true, false),
+                       "setup: the checks that follow see what it did");
     // The box is 22..42; the frame runs 1 mm / 2 = 2 px outside it, 5 px wide.
     const platform::Color frame = canvas.at(20, 32);
     EXPECT_NEAR(platform::redOf(frame), 128, 3);
@@ -158,12 +160,13 @@ TEST(Symbols, AVectorSymbolScalesItsMetafileToItsSize) {
     Canvas keyed, played;
     ASSERT_EQ(symbol.create(&keyed.dc), base::S_OK);
     // Through the keyed bitmap: the left half green, the right half the key colour, so the background.
-    symbol.drawKeyed(&keyed.dc, 10, 10);
+    base::ignoreResult(symbol.drawKeyed(&keyed.dc, 10, 10), "setup: the checks that follow see what it did");
     EXPECT_EQ(keyed.at(14, 20), platform::rgb(0, 160, 0));
     EXPECT_EQ(keyed.at(26, 20), kWhite);
     // Played straight into the box of its anchor.
     Rect box;
-    symbol.drawTransparent(&played.dc, 32, 32, GL_POS_BR, false, false, &box);
+    base::ignoreResult(symbol.drawTransparent(&played.dc, 32, 32, GL_POS_BR, false, false, &box),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(box, (Rect{12, 12, 32, 32}));
     EXPECT_EQ(played.at(15, 20), platform::rgb(0, 160, 0));
     EXPECT_EQ(played.at(28, 20), kWhite);
@@ -184,7 +187,8 @@ TEST(Labels, TheAnchorOfADrawnLabelPlacesItsBox) {
                           {GL_POS_BR, {80 - box.cx, 30 - box.cy}}};
     for (const Case& c : cases) {
         Rect drawn;
-        label.draw(&canvas.dc, 80, 30, c.position, false, false, &drawn);
+        base::ignoreResult(label.draw(&canvas.dc, 80, 30, c.position, false, false, &drawn),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ((Point{drawn.left, drawn.top}), c.corner) << c.position;
         EXPECT_EQ(drawn.right - drawn.left, box.cx);
     }
@@ -202,7 +206,8 @@ TEST(Labels, TheDefaultLabelIsAYellowRoundedBoxWithTransparentCorners) {
     const platform::Size box = label->original().pixelSize();
     ASSERT_GT(box.cx, 20);
     Rect drawn;
-    label->draw(&canvas.dc, 80, 30, GL_POS_CENTER, false, false, &drawn);
+    base::ignoreResult(label->draw(&canvas.dc, 80, 30, GL_POS_CENTER, false, false, &drawn),
+                       "setup: the checks that follow see what it did");
     EXPECT_NEAR((drawn.left + drawn.right) / 2, 80, 1);
     EXPECT_EQ(canvas.at(drawn.left, drawn.top), platform::rgb(0, 0, 200)) << "a rounded corner is transparent";
     EXPECT_EQ(canvas.at(drawn.left, (drawn.top + drawn.bottom) / 2), kBlack) << "the frame";
@@ -224,7 +229,8 @@ TEST(Labels, AMissingBackgroundFallsBackToTheDefaultPattern) {
     label.setBkId(4711);
     ASSERT_EQ(label.createF(&canvas.dc, u"Opole"), base::S_OK);
     Rect drawn;
-    label.draw(&canvas.dc, 80, 30, GL_POS_CENTER, false, false, &drawn);
+    base::ignoreResult(label.draw(&canvas.dc, 80, 30, GL_POS_CENTER, false, false, &drawn),
+                       "setup: the checks that follow see what it did");
     // The default pattern is colour 69, light goldenrod yellow.
     EXPECT_EQ(canvas.at(drawn.left + 1, (drawn.top + drawn.bottom) / 2), testing::tableColour(69));
 }

@@ -1561,7 +1561,7 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
         if (base::failed(hr)) report.error = "the road graph does not read back";
     }
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "teardown: nothing is left to undo when letting go fails");
     // The connectivity check leaves its log beside the set; it is no part of it.
     std::error_code ignored;
     fs::remove(folder / "checkGraphConnectivity.txt", ignored);
@@ -1635,7 +1635,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         s.name = base::CPString(p.name.c_str());
         s.longitude = static_cast<float>(p.lon);
         s.latitude = static_cast<float>(p.lat);
-        set.addSettlement(s);
+        // A place without a name cannot be listed; it is counted among the objects left out.
+        if (base::failed(set.addSettlement(s))) ++report.skipped["settlement without a name in the point list"];
     }
     const CPPlaceFinder placeOfPoint(collected.places);
     for (const SPPoint& p : collected.pois) {
@@ -1646,7 +1647,7 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         e.longitude = static_cast<float>(p.lon);
         e.latitude = static_cast<float>(p.lat);
         e.settlementId = placeOfPoint.settlementOf(p.city, p.lon, p.lat);
-        set.insertPOI(e);
+        if (base::failed(set.insertPOI(e))) ++report.skipped["point of interest refused by the point list"];
     }
     manager::SPPOIFileSettings settings;
     // The search picks index files by the country they are listed under.

@@ -226,7 +226,7 @@ std::optional<RouteStart> calculateRoute(device::CPOffscreenMap& map, const Opti
     for (int i = 0; schedule && route && route->getPointCount() > 1 && i < schedule->getCount(); ++i) {
         const geometry::CPPolylineGeometry* line = schedule->getItem(i)->getLineGeometry();
         if (schedule->getItem(i)->isPointDirection() || !line || line->getPointCount() < 2) continue;
-        schedule->setCurrent(i);
+        base::ignoreResult(schedule->setCurrent(i), "a setter of a plain value, which cannot fail");
         const base::CPPOINT a = route->getPoints()[0];
         base::CPPOINT b = route->getPoints()[route->getPointCount() - 1];
         geometry::pointAtDistanceFromStart(route->getPoints(), static_cast<int>(route->getPointCount()),

@@ -114,13 +114,14 @@ int main(int argc, char** argv) {
     platform::RegistryStore::instance().keepChangesInMemory();
     kernel::setMessageBoxHook(&printMessage);
     // The descriptions of points of interest take their category line from the kernel's texts.
-    mapview::initGraphicsModule(&kernel::kernelResources());
+    base::ignoreResult(mapview::initGraphicsModule(&kernel::kernelResources()),
+                       "no answer to a failure is decided here yet; kept as it was");
     int status = 0;
     {
         mapquery::CPAttachedMap map;
         std::string message;
         status = map.attach(argv[1], message) ? command->run(map, arguments) : mapquery::fail(message);
     }
-    mapview::exitGraphicsModule();
+    base::ignoreResult(mapview::exitGraphicsModule(), "teardown: nothing is left to undo when letting go fails");
     return status;
 }

@@ -50,7 +50,8 @@ std::optional<SPGeoPosition> parsePosition(std::string_view text) {
 CPAttachedMap::~CPAttachedMap() {
     if (!attached_) return;
     data::releaseRoadGraph();
-    kernel::CPKernel::getInstance()->freeCaches();
+    base::ignoreResult(kernel::CPKernel::getInstance()->freeCaches(),
+                       "no answer to a failure is decided here yet; kept as it was");
     kernel::CPKernel::deleteInstance();
 }
 
@@ -92,7 +93,7 @@ bool CPAttachedMap::attach(const std::string& folder, std::string& message) {
     if (base::succeeded(kernel->getConfig().load())) (void)kernel->loadMetadata();
     // A folder without a road graph still answers the questions that need none.
     data::CPRoadGraph* graph = nullptr;
-    data::getRoadGraph(&graph);
+    base::ignoreResult(data::getRoadGraph(&graph), "no answer to a failure is decided here yet; kept as it was");
     return true;
 }
 

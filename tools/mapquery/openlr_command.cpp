@@ -29,12 +29,13 @@ int openlrCommand(CPAttachedMap&, const SPArguments& arguments) {
     routing::CPOpenLRReader reader;
     // A set that cannot be opened writes nothing: the reason is told before a traffic file is touched.
     if (base::failed(reader.open(input.c_str()))) return fail("not an OpenLR location set: " + arguments.words[0]);
-    reader.close();
+    base::ignoreResult(reader.close(),
+                       "closing a file that was only read, or whose writes were checked, loses nothing");
     if (base::failed(reader.decodeOpenLRLocations(input.c_str(), output.c_str())))
         return fail("the traffic file cannot be written: " + arguments.words[1]);
     kernel::CPTrafficData& table = kernel::CPTrafficData::getInstance();
     table.clear();
-    table.load(output.c_str());
+    base::ignoreResult(table.load(output.c_str()), "no answer to a failure is decided here yet; kept as it was");
     std::vector<geometry::CPPolylineGeometry*> lines;
     std::vector<base::CPString> names;
     table.getAllPolylines(lines, names);

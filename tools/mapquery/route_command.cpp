@@ -91,7 +91,7 @@ int modeOf(const SPArguments& arguments, int fallback) {
 std::u16string textOf(directions::CPRefinedDirection& d) {
     char16_t text[2000];
     int n = 0;
-    d.getText(text, 2000, &n);
+    base::ignoreResult(d.getText(text, 2000, &n), "a miss leaves the output empty, which the lines below test");
     return std::u16string(text, static_cast<std::size_t>(n));
 }
 
@@ -100,7 +100,8 @@ CPJson directionsOf(const CPAttachedMap& map, directions::CPSchedule& schedule) 
     for (int i = 0; i < schedule.getCount(); ++i) {
         directions::CPRefinedDirection& d = *schedule.getItem(i);
         directions::SPDirectionPoint at = d.getManoeuvrePoint();
-        if (at.x == 0.0 && at.y == 0.0) d.getStartPoint(&at);
+        if (at.x == 0.0 && at.y == 0.0)
+            base::ignoreResult(d.getStartPoint(&at), "no answer to a failure is decided here yet; kept as it was");
         const SPGeoPosition geo = map.toGeo(at.x, at.y);
         items.push_back(CPJson::object({{"text", CPJson::string(textOf(d))},
                                         {"distance_m", CPJson::number(d.getDistance())},
@@ -146,7 +147,9 @@ CPJson stretchesOf(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImp
     }
     for (const SPStretch& s : stretches) {
         float x = 0.0f, y = 0.0f;
-        graph.getNodeCoordinates(s.from, &x, &y);
+        base::ignoreResult(
+            graph.getNodeCoordinates(s.from, &x, &y),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         const SPGeoPosition geo = map.toGeo(x, y);
         items.push_back(CPJson::object({{"class", CPJson::integer(s.roadClass)},
                                         {"access", CPJson::integer(s.access)},
@@ -171,7 +174,9 @@ CPJson searchOf(routing::CPMemoryRouteCalculatorImplementation& calculator) {
         std::vector<CPJson> radii;
         for (const float p : profile.p) radii.push_back(CPJson::number(p));
         std::int32_t x = 0, y = 0;
-        graph.getNodeCoordinates(stop.getNode(), &x, &y);
+        base::ignoreResult(
+            graph.getNodeCoordinates(stop.getNode(), &x, &y),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         stops.push_back(CPJson::object({{"node", CPJson::integer(stop.getNode())},
                                         {"x", CPJson::integer(x)},
                                         {"y", CPJson::integer(y)},

@@ -59,7 +59,8 @@ CPString dataSetCountry() {
 /// nearest to the middle of them all.
 std::optional<geometry::CPPOINT> streetPoint(features::CPRoadName& name) {
     features::CPObjectArray roads;
-    name.getRoads(roads);
+    base::ignoreResult(name.getRoads(roads),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     std::vector<geometry::CPPOINT> points;
     for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
         auto* road = device::objectAs<features::CPRoad>(roads[i].get(), features::kClassRoad);
@@ -115,8 +116,10 @@ std::optional<SPPlaced> place(data::CPObject& object) {
 std::u16string textOf(const device::CPGUIDKey& key, data::CPObject& object) {
     if (auto* house = device::objectAs<features::CPAddressPoint>(&object, features::kClassAddressPoint)) {
         char16_t street[256] = {}, number[64] = {};
-        house->getStreetName(street, 256);
-        house->getHouseNumber(number, 64);
+        base::ignoreResult(house->getStreetName(street, 256),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
+        base::ignoreResult(house->getHouseNumber(number, 64),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         std::u16string text(street);
         if (number[0] && !text.empty()) text.push_back(u' ');
         text.append(number);

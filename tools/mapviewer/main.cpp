@@ -282,16 +282,19 @@ void reportSelection(mapview::CPGPWnd& window, data::CPObject*& last) {
     auto* db = dynamic_cast<mapview::CPGenericGraphicDatabase*>(window.getDocument());
     if (!db) return;
     base::CPSmartPtr<data::CPObject> selected;
-    db->getSelectedObject(&selected);
+    base::ignoreResult(db->getSelectedObject(&selected), "a miss leaves the output empty, which the lines below test");
     if (selected.get() == last) return;
     last = selected.get();
     if (!selected) {
         std::printf("nothing selected\n");
     } else {
         char16_t name[256] = {};
-        selected->getDisplayName(name, 256);
+        base::ignoreResult(selected->getDisplayName(name, 256),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         // Objects without a display name, such as the route, still have a name of their own.
-        if (name[0] == 0) selected->getName(name, 256);
+        if (name[0] == 0)
+            base::ignoreResult(selected->getName(name, 256),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
         name[255] = 0;
         data::IDObject_t id = 0;
         selected->getId(&id);
@@ -433,8 +436,9 @@ private:
         case kF7:
             showNight(!night_);
             if (nightChanged) nightChanged(night_);
-            window_.getView()->getLayers()->setDirty(true, mapview::kAllLayers);
-            window_.updateWindow(true);
+            base::ignoreResult(window_.getView()->getLayers()->setDirty(true, mapview::kAllLayers),
+                               "a setter of a plain value, which cannot fail");
+            base::ignoreResult(window_.updateWindow(true), "a repaint request; a missed one is caught by the next");
             return 1;
         default:
             return 0;
@@ -450,10 +454,13 @@ private:
     /// Moves the picture by the pixels; the map moves with it.
     std::intptr_t pan(int dx, int dy) {
         base::SPDPoint a, b;
-        window_.screenPointToMap(platform::Point{0, 0}, a);
-        window_.screenPointToMap(platform::Point{dx, dy}, b);
-        window_.scrollView(base::SPDPoint(b.x - a.x, b.y - a.y), mapview::CPGPPoint(dx, dy));
-        window_.updateWindow(false);
+        base::ignoreResult(window_.screenPointToMap(platform::Point{0, 0}, a),
+                           "a transform by the current view, which cannot fail");
+        base::ignoreResult(window_.screenPointToMap(platform::Point{dx, dy}, b),
+                           "a transform by the current view, which cannot fail");
+        base::ignoreResult(window_.scrollView(base::SPDPoint(b.x - a.x, b.y - a.y), mapview::CPGPPoint(dx, dy)),
+                           "a repaint request; a missed one is caught by the next");
+        base::ignoreResult(window_.updateWindow(false), "a repaint request; a missed one is caught by the next");
         return 1;
     }
     std::intptr_t stepScale(int direction) {
@@ -478,7 +485,8 @@ private:
                     break;
                 }
         }
-        if (next != now) window_.setScale(next, nullptr);
+        if (next != now)
+            base::ignoreResult(window_.setScale(next, nullptr), "a setter of a plain value, which cannot fail");
         return 1;
     }
 
@@ -558,10 +566,13 @@ void applyView(mapview::CPGPWnd& window, const Options& o, std::optional<base::S
         const double margin =
             0.15 * std::max(std::fabs(extent.right - extent.left), std::fabs(extent.top - extent.bottom));
         extent.inflate(margin, margin);
-        window.getView()->setView(client, extent, 0.0, nullptr, &client);
+        base::ignoreResult(window.getView()->setView(client, extent, 0.0, nullptr, &client),
+                           "setting the view always answers success");
     }
     // A window that is not shown has not taken the map's extent from its first size yet.
-    if (!window.getView()->isViewSet()) window.getView()->setView(client, extent, 0.0, nullptr, &client);
+    if (!window.getView()->isViewSet())
+        base::ignoreResult(window.getView()->setView(client, extent, 0.0, nullptr, &client),
+                           "setting the view always answers success");
     // Without a centre the frame is centred on the map's data, and without a scale it shows all of it.
     if (follow && o.centre) follow.reset();
     const base::SPDPoint centre = follow.value_or(
@@ -569,13 +580,19 @@ void applyView(mapview::CPGPWnd& window, const Options& o, std::optional<base::S
     const std::uint32_t scale = o.scale ? o.scale : follow ? kFollowScale : window.getCurrentScale(nullptr);
     base::SPDRect rect;
     window.worldRectForScale(scale, centre, nullptr, rect);
-    window.getView()->setView(client, rect, 0.0, nullptr, &client);
+    base::ignoreResult(window.getView()->setView(client, rect, 0.0, nullptr, &client),
+                       "setting the view always answers success");
 }
 
 /// The kernel's drawing code from the start of the viewer to its end, with the kernel's resource texts.
 struct SPGraphicsModule {
-    SPGraphicsModule() { mapview::initGraphicsModule(&kernel::kernelResources()); }
-    ~SPGraphicsModule() { mapview::exitGraphicsModule(); }
+    SPGraphicsModule() {
+        base::ignoreResult(mapview::initGraphicsModule(&kernel::kernelResources()),
+                           "no answer to a failure is decided here yet; kept as it was");
+    }
+    ~SPGraphicsModule() {
+        base::ignoreResult(mapview::exitGraphicsModule(), "teardown: nothing is left to undo when letting go fails");
+    }
     SPGraphicsModule(const SPGraphicsModule&) = delete;
     SPGraphicsModule& operator=(const SPGraphicsModule&) = delete;
 };
@@ -611,7 +628,8 @@ int drawToPng(CPViewerWindow& window, const Options& o, const mapviewer::CPGPSFe
         const platform::LParam at = platform::makeLParam(o.click->x, o.click->y);
         window.windowProc(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
         window.windowProc(platform::WM_LBUTTONUP, 0, at);
-        window.getView()->getLayers()->setDirty(true, mapview::kAllLayers);
+        base::ignoreResult(window.getView()->getLayers()->setDirty(true, mapview::kAllLayers),
+                           "a setter of a plain value, which cannot fail");
     }
     platform::BitmapRef bitmap = platform::Bitmap::make(o.width, o.height);
     platform::DeviceContext device;
@@ -774,8 +792,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<mapviewer::CPGPSFeed> feed;
     {
         CPViewerWindow window;
-        window.create(nullptr, mapview::CPGPRect(0, 0, options.width, options.height), options.png.empty());
-        window.attachDocument(database);
+        base::ignoreResult(
+            window.create(nullptr, mapview::CPGPRect(0, 0, options.width, options.height), options.png.empty()),
+            "a drawing object that cannot be made draws nothing now and is made again when next needed");
+        base::ignoreResult(window.attachDocument(database),
+                           "no answer to a failure is decided here yet; kept as it was");
         kernel::CPAutoSaveConfig& autoSave = kernel->getAutoSaveConfig();
         // A window takes the colours it was left in; a picture only those asked for.
         const bool night = options.night || (options.png.empty() && autoSave.getNightMode() != 0);
@@ -803,7 +824,7 @@ int main(int argc, char** argv) {
             if (base::succeeded(autoSave.loadWindowPlacement(kept))) host.setPlacement(fromBlock(kept));
             host.show();
             window.showScaleSlider(true);
-            window.updateWindow(true);
+            base::ignoreResult(window.updateWindow(true), "a repaint request; a missed one is caught by the next");
             result = platform::MessageLoop::current().run();
             if (base::failed(autoSave.saveWindowPlacement(toBlock(host.placement()))))
                 std::fprintf(stderr, "mapviewer: the window's placement was not saved\n");

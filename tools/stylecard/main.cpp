@@ -78,9 +78,12 @@ std::vector<SPCode> catalogueCodes() {
         CPObjectTypeMetadata* type = nullptr;
         if (base::failed(catalogue->getNextObjectType(pos, &type)) || !type) break;
         std::int32_t kind = kPresentationPoint;
-        type->getPresentationType(&kind);
+        base::ignoreResult(type->getPresentationType(&kind),
+                           "no answer to a failure is decided here yet; kept as it was");
         UINT count = 0;
-        type->getFeatureCodeCount(&count);
+        base::ignoreResult(
+            type->getFeatureCodeCount(&count),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         for (UINT i = 0; i < count; ++i) {
             CPFeatureCodeMetadata* code = nullptr;
             if (base::failed(type->getFeatureCode(i, &code)) || !code) continue;
@@ -196,24 +199,39 @@ private:
         // A road-like line with gentle bends, as map lines mostly are.
         const Point line[4] = {{x + 8, y + 44}, {x + 60, y + 32}, {x + 112, y + 38}, {x + kPartW - 8, y + 24}};
         if (auto* pattern = dynamic_cast<CPGLPattern*>(shape)) {
-            pattern->create(&dc_);
+            base::ignoreResult(
+                pattern->create(&dc_),
+                "a drawing object that cannot be made draws nothing now and is made again when next needed");
             const Point area[5] = {{x + 10, y + 6},
                                    {x + kPartW - 14, y + 4},
                                    {x + kPartW - 6, y + 34},
                                    {x + 120, y + 58},
                                    {x + 14, y + 56}};
-            pattern->drawPolygon(&dc_, area, 5, true);
+            base::ignoreResult(
+                pattern->drawPolygon(&dc_, area, 5, true),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             drawName(label, name, x + kPartW / 2, y + 32, GL_POS_CENTER, nullptr);
         } else if (auto* style = dynamic_cast<CPGLLineStyle*>(shape)) {
-            style->create(&dc_);
-            style->drawPolyline(&dc_, line, 4, true, false, 0, false);
+            base::ignoreResult(
+                style->create(&dc_),
+                "a drawing object that cannot be made draws nothing now and is made again when next needed");
+            base::ignoreResult(
+                style->drawPolyline(&dc_, line, 4, true, false, 0, false),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             drawName(label, name, 0, 0, GL_POS_CENTER, line);
         } else if (auto* symbolLabel = dynamic_cast<CPGLSymbolLabel*>(shape)) {
-            symbolLabel->createF(&dc_, u"%s", name.c_str());
-            symbolLabel->draw(&dc_, x + kPartW / 2, y + 30, GL_POS_CENTER, false, false);
+            base::ignoreResult(symbolLabel->createF(&dc_, u"%s", name.c_str()),
+                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                symbolLabel->draw(&dc_, x + kPartW / 2, y + 30, GL_POS_CENTER, false, false),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         } else if (auto* symbol = dynamic_cast<CPGLSymbol*>(shape)) {
-            symbol->create(&dc_);
-            symbol->draw(&dc_, x + 30, y + 30, GL_POS_CENTER, false, false);
+            base::ignoreResult(
+                symbol->create(&dc_),
+                "a drawing object that cannot be made draws nothing now and is made again when next needed");
+            base::ignoreResult(
+                symbol->draw(&dc_, x + 30, y + 30, GL_POS_CENTER, false, false),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             drawName(label, name, x + 50, y + 30, GL_POS_LEFT, nullptr);
         } else if (auto* font = dynamic_cast<CPGLFont*>(shape)) {
             drawName(font, name, x + kPartW / 2, y + 30, GL_POS_CENTER,
@@ -229,15 +247,24 @@ private:
         if (auto* font = dynamic_cast<CPGLFont*>(style)) {
             // Fonts are shared by many codes: scale each once.
             if (scaled_.insert(font).second) font->scaleHeight(gl_->getTextScale());
-            font->create(&dc_);
+            base::ignoreResult(
+                font->create(&dc_),
+                "a drawing object that cannot be made draws nothing now and is made again when next needed");
             if (line) {
-                font->drawTextOnPath(&dc_, line, 4, GL_POS_BL, 0, name.c_str());
+                base::ignoreResult(
+                    font->drawTextOnPath(&dc_, line, 4, GL_POS_BL, 0, name.c_str()),
+                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             } else {
-                font->drawText(&dc_, x, y, position, 0, true, name.c_str(), false, nullptr);
+                base::ignoreResult(
+                    font->drawText(&dc_, x, y, position, 0, true, name.c_str(), false, nullptr),
+                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             }
         } else if (auto* label = dynamic_cast<CPGLSymbolLabel*>(style)) {
-            label->createF(&dc_, u"%s", name.c_str());
-            label->draw(&dc_, x, y, position, false, false);
+            base::ignoreResult(label->createF(&dc_, u"%s", name.c_str()),
+                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                label->draw(&dc_, x, y, position, false, false),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         }
     }
 

@@ -48,8 +48,8 @@ HRESULT withFile(const fs::path& host, bool write, const std::function<HRESULT(C
         result = failed(error->getCode()) ? error->getCode() : base::E_FAIL;
         delete error;
     }
-    file.close();
-    return result;
+    // A pack written in full can still be lost when closing fails: that failure is the answer then.
+    return base::firstFailure(result, file.close());
 }
 
 /// Loads one source, writes its archive beside the target, reads that back and renames it over the target.
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
              [&](CPDiskFile& file) { return gl->saveArchive(&file, kAllDomains); },
              [&](CPDiskFile& file) {
                  // Read back into the same library: it is the only one, and the archive must give it again.
-                 gl->releaseResources();
+                 base::ignoreResult(gl->releaseResources(), "teardown: nothing is left to undo when letting go fails");
                  return gl->loadArchive(&file, kAllDomains);
              }) &&
          ok;

@@ -554,7 +554,7 @@ public:
         Inner* inner = nullptr;
         if (Outer::lookup(k1, inner) != S_OK) {
             inner = new Inner(1);
-            Outer::insert(k1, inner);
+            base::ignoreResult(Outer::insert(k1, inner), "no answer to a failure is decided here yet; kept as it was");
         }
         return inner->insert(k2, value);
     }

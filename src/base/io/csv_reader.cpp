@@ -99,7 +99,7 @@ int CPCSVReader::readRow() {
     const std::uint8_t* data = position_ < size ? file_.mapView(0, 0) : nullptr;
     int count = 0;
     if (data) count = splitRow({data, size}, position_, separator_, fields_);
-    file_.close();
+    base::ignoreResult(file_.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return count;
 }
 

@@ -452,7 +452,8 @@ HRESULT replaceFileContents(const char16_t* path, const void* bytes, std::uint32
 
 CPTempDiskFile::~CPTempDiskFile() {
     if (createdPath_.empty()) return;
-    if (isOpen()) close();
+    if (isOpen())
+        base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     platform::deleteFile(createdPath_);
 }
 

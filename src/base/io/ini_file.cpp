@@ -157,7 +157,7 @@ HRESULT CPIniFile::load(const char16_t* path) {
     for (auto& section : sections_) section->setModified(false);
     modified_ = false;
     selected_ = nullptr;
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return S_OK;
 }
 

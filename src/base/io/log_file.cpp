@@ -44,7 +44,7 @@ void CPLogFile::count(CRBTree<std::uint32_t, std::int32_t>& tally, std::uint32_t
     if (succeeded(tally.lookup(number, seen))) {
         ++*seen;
     } else {
-        tally.insert(number, 1);
+        base::ignoreResult(tally.insert(number, 1), "no answer to a failure is decided here yet; kept as it was");
     }
 }
 
@@ -196,8 +196,10 @@ HRESULT CPLogFile::writeDetailedSummary() {
         for (CPPosition pos = tally.getFirstPosition(); pos && succeeded(hr);) {
             std::uint32_t number = 0;
             std::int32_t times = 0;
-            tally.getValueAt(pos, times);
-            tally.getNextKey(pos, number);
+            base::ignoreResult(tally.getValueAt(pos, times),
+                               "the walk ends on the position or count it keeps, not on this answer");
+            base::ignoreResult(tally.getNextKey(pos, number),
+                               "the walk ends on the position or count it keeps, not on this answer");
             hr = writeOwn(message, number, times);
         }
     };

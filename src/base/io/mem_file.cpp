@@ -14,7 +14,7 @@ CPMemFile::CPMemFile(std::uint8_t* data, std::uint32_t size, std::uint32_t growS
 CPMemFile::~CPMemFile() { releaseData(); }
 
 HRESULT CPMemFile::attach(std::uint8_t* data, std::uint32_t size, std::uint32_t growStep) {
-    close();
+    base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     if (!data) return E_POINTER;
     if (size == 0) return E_INVALIDARG;
     data_ = callerBuffer_ = data;

@@ -25,7 +25,8 @@ HRESULT CPMemoryMappedFile::open(const char16_t* path, std::uint32_t flags, int)
 
 HRESULT CPMemoryMappedFile::openMapped(const char16_t* path, std::uint32_t flags, std::uint32_t size) {
     if (flags & kFileWrite) return E_FAIL;
-    if (isOpen()) close();
+    if (isOpen())
+        base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     const bool readWrite = (flags & kFileReadWrite) != 0;
     protection_ = readWrite ? platform::MapProtection::ReadWrite : platform::MapProtection::ReadOnly;
     viewWritable_ = readWrite;
@@ -34,7 +35,8 @@ HRESULT CPMemoryMappedFile::openMapped(const char16_t* path, std::uint32_t flags
     if (failed(hr)) return hr;
     const std::uint32_t limit = gMappingLimit;
     if (limit && gMappedMegabytes > limit) {
-        CPDiskFile::close();
+        base::ignoreResult(CPDiskFile::close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         return E_FAIL;
     }
     auto tryMapping = [&] {
@@ -49,12 +51,16 @@ HRESULT CPMemoryMappedFile::openMapped(const char16_t* path, std::uint32_t flags
     for (int counter = 0; !mapped && retry && gOpenMappings == 0;) {
         counter = retry(counter);
         if (counter == 0) break;
-        if (isOpen()) CPDiskFile::close();
+        if (isOpen())
+            base::ignoreResult(CPDiskFile::close(),
+                               "closing a file that was only read, or whose writes were checked, loses nothing");
         if (failed(CPDiskFile::open(path, flags, kTextAnsi))) continue;
         mapped = tryMapping();
     }
     if (!mapped) {
-        if (isOpen()) CPDiskFile::close();
+        if (isOpen())
+            base::ignoreResult(CPDiskFile::close(),
+                               "closing a file that was only read, or whose writes were checked, loses nothing");
         return E_FAIL;
     }
     ++gOpenMappings;

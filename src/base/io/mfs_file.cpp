@@ -132,7 +132,8 @@ HRESULT CPMFSFile::open(const char16_t* path, std::uint32_t baseOffset) {
     const HRESULT hr = CPDiskFile::open(path, kFileShareRead, kTextAnsi);
     if (failed(hr)) return hr;
     if (failed(load(baseOffset))) {
-        CPDiskFile::close();
+        base::ignoreResult(CPDiskFile::close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         index_.clear();
         return E_FAIL;
     }
@@ -221,7 +222,7 @@ HRESULT CPMFSMappedFile::open(const char16_t* path, std::uint32_t baseOffset) {
                                          length, idOffset, nameOffset, dataArea_);
     ok = ok && index_.load({all + idOffset, all + nameOffset}, {all + nameOffset, all + dataArea_}, nameOffset, length);
     if (!ok) {
-        close();
+        base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
         return E_FAIL;
     }
     return S_OK;

@@ -38,10 +38,12 @@ CPRegistryEx::CPRegistryEx(RegistryKey root, const char16_t* subKey, std::uint32
     if (failed(open(root, subKey, access))) (void)create(root, subKey, nullptr, 0, access, nullptr, nullptr);
 }
 
-CPRegistryEx::~CPRegistryEx() { close(); }
+CPRegistryEx::~CPRegistryEx() {
+    base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
+}
 
 HRESULT CPRegistryEx::openOrCreate(RegistryKey root, const char16_t* subKey, bool create, std::uint32_t* disposition) {
-    close();
+    base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     root_ = root;
     if (!subKey) return fromWin32(platform::ERROR_BADKEY);
     platform::RegistryHandle key = 0;

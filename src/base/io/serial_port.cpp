@@ -57,11 +57,13 @@ void CPSerialPortSettings::setComPortNumber(int number) {
 }
 
 CPSerialPort::~CPSerialPort() {
-    if (isOpen()) close();
+    if (isOpen())
+        base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
 }
 
 HRESULT CPSerialPort::open(const CPSerialPortSettings& settings) {
-    if (isOpen()) close();
+    if (isOpen())
+        base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     timeoutsSaved_ = stateSaved_ = false;
     settings_.assign(settings);
     std::u16string name = settings.getPortName();
@@ -76,7 +78,8 @@ HRESULT CPSerialPort::open(const CPSerialPortSettings& settings) {
     stateSaved_ = port_.getState(savedState_) == 0;
     platform::sleepMs(1);
     const HRESULT hr = applySettings(settings);
-    if (failed(hr)) close();
+    if (failed(hr))
+        base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return hr;
 }
 
@@ -192,7 +195,8 @@ bool probeGpsPorts(std::span<const std::u16string_view> candidates, int baudRate
             if (succeeded(port->setTimeouts(0, 0, 10, 0, 10)))
                 anyOpened = true;
             else
-                port->close();
+                base::ignoreResult(port->close(),
+                                   "closing a file that was only read, or whose writes were checked, loses nothing");
         }
         ports.push_back(std::move(port));
     }

@@ -111,7 +111,7 @@ void loadAlternativeNames() {
     base::CPDiskFile file;
     if (base::failed(file.open(path.getTextPtr(), base::kFileRead, base::kTextUnicode))) return;
     readPairs(file, names);
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     std::stable_sort(names.pairs.begin(), names.pairs.end(),
                      [](const auto& a, const auto& b) { return sortsBefore(a.first, b.first); });
 }

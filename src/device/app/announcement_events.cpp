@@ -203,7 +203,7 @@ void CPCuriosityEvent::playAnnouncement(const base::CPString& soundName, std::ui
 
 base::CPString CPCuriosityEvent::findAnnouncementFile(const base::CPString& soundName) {
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "the cache manager is made on first use and always answered");
     if (!objects || !objects->getDataRoot()) return {};
     std::u16string path = objects->getDataRoot();
     if (!path.empty() && path.back() != u'\\') path += u'\\';
@@ -379,11 +379,13 @@ HRESULT CPPOIWarningEvent::fire(SPGuidanceState& state, CPSoundPlayer& player) {
     const CPPOISearcherCategory* category = searcher.getCategoryOfWarning(*held_);
     if (category && category->categoryType == kCategoryWarnSlowDown &&
         state.speed > static_cast<float>(state.slowDownInfoSpeed))
-        queue(state, kSoundSlowDown, player, false);
+        base::ignoreResult(queue(state, kSoundSlowDown, player, false),
+                           "a prompt that cannot be queued is skipped; guidance goes on");
     // Said once the queued speech has ended, by which time the vehicle has come that much nearer.
     const float ahead =
         searcher.getCurrentDistance(*held_) - static_cast<float>(player.getRemainingDuration()) * state.speed * 0.001f;
-    queue(state, distanceSound(static_cast<int>(ahead)), player, false);
+    base::ignoreResult(queue(state, distanceSound(static_cast<int>(ahead)), player, false),
+                       "a prompt that cannot be queued is skipped; guidance goes on");
     if (base::failed(queue(state, held_->featureCode, player, false)) &&
         base::failed(queue(state, kSoundPOI, player, false)))
         return E_FAIL;

@@ -31,6 +31,7 @@
 #include "device/app/pages/user_points_edition_page.h"
 #include "device/app/pages/user_points_page.h"
 #include "device/app/qv_app.h"
+#include "device/app/settings_save.h"
 #include "device/app/startup_page.h"
 #include "device/engine3d/map_window.h"
 #include "device/search/coords_page.h"
@@ -197,7 +198,8 @@ void CPAppViewHost::setConfiguredLanguage(const std::u16string& name) {
     CPBaseConfiguration* configuration = app_.getBaseConfiguration();
     if (!configuration) return;
     configuration->language = name.c_str();
-    (void)configuration->save();  // the language is in use now; a failed save only loses it for the next start
+    // The language is in use now; a failed save is told, and loses it only for the next start.
+    reportSettingsSave(configuration->save());
 }
 
 bool CPAppViewHost::getMemoryOverlay(MemoryFigures& figures) {

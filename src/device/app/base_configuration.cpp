@@ -89,7 +89,7 @@ void CPBaseConfiguration::loadUserValues() {
     readNumber(loader, u"CompasChangeView", compassChangesView);
     readNumber(loader, u"ShowMenuOnMapClick", showMenuOnMapClick);
     readNumber(loader, u"LastDataAlertStamp", lastDataAlertStamp);
-    loader.closeSettings(true);
+    base::ignoreResult(loader.closeSettings(true), "the key made for reading holds no new values to lose");
 }
 
 void CPBaseConfiguration::loadDeviceValues() {
@@ -101,7 +101,7 @@ void CPBaseConfiguration::loadDeviceValues() {
     CPString colour;
     if (base::succeeded(loader.readString(colour, u"SpeedExceedColor"))) parseColourText(colour, speedExceedColor);
     readText(loader, u"SpeedExceedLimits", speedExceedLimits);
-    loader.closeSettings(false);
+    base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
 }
 
 void CPBaseConfiguration::loadPerformanceValues() {
@@ -115,7 +115,7 @@ void CPBaseConfiguration::loadPerformanceValues() {
     readNumber(loader, u"SuspendGPSWhenInactive", suspendGPSWhenInactive);
     readNumber(loader, u"ASMU", asmu);
     readNumber(loader, u"UFPI", ufpi);
-    loader.closeSettings(false);
+    base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
 }
 
 base::HRESULT CPBaseConfiguration::save() {

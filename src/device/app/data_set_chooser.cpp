@@ -147,7 +147,7 @@ std::u16string CPDataSetChooser::keptChoice() {
     if (base::failed(loader.openSettings(base::kHKeyCurrentUser, kChoiceKey, base::kKeyRead))) return {};
     base::CPString value;
     const bool read = base::succeeded(loader.readString(value, kChoiceValue));
-    loader.closeSettings(false);
+    base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
     return read ? std::u16string(value.getTextPtr(), value.getLength()) : std::u16string();
 }
 
@@ -156,7 +156,7 @@ void CPDataSetChooser::keepChoice(const std::u16string& folder) {
     if (base::failed(loader.createKey(base::kHKeyCurrentUser, kChoiceKey))) return;
     // A choice that cannot be kept is asked for again at the next start.
     (void)loader.writeString(folder.c_str(), kChoiceValue, base::kRegString);
-    loader.closeSettings(true);
+    base::ignoreResult(loader.closeSettings(true), "a choice that cannot be kept is asked for again at the next start");
 }
 
 }  // namespace device

@@ -2,6 +2,7 @@
 
 #include "device/app/gps_tracker.h"
 #include "device/app/qv_app.h"
+#include "device/app/settings_save.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "platform/window/messages.h"
@@ -121,8 +122,9 @@ int CPGPSPg::onToolbarCmd(std::int32_t command) {
         CPWaitCursor wait;
         (void)gps().stop();  // a receiver that is not running needs no stop
         exchangeSettings(true);
-        // The settings are in force at once; ones that cannot be stored come back as before at the next start.
-        (void)gps().getSettings().save();
+        // The settings are in force at once; ones that cannot be stored are told, and come back as before at the
+        // next start.
+        reportSettingsSave(gps().getSettings().save());
         tracker.startReceiver(false);
         return 1;
     }

@@ -124,7 +124,8 @@ void CPGPSTracker::destroyInstance() {
 
 CPGPSTracker::CPGPSTracker() {
     if (CalculatorPtr calc = currentCalculator()) {
-        calc->addChangeSubscriber(&refresh_);
+        base::ignoreResult(calc->addChangeSubscriber(&refresh_),
+                           "a subscriber registered already is refused and hears the calculator once all the same");
         refreshRegistered_ = true;
     }
 }
@@ -135,7 +136,9 @@ CPGPSTracker::~CPGPSTracker() {
             if (controller->getMapView() == mapWindow_.get()) controller->setMapView(nullptr);
     // The calculator outlives the heartbeat: no report may reach it afterwards.
     if (refreshRegistered_)
-        if (CalculatorPtr calc = currentCalculator()) calc->removeChangeSubscriber(&refresh_);
+        if (CalculatorPtr calc = currentCalculator())
+            base::ignoreResult(calc->removeChangeSubscriber(&refresh_),
+                               "teardown: nothing is left to undo when letting go fails");
 }
 
 void CPGPSTracker::bindMapFrame() {
@@ -172,7 +175,7 @@ void CPGPSTracker::onTimer() {
     const int state = gps().checkReceiver();
     switch (state) {
     case CPGPSManager::kRunning:
-        announceFix();
+        base::ignoreResult(announceFix(), "a prompt that cannot be played is skipped; guidance goes on");
         if (!suspendWhenInactive_ || !active_ || active_()) {
             // The map in use keeps the device awake, whether it guides or only shows where the car is.
             if (const int shown = currentPageId(); shown == kMapPageId || shown == kGPSStatusPageId) {
@@ -256,12 +259,13 @@ HRESULT CPGPSTracker::announceFix() {
             fixAnnouncementPending_ = 1;
         } else {
             // The prompt's end callback runs on the player's thread and only stores the flag.
-            voice.playSound(
-                kSoundWaitingForFix,
-                [](CPSoundPlayer*, std::uintptr_t pending, int phase) {
-                    if (phase == kPlayerEnded) *reinterpret_cast<std::int32_t*>(pending) = 1;
-                },
-                reinterpret_cast<std::uintptr_t>(&fixAnnouncementPending_));
+            base::ignoreResult(voice.playSound(
+                                   kSoundWaitingForFix,
+                                   [](CPSoundPlayer*, std::uintptr_t pending, int phase) {
+                                       if (phase == kPlayerEnded) *reinterpret_cast<std::int32_t*>(pending) = 1;
+                                   },
+                                   reinterpret_cast<std::uintptr_t>(&fixAnnouncementPending_)),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
     }
     if (fixAnnouncementPending_ && fix) {
@@ -285,7 +289,9 @@ int CPGPSTracker::startAtStartup() {
         startFromFile(std::u16string(static_cast<const char16_t*>(settings.startFileName)));
     else if (!workWithoutGPS_)
         startReceiver(false);
-    if (startPrompt_) CPNavigationController::getInstance().getVoiceGuidance().playStartPrompt(workWithoutGPS_);
+    if (startPrompt_)
+        base::ignoreResult(CPNavigationController::getInstance().getVoiceGuidance().playStartPrompt(workWithoutGPS_),
+                           "a prompt that cannot be played is skipped; guidance goes on");
     if (app) app->EndWaitCursor();
     return workWithoutGPS_ ? 0 : 1;
 }
@@ -410,7 +416,7 @@ void CPGPSTracker::startDemoDrive(routing::CPProgressRouteCalculatorSubscriber* 
     platform::createDirectory(gps().getTraceFolder());
     CalculatorPtr calc = currentCalculator();
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "the cache manager is made on first use and always answered");
     bool written = false;
     if (calc && objects && objects->getCoordConverter()) {
         CalculatorRoute route(*calc);

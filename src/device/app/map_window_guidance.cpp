@@ -7,7 +7,7 @@ namespace device {
 void CPMapWindowGuidance::setGPSFixValid(bool valid) { window_.setPositionFix(valid ? 1 : 0); }
 
 void CPMapWindowGuidance::setGPSPosition(double heading, float x, float y) {
-    window_.setHeading(heading, 0);
+    base::ignoreResult(window_.setHeading(heading, 0), "a setter of a plain value, which cannot fail");
     // Scale 0 moves only the car symbol.
     window_.followPosition(0, {x, y});
 }
@@ -17,7 +17,9 @@ void CPMapWindowGuidance::followPosition(float x, float y) { window_.followPosit
 
 void CPMapWindowGuidance::setFollowMode(int mode) { window_.setCameraMode(mode, 0); }
 
-void CPMapWindowGuidance::redrawOverlays() { window_.invalidate(nullptr, true); }
+void CPMapWindowGuidance::redrawOverlays() {
+    base::ignoreResult(window_.invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
+}
 
 void CPMapWindowGuidance::setScale(std::int32_t scale) { window_.setScale(scale); }
 

@@ -8,6 +8,7 @@
 #include "device/app/pages/user_points_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_option_commands.h"
+#include "device/app/settings_save.h"
 #include "device/engine3d/map_window.h"
 #include "device/services/device_services.h"
 #include "device/ui/page_view.h"
@@ -356,33 +357,33 @@ void CPMenuPg::checkMapOptions() {
 
 void CPMenuPg::runMapToggle(std::int32_t command, bool checked) {
     CPBaseConfiguration* config = configuration();
-    // Each switch acts at once; a save that fails loses the choice only for the next start.
+    // Each switch acts at once; a save that fails is told, and loses the choice only for the next start.
     switch (command) {
     case kCmdMapBuildings:
         if (CPMapPg* map = CPMapPg::fromView()) map->setShowBuildings(checked);
         if (config) {
             config->showBuildings = checked;
-            (void)config->save();
+            reportSettingsSave(config->save());
         }
         break;
     case kCmdMap3D:
         if (CPMapPg* map = CPMapPg::fromView()) map->set3DView(checked);
         if (config) {
             config->default3DView = checked;
-            (void)config->save();
+            reportSettingsSave(config->save());
         }
         break;
     case kCmdMapAutoZoom:
         if (CPMapPg* map = CPMapPg::fromView()) map->setAutoZoom(checked);
         if (config) {
             config->autoZoom = checked;
-            (void)config->save();
+            reportSettingsSave(config->save());
         }
         break;
     case kCmdMapAutoBacklight:
         if (config) {
             config->autoBacklight = checked;
-            (void)config->save();
+            reportSettingsSave(config->save());
             if (CQVApp* app = CQVApp::getApp()) app->applyDisplaySettings(config->nightMode == 0, false);
         }
         break;
@@ -431,7 +432,8 @@ void CPMenuPg::runMapDisplayMode(std::int32_t tapped) {
     styling::CPProfileManager* profiles = kernel ? kernel->getProfileManager() : nullptr;
     base::CPSmartPtr<styling::CPProfile> found;
     if (profiles && base::succeeded(profiles->getProfile(profile, found)) && found) {
-        (void)config->save();  // the profile is shown now; a failed save only loses it for the next start
+        // The profile is shown now; a failed save is told, and loses it only for the next start.
+        reportSettingsSave(config->save());
         // A map window made later takes the profile from the settings when it is created.
         if (CPMapPg* map = CPMapPg::fromView())
             if (CPGPWnd_3DImpl* window = map->getMapWnd()) window->setProfile(profile);

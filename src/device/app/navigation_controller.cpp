@@ -133,8 +133,10 @@ CPNavigationController::CPNavigationController() : voiceGuidance_(std::make_uniq
 CPNavigationController::~CPNavigationController() {
     if (guidanceSubscribed_) {
         if (CalculatorPtr calc = currentCalculator()) {
-            calc->removeChangeSubscriber(voiceGuidance_.get());
-            calc->removeProgressSubscriber(voiceGuidance_.get());
+            base::ignoreResult(calc->removeChangeSubscriber(voiceGuidance_.get()),
+                               "teardown: nothing is left to undo when letting go fails");
+            base::ignoreResult(calc->removeProgressSubscriber(voiceGuidance_.get()),
+                               "teardown: nothing is left to undo when letting go fails");
         }
     }
 }
@@ -149,16 +151,20 @@ void CPNavigationController::startGuidance() {
     // overview, where no dashboard asks for the tracking.
     calc->getRunState().tracking = 1;
     if (guidanceSubscribed_) return;
-    calc->addChangeSubscriber(voiceGuidance_.get());
-    calc->addProgressSubscriber(voiceGuidance_.get());
+    base::ignoreResult(calc->addChangeSubscriber(voiceGuidance_.get()),
+                       "a subscriber registered already is refused and hears the calculator once all the same");
+    base::ignoreResult(calc->addProgressSubscriber(voiceGuidance_.get()),
+                       "a subscriber registered already is refused and hears the calculator once all the same");
     guidanceSubscribed_ = 1;
 }
 
 void CPNavigationController::stopGuidance() {
     CalculatorPtr calc = currentCalculator();
     if (!calc || !guidanceSubscribed_) return;
-    calc->removeChangeSubscriber(voiceGuidance_.get());
-    calc->removeProgressSubscriber(voiceGuidance_.get());
+    base::ignoreResult(calc->removeChangeSubscriber(voiceGuidance_.get()),
+                       "teardown: nothing is left to undo when letting go fails");
+    base::ignoreResult(calc->removeProgressSubscriber(voiceGuidance_.get()),
+                       "teardown: nothing is left to undo when letting go fails");
     (void)voiceGuidance_->getPlayer().stop();  // the reset that follows drops what is queued either way
     voiceGuidance_->reset();
     guidanceSubscribed_ = 0;
@@ -205,16 +211,22 @@ int CPNavigationController::calculateRoute(bool fromCurrentPosition, bool quiet,
     if (calc->getStopCount() >= minimum) {
         const int mode = calc->getRouteSettings().m_optimizationType;
         routing::CPStopList& stops = calc->getStopList();
-        for (int i = 0; i < stops.getStopCount(); ++i) stops.setStopRouteType(i, mode);
+        for (int i = 0; i < stops.getStopCount(); ++i)
+            base::ignoreResult(stops.setStopRouteType(i, mode),
+                               "no answer to a failure is decided here yet; kept as it was");
         routing::CPProgressRouteCalculatorSubscriber* page = calculationPage();
-        if (page) calc->addProgressSubscriber(page);
+        if (page)
+            base::ignoreResult(calc->addProgressSubscriber(page),
+                               "a subscriber registered already is refused and hears the calculator once all the same");
         startGuidance();
         if (mode != routing::kRouteTypeStraightLine && !calc->areFlaggedLinksAllowed() &&
             calc->anyStopOnRestrictedRoad())
             showMessage(u"APP_ROUTE_THROUGH_RECTRICTED_ROADS", kMessageBoxPlain);
         succeeded = judgeCalculation(calc->recalculateRoute(type));
         if (!succeeded) stopGuidance();
-        if (page) calc->removeProgressSubscriber(page);
+        if (page)
+            base::ignoreResult(calc->removeProgressSubscriber(page),
+                               "teardown: nothing is left to undo when letting go fails");
     }
     // The calculation page starts a demonstration drive when the calculation ends; without it, it starts here.
     if (succeeded && demonstration && !calculationPage() && calc->isRouteValid()) startDemoDrive();
@@ -253,9 +265,9 @@ int CPNavigationController::insertGpsStop(int where) {
     routing::CPStopList& stops = calc->getStopList();
     if (where == 0) {
         stop.setPositionStop(true);
-        stops.insertStop(0, stop);
-    } else {
-        stops.insertStop(where < 0 ? stops.getStopCount() : where, stop);
+        if (base::failed(stops.insertStop(0, stop))) return 0;
+    } else if (base::failed(stops.insertStop(where < 0 ? stops.getStopCount() : where, stop))) {
+        return 0;  // a place beyond the list: nothing changed
     }
     calc->flagStopsChanged();
     return 1;
@@ -297,7 +309,8 @@ bool CPNavigationController::insertObjectStop(int index, const ObjectPtr& object
         at = *point;
     } else {
         if (!object) return false;
-        getRoutePoint(object, at, true);
+        base::ignoreResult(getRoutePoint(object, at, true),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     CalculatorPtr calc = currentCalculator();
     if (!calc) return false;
@@ -318,7 +331,8 @@ bool CPNavigationController::addViaPoint(const ObjectPtr& object, const SPStopPo
     if (point)
         at = *point;
     else
-        getRoutePoint(object, at, true);
+        base::ignoreResult(getRoutePoint(object, at, true),
+                           "no answer to a failure is decided here yet; kept as it was");
     int index = bestInsertionIndex(*calc, base::SPDPoint(at.x, at.y));
     if (dropPassedStops) {
         routing::CPStopList& stops = calc->getStopList();
@@ -329,10 +343,11 @@ bool CPNavigationController::addViaPoint(const ObjectPtr& object, const SPStopPo
                 break;
             }
         if (firstUnpassed < 0) {
-            stops.clearStops();
+            base::ignoreResult(stops.clearStops(), "emptying cannot fail");
             index = 0;
         } else {
-            for (int i = firstUnpassed - 1; i >= 0; --i) stops.removeStop(i);
+            for (int i = firstUnpassed - 1; i >= 0; --i)
+                base::ignoreResult(stops.removeStop(i), "the index lies inside the list, where removing cannot fail");
             index = std::max(0, index - firstUnpassed);
         }
         calc->flagStopsChanged();
@@ -348,7 +363,7 @@ int CPNavigationController::getStopCount() const {
 void CPNavigationController::clearRoute() {
     CalculatorPtr calc = currentCalculator();
     if (!calc) return;
-    calc->reset(1, 0);
+    base::ignoreResult(calc->reset(1, 0), "no answer to a failure is decided here yet; kept as it was");
     calc->flagStopsChanged();
     refreshMapDocument();
 }

@@ -168,7 +168,8 @@ base::CPString SPNavigationInfo::formatStreetText() const {
     base::CPString text;
     if (directions::CPDirection* next = manoeuvreShown(*this)) {
         char16_t name[kNameCapacity] = {};
-        next->getRoadName(name, kNameCapacity);
+        base::ignoreResult(next->getRoadName(name, kNameCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         text = name;
     } else if (geocoder && descriptionKind == 1) {
         text = geocoder->getFoundStreet();
@@ -189,7 +190,8 @@ base::CPString SPNavigationInfo::formatPlaceText() const {
     if (calculating) return {};
     if (directions::CPDirection* next = manoeuvreShown(*this)) {
         char16_t name[kNameCapacity] = {};
-        next->getSettlementName(name, kNameCapacity);
+        base::ignoreResult(next->getSettlementName(name, kNameCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         return base::CPString(name);
     }
     if (geocoder && descriptionKind != 0) return geocoder->getSettlementName();

@@ -105,8 +105,12 @@ CPNavigationInfoProvider::CPNavigationInfoProvider() { reset(); }
 CPNavigationInfoProvider::~CPNavigationInfoProvider() {
     if (registered_ || progressRegistered_)
         if (CalculatorPtr calc = currentCalculator()) {
-            if (registered_) calc->removeChangeSubscriber(this);
-            if (progressRegistered_) calc->removeProgressSubscriber(this);
+            if (registered_)
+                base::ignoreResult(calc->removeChangeSubscriber(this),
+                                   "teardown: nothing is left to undo when letting go fails");
+            if (progressRegistered_)
+                base::ignoreResult(calc->removeProgressSubscriber(this),
+                                   "teardown: nothing is left to undo when letting go fails");
         }
 }
 
@@ -117,14 +121,18 @@ void CPNavigationInfoProvider::registerWithCalculator(bool on) {
     CalculatorPtr calc = currentCalculator();
     if (!calc || registered_ == on) return;
     if (on) {
-        calc->addChangeSubscriber(this);
-        if (!progressRegistered_) calc->addProgressSubscriber(this);
+        base::ignoreResult(calc->addChangeSubscriber(this),
+                           "a subscriber registered already is refused and hears the calculator once all the same");
+        if (!progressRegistered_)
+            base::ignoreResult(calc->addProgressSubscriber(this),
+                               "a subscriber registered already is refused and hears the calculator once all the same");
         progressRegistered_ = true;
         calc->getRunState().tracking = 1;
     } else {
         // The calculations stay heard without a display: the start of a new one clears the record of the route
         // before, whose manoeuvres are gone once that route is taken down.
-        calc->removeChangeSubscriber(this);
+        base::ignoreResult(calc->removeChangeSubscriber(this),
+                           "teardown: nothing is left to undo when letting go fails");
     }
     registered_ = on;
 }

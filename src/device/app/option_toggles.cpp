@@ -196,7 +196,9 @@ void runTouringAnnouncements(bool on) {
         if (const CPPOISearcherCategoryInfo* offered = searcher.getAvailableCategory(kTouringCategory))
             searcher.addCategory(offered->makeCategory());
     if (CPMapPg* map = CPMapPg::fromView())
-        if (CPGPWnd_3DImpl* window = map->getMapWnd()) window->invalidate(nullptr, false);
+        if (CPGPWnd_3DImpl* window = map->getMapWnd())
+            base::ignoreResult(window->invalidate(nullptr, false),
+                               "a repaint request; a missed one is caught by the next");
     searcher.saveSettings();
     searcher.search(true);
 }

@@ -324,8 +324,10 @@ bool CQVApp::loadGraphics() {
     {
         kernel::CPSettingsLoader loader;
         if (base::succeeded(loader.createKey(base::kHKeyCurrentUser, kMapKey))) {
-            loader.readDWord(forceSoftware, u"ForceSoftwareRendering", true);
-            loader.closeSettings(true);
+            base::ignoreResult(loader.readDWord(forceSoftware, u"ForceSoftwareRendering", true),
+                               "a value that is missing keeps its default");
+            base::ignoreResult(loader.closeSettings(true),
+                               "a default that cannot be stored is taken again at the next start");
         }
     }
     const GraphicsLoader& load = g_graphicsLoader ? g_graphicsLoader : GraphicsLoader(&defaultGraphicsLoader);
@@ -387,7 +389,7 @@ void CQVApp::chooseVoiceOutput() {
     CPString file;
     if (base::failed(settings.openSettings(base::kHKeyCurrentUser, kVoiceOutputKey, base::kKeyRead))) return;
     const bool named = base::succeeded(settings.readString(file, kVoiceOutputValue)) && !file.isEmpty();
-    settings.closeSettings(false);
+    base::ignoreResult(settings.closeSettings(false), "nothing was written, so closing loses nothing");
     std::filesystem::path host;
     if (!named || platform::paths().toHost(file.getTextPtr(), host) != 0) return;
     setWaveOutputs({[] { return 1u; }, [host] { return std::make_unique<platform::FileWaveOut>(host); }});
@@ -598,7 +600,7 @@ int CQVApp::ExitInstance() {
     deleteMapDocument();
     mapDocument_ = nullptr;
     setIconHaloQuery(nullptr);
-    mapview::exitGraphicsModule();
+    base::ignoreResult(mapview::exitGraphicsModule(), "teardown: nothing is left to undo when letting go fails");
     CPSkinManager::destroyInstance();
     trace("settings written");
     kernel::CPSettingsLoader::closeAll();
@@ -679,7 +681,7 @@ base::HRESULT CQVApp::initKernel(const char16_t* path) {
     trace("kernel");
     // With several map sets on the device the driver chooses the one to use while the kernel attaches them.
     data::CPObjectCache* manager = nullptr;
-    data::getObjectCache(&manager);
+    base::ignoreResult(data::getObjectCache(&manager), "the cache manager is made on first use and always answered");
     if (manager) manager->setDataSetChooser(&CPDataSetChooser::instance());
     kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
     if (!kernel || base::failed(kernel->initialize(path && *path ? path : nullptr))) return base::E_FAIL;

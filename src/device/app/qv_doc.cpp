@@ -51,7 +51,8 @@ void CQVDoc::onCloseDocument() {
             saveViewState();
         }
     }
-    if (kernel::CPKernel* kernel = kernel::CPKernel::existingInstance()) kernel->freeCaches();
+    if (kernel::CPKernel* kernel = kernel::CPKernel::existingInstance())
+        base::ignoreResult(kernel->freeCaches(), "freeing memory is best effort; what stays is freed at exit");
     CPNavigationInfoProvider::getInstance().reset();
     open_ = false;
 }
@@ -66,7 +67,7 @@ bool CQVDoc::loadViewState(const char16_t* valueName) {
                                        std::uint32_t(buffer[2]) << 16 | std::uint32_t(buffer[3]) << 24;
             valid = mark == kViewStateMark;
         }
-        loader.closeSettings(false);
+        base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
     }
     if (valid) {
         std::memcpy(viewState_.data(), buffer, kViewStateSize);
@@ -81,8 +82,7 @@ bool CQVDoc::saveViewState() {
     kernel::CPSettingsLoader loader;
     if (base::failed(loader.createKey(base::kHKeyCurrentUser, kViewStateKey))) return false;
     if (base::failed(loader.writeBinary(viewState_.data(), pathName_, kViewStateSize))) return false;
-    loader.closeSettings(true);
-    return true;
+    return base::succeeded(loader.closeSettings(true));
 }
 
 }  // namespace device

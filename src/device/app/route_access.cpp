@@ -1,18 +1,20 @@
 #include "device/app/route_access.h"
 
 #include "data/object_cache.h"
+#include "device/app/settings_save.h"
 
 namespace device {
 
 CalculatorPtr currentCalculator() {
     CalculatorPtr calc;
-    routing::getRouteCalculator(&calc);
+    base::ignoreResult(routing::getRouteCalculator(&calc),
+                       "the pointer is the answer: null when there is no calculator");
     return calc;
 }
 
 bool saveRouteSettings() {
     CalculatorPtr calc = currentCalculator();
-    return calc && base::succeeded(calc->getRouteSettings().save());
+    return calc && reportSettingsSave(calc->getRouteSettings().save());
 }
 
 double mapMetresPerUnit() {

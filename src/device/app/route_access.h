@@ -10,7 +10,7 @@ using CalculatorPtr = base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplement
 
 /// The process-wide route calculator; null when there is none.
 CalculatorPtr currentCalculator();
-/// Writes the route settings back; false when they could not be stored.
+/// Writes the route settings back; false, and the user told so, when they could not be stored.
 bool saveRouteSettings();
 /// Metres in one map unit of the open map data; 1 without any.
 double mapMetresPerUnit();

@@ -34,7 +34,8 @@ enum : std::int32_t {
 
 /// A road class allowed or not, in the calculation and in the stored choice.
 void allowClass(routing::CPMemoryRouteCalculatorImplementation& calc, int roadClass, bool allowed) {
-    calc.setOptionClassFlag(roadClass, allowed ? 1 : 0);
+    base::ignoreResult(calc.setOptionClassFlag(roadClass, allowed ? 1 : 0),
+                       "a setter of a plain value, which cannot fail");
     calc.getRouteSettings().m_classFlags[static_cast<std::size_t>(roadClass)] = allowed ? 1 : 0;
 }
 

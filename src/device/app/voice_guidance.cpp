@@ -196,7 +196,8 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
     // as the player is free: a driver is never left at the destination without hearing it.
     if (kind == routing::kTrackDestinationReached && !arrivalSaid_) {
         base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
-        routing::getRouteCalculator(&calculator);
+        base::ignoreResult(routing::getRouteCalculator(&calculator),
+                           "a miss leaves the output empty, which the lines below test");
         if (calculator) pendingArrival_ = arrivalSound(guidanceRoute(*calculator).elements);
     }
     if (player_->isPlaying() || !state_.voiceOn) return S_OK;
@@ -209,7 +210,8 @@ HRESULT CPVoiceGuidance::update(int element, double, int kind) {
     }
     if (kind != kTrackNormal && kind != routing::kTrackNoRoute) return S_OK;
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
-    routing::getRouteCalculator(&calculator);
+    base::ignoreResult(routing::getRouteCalculator(&calculator),
+                       "the pointer is the answer: null when there is no calculator");
     // Once the arrival has been said, a car standing there, a position that wanders back along the route or one
     // told again from the route's start is no reason to speak: only a new route speaks again.
     if (arrivalSaid_) return S_OK;
@@ -255,11 +257,13 @@ void CPVoiceGuidance::onCalculationStart(const routing::SPRouteCalcProgress& pro
     pendingArrival_ = 0;
     if (!isHumletPlaying()) {
         if (type == routing::kCalcFromPosition) {
-            playSound(kSoundRecalculateFromPosition, nullptr, 0);
+            base::ignoreResult(playSound(kSoundRecalculateFromPosition, nullptr, 0),
+                               "a prompt that cannot be played is skipped; guidance goes on");
         } else if (type == routing::kCalcFast) {
             const std::uint32_t now = platform::tickCount() / 1000;
             if (lastRecalcInfoSeconds_ + static_cast<std::uint32_t>(state_.secondsBetweenRecalcInfo) < now) {
-                playSound(kSoundRecalculationInfo, nullptr, 0);
+                base::ignoreResult(playSound(kSoundRecalculationInfo, nullptr, 0),
+                                   "a prompt that cannot be played is skipped; guidance goes on");
                 lastRecalcInfoSeconds_ = now;
             }
         }
@@ -293,7 +297,7 @@ HRESULT CPVoiceGuidance::loadProfile() {
     char16_t name[kUserSoundNameLength] = {};
     if (base::succeeded(settings.readStringToBuffer(name, u"UserSoundsName", kUserSoundNameLength)))
         userSoundName_ = base::CPString(name);
-    settings.closeSettings(true);
+    base::ignoreResult(settings.closeSettings(true), "nothing was written, so closing loses nothing");
     return S_OK;
 }
 

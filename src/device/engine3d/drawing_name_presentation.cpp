@@ -36,7 +36,7 @@ std::int32_t whole(double v) {
 /// The first polyline piece of the chord's intersection with the area, or null.
 const geometry::CPPolylineGeometry* firstPiece(geometry::CPGeometryCollection& result) {
     int count = 0;
-    result.getGeometryCount(&count);
+    base::ignoreResult(result.getGeometryCount(&count), "no answer to a failure is decided here yet; kept as it was");
     for (int i = 0; i < count; ++i) {
         geometry::CPGeometry* g = nullptr;
         if (base::succeeded(result.getGeometry(&g, &i)) && g && g->getGeometryType() == geometry::kClassPolyline)
@@ -83,12 +83,15 @@ void CPDrawingNamePresentation3D::labelLine(data::CPLine& line, std::uint16_t fo
     if (base::failed(line.copyPoints(points, &read, false)) || read < 2 || read > n) return;
     int total = 0;
     int pieces = 0;
-    geometry::clipPolylineToRect(points, read, clipped, pieceCounts, &total, &pieces, toDRect(context.m_rcView));
+    base::ignoreResult(
+        geometry::clipPolylineToRect(points, read, clipped, pieceCounts, &total, &pieces, toDRect(context.m_rcView)),
+        "this step always answers success");
     if (total < 2 || m_szText[0] == 0) return;
     const CPPOINT* piece = clipped;
     for (int p = 0; p < pieces; ++p) {
         int k = 0;
-        geometry::simplifyPolyline(piece, pieceCounts[p], simplified, &k, context.m_fAreaTolerance4);
+        base::ignoreResult(geometry::simplifyPolyline(piece, pieceCounts[p], simplified, &k, context.m_fAreaTolerance4),
+                           "this step always answers success");
         piece += pieceCounts[p];
         if (k > 1) m_pStyleSet->drawLineLabel(passThrough, context, font, codePage, simplified, k, m_szText);
     }
@@ -125,14 +128,17 @@ int CPDrawingNamePresentation3D::labelArea(features::CPDrawingName& name, data::
 
     int clippedPoints = 0;
     int clippedRings = 0;
-    geometry::clipMultiPolygonToRect(points, rings, pointCount, ringCount, work, clipped, clippedCounts, &clippedPoints,
-                                     &clippedRings, toDRect(context.m_rcView));
+    base::ignoreResult(
+        geometry::clipMultiPolygonToRect(points, rings, pointCount, ringCount, work, clipped, clippedCounts,
+                                         &clippedPoints, &clippedRings, toDRect(context.m_rcView)),
+        "no answer to a failure is decided here yet; kept as it was");
     int outPoints = 0;
     int outRings = 0;
     if (clippedRings > 0)
-        geometry::simplifyMultiPolyline(clipped, clippedCounts, clippedPoints, clippedRings, simplified,
-                                        simplifiedCounts, &outPoints, &outRings, 5.0 * context.m_fAreaTolerance,
-                                        context.m_fMinAreaExtent);
+        base::ignoreResult(geometry::simplifyMultiPolyline(clipped, clippedCounts, clippedPoints, clippedRings,
+                                                           simplified, simplifiedCounts, &outPoints, &outRings,
+                                                           5.0 * context.m_fAreaTolerance, context.m_fMinAreaExtent),
+                           "no answer to a failure is decided here yet; kept as it was");
     if (outRings <= 0) return 0;
 
     const SPPresentationEntry* font = record.findEntry(0);
@@ -190,14 +196,17 @@ int CPDrawingNamePresentation3D::placeInArea(features::CPDrawingName& name, CPSc
         const geometry::CPPolylineGeometry* piece = firstPiece(result);
         if (!piece) continue;
         double length = 0.0;
-        chord.getLength(&length);
+        base::ignoreResult(
+            chord.getLength(&length),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         const double half = length / 2.0;
         geometry::CPPointGeometry at;
         if (base::succeeded(piece->getPointAtDistance(&half, &at))) path[count++] = *at.getPoint();
     }
     CPPOINT simplified[kChords];
     int kept = 0;
-    geometry::simplifyPolyline(path, count, simplified, &kept, height * 0.5);
+    base::ignoreResult(geometry::simplifyPolyline(path, count, simplified, &kept, height * 0.5),
+                       "this step always answers success");
     // A label needs a line to lie along, also in a wide area.
     if (kept < 2) return 0;
     return m_pStyleSet->drawLineLabel(passThrough, context, font->glObjId, name.getCodePage(), simplified, kept,
@@ -210,7 +219,8 @@ int CPDrawingNamePresentation3D::buildLabels(CPSmartPtr<data::CPObject> object, 
     auto* name = dynamic_cast<features::CPDrawingName*>(object.get());
     if (!font || font->priority != context.m_nPass || !name || !readText(*name)) return 0;
     features::CPObjectList named;
-    name->getNamedObjects(named);
+    base::ignoreResult(name->getNamedObjects(named),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     const int codePage = name->getCodePage();
     for (std::uint32_t i = 0; i < named.getSize(); ++i) {
         data::CPObject* item = named[i].get();

@@ -67,7 +67,9 @@ int CPDrawingLinePresentation3D::buildGeometry(CPSmartPtr<data::CPObject> object
 
     int total = 0;
     int pieces = 0;
-    geometry::clipPolylineToRect(points, read, clipped, pieceCounts, &total, &pieces, toDRect(context.m_rcClip));
+    base::ignoreResult(
+        geometry::clipPolylineToRect(points, read, clipped, pieceCounts, &total, &pieces, toDRect(context.m_rcClip)),
+        "this step always answers success");
     if (total <= 1) return 0;
 
     float tolerance = context.m_fTolerance;
@@ -80,7 +82,8 @@ int CPDrawingLinePresentation3D::buildGeometry(CPSmartPtr<data::CPObject> object
     const CPPOINT* piece = clipped;
     for (int p = 0; p < pieces; ++p) {
         int k = 0;
-        geometry::simplifyPolyline(piece, pieceCounts[p], simplified, &k, tolerance);
+        base::ignoreResult(geometry::simplifyPolyline(piece, pieceCounts[p], simplified, &k, tolerance),
+                           "this step always answers success");
         piece += pieceCounts[p];
         m_pStyleSet->drawLineStyled(passThrough, context, own->glObjId, casing ? casing->glObjId : 0,
                                     centre ? centre->glObjId : 0, simplified, k);
@@ -152,8 +155,10 @@ int CPDrawingAreaPresentation3D::buildGeometry(CPSmartPtr<data::CPObject> object
     if (!noClip) {
         int clippedPoints = 0;
         int clippedRings = 0;
-        geometry::clipMultiPolygonToRect(points, rings, pointCount, ringCount, work, clipped, clippedCounts,
-                                         &clippedPoints, &clippedRings, toDRect(context.m_rcClip));
+        base::ignoreResult(
+            geometry::clipMultiPolygonToRect(points, rings, pointCount, ringCount, work, clipped, clippedCounts,
+                                             &clippedPoints, &clippedRings, toDRect(context.m_rcClip)),
+            "no answer to a failure is decided here yet; kept as it was");
         points = clipped;
         rings = clippedCounts;
         pointCount = clippedPoints;
@@ -162,8 +167,10 @@ int CPDrawingAreaPresentation3D::buildGeometry(CPSmartPtr<data::CPObject> object
     }
     int outPoints = 0;
     int outRings = 0;
-    geometry::simplifyMultiPolyline(points, rings, pointCount, ringCount, simplified, simplifiedCounts, &outPoints,
-                                    &outRings, context.m_fAreaTolerance, context.m_fMinAreaExtent);
+    base::ignoreResult(
+        geometry::simplifyMultiPolyline(points, rings, pointCount, ringCount, simplified, simplifiedCounts, &outPoints,
+                                        &outRings, context.m_fAreaTolerance, context.m_fMinAreaExtent),
+        "no answer to a failure is decided here yet; kept as it was");
     if (outRings <= 0) return 0;
 
     // The fill is drawn in its own pass only: another attribute's pass would draw the area a second time.

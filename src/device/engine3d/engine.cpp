@@ -49,7 +49,10 @@ CP3DEngine::~CP3DEngine() {
     m_scene.reset();
 }
 
-void CP3DEngine::initGraphicsModule() { mapview::initGraphicsModule(&kernel::kernelResources()); }
+void CP3DEngine::initGraphicsModule() {
+    base::ignoreResult(mapview::initGraphicsModule(&kernel::kernelResources()),
+                       "no answer to a failure is decided here yet; kept as it was");
+}
 
 IPPresentation& CP3DEngine::currentRecord() {
     static IPPresentation record;
@@ -128,7 +131,7 @@ void CP3DEngine::setExtrudeAreas(std::int32_t value) {
 
 float CP3DEngine::metresPerUnit() const {
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     return cache ? static_cast<float>(cache->unitsToMeters(1.0)) : 0.0f;
 }
 

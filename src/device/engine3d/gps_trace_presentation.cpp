@@ -35,13 +35,15 @@ int CPGPSTracePresentation3D::buildGeometry(base::CPSmartPtr<data::CPObject> obj
 
     int total = 0;
     int pieces = 0;
-    geometry::clipPolylineToRect(points, static_cast<int>(n), clipped, pieceCounts, &total, &pieces,
-                                 toDRect(context.m_rcClip));
+    base::ignoreResult(geometry::clipPolylineToRect(points, static_cast<int>(n), clipped, pieceCounts, &total, &pieces,
+                                                    toDRect(context.m_rcClip)),
+                       "this step always answers success");
     if (total <= 1) return 0;
     const CPPOINT* piece = clipped;
     for (int p = 0; p < pieces; ++p) {
         int kept = 0;
-        geometry::simplifyPolyline(piece, pieceCounts[p], simplified, &kept, context.m_fTolerance);
+        base::ignoreResult(geometry::simplifyPolyline(piece, pieceCounts[p], simplified, &kept, context.m_fTolerance),
+                           "this step always answers success");
         piece += pieceCounts[p];
         context.m_nPass = kTracePass;
         context.m_nElevation = kTraceElevation;

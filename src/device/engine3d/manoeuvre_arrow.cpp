@@ -41,7 +41,9 @@ const geometry::CPPolylineGeometry* lineOf(const directions::CPRefinedDirection*
 
 double lengthOf(const geometry::CPPolylineGeometry& line) {
     double length = 0.0;
-    line.getLength(&length);
+    base::ignoreResult(
+        line.getLength(&length),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     return length;
 }
 

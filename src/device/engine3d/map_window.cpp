@@ -104,7 +104,8 @@ CPGPWnd_3DImpl::~CPGPWnd_3DImpl() {
 }
 
 HRESULT CPGPWnd_3DImpl::create(platform::Window* parent, const mapview::CPGPRect& rect, bool visible) {
-    mapview::CPGPWnd::create(parent, rect, visible);
+    base::ignoreResult(mapview::CPGPWnd::create(parent, rect, visible),
+                       "a drawing object that cannot be made draws nothing now and is made again when next needed");
     return S_OK;
 }
 
@@ -311,7 +312,7 @@ int CPGPWnd_3DImpl::initGL() {
                 (void)settings.writeDWord(0, u"MSAA");  // a default: taken again at the next start
             }
         }
-        settings.closeSettings(false);
+        base::ignoreResult(settings.closeSettings(false), "nothing was written, so closing loses nothing");
     }
     m_bGLReady =
         m_pGLContext && m_pGLContext->init(static_cast<std::uintptr_t>(handle()), static_cast<std::int32_t>(samples));
@@ -345,7 +346,7 @@ void CPGPWnd_3DImpl::centre(float x, float y, std::int32_t scale) {
 
 HRESULT CPGPWnd_3DImpl::setCentre(double scale, const SPMapPointF& point) {
     centre(point.x, point.y, base::truncToInt(scale));
-    invalidate(nullptr, true);
+    base::ignoreResult(invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
     return S_OK;
 }
 
@@ -355,7 +356,7 @@ HRESULT CPGPWnd_3DImpl::setHeading(double degrees, int force) {
     if (force != 0 || (m_pCamera && !following && !userHolds(m_pCamera->m_nLastPanTick)))
         m_pViewContext->view()->m_fxHeadingTarget = degreesToFixed(degrees);
     if (force == 0) m_pViewContext->renderer()->setPositionHeading(base::truncToInt(degrees * -65536.0));
-    invalidate(nullptr, true);
+    base::ignoreResult(invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
     return S_OK;
 }
 
@@ -376,7 +377,7 @@ std::vector<platform::Rect> CPGPWnd_3DImpl::buttonBoxes() const {
 HRESULT CPGPWnd_3DImpl::zoomToRect(const base::SPDRect& rect) {
     centre(static_cast<float>((rect.left + rect.right) / 2), static_cast<float>((rect.top + rect.bottom) / 2),
            scaleForRect(rect));
-    invalidate(nullptr, true);
+    base::ignoreResult(invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
     return S_OK;
 }
 
@@ -392,8 +393,10 @@ HRESULT CPGPWnd_3DImpl::mapToScreen(const SPMapPointF& point, platform::Point& o
 }
 
 HRESULT CPGPWnd_3DImpl::mapRectToScreen(const base::SPDRect& rect, platform::Point out[2]) const {
-    mapToScreen({static_cast<float>(rect.left), static_cast<float>(rect.top)}, out[0]);
-    mapToScreen({static_cast<float>(rect.right), static_cast<float>(rect.bottom)}, out[1]);
+    base::ignoreResult(mapToScreen({static_cast<float>(rect.left), static_cast<float>(rect.top)}, out[0]),
+                       "a transform by the current view, which cannot fail");
+    base::ignoreResult(mapToScreen({static_cast<float>(rect.right), static_cast<float>(rect.bottom)}, out[1]),
+                       "a transform by the current view, which cannot fail");
     return S_OK;
 }
 
@@ -421,7 +424,7 @@ HRESULT CPGPWnd_3DImpl::screenRectToMap(const platform::Rect& rect, base::SPDRec
         out = base::SPDRect();
         return 1;
     }
-    screenToMap({rect.right, rect.bottom}, b);
+    base::ignoreResult(screenToMap({rect.right, rect.bottom}, b), "a transform by the current view, which cannot fail");
     out.set(std::min(a.x, b.x), std::max(a.y, b.y), std::max(a.x, b.x), std::min(a.y, b.y));
     return S_OK;
 }
@@ -434,11 +437,11 @@ void CPGPWnd_3DImpl::followPosition(std::int32_t scale, const SPMapPointF& point
     const bool following = m_pCamera && m_pCamera->getMode() == CPCamera3D::kModeFollow;
     if (!(following && scale == 0) && !(m_pCamera && userHolds(m_pCamera->m_nLastPanTick))) {
         centre(point.x, point.y, m_pCamera && userHolds(m_pCamera->m_nLastManipulationTick) ? 0 : scale);
-        invalidate(nullptr, true);
+        base::ignoreResult(invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
     }
     if (scale == 0) {
         m_pViewContext->renderer()->setPositionPoint(point.x, point.y);
-        invalidate(nullptr, true);
+        base::ignoreResult(invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
     }
 }
 
@@ -447,7 +450,7 @@ void CPGPWnd_3DImpl::setScale(std::int32_t scale) {
     CPView3D& view = *m_pViewContext->view();
     view.m_nPreviousScale = view.m_nScale;
     view.m_nScale = std::min(scale, CPView3D::kLargestScale);
-    invalidate(nullptr, true);
+    base::ignoreResult(invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
 }
 
 HRESULT CPGPWnd_3DImpl::getVisibleRect(base::SPDRect& out) const {
@@ -461,7 +464,7 @@ HRESULT CPGPWnd_3DImpl::getVisibleRect(base::SPDRect& out) const {
 void CPGPWnd_3DImpl::setProfile(int profileId) {
     if (m_pViewContext) m_pViewContext->setProfile(profileId);
     m_bReload = true;
-    invalidate(nullptr, true);
+    base::ignoreResult(invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
 }
 
 void CPGPWnd_3DImpl::requestRebuild() {
@@ -528,7 +531,7 @@ void CPGPWnd_3DImpl::resetInteraction(std::int32_t value) {
 
 void CPGPWnd_3DImpl::redrawNow() {
     if (!handle()) return;
-    invalidate(nullptr, true);
+    base::ignoreResult(invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
     platform::Window::updateWindow();
 }
 
@@ -541,7 +544,7 @@ void CPGPWnd_3DImpl::setPositionFix(std::int32_t hasFix) {
     CPGLRenderer& renderer = *m_pViewContext->renderer();
     if (hasFix != 0 && m_pCamera && m_pCamera->getMode() != CPCamera3D::kModeFollow) renderer.m_bPositionSymbol = 1;
     renderer.setPositionFix(hasFix);
-    invalidate(nullptr, true);
+    base::ignoreResult(invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
 }
 
 void CPGPWnd_3DImpl::showStartView() {
@@ -550,7 +553,7 @@ void CPGPWnd_3DImpl::showStartView() {
         if (base::failed(document->getExtent(extent))) extent = base::SPDRect();
     } else {
         data::CPObjectCache* cache = nullptr;
-        data::getObjectCache(&cache);
+        base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
         geometry::CPPointGeometry min, max;
         if (cache && base::succeeded(cache->getExtent(&min, &max)))
             extent = base::SPDRect(base::SPDPoint(min.x(), min.y()), base::SPDPoint(max.x(), max.y()));
@@ -569,7 +572,7 @@ void CPGPWnd_3DImpl::showStartView() {
     wider.inflate(std::fabs(extent.right - extent.left) * 0.05, std::fabs(extent.top - extent.bottom) * 0.05);
     centre(static_cast<float>((extent.left + extent.right) / 2), static_cast<float>((extent.top + extent.bottom) / 2),
            scaleForRect(wider));
-    invalidate(nullptr, true);
+    base::ignoreResult(invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
 }
 
 }  // namespace device

@@ -52,14 +52,17 @@ int drawOutlineBorder(CPStyleSet3D& styles, std::int32_t passThrough, CPSceneCon
         int total = 0;
         int pieces = 0;
         if (count >= 2)
-            geometry::clipPolylineToRect(part, count, clipped, pieceCounts, &total, &pieces, toDRect(context.m_rcView));
+            base::ignoreResult(geometry::clipPolylineToRect(part, count, clipped, pieceCounts, &total, &pieces,
+                                                            toDRect(context.m_rcView)),
+                               "this step always answers success");
         part += count;
         if (total < 2) continue;
         visible += total;
         const CPPOINT* piece = clipped;
         for (int p = 0; p < pieces; ++p) {
             int k = 0;
-            geometry::simplifyPolyline(piece, pieceCounts[p], simplified, &k, tolerance);
+            base::ignoreResult(geometry::simplifyPolyline(piece, pieceCounts[p], simplified, &k, tolerance),
+                               "this step always answers success");
             piece += pieceCounts[p];
             if (k > 1) styles.drawLine(passThrough, context, style, simplified, k);
         }
@@ -96,8 +99,10 @@ void drawOutlineArea(CPStyleSet3D& styles, std::int32_t passThrough, CPSceneCont
     if (ringCount <= 0) return;
     int outPoints = 0;
     int outRings = 0;
-    geometry::simplifyMultiPolyline(points, rings, pointCount, ringCount, simplified, simplifiedCounts, &outPoints,
-                                    &outRings, context.m_fAreaTolerance, context.m_fMinAreaExtent);
+    base::ignoreResult(
+        geometry::simplifyMultiPolyline(points, rings, pointCount, ringCount, simplified, simplifiedCounts, &outPoints,
+                                        &outRings, context.m_fAreaTolerance, context.m_fMinAreaExtent),
+        "no answer to a failure is decided here yet; kept as it was");
     if (outRings > 0) styles.drawArea(passThrough, context, 0, fill, simplified, simplifiedCounts, outRings);
 }
 

@@ -36,7 +36,9 @@ std::uint8_t priorityByte(int priority) { return static_cast<std::uint8_t>(std::
 int CPProfileCodeCollector3D::collect(int profileId) {
     m_codes.clear();
     CPSmartPtr<styling::CPProfile> profile;
-    styling::CPProfileManager::getInstance()->getProfile(static_cast<styling::WORD>(profileId), profile);
+    base::ignoreResult(
+        styling::CPProfileManager::getInstance()->getProfile(static_cast<styling::WORD>(profileId), profile),
+        "no answer to a failure is decided here yet; kept as it was");
     if (!profile) return 0;
     styling::CPObjMetadataManager* catalogue = styling::getObjMetadataManager();
     std::vector<std::uint16_t> band;
@@ -121,7 +123,9 @@ void CPPresentationResolver3D::setProfile(int profileId) {
     if (!m_pCollector) m_pCollector.reset(createCollector());
     if (m_pCollector) m_pCollector->collect(profileId);
     m_pProfile = nullptr;
-    styling::CPProfileManager::getInstance()->getProfile(static_cast<styling::WORD>(profileId), m_pProfile);
+    base::ignoreResult(
+        styling::CPProfileManager::getInstance()->getProfile(static_cast<styling::WORD>(profileId), m_pProfile),
+        "no answer to a failure is decided here yet; kept as it was");
     m_cache.setProfile(m_pProfile);
     m_cache.invalidate();
     m_nProfileId = profileId;
@@ -159,7 +163,8 @@ bool CPPresentationResolver3D::resolveCode(std::uint16_t code, int scale, IPPres
     const auto at = static_cast<styling::UINT>(scale);
     bool drawn = false;
     styling::CPPresentation* own = nullptr;
-    m_cache.getPresentation(looked, at, &own);
+    base::ignoreResult(m_cache.getPresentation(looked, at, &own),
+                       "no answer to a failure is decided here yet; kept as it was");
     // A code whose threshold lies below the scale is off this map, with its labels: the cache leaves that test to
     // its callers. Without it every point of interest of a country would fill the scene before its roads.
     if (mapview::isBeyondThreshold(own, at)) return false;
@@ -172,7 +177,8 @@ bool CPPresentationResolver3D::resolveCode(std::uint16_t code, int scale, IPPres
         drawn = true;
     }
     base::CPArray<CPSmartPtr<styling::CPPresentation>>* list = nullptr;
-    m_cache.getPresentations(looked, kAttributeQuery, at, &list);
+    base::ignoreResult(m_cache.getPresentations(looked, kAttributeQuery, at, &list),
+                       "a miss leaves the output empty, which the lines below test");
     if (!list) return drawn;
     int used = 0;
     for (int k = 1; k <= kLastAttribute && static_cast<unsigned>(k) < list->getSize(); ++k) {

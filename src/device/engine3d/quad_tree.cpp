@@ -226,7 +226,7 @@ int CPFilteredSceneIndex3D::getDataExtent(SPQuadRect* rect) {
     if (!m_pExtent) {
         m_pExtent = std::make_unique<SPQuadRect>();
         data::CPObjectCache* cache = nullptr;
-        data::getObjectCache(&cache);
+        base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
         geometry::CPPointGeometry min, max;
         if (cache && base::succeeded(cache->getExtent(&min, &max))) {
             *m_pExtent = {min.x(), max.y(), max.x(), min.y()};
@@ -387,14 +387,19 @@ void CPQuadTreeIndex::loadRect(const SPQuadRect& rect, int scaleStep, double loa
     emptyQuery();
     std::fill_n(m_filter.get(), kFilterSize, 0);
     for (std::uint16_t code : m_codes) m_filter[code] = 1;
+    bool incomplete = false;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     if (cache) {
         base::SPDRect view;
         view.set(rect.left, rect.top, rect.right, rect.bottom);
         data::CPCollectionArray collections;
         int count = 0;
-        cache->getObjectsInView(view, static_cast<std::uint32_t>(scaleStep), collections, m_filter.get(), &count);
+        // A data source that fails part way still gives what it read; the step is then forgotten, so that the
+        // next update defines the tree again and reads the area once more instead of keeping the gap.
+        if (base::failed(cache->getObjectsInView(view, static_cast<std::uint32_t>(scaleStep), collections,
+                                                 m_filter.get(), &count)))
+            incomplete = true;
         const auto threshold = static_cast<std::uint32_t>(std::max(0, static_cast<int>(loadExtent)));
         for (std::uint32_t i = 0; i < collections.getSize(); ++i) {
             data::CPObjectCollection* collection = collections[i].get();
@@ -415,7 +420,8 @@ void CPQuadTreeIndex::loadRect(const SPQuadRect& rect, int scaleStep, double loa
             }
         }
     }
-    m_bExtentLoaded = contains(m_rcLoaded, m_rcExtent) ? 1 : 0;
+    m_bExtentLoaded = !incomplete && contains(m_rcLoaded, m_rcExtent) ? 1 : 0;
+    if (incomplete) m_nScaleStep = -1;
 }
 
 void CPQuadTreeIndex::seedGroups(const SPQuadRect& rect) {

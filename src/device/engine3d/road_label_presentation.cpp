@@ -64,10 +64,12 @@ bool CPRoadLabelPresentation3D::isLabelInPass(const SPObjectSet3D&, const IPPres
 
 bool CPRoadLabelPresentation3D::readName(features::CPRoadName& name, char16_t* out) {
     out[0] = 0;
-    name.getName(out, kTextLength);
+    base::ignoreResult(name.getName(out, kTextLength),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     out[kTextLength - 1] = 0;
     if (out[0] == 0) {
-        name.getSecondText(out, kTextLength);
+        base::ignoreResult(name.getSecondText(out, kTextLength),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         out[kTextLength - 1] = 0;
     }
     return out[0] != 0;
@@ -95,7 +97,8 @@ int CPRoadLabelPresentation3D::buildLabels(CPSmartPtr<data::CPObject> object, co
 bool CPRoadLabelPresentation3D::labelAtCentre(features::CPRoad& road, std::uint16_t font, int codePage,
                                               CPSceneContext3D& context, std::int32_t passThrough) {
     features::CPObjectArray names;
-    road.getRoadNames(names);
+    base::ignoreResult(road.getRoadNames(names),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     features::CPRoadName* name = names.getSize() ? features::asRoadName(names[0].get()) : nullptr;
     if (!name) return true;
     const data::IDObject_t id = idOf(*name);
@@ -122,7 +125,8 @@ bool CPRoadLabelPresentation3D::labelAtCentre(features::CPRoad& road, std::uint1
 void CPRoadLabelPresentation3D::labelAlong(features::CPRoad& road, std::uint16_t font, int codePage,
                                            CPSceneContext3D& context, std::int32_t passThrough) {
     features::CPObjectArray names;
-    road.getRoadNames(names);
+    base::ignoreResult(road.getRoadNames(names),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     for (std::uint32_t i = 0; i < names.getSize(); ++i) {
         features::CPRoadName* name = features::asRoadName(names[i].get());
         if (!name) continue;
@@ -131,7 +135,8 @@ void CPRoadLabelPresentation3D::labelAlong(features::CPRoad& road, std::uint16_t
         context.markLabelled(id, &road);
         if (!readName(*name, m_szName)) continue;
         m_szName2[0] = 0;
-        name->getName(m_szName2, kTextLength);
+        base::ignoreResult(name->getName(m_szName2, kTextLength),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         m_szName2[kTextLength - 1] = 0;
         if (placeAlong(*name, m_szName, font, codePage, context, passThrough)) continue;
         if (m_szName2[0]) placeAlong(*name, m_szName2, font, codePage, context, passThrough);
@@ -150,7 +155,8 @@ void CPRoadLabelPresentation3D::labelAlong(features::CPRoad& road, std::uint16_t
 void CPRoadLabelPresentation3D::joinElements(features::CPRoadName& name, CPSceneContext3D& context) {
     m_runs.clear();
     features::CPObjectArray elements;
-    name.getRoads(elements);
+    base::ignoreResult(name.getRoads(elements),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t e = 0; e < elements.getSize(); ++e) {
         if (!elements[e]) continue;
         int count = 0;
@@ -206,7 +212,8 @@ int CPRoadLabelPresentation3D::placeAlong(features::CPRoadName& name, const char
 void CPRoadLabelPresentation3D::labelRouteNumbers(features::CPRoad& road, CPSceneContext3D& context,
                                                   std::int32_t passThrough) {
     features::CPObjectArray numbers;
-    road.getRouteNumbers(numbers);
+    base::ignoreResult(road.getRouteNumbers(numbers),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     const SPSceneRect inner = shrunkBy(context.m_rcView, kShieldMargin);
     for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
         features::CPRoadName* number = features::asRoadName(numbers[i].get());
@@ -223,7 +230,9 @@ void CPRoadLabelPresentation3D::labelRouteNumbers(features::CPRoad& road, CPScen
         const SPPresentationEntry* shield = m_record.findEntry(kShieldSymbol);
         if (!shield) return;
         features::CPObjectArray elements;
-        number->getRoads(elements);
+        base::ignoreResult(
+            number->getRoads(elements),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         for (std::uint32_t e = 0; e < elements.getSize(); ++e) {
             if (!elements[e]) continue;
             int count = 0;

@@ -80,7 +80,8 @@ SPPieces visiblePieces(const CPPOINT* points, int n, const SPSceneRect& box, con
     CPPOINT* clipped = context.reservePoints(2, capacity);
     std::int32_t* counts = context.reserveIntegers(0, capacity);
     if (!clipped || !counts) return out;
-    geometry::clipPolylineToRect(points, n, clipped, counts, &out.total, &out.pieces, toDRect(rect));
+    base::ignoreResult(geometry::clipPolylineToRect(points, n, clipped, counts, &out.total, &out.pieces, toDRect(rect)),
+                       "this step always answers success");
     out.points = clipped;
     out.counts = counts;
     return out;
@@ -95,7 +96,8 @@ void drawPieces(CPStyleSet3D& styles, CPSceneContext3D& context, std::int32_t pa
         CPPOINT* simplified = context.reservePoints(1, static_cast<std::uint32_t>(std::max(count, 1)));
         if (!simplified) return;
         int k = 0;
-        geometry::simplifyPolyline(piece, count, simplified, &k, tolerance);
+        base::ignoreResult(geometry::simplifyPolyline(piece, count, simplified, &k, tolerance),
+                           "this step always answers success");
         if (k > 1) styles.drawLineStyled(passThrough, context, main, casing, centre, simplified, k);
         piece += count;
     }
@@ -132,7 +134,8 @@ int CPRoadAggregatePresentation3D::buildGeometry(CPSmartPtr<data::CPObject> obje
     CPPOINT* simplified = context.reservePoints(0, 2u * static_cast<std::uint32_t>(n));
     if (!simplified) return 0;
     int k = 0;
-    geometry::simplifyPolyline(points, n, simplified, &k, context.m_fTolerance);
+    base::ignoreResult(geometry::simplifyPolyline(points, n, simplified, &k, context.m_fTolerance),
+                       "this step always answers success");
     SPSceneRect box;
     objectBounds(object.get(), box);
     const SPPieces pieces = visiblePieces(simplified, k, box, context.m_rcLabel, context);
@@ -176,7 +179,8 @@ int CPRoadNamePresentation3D::buildGeometry(CPSmartPtr<data::CPObject> object, c
         CPPOINT* simplified = context.reservePoints(0, 2u * static_cast<std::uint32_t>(n));
         if (!simplified) return 0;
         int k = 0;
-        geometry::simplifyPolyline(points, n, simplified, &k, 2.0 * context.m_fTolerance);
+        base::ignoreResult(geometry::simplifyPolyline(points, n, simplified, &k, 2.0 * context.m_fTolerance),
+                           "this step always answers success");
         if (k == 2) continue;
         SPSceneRect box;
         objectBounds(part.get(), box);
@@ -194,11 +198,13 @@ int CPRoadNamePresentation3D::buildLabels(CPSmartPtr<data::CPObject> object, con
     auto* name = dynamic_cast<data::CPComplex*>(object.get());
     if (!name || !inPass(record.findEntry(8), context.m_nPass)) return 0;
     char16_t text[kTextLength + 1] = {};
-    object->getName(text, kTextLength);
+    base::ignoreResult(object->getName(text, kTextLength),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     text[kTextLength] = 0;
     if (!text[0])
         if (auto* road = dynamic_cast<features::CPRoadName*>(object.get())) {
-            road->getSecondText(text, kTextLength);
+            base::ignoreResult(road->getSecondText(text, kTextLength),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
             text[kTextLength] = 0;
         }
     // The shields keep a margin of 2 % from the edges of the view.

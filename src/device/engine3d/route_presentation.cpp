@@ -91,7 +91,8 @@ void CPRoutePresentation3D::loadSettings() {
         // A default that cannot be stored is taken again at the next start.
         (void)settings.writeDWord(static_cast<std::uint32_t>(kDefaultManeuverMinLength), kManeuverMinLengthValue);
     }
-    settings.closeSettings(true);
+    base::ignoreResult(settings.closeSettings(true),
+                       "a default that cannot be stored is taken again at the next start");
 }
 
 bool CPRoutePresentation3D::pointInRect(const SPSceneRect& rect, float x, float y) {
@@ -153,7 +154,9 @@ int CPRoutePresentation3D::buildRouteLine(routing::CPRouteCalculator* calculator
     line->setWidth(kRouteWidth);
     if (CPPOINT* simplified = context.reservePoints(0, static_cast<std::uint32_t>(n))) {
         int kept = 0;
-        geometry::simplifyPolyline(m_routePoints.data(), static_cast<int>(n), simplified, &kept, context.m_fTolerance);
+        base::ignoreResult(geometry::simplifyPolyline(m_routePoints.data(), static_cast<int>(n), simplified, &kept,
+                                                      context.m_fTolerance),
+                           "this step always answers success");
         m_pStyleSet->drawLine(passThrough, context, style->glObjId, simplified, std::min(kept, kMaxRoutePoints));
     }
     line->setWidth(width);
@@ -169,7 +172,8 @@ void CPRoutePresentation3D::drawDirectionLabel(routing::CPRouteCalculator& calcu
     if (current < 0 || current >= schedule->getCount()) return;
     char16_t text[kLabelLength] = {};
     int written = 0;
-    schedule->getItem(current)->getText(text, static_cast<int>(kLabelLength), &written);
+    base::ignoreResult(schedule->getItem(current)->getText(text, static_cast<int>(kLabelLength), &written),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     std::u16string label(text, std::char_traits<char16_t>::length(text));
     const std::u16string warning = warningSource() ? warningSource()() : std::u16string();
     if (!warning.empty()) label += u" [" + warning + u"]";

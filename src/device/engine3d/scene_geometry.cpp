@@ -89,10 +89,12 @@ int firstVisiblePiece(CPSceneContext3D& context, const base::CPPOINT* points, in
     base::CPPOINT* simplified = context.reservePoints(0, capacity);
     if (!clipped || !counts || !simplified) return 0;
     int total = 0, pieces = 0;
-    geometry::clipPolylineToRect(points, count, clipped, counts, &total, &pieces, toDRect(rect));
+    base::ignoreResult(geometry::clipPolylineToRect(points, count, clipped, counts, &total, &pieces, toDRect(rect)),
+                       "this step always answers success");
     if (total < 2 || pieces < 1) return 0;
     int k = 0;
-    geometry::simplifyPolyline(clipped, counts[0], simplified, &k, context.m_fTolerance2);
+    base::ignoreResult(geometry::simplifyPolyline(clipped, counts[0], simplified, &k, context.m_fTolerance2),
+                       "this step always answers success");
     piece = simplified;
     return k;
 }

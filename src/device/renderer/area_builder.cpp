@@ -95,7 +95,8 @@ CPGLSceneObject* CPGLAreaBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
     area->m_nRings = request.m_nRings;
     area->m_pRingSizes = rings;
     area->m_bExtruded = m_nHeight != 0;
-    if (written >= 5) tessellate(*area);
+    if (written >= 5)
+        base::ignoreResult(tessellate(*area), "no answer to a failure is decided here yet; kept as it was");
     return area;
 }
 

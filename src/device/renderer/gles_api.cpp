@@ -91,7 +91,8 @@ int readUserSettingDWord(const char16_t* path, std::uint32_t& value, int writeDe
         // A default that cannot be stored is taken again at the next start.
         (void)settings.writeDWord(value, valueName.getTextPtr());
     }
-    settings.closeSettings(saveOnClose != 0);
+    base::ignoreResult(settings.closeSettings(saveOnClose != 0),
+                       "a default that cannot be stored is taken again at the next start");
     return ok ? 1 : 0;
 }
 

@@ -46,7 +46,8 @@ CPGLSceneObject* CPGLLineBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
     if (style.m_nWidth > 0) line->m_nLevel = request.m_nLevel;
     if (style.m_nCasingPattern == 1 || style.m_nPattern == 1) {
         const CPFixed dash = pixelsToScene(*m_pTransform, style.m_nCasingPattern == 1 ? 300 : 200);
-        buildDashes(points, kept, dash, pixelsToScene(*m_pTransform, style.m_nWidth));
+        base::ignoreResult(buildDashes(points, kept, dash, pixelsToScene(*m_pTransform, style.m_nWidth)),
+                           "no answer to a failure is decided here yet; kept as it was");
         line->m_pStrip = m_pStrip;
         line->m_nStrip = static_cast<std::uint16_t>(m_nStripEntries);
     } else if (style.m_nWidth > 10 || (style.m_nArrows && style.m_nWidth)) {
@@ -54,7 +55,8 @@ CPGLSceneObject* CPGLLineBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
         CPFixed width = pixelsToScene(*m_pTransform, style.m_nWidth);
         const CPFixed limit = widthToScene(*m_pTransform, FIXED_TWO);
         if (limit > width) width = limit;
-        buildStrip(width, points, kept, style.m_nArrows);
+        base::ignoreResult(buildStrip(width, points, kept, style.m_nArrows),
+                           "no answer to a failure is decided here yet; kept as it was");
         line->m_pStrip = m_pStrip;
         line->m_nStrip = static_cast<std::uint16_t>(m_nStripEntries / 4);
     } else {

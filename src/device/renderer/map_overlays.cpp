@@ -254,7 +254,8 @@ int CPGLMapControls::load() {
         };
         s_bShowCompass = flag(u"ShowCompass", 1);
         s_bShowScale = flag(u"ShowScale", 0);
-        settings.closeSettings(true);
+        base::ignoreResult(settings.closeSettings(true),
+                           "defaults that cannot be stored are taken again at the next start");
     }
     m_bLoaded = 1;
     return 1;

@@ -195,7 +195,9 @@ SPGLStyle* CPGLRenderContextImpl::nextStyle() {
 base::HRESULT CPGLRenderContextImpl::reloadStyles() {
     setKindFilter(0);
     while (SPGLStyle* style = nextStyle())
-        if (CPGLBuilder* b = builderOfKind(style->m_nKind)) b->prepareStyle(*style, 1);
+        if (CPGLBuilder* b = builderOfKind(style->m_nKind))
+            base::ignoreResult(b->prepareStyle(*style, 1),
+                               "no answer to a failure is decided here yet; kept as it was");
     return 0;
 }
 

@@ -95,7 +95,7 @@ CPFixed getScreenDensity() {
             sizeText = value.getTextPtr();
         else
             (void)settings.writeDWord(0, u"ScreenSizeInch");  // a default: taken again at the next start
-        settings.closeSettings(false);
+        base::ignoreResult(settings.closeSettings(false), "nothing was written, so closing loses nothing");
     }
     std::u16string oem;
     if (const platform::Device* d = platform::currentDevice(); d && d->oemInfo()) oem = d->oemInfo()->substr(0, 259);

@@ -361,7 +361,8 @@ bool CPKeyboardPg::promptsFor(const CPString& text, std::vector<CPString>& names
     CPIdList ids;
     switch (mode_) {
     case kKeyboardTown:
-        predictSettlementNames(text, kKeyboardPromptCount, found, ids);
+        base::ignoreResult(predictSettlementNames(text, kKeyboardPromptCount, found, ids),
+                           "no answer to a failure is decided here yet; kept as it was");
         break;
     case kKeyboardCrossStreet: {
         // Only while the other street of the crossing is still empty.
@@ -377,7 +378,8 @@ bool CPKeyboardPg::promptsFor(const CPString& text, std::vector<CPString>& names
     }
     case kKeyboardStreet:
         if (town_.isEmpty()) return false;
-        predictRoadNames(text, town_, kKeyboardPromptCount, found, ids);
+        base::ignoreResult(predictRoadNames(text, town_, kKeyboardPromptCount, found, ids),
+                           "no answer to a failure is decided here yet; kept as it was");
         break;
     default:
         return false;

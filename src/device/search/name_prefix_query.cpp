@@ -104,7 +104,8 @@ base::HRESULT CPNamePrefixQuery::findSettlementsExact(const CPString& text, Abor
 
 base::HRESULT CPNamePrefixQuery::findRoadIds(const CPString& text, const CPString& town, CPIdList& ids, AbortFn abort) {
     CPIdList towns;
-    findSettlementsExact(town, abort, towns);
+    base::ignoreResult(findSettlementsExact(town, abort, towns),
+                       "no answer to a failure is decided here yet; kept as it was");
     if (!CPQSIFiles::hasRoadNames(-1) || towns.empty()) return E_FAIL;
     const std::string folded = toFoldedAnsi(text);
     CPIndexWords words = splitWords(folded);

@@ -112,7 +112,8 @@ void CPDevicePOIEnvironment::gather(const base::SPDRect& area) {
     data::CPObjectCache* cache = nullptr;
     if (base::failed(data::getObjectCache(&cache)) || !cache) return;
     // A cache that fails leaves the collections of those before it.
-    cache->getObjectsInRect(area, collections_);
+    base::ignoreResult(cache->getObjectsInRect(area, collections_),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t c = 0; c < collections_.getSize(); ++c) {
         data::CPObjectCollection* collection = collections_[c].get();
         if (collection && collection->getFileIndex() >= 0 && collection->getFileIndex() <= kLastDataFileIndex)

@@ -190,7 +190,9 @@ void CPPOISearcher::buildAvailableCategories(const styling::CPObjMetadataManager
         CPCatGroupMetadata* group = nullptr;
         if (base::failed(metadata.getCategoryGroup(kind.group, &group)) || !group) continue;
         UINT count = 0;
-        group->getCategoryCount(&count);
+        base::ignoreResult(
+            group->getCategoryCount(&count),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         for (UINT c = 0; c < count; ++c) {
             CPCategoryMetadata* category = nullptr;
             if (base::failed(group->getCategory(c, &category)) || !category) continue;
@@ -258,9 +260,9 @@ void CPPOISearcher::loadSettings() {
         return;
     }
     std::uint32_t count = 0, searchBars = 1;
-    loader.readDWord(count, u"CategoriesCnt");
-    loader.readDWord(searchBars, u"SearchBars", true);
-    loader.closeSettings(true);
+    base::ignoreResult(loader.readDWord(count, u"CategoriesCnt"), "a value that is missing keeps its default");
+    base::ignoreResult(loader.readDWord(searchBars, u"SearchBars", true), "a value that is missing keeps its default");
+    base::ignoreResult(loader.closeSettings(true), "nothing was written, so closing loses nothing");
     removeAllCategories();
     for (std::uint32_t n = 1; n <= count; ++n) {
         kernel::CPSettingsLoader key;
@@ -268,7 +270,7 @@ void CPPOISearcher::loadSettings() {
             base::failed(key.openSettings(base::kHKeyCurrentUser, categoryKey(n), base::kKeyRead)))
             continue;
         CPString codesText;
-        key.readString(codesText, u"FeatureCodes");
+        base::ignoreResult(key.readString(codesText, u"FeatureCodes"), "a value that is missing keeps its default");
         CPPOISearcherCategory category;
         category.featureCodes = parseFeatureCodes(codesText);
         if (category.featureCodes.empty()) continue;
@@ -276,7 +278,7 @@ void CPPOISearcher::loadSettings() {
         if (base::succeeded(key.readDWord(value, u"CategoryType"))) category.categoryType = value & 7u;
         if (base::succeeded(key.readDWord(value, u"CategoryOrigin"))) category.categoryOrigin = value & 3u;
         if (base::succeeded(key.readDWord(value, u"Repeat"))) category.repeat = value & 3u;
-        key.readString(category.name, u"Name");
+        base::ignoreResult(key.readString(category.name, u"Name"), "a value that is missing keeps its default");
         readFloatText(key, category.maxDistance, u"MaxDist");
         readFloatText(key, category.left, u"Left");
         readFloatText(key, category.right, u"Right");
@@ -284,7 +286,7 @@ void CPPOISearcher::loadSettings() {
         readFloatText(key, category.radius, u"Radius");
         readFloatText(key, category.minDistanceDifference, u"MinDistDiff");
         readFloatText(key, category.minSpeed, u"MinSpeed");
-        key.closeSettings(false);
+        base::ignoreResult(key.closeSettings(false), "nothing was written, so closing loses nothing");
         if (!isNamedBesideRoad(category.featureCodes)) addCategory(category);
     }
     if (searchBars) {
@@ -300,7 +302,7 @@ void CPPOISearcher::saveSettings() {
     // that could not be stored is back to its default at the next start.
     (void)loader.writeDWord(static_cast<std::uint32_t>(m_chosen.size()), u"CategoriesCnt");
     std::uint32_t searchBars = 1;
-    loader.readDWord(searchBars, u"SearchBars", true);
+    base::ignoreResult(loader.readDWord(searchBars, u"SearchBars", true), "a value that is missing keeps its default");
     // The category keys there now: the PC's registry lists them (asking for a key by name there would create
     // it); the device's settings file answers by name.
     base::CPArray<CPString> names;
@@ -340,11 +342,13 @@ void CPPOISearcher::saveSettings() {
         writeFloatText(key, category.radius, u"Radius");
         writeFloatText(key, category.minDistanceDifference, u"MinDistDiff");
         writeFloatText(key, category.minSpeed, u"MinSpeed");
-        key.closeSettings(true);
+        base::ignoreResult(key.closeSettings(true),
+                           "the categories stay chosen for this run; a failed save only loses them for the next start");
     }
     // Keys of categories removed since the last save, up to the first number that is not there.
     for (std::size_t n = m_chosen.size() + 1; exists(n); ++n) remove(n);
-    loader.closeSettings(true);
+    base::ignoreResult(loader.closeSettings(true),
+                       "the categories stay chosen for this run; a failed save only loses them for the next start");
 }
 
 // ---- the chosen categories
@@ -453,7 +457,9 @@ void CPPOISearcher::search(bool force) {
                     route.getPointCount() > 0;
         if (haveRoute) {
             base::CPPOINT low{}, high{};
-            route.getBoundingBox(&low, &high);
+            base::ignoreResult(
+                route.getBoundingBox(&low, &high),
+                "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
             const double widen = toUnits(side);
             area = SPDRect(SPDPoint(low.x - widen, low.y - widen), SPDPoint(high.x + widen, high.y + widen));
         }

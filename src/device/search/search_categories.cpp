@@ -61,7 +61,8 @@ std::unique_ptr<SPSearchSubcategory> makeSubcategory(const styling::CPObjMetadat
     if (aggregate.getName(&name) == base::S_OK && name) sub->name = name;
     sub->userDataPresent = anyUsed(codes, kUserDataCodeBit);
     sub->available = anyUsed(codes, 0) || sub->userDataPresent;
-    getCategorySymbolName(codes.front(), sub->symbolName);
+    base::ignoreResult(getCategorySymbolName(codes.front(), sub->symbolName),
+                       "no answer to a failure is decided here yet; kept as it was");
     sub->userDefined = first->getUserDefined() != 0;
     sub->featureCodes = std::move(codes);
     return sub;
@@ -111,7 +112,9 @@ HRESULT loadSearchCategories() {
     if (const HRESULT hr = metadata->getCategoryGroup(kSearchCategoryGroup, &group); base::failed(hr) || !group)
         return base::failed(hr) ? hr : base::E_FAIL;
     styling::UINT count = 0;
-    group->getCategoryCount(&count);
+    base::ignoreResult(
+        group->getCategoryCount(&count),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     for (styling::UINT i = 0; i < count; ++i) {
         styling::CPCategoryMetadata* entry = nullptr;
         if (base::failed(group->getCategory(i, &entry)) || !entry) continue;

@@ -106,7 +106,7 @@ void CPSearchModule::loadLastFound() {
             m_lastFound.push_back(id);
         }
     }
-    settings.closeSettings();
+    base::ignoreResult(settings.closeSettings(), "nothing was written, so closing loses nothing");
 }
 
 void CPSearchModule::saveLastFound() {
@@ -124,7 +124,9 @@ void CPSearchModule::saveLastFound() {
     }
     // The list is a convenience of the next search: one that cannot be stored starts empty next time.
     for (const auto& [name, text] : texts) (void)settings.writeString(text.getTextPtr(), name.c_str());
-    settings.closeSettings(true);
+    base::ignoreResult(
+        settings.closeSettings(true),
+        "the list is a convenience of the next search: one that cannot be stored starts empty next time");
 }
 
 void CPSearchModule::addLastFound(data::CPObject& object) {

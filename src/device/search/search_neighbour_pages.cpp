@@ -170,8 +170,9 @@ CPSearchRouteNeighbourPg::CPSearchRouteNeighbourPg() {
     setSkinPageName(u"SearchRouteNeighbour");
     kernel::CPSettingsLoader loader;
     if (base::succeeded(loader.openSettings(base::kHKeyLocalMachine, u"Wendar", base::kKeyRead))) {
-        loader.readString(subcategoryFile_, u"POISubcategories");
-        loader.closeSettings(false);
+        base::ignoreResult(loader.readString(subcategoryFile_, u"POISubcategories"),
+                           "a value that is missing keeps its default");
+        base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
     }
 }
 

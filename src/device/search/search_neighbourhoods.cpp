@@ -24,7 +24,9 @@ base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator() {
 
 SPDRect lineBounds(const geometry::CPPolylineGeometry& line, double widen) {
     geometry::CPPOINT low{}, high{};
-    line.getBoundingBox(&low, &high);
+    base::ignoreResult(
+        line.getBoundingBox(&low, &high),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     SPDRect r(SPDPoint(low.x, low.y), SPDPoint(high.x, high.y));
     r.inflate(widen, widen);
     return r;
@@ -37,10 +39,18 @@ bool getObjectCentre(data::CPObject& object, SPDPoint& out) {
     geometry::CPPointGeometry low, high;
     if (!spatial || base::failed(spatial->getBounds(&low, &high))) return false;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    low.getX(&x0);
-    low.getY(&y0);
-    high.getX(&x1);
-    high.getY(&y1);
+    base::ignoreResult(
+        low.getX(&x0),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        low.getY(&y0),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        high.getX(&x1),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        high.getY(&y1),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     out = SPDPoint((x0 + x1) / 2.0, (y0 + y1) / 2.0);
     return true;
 }

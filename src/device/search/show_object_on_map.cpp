@@ -34,10 +34,18 @@ bool boundsOf(data::CPObject& object, SPDRect& rect) {
     geometry::CPPointGeometry low, high;
     if (base::failed(spatial->getBounds(&low, &high))) return false;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    low.getX(&x0);
-    low.getY(&y0);
-    high.getX(&x1);
-    high.getY(&y1);
+    base::ignoreResult(
+        low.getX(&x0),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        low.getY(&y0),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        high.getX(&x1),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        high.getY(&y1),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     rect = SPDRect(SPDPoint(x0, y0), SPDPoint(x1, y1));
     return true;
 }
@@ -99,8 +107,12 @@ void showObjectOnMap(const base::CPSmartPtr<data::CPObject>& object, IPObjectMap
         geometry::CPPointGeometry low, high;
         if (!shape || base::failed(shape->getBounds(&low, &high))) return;
         int x = 0, y = 0;
-        low.getX(&x);
-        high.getY(&y);
+        base::ignoreResult(
+            low.getX(&x),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        base::ignoreResult(
+            high.getY(&y),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         view.setScaleAndCentre(kPointObjectScale, x, y);
         return;
     }

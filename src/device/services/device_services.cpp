@@ -105,7 +105,7 @@ HRESULT syncRegistryVolume(std::uint32_t* volume) {
     for (const platform::WParam hint : {kVolumeChangedHint, platform::WParam(0)})
         for (const platform::WindowHandle window : platform::topLevelWindows())
             platform::postMessage(window, kWmWinIniChange, hint, 0);
-    key.close();
+    base::ignoreResult(key.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return S_OK;
 }
 

@@ -106,10 +106,11 @@ bool CPGPSClock::loadSettings() {
     }
     if (base::failed(loader.readDWord(s.autoProfileSwitching, u"AutoProfileSwitching"))) {
         (void)loader.writeDWord(s.autoProfileSwitching, u"AutoProfileSwitching");
-        loader.closeSettings(true);
+        base::ignoreResult(loader.closeSettings(true),
+                           "defaults that cannot be stored are taken again at the next start");
         return false;
     }
-    loader.closeSettings(true);
+    base::ignoreResult(loader.closeSettings(true), "defaults that cannot be stored are taken again at the next start");
     return result;
 }
 

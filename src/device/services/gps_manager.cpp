@@ -213,8 +213,8 @@ bool enumerateSerialPorts(base::CPArray<SPSerialPortInfo>& out) {
     kernel::CPSettingsLoader active;
     if (base::failed(active.openSettings(base::kHKeyLocalMachine, kActive, base::kKeyRead))) return false;
     base::CPArray<base::CPString> drivers;
-    active.enumKeyNames(drivers);
-    active.closeSettings();
+    base::ignoreResult(active.enumKeyNames(drivers), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(active.closeSettings(), "nothing was written, so closing loses nothing");
     for (std::uint32_t i = 0; i < drivers.getSize(); ++i) {
         const std::u16string path = std::u16string(kActive) + u"\\" + static_cast<const char16_t*>(drivers[i]);
         kernel::CPSettingsLoader driver;
@@ -222,7 +222,7 @@ bool enumerateSerialPorts(base::CPArray<SPSerialPortInfo>& out) {
         base::CPString name, key;
         const bool complete =
             base::succeeded(driver.readString(name, u"Name")) && base::succeeded(driver.readString(key, u"Key"));
-        driver.closeSettings();
+        base::ignoreResult(driver.closeSettings(), "nothing was written, so closing loses nothing");
         if (!complete) continue;
         kernel::CPSettingsLoader settings;
         if (base::failed(settings.openSettings(base::kHKeyLocalMachine, key, base::kKeyRead))) continue;
@@ -232,7 +232,7 @@ bool enumerateSerialPorts(base::CPArray<SPSerialPortInfo>& out) {
             if (base::failed(settings.readString(friendly, u"FriendlyName"))) friendly = base::CPString(u"");
             out.add(SPSerialPortInfo{name, friendly});
         }
-        settings.closeSettings();
+        base::ignoreResult(settings.closeSettings(), "nothing was written, so closing loses nothing");
     }
     return true;
 }

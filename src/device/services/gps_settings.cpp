@@ -73,7 +73,7 @@ base::HRESULT CPGPSSettings::load() {
     std::uint32_t scale = 0;
     const base::HRESULT last = loader.readDWord(scale, u"PositionScale");
     if (base::succeeded(last)) positionScale = static_cast<std::int32_t>(scale);
-    loader.closeSettings();
+    base::ignoreResult(loader.closeSettings(), "nothing was written, so closing loses nothing");
     return last;
 }
 

@@ -156,7 +156,9 @@ void freeCachedMemory() {
     // A copy of the list, oldest first: each release takes its file out of the list itself.
     for (const auto& [index, kind] : list.getEntries()) {
         if (isFileInUse(kind, index)) continue;
-        if (data::CPMappingsListBase* handler = findFileReleaseHandler(kind)) handler->releaseMapping(index);
+        if (data::CPMappingsListBase* handler = findFileReleaseHandler(kind))
+            base::ignoreResult(handler->releaseMapping(index),
+                               "teardown: nothing is left to undo when letting go fails");
     }
 }
 

@@ -64,15 +64,21 @@ CPNMEAGenerator::CPNMEAGenerator(CPNMEARoute& route, const base::CPCoordConverte
     if (base::failed(loader.openSettings(base::kHKeyCurrentUser, kKey)) &&
         base::failed(loader.createKey(base::kHKeyCurrentUser, kKey)))
         return;
-    loader.readDWord(settings_.demoLimitKm, u"DemoLimitKm", true);
-    loader.readDWord(settings_.stop, u"Stop");
-    loader.readDWord(settings_.stopTime, u"StopTime");
-    loader.readDWord(settings_.distToMan, u"DistToMan");
-    loader.readDWord(settings_.numVoidMsg, u"NumVoidMsg");
-    loader.readDWord(settings_.constSpeed, u"ConstSpeed");
-    loader.readDWord(settings_.numSatUsed, u"NumSatUsed");
-    loader.readDWord(settings_.numSatInView, u"NumSatInView");
-    loader.closeSettings(true);
+    base::ignoreResult(loader.readDWord(settings_.demoLimitKm, u"DemoLimitKm", true),
+                       "a value that is missing keeps its default");
+    base::ignoreResult(loader.readDWord(settings_.stop, u"Stop"), "a value that is missing keeps its default");
+    base::ignoreResult(loader.readDWord(settings_.stopTime, u"StopTime"), "a value that is missing keeps its default");
+    base::ignoreResult(loader.readDWord(settings_.distToMan, u"DistToMan"),
+                       "a value that is missing keeps its default");
+    base::ignoreResult(loader.readDWord(settings_.numVoidMsg, u"NumVoidMsg"),
+                       "a value that is missing keeps its default");
+    base::ignoreResult(loader.readDWord(settings_.constSpeed, u"ConstSpeed"),
+                       "a value that is missing keeps its default");
+    base::ignoreResult(loader.readDWord(settings_.numSatUsed, u"NumSatUsed"),
+                       "a value that is missing keeps its default");
+    base::ignoreResult(loader.readDWord(settings_.numSatInView, u"NumSatInView"),
+                       "a value that is missing keeps its default");
+    base::ignoreResult(loader.closeSettings(true), "defaults that cannot be stored are taken again at the next start");
 }
 
 std::string CPNMEAGenerator::appendChecksum(std::string text) {
@@ -88,7 +94,9 @@ bool CPNMEAGenerator::generate(const char16_t* path) {
     buffer_.reserve(kBufferSize);
     bool ok = generateRoute();
     if (ok) ok = writeSentence({}, true);
-    if (file_.isOpen()) file_.close();
+    if (file_.isOpen())
+        base::ignoreResult(file_.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
     return ok;
 }
 
@@ -259,7 +267,9 @@ bool CPNMEAGenerator::writeSentence(const std::string& text, bool flush) {
         (base::succeeded(file_.write(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()), &written)) &&
          written == buffer_.size());
     buffer_.clear();
-    if (!ok) file_.close();
+    if (!ok)
+        base::ignoreResult(file_.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
     return ok;
 }
 

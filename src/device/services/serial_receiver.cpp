@@ -37,10 +37,14 @@ bool CPSerialReceiver::start() {
 std::uint32_t CPSerialReceiver::stop(std::uint32_t timeoutMs) {
     const std::uint32_t code = stopThread(timeoutMs);
     if (replay_)
-        trace_.close();
+        base::ignoreResult(trace_.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
     else
-        port_.close();
-    if (rawLog_.isOpen()) rawLog_.close();
+        base::ignoreResult(port_.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
+    if (rawLog_.isOpen())
+        base::ignoreResult(rawLog_.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
     buffer_.clear();
     return code;
 }
@@ -50,7 +54,8 @@ bool CPSerialReceiver::openPort(const base::CPSerialPortSettings& settings, bool
     replay_ = false;
     if (base::failed(port_.open(settings))) return false;
     if (base::failed(port_.setTimeouts(0, 0, kPortTimeoutMs, 0, kPortTimeoutMs))) {
-        port_.close();
+        base::ignoreResult(port_.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         return false;
     }
     if (checkData) {
@@ -64,7 +69,8 @@ bool CPSerialReceiver::openPort(const base::CPSerialPortSettings& settings, bool
             if (!got) platform::sleepMs(500);
         }
         if (!got) {
-            port_.close();
+            base::ignoreResult(port_.close(),
+                               "closing a file that was only read, or whose writes were checked, loses nothing");
             return false;
         }
     }
@@ -73,7 +79,9 @@ bool CPSerialReceiver::openPort(const base::CPSerialPortSettings& settings, bool
 
 bool CPSerialReceiver::openTrace(const char16_t* path, bool loops) {
     if (isRunning()) return false;
-    if (trace_.isOpen()) trace_.close();
+    if (trace_.isOpen())
+        base::ignoreResult(trace_.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
     if (base::failed(trace_.open(path, base::kFileRead | base::kFileShareReadWrite))) return false;
     replay_ = true;
     traceLoops_ = loops;
@@ -121,7 +129,9 @@ void CPSerialReceiver::stopRecording() {
 void CPSerialReceiver::logRaw(const char* bytes, std::uint32_t count) {
     if (count == 0) return;
     if (!isRecording()) {
-        if (rawLog_.isOpen()) rawLog_.close();
+        if (rawLog_.isOpen())
+            base::ignoreResult(rawLog_.close(),
+                               "closing a file that was only read, or whose writes were checked, loses nothing");
         return;
     }
     if (!rawLog_.isOpen()) {
@@ -131,7 +141,8 @@ void CPSerialReceiver::logRaw(const char* bytes, std::uint32_t count) {
             return;
         // Recording goes on behind what an earlier run recorded, never over it.
         if (base::failed(rawLog_.seek(0, base::kSeekEnd))) {
-            rawLog_.close();
+            base::ignoreResult(rawLog_.close(),
+                               "closing a file that was only read, or whose writes were checked, loses nothing");
             return;
         }
     }

@@ -61,7 +61,7 @@ bool readWholeFile(const char16_t* path, std::vector<std::byte>& bytes) {
     bytes.resize(length);
     std::uint32_t done = 0;
     const HRESULT hr = file.read(bytes.data(), length, &done);
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     if (base::failed(hr) || done != length) {
         bytes.clear();
         return false;

@@ -188,7 +188,9 @@ void CPImageCache::releaseFont(const base::CPString& face, std::int32_t weight, 
 
 void CPImageCache::closeImageArchive() {
     std::lock_guard lock(uiDrawingLock());
-    if (archiveOpen_) archive_.close();
+    if (archiveOpen_)
+        base::ignoreResult(archive_.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
     archiveOpen_ = false;
 }
 

@@ -16,7 +16,7 @@ base::HRESULT CPKeyboardConfig::load() {
     std::uint32_t value = 0;
     if (base::succeeded(loader.readDWord(value, u"KeyboardABC"))) keyboardABC = value;
     if (base::succeeded(loader.readDWord(value, u"KeyboardZoom"))) keyboardZoom = value;
-    loader.closeSettings();
+    base::ignoreResult(loader.closeSettings(), "nothing was written, so closing loses nothing");
     return opened;
 }
 
@@ -26,7 +26,7 @@ base::HRESULT CPKeyboardConfig::save() {
     if (base::failed(opened)) return opened;
     const base::HRESULT hr = base::firstFailure(loader.writeDWord(keyboardABC, u"KeyboardABC"),
                                                 loader.writeDWord(keyboardZoom, u"KeyboardZoom"));
-    loader.closeSettings();
+    base::ignoreResult(loader.closeSettings(), "nothing was written, so closing loses nothing");
     return hr;
 }
 

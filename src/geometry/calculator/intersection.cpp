@@ -388,7 +388,9 @@ HRESULT CPGeomCalculator::lineInsideRing(const CPPolylineGeometry* line, const C
     if (failed(ring->isClosed(&closed)) || !closed || line->getPointCount() == 0) return kGeomErrInvalidArg;
     bool found = false;
     CPPOINT lo{}, hi{};
-    ring->getBoundingBox(&lo, &hi);
+    base::ignoreResult(
+        ring->getBoundingBox(&lo, &hi),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     for (uint32_t i = 1; i < line->getPointCount(); ++i) {
         const P p(line->at(i - 1)), q(line->at(i));
         int pIn = 0;

@@ -115,15 +115,20 @@ HRESULT CPGeomCalculator::chainLinesInOrder(CPGeometryCollection* lines) {
     // Each run after the first starts at the end nearer to where the run before it ended.
     auto turn = [&]() {
         CPGeometry* last = nullptr;
-        result.getLastGeometry(&last);
+        base::ignoreResult(result.getLastGeometry(&last), "a miss leaves the output empty, which the lines below test");
         if (!last) return;
         const auto& prev = calc::line(last);
         const P e(prev.at(prev.getPointCount() - 1));
         double toStart = 0, toEnd = 0;
         const P s(run.at(0)), t(run.at(run.getPointCount() - 1));
-        e.getDistance(&s, &toStart);
-        e.getDistance(&t, &toEnd);
-        if (toStart > toEnd) run.reverse();
+        base::ignoreResult(
+            e.getDistance(&s, &toStart),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        base::ignoreResult(
+            e.getDistance(&t, &toEnd),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        if (toStart > toEnd)
+            base::ignoreResult(run.reverse(), "no answer to a failure is decided here yet; kept as it was");
     };
     size_t i = 1;
     while (i < members.size()) {

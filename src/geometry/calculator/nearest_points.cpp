@@ -304,10 +304,12 @@ HRESULT nwPolylinePolyline(const G* a, const G* b, const double* limit, double* 
     // The boxes of the second line's segments, once.
     thread_local std::vector<SegBox> boxes;
     boxes.clear();
-    forSegments(lb, [&](const CPPOINT& b1, const CPPOINT& b2) {
-        boxes.push_back(segBoxOf(b1, b2));
-        return S_OK;
-    });
+    base::ignoreResult(forSegments(lb,
+                                   [&](const CPPOINT& b1, const CPPOINT& b2) {
+                                       boxes.push_back(segBoxOf(b1, b2));
+                                       return S_OK;
+                                   }),
+                       "no answer to a failure is decided here yet; kept as it was");
     // Any one pair's measured distance bounds the minimum from above; the
     // pair whose boxes are nearest gives a tight bound to start pruning with.
     const double bound = startingBound(la, lb, bb, boxes);

@@ -54,7 +54,9 @@ HRESULT CPGeomCalculator::findSharedEdges(const CPPolylineGeometry* a, const CPP
         const P a1(a->at(i - 1)), a2(a->at(i));
         for (uint32_t j = 1; j < b->getPointCount(); ++j) {
             int same = 0;
-            sameSegment(a1, a2, P(b->at(j - 1)), P(b->at(j)), &same);
+            base::ignoreResult(
+                sameSegment(a1, a2, P(b->at(j - 1)), P(b->at(j)), &same),
+                "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
             if (!same) continue;
             if (failed(appendSegment(edges, a->at(i - 1), a->at(i)))) return kGeomErrFailed;
             break;
@@ -76,7 +78,9 @@ HRESULT CPGeomCalculator::cutOutSharedEdges(const CPPolylineGeometry* ring, cons
         for (CPGeometry* e : shared) {
             if (e->getGeometryType() != kClassPolyline || calc::line(e).getPointCount() != 2) return kGeomErrFailed;
             int same = 0;
-            sameSegment(r1, r2, P(calc::line(e).at(0)), P(calc::line(e).at(1)), &same);
+            base::ignoreResult(
+                sameSegment(r1, r2, P(calc::line(e).at(0)), P(calc::line(e).at(1)), &same),
+                "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
             if (same) {
                 drop = true;
                 break;
@@ -104,7 +108,8 @@ namespace {
 HRESULT putChain(const std::deque<CPPOINT>& chain, CPGeometryCollection* pieces) {
     auto* piece = new (std::nothrow) CPPolylineGeometry();
     if (!piece) return kGeomErrNoMemory;
-    for (const CPPOINT& v : chain) piece->addPoint(&v);
+    for (const CPPOINT& v : chain)
+        base::ignoreResult(piece->addPoint(&v), "fails only for a missing point or when memory runs out");
     if (failed(pieces->attachGeometryFirst(piece))) {
         delete piece;
         return kGeomErrFailed;
@@ -189,9 +194,11 @@ HRESULT CPGeomCalculator::closeTwoPieces(const CPPolylineGeometry* a, const CPPo
     const CPPOINT bf = b->at(0), bl = b->at(b->getPointCount() - 1);
     CPPolylineGeometry c(*a);
     if (near(af, bf) && near(al, bl)) {
-        for (uint32_t i = 1; i < b->getPointCount(); ++i) c.prependPoint(&b->at(i));
+        for (uint32_t i = 1; i < b->getPointCount(); ++i)
+            base::ignoreResult(c.prependPoint(&b->at(i)), "no answer to a failure is decided here yet; kept as it was");
     } else if (near(af, bl) && near(al, bf)) {
-        for (uint32_t i = 1; i < b->getPointCount(); ++i) c.addPoint(&b->at(i));
+        for (uint32_t i = 1; i < b->getPointCount(); ++i)
+            base::ignoreResult(c.addPoint(&b->at(i)), "fails only for a missing point or when memory runs out");
     } else {
         return kGeomErrInvalidArg;
     }

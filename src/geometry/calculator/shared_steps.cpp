@@ -19,10 +19,11 @@ namespace calc {
 
 std::vector<G*> membersOf(const CPGeometryCollection& c) {
     std::vector<G*> out;
-    c.forEach([&](G* g) {
+    base::ignoreResult(c.forEach([&](G* g) {
         out.push_back(g);
         return S_OK;
-    });
+    }),
+                       "no answer to a failure is decided here yet; kept as it was");
     return out;
 }
 
@@ -217,8 +218,12 @@ HRESULT CPGeomCalculator::circleToRing(const CPCircleGeometry* circle, double ra
     if (!circle || !ring) return kGeomErrInvalidArg;
     P c;
     int radius = 0;
-    circle->getCentre(&c);
-    circle->getRadius(&radius);
+    base::ignoreResult(
+        circle->getCentre(&c),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        circle->getRadius(&radius),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     const double a = ratio * radius;
     const double h = std::sqrt(static_cast<double>(radius) * radius - a * a);
     const double e = std::atan2(h, a);
@@ -226,13 +231,13 @@ HRESULT CPGeomCalculator::circleToRing(const CPCircleGeometry* circle, double ra
     const int n = e > 0 ? truncToInt(kPi / e) : 0;
     const double step = 2 * e;
     const P s0(truncToInt(static_cast<double>(c.x()) + truncToInt(a)), c.y());
-    ring->addPoint(&s0);
+    base::ignoreResult(ring->addPoint(&s0), "fails only for a missing point or when memory runs out");
     for (int i = 1; i <= n; ++i) {
         P s = s0;
         turnAbout(c, i * step, &s);
-        ring->addPoint(&s);
+        base::ignoreResult(ring->addPoint(&s), "fails only for a missing point or when memory runs out");
     }
-    ring->addPoint(&s0);
+    base::ignoreResult(ring->addPoint(&s0), "fails only for a missing point or when memory runs out");
     return S_OK;
 }
 
@@ -246,10 +251,10 @@ HRESULT CPGeomCalculator::segmentThroughRectangle(const CPPointGeometry* start, 
     CPPolylineGeometry outline;
     for (const CPPOINT v :
          {CPPOINT{left, y1}, CPPOINT{left, y2}, CPPOINT{right, y2}, CPPOINT{right, y1}, CPPOINT{left, y1}})
-        outline.addPoint(&v);
+        base::ignoreResult(outline.addPoint(&v), "fails only for a missing point or when memory runs out");
     CPPolylineGeometry seg;
-    seg.addPoint(start);
-    seg.addPoint(end);
+    base::ignoreResult(seg.addPoint(start), "fails only for a missing point or when memory runs out");
+    base::ignoreResult(seg.addPoint(end), "fails only for a missing point or when memory runs out");
     CPGeometryCollection found;
     const HRESULT hr = intersection(&seg, &outline, &found);
     if (failed(hr)) return hr;

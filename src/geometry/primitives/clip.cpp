@@ -176,7 +176,8 @@ HRESULT clipRingToRect(const CPPOINT* pts, int n, CPPOINT* scratch, CPPOINT* dst
     clipRingRight(scratch, c, dst, &c, r);
     clipRingBottom(dst, c, scratch, &c, r);
     clipRingLeft(scratch, c, dst, &c, r);
-    removeDuplicatePointsInPlace(dst, &c);
+    base::ignoreResult(removeDuplicatePointsInPlace(dst, &c),
+                       "no answer to a failure is decided here yet; kept as it was");
     *count = c;
     return S_OK;
 }
@@ -186,7 +187,8 @@ HRESULT clipMultiPolygonToRect(const CPPOINT* pts, const int* partCounts, int, i
     int total = 0, kept = 0, offset = 0;
     for (int part = 0; part < parts; ++part) {
         int c = 0;
-        clipRingToRect(pts + offset, partCounts[part], scratch, dst + total, &c, rect);
+        base::ignoreResult(clipRingToRect(pts + offset, partCounts[part], scratch, dst + total, &c, rect),
+                           "no answer to a failure is decided here yet; kept as it was");
         offset += partCounts[part];
         if (c == 0) continue;
         dstCounts[kept++] = c;

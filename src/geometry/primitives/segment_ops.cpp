@@ -45,8 +45,8 @@ CPPointGeometry pointFrom(double x, double y) { return CPPointGeometry(truncToIn
 HRESULT addPolyline(CPGeometryCollection* out, const CPPointGeometry& a, const CPPointGeometry& b) {
     auto* line = new (std::nothrow) CPPolylineGeometry();
     if (!line) return kGeomErrFailed;
-    line->addPoint(&a);
-    line->addPoint(&b);
+    base::ignoreResult(line->addPoint(&a), "fails only for a missing point or when memory runs out");
+    base::ignoreResult(line->addPoint(&b), "fails only for a missing point or when memory runs out");
     if (failed(out->attachGeometry(line))) {
         delete line;
         return kGeomErrFailed;
@@ -88,11 +88,17 @@ CPPointGeometry nearestOnSegment(const CPPointGeometry& a, const CPPointGeometry
         best = foot;
     } else {
         double da = 0, db = 0;
-        p.getDistance(&a, &da);
-        p.getDistance(&b, &db);
+        base::ignoreResult(
+            p.getDistance(&a, &da),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        base::ignoreResult(
+            p.getDistance(&b, &db),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         best = db < da ? b : a;
     }
-    p.getDistance(&best, distance);
+    base::ignoreResult(
+        p.getDistance(&best, distance),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     return best;
 }
 
@@ -316,7 +322,8 @@ HRESULT segmentCircleIntersection(const CPPointGeometry& s, const CPPointGeometr
         bool added = false;
         for (const CPPointGeometry* end : {&s, &e}) {
             double d = 0;
-            pointDistance(*end, circle, &d);
+            base::ignoreResult(pointDistance(*end, circle, &d),
+                               "a miss leaves the output empty, which the lines below test");
             if (d < 1) {
                 if (failed(addPoint(out, *end))) return kGeomErrFailed;
                 added = true;
@@ -347,8 +354,8 @@ HRESULT segmentCircleIntersection(const CPPointGeometry& s, const CPPointGeometr
         const double xa = (std::sqrt(t) - 2 * m * c) / (2 * m * m + 2);
         const double xb = (-std::sqrt(t) - 2 * m * c) / (2 * m * m + 2);
         CPPolylineGeometry seg;
-        seg.addPoint(&s);
-        seg.addPoint(&e);
+        base::ignoreResult(seg.addPoint(&s), "fails only for a missing point or when memory runs out");
+        base::ignoreResult(seg.addPoint(&e), "fails only for a missing point or when memory runs out");
         for (double xv : {xa, xb}) {
             const CPPointGeometry cand = pointFrom(std::trunc(xv) + cx, std::trunc(xv * m + c) + cy);
             int on = 0;

@@ -159,7 +159,8 @@ HRESULT simplifyParts(const CPPOINT* src, const int* partCounts, int parts, CPPO
         offset += n;
         if (isWithinExtent(p, n, minExtent)) continue;
         int count = 0;
-        simplify(p, n, dst + total, &count);
+        base::ignoreResult(simplify(p, n, dst + total, &count),
+                           "no answer to a failure is decided here yet; kept as it was");
         dstCounts[kept++] = count;
         total += count;
     }
@@ -337,8 +338,9 @@ HRESULT simplifyLevels(const CPPOINT* src, int n, CPPOINT* dst, int* outCount, c
     bool lastFound = true;
     for (int level = 0; level < scaleCount; ++level) {
         int count = 0;
-        simplifyWithFixedPoints(current.data(), static_cast<int>(current.size()), next.data(), &count,
-                                scales[level] / dotsPerMetre, fixed, index);
+        base::ignoreResult(simplifyWithFixedPoints(current.data(), static_cast<int>(current.size()), next.data(),
+                                                   &count, scales[level] / dotsPerMetre, fixed, index),
+                           "no answer to a failure is decided here yet; kept as it was");
         if (level == 0) {
             for (int i = 0; i < count; ++i) dst[i] = next[i];
             resultCount = count;
@@ -396,7 +398,9 @@ HRESULT simplifyPolylineGeometry(CPPolylineGeometry* polyline, double tolerance)
     std::vector<CPPOINT>& scratch = scratchPoints();
     if (scratch.size() < n) scratch.resize(n);
     int count = 0;
-    simplifyWithFixedPoints(polyline->getPoints(), static_cast<int>(n), scratch.data(), &count, tolerance);
+    base::ignoreResult(
+        simplifyWithFixedPoints(polyline->getPoints(), static_cast<int>(n), scratch.data(), &count, tolerance),
+        "no answer to a failure is decided here yet; kept as it was");
     CPPOINT* points = count > 0 ? new (std::nothrow) CPPOINT[static_cast<size_t>(count)] : nullptr;
     if (count > 0 && !points) return kGeomErrNoMemory;  // the polyline keeps its points
     std::copy(scratch.begin(), scratch.begin() + count, points);

@@ -73,7 +73,7 @@ SPUserDataFiles userDataNames(std::u16string_view folder) {
 HRESULT attachDataFolder(const char16_t* folder, const CPKernelConfig& config, data::CPObjectCache*& cache,
                          SPUserDataFiles& files, data::UserDataAccess access) {
     registerDataServices();
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     if (!cache) return E_FAIL;
 
     std::u16string text = folder ? folder : (config.getObjectCacheInit() ? config.getObjectCacheInit() : u"");
@@ -91,7 +91,8 @@ HRESULT attachDataFolder(const char16_t* folder, const CPKernelConfig& config, d
 
     HRESULT hr = cache->attachDataSets(text.c_str());
     if (failed(hr)) return hr;
-    cache->attachSearchIndexes(text.c_str());
+    base::ignoreResult(cache->attachSearchIndexes(text.c_str()),
+                       "no answer to a failure is decided here yet; kept as it was");
 
     // The storage classes of the map and user data; a class that no cache keeps is simply not offered.
     registerStorageClasses(*cache);
@@ -130,7 +131,9 @@ HRESULT attachDataFolder(const char16_t* folder, const CPKernelConfig& config, d
 
 HRESULT freeDataCaches() {
     data::CPRWCache* rw = nullptr;
-    if (succeeded(data::getRWCache(&rw)) && rw) rw->close();
+    if (succeeded(data::getRWCache(&rw)) && rw)
+        base::ignoreResult(rw->close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
     data::CPKVDFCache::closeAllDataFiles();
     return S_OK;
 }

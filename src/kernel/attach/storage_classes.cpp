@@ -94,7 +94,8 @@ const std::vector<const data::CPObjectImplementationClass*>& storageClasses() {
 void registerStorageClasses(data::CPObjectCache& cache) {
     // A class already filed (a second attach) is refused by the manager; that is no failure of the start.
     for (const data::CPObjectImplementationClass* descriptor : storageClasses())
-        cache.registerImplementationClass(descriptor);
+        base::ignoreResult(cache.registerImplementationClass(descriptor),
+                           "each cache takes the classes of its own kind and refuses the rest");
 }
 
 }  // namespace kernel

@@ -134,19 +134,20 @@ bool importLine(data::CPObjectCache& cache, base::CPCoordConverter* converter, c
     void* face = nullptr;
     if (failed(object->queryInterface(features::kClassPOI, &face)) || !face) return false;
     auto* point = static_cast<features::CPPOI*>(face);
-    point->setName(widened(name).c_str());
-    point->setComment(widened(info).c_str());
-    point->setGeometry(new geometry::CPPointGeometry(mapX, mapY));
+    base::ignoreResult(point->setName(widened(name).c_str()), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(point->setComment(widened(info).c_str()), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(point->setGeometry(new geometry::CPPointGeometry(mapX, mapY)),
+                       "no answer to a failure is decided here yet; kept as it was");
 
     kernel::SPObjectRef road;
     if (failed(features::findNearestRoadElement(mapX, mapY, &road, nullptr, 0))) return false;
-    point->setRoadRef(road);
+    base::ignoreResult(point->setRoadRef(road), "a setter of a plain value, which cannot fail");
 
     // The settlement the point lies in (or next to) names its place.
     base::CPSmartPtr<data::CPObject> area;
     if (failed(features::findAreaAtPoint(mapX, mapY, &area, nullptr, nullptr)) || !area) return false;
     data::IDObject_t areaId{};
-    point->setSettlementId(*area->getId(&areaId));
+    base::ignoreResult(point->setSettlementId(*area->getId(&areaId)), "a setter of a plain value, which cannot fail");
     return !failed(cache.addObject(object));
 }
 
@@ -252,12 +253,14 @@ HRESULT exportFavourites(data::CPObjectCache& cache) {
             if (failed(object->queryInterface(features::kClassPOI, &face)) || !face) return data::kErrForeignObject;
             auto* point = static_cast<features::CPPOI*>(face);
             geometry::CPPOINT at;
-            point->getPosition(&at);
+            base::ignoreResult(point->getPosition(&at), "no answer to a failure is decided here yet; kept as it was");
             double latitude = 0, longitude = 0;
             converter->gridToGeo(cache.unitsToMeters(at.y), cache.unitsToMeters(at.x), latitude, longitude);
             char16_t name[256] = {}, info[256] = {};
-            point->getName(name, 255);
-            point->getComment(info, 255);
+            base::ignoreResult(point->getName(name, 255),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
+            base::ignoreResult(point->getComment(info, 255),
+                               "no answer to a failure is decided here yet; kept as it was");
             char head[64];
             std::snprintf(head, sizeof head, "%d;N;", point->getFeatureCode() & 0x7FFF);
             put(file, head + formatDmsCoordinate(longitude) + ";" + formatDmsCoordinate(latitude) + ";" + ansi(name) +

@@ -36,12 +36,12 @@ HRESULT CPAutoSaveConfig::load() {
     HRESULT hr = loader.openSettings(kHKeyCurrentUser, keyPath_.get(), base::kKeyAllAccess);
     if (failed(hr)) return hr;
     std::uint32_t night = 0;
-    loader.readDWord(night, kNightModeValue);
+    base::ignoreResult(loader.readDWord(night, kNightModeValue), "a value that is missing keeps its default");
     nightMode_ = night;
     char16_t text[kAutoSaveTextUnits];
     const bool hasText = succeeded(loader.readStringToBuffer(text, kAutoSaveValue, kAutoSaveTextUnits));
-    loader.closeSettings(false);
-    if (hasText) setAutoSave(text);
+    base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
+    if (hasText) base::ignoreResult(setAutoSave(text), "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 
@@ -85,7 +85,7 @@ HRESULT CPAutoSaveConfig::loadBlock(const char16_t* value, std::array<std::uint8
     std::array<std::uint8_t, N> read{};
     const bool shorter = succeeded(loader.readBinary(read.data(), value, static_cast<std::uint32_t>(N - 1)));
     const bool fits = !shorter && succeeded(loader.readBinary(read.data(), value, static_cast<std::uint32_t>(N)));
-    loader.closeSettings(false);
+    base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
     if (!fits) return E_FAIL;
     block = read;
     return S_OK;

@@ -192,18 +192,20 @@ HRESULT CPKernelConfig::loadFromRegistry() {
     char16_t usePoi[kTextUnits];
     if (succeeded(loader.readStringToBuffer(usePoi, kUsePOIFileValue, kTextUnits))) setUsePOIFile(usePoi);
     for (Text which : kTextsBeforeStatus) readText(loader, *this, which);
-    loader.readDWord(rwCacheStatus_, kRWCacheStatusValue);
+    base::ignoreResult(loader.readDWord(rwCacheStatus_, kRWCacheStatusValue),
+                       "a value that is missing keeps its default");
     for (Text which : kTextsAfterStatus) readText(loader, *this, which);
-    loader.readDWord(dontReducePOI_, kDontReducePOIValue);
-    loader.closeSettings(false);
+    base::ignoreResult(loader.readDWord(dontReducePOI_, kDontReducePOIValue),
+                       "a value that is missing keeps its default");
+    base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
 
     loadDrawSets(machineKey);
 
     if (succeeded(loader.openSettings(kHKeyCurrentUser, machineKey.c_str(), base::kKeyRead))) {
-        loader.readDWord(autoRun_, kAutoRunValue);
+        base::ignoreResult(loader.readDWord(autoRun_, kAutoRunValue), "a value that is missing keeps its default");
         readText(loader, *this, Text::autoKVDF);
         readText(loader, *this, Text::autoRoute);
-        loader.closeSettings(false);
+        base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
     }
     return checkBinaryFallbacks();
 }
@@ -213,8 +215,8 @@ void CPKernelConfig::loadDrawSets(const std::u16string& machineKey) {
     CPSettingsLoader loader;
     if (failed(loader.openSettings(kHKeyLocalMachine, drawSetKey.c_str(), base::kKeyRead))) return;
     base::CPArray<CPString> names;
-    loader.enumKeyNames(names);
-    loader.closeSettings(false);
+    base::ignoreResult(loader.enumKeyNames(names), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
     drawSets_.clear();
     for (const CPString& name : names) {
         SPDrawSet set;
@@ -227,7 +229,7 @@ void CPKernelConfig::loadDrawSets(const std::u16string& machineKey) {
             std::uint32_t divScale = 0;
             if (succeeded(loader.readDWord(divScale, kDivScaleValue)))
                 set.divScale = static_cast<std::int32_t>(divScale);
-            loader.closeSettings(false);
+            base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
         }
         drawSets_.push_back(std::move(set));
     }
@@ -264,7 +266,7 @@ HRESULT CPKernelConfig::loadFromRegFile(const char16_t* path) {
     std::u16string text(kRegFileBytes, u'\0');
     std::uint32_t got = 0;
     const HRESULT read = file.readText(text.data(), kRegFileBytes, &got);
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     if (failed(read)) return E_FAIL;
     text.resize(got);
 

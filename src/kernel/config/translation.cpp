@@ -65,7 +65,7 @@ CPString readIncludedText(const CPString& folder, const CPString& name) {
         if (base::failed(file.read(block, kIncludeBlockBytes, &got)) || got == 0) break;
         text += CPString(block, static_cast<int>(got / 2));
     }
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return text;
 }
 
@@ -118,7 +118,7 @@ int loadTranslationFile(const char16_t* path) {
         line.empty();
     }
     if (!line.isEmpty()) takeLine(line, folder);
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     state.loaded = true;
     return 1;
 }

@@ -54,7 +54,7 @@ bool CPImportPOIConfig::loadCategories(const CPString& path) {
                                        [&](const SPPOICategory& c) { return c.categoryId == category.categoryId; });
         if (!known) categories.push_back(category);
     }
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return true;
 }
 

@@ -191,7 +191,9 @@ bool fetchPointMedia(SPImportProgress& block, CPHttpInternet& http, const SPImpo
             if (name.isEmpty()) continue;
             CPString local = joinPath(fetching.pictureFolder, name);
             makeUniquePath(local);
-            if (downloadImportFile(block, link, http, local, u"image")) addMediaFile(media, local, name);
+            if (downloadImportFile(block, link, http, local, u"image"))
+                base::ignoreResult(addMediaFile(media, local, name),
+                                   "no answer to a failure is decided here yet; kept as it was");
         }
     }
     if (runEnded(block)) return false;

@@ -85,7 +85,7 @@ int CPWendarApplication::Load(CPDevice& storage, const CPString& path) {
     }
     writeLog(u"Open file %s to read.", temporary.getTextPtr());
     if (ini.selectSection(u"Wendar")) {
-        ini.readString(version, u"Version");
+        base::ignoreResult(ini.readString(version, u"Version"), "a value that is missing keeps its default");
         writeLog(u"Getting value Version=%s", version.getTextPtr());
     } else {
         writeLog(u"Failed to open section Wendar");

@@ -164,7 +164,7 @@ bool readWholeFile(const CPString& path, std::string& out) {
     if (base::failed(file.getLength(length))) return false;
     out.assign(length, '\0');
     const bool ok = length == 0 || base::succeeded(file.readExact(out.data(), length));
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return ok;
 }
 

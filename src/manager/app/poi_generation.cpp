@@ -38,7 +38,7 @@ bool buildPOIDataFromWaypoints(CPImportPOIConfig& config, SPImportProgress* prog
         for (const CPString& link : point.images) input.images.push_back(linkFileName(link));
         input.audio = linkFileName(point.audio);
         input.settlementName = settlementNameFromAddress(point.address);
-        set.addPOI(input);
+        base::ignoreResult(set.addPOI(input), "no answer to a failure is decided here yet; kept as it was");
     }
 
     const CPString path = joinPath(folder.isEmpty() ? programFolder() : folder, CPString(u"gpx.kvdf"));

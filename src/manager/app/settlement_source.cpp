@@ -26,7 +26,7 @@ bool CPKernelSettlementSource::attach(const std::u16string& folder) {
 
 bool CPKernelSettlementSource::getSettlement(std::uint32_t id, SPPostcodeSettlement& out) {
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     if (!cache) return false;
     const data::IDObject_t objectId = id;
     base::CPSmartPtr<data::CPObject> object;
@@ -52,7 +52,9 @@ bool CPKernelSettlementSource::getSettlement(std::uint32_t id, SPPostcodeSettlem
     return true;
 }
 
-void CPKernelSettlementSource::detach() { kernel::freeDataCaches(); }
+void CPKernelSettlementSource::detach() {
+    base::ignoreResult(kernel::freeDataCaches(), "no answer to a failure is decided here yet; kept as it was");
+}
 
 void installSettlementSource() {
     static CPKernelSettlementSource source;

@@ -120,7 +120,7 @@ HRESULT addMediaFile(SPMediaList& list, const base::CPString& path, const base::
     if (failed(file.open(path.getTextPtr(), base::kFileRead | base::kFileShareRead))) return E_FAIL;
     std::uint32_t length = 0;
     if (failed(file.seek(0, base::kSeekEnd)) || failed(file.getLength(length))) return E_FAIL;
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     SPMediaEntry entry;
     entry.id = static_cast<std::uint32_t>(list.nextId++);
     entry.name = name;

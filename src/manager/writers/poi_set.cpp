@@ -260,7 +260,7 @@ HRESULT CPPOISet::addPOI(const SPPOIInput& input) {
             settlement.name = input.settlementName;
             settlement.longitude = input.longitude;
             settlement.latitude = input.latitude;
-            addSettlement(settlement);
+            base::ignoreResult(addSettlement(settlement), "no answer to a failure is decided here yet; kept as it was");
         }
     }
     SPPOIEntry entry;
@@ -271,8 +271,7 @@ HRESULT CPPOISet::addPOI(const SPPOIInput& input) {
     entry.latitude = input.latitude;
     entry.featureCode = input.featureCode;
     entry.settlementId = settlementId;
-    insertPOI(entry);
-    return S_OK;
+    return insertPOI(entry);
 }
 
 HRESULT CPPOISet::addSettlement(const SPPOISettlement& settlement) {

@@ -238,14 +238,16 @@ HRESULT CPRoadGraphW::processManouvers(base::CPLogFile* logFile) {
     if (failed(hr = forEachTree([&](CPGhostPathTree& t) { return pruneGhostTree(t); }))) return hr;
     if (failed(hr = forEachTree([&](CPGhostPathTree& t) { return extendGhostExits(t); }))) return hr;
     if (failed(hr = forEachTree([&](CPGhostPathTree& t) { return pruneGhostTree(t); }))) return hr;
-    forEachTree([&](CPGhostPathTree& t) {
-        collectGhostEnds(t);
-        return S_OK;
-    });
-    forEachTree([&](CPGhostPathTree& t) {
-        closeFirstLink(t);
-        return S_OK;
-    });
+    base::ignoreResult(forEachTree([&](CPGhostPathTree& t) {
+                           collectGhostEnds(t);
+                           return S_OK;
+                       }),
+                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(forEachTree([&](CPGhostPathTree& t) {
+                           closeFirstLink(t);
+                           return S_OK;
+                       }),
+                       "no answer to a failure is decided here yet; kept as it was");
     if (failed(hr = forEachTree([&](CPGhostPathTree& t) { return mergeGhostTree(t); }))) return hr;
     return linkGhostTrees();
 }

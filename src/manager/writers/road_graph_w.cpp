@@ -344,13 +344,14 @@ void CPRoadGraphW::numberAll() {
     IDNode_t nextNode = 1;
     IDLink_t nextLink = 1;
     if (!split) {
-        numberNodes(nodes, nextNode);
+        base::ignoreResult(numberNodes(nodes, nextNode), "no answer to a failure is decided here yet; kept as it was");
         links.forEach([&](const CPId&, CPLinkW* link) { link->setIndex(nextLink++, *numbering); });
         return;
     }
     for (int c = 0; c < kLevelClasses; ++c) {
         levelNodeStart[c] = nextNode;
-        numberNodes(levelNodes[c], nextNode);
+        base::ignoreResult(numberNodes(levelNodes[c], nextNode),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     levelNodeStart[7] = nextNode;
     for (int c = 0; c < kLevelClasses; ++c) {

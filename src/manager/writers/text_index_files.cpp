@@ -73,9 +73,11 @@ HRESULT appendLine(int slot, const char* line, std::size_t length) {
 
 void closeAll(TextIndexSet& set) {
     for (int i = 0; i < 10; ++i) {
-        if (set.on) flushSlot(set, i);
+        if (set.on) base::ignoreResult(flushSlot(set, i), "no answer to a failure is decided here yet; kept as it was");
         set.pending[i].clear();
-        if (set.files[i]) set.files[i]->close();
+        if (set.files[i])
+            base::ignoreResult(set.files[i]->close(),
+                               "closing a file that was only read, or whose writes were checked, loses nothing");
         set.files[i].reset();
     }
     set.on = false;

@@ -6,7 +6,8 @@ namespace mapview {
 
 CPCommand::~CPCommand() {
     // A command destroyed while it is still current leaves no dangling command in its window.
-    if (m_pWindow) m_pWindow->releaseCommand(this);
+    if (m_pWindow)
+        base::ignoreResult(m_pWindow->releaseCommand(this), "teardown: nothing is left to undo when letting go fails");
     delete m_pState;
 }
 
@@ -40,7 +41,7 @@ std::intptr_t CPCommand::onChar(std::uint32_t code, std::uint32_t low, std::uint
 }
 
 std::intptr_t CPCommand::onDestroy() {
-    setWindow(nullptr);
+    base::ignoreResult(setWindow(nullptr), "no answer to a failure is decided here yet; kept as it was");
     return 1;
 }
 
@@ -55,8 +56,8 @@ HRESULT CPCommand::setState(CPCommandState* state) {
 
 void CPCommand::refreshWindow() {
     if (!m_pWindow) return;
-    m_pWindow->invalidate(nullptr, true);
-    m_pWindow->update();
+    base::ignoreResult(m_pWindow->invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
+    base::ignoreResult(m_pWindow->update(), "no answer to a failure is decided here yet; kept as it was");
 }
 
 HRESULT CPCommand::setData(CPCommandData* data) {
@@ -66,17 +67,20 @@ HRESULT CPCommand::setData(CPCommandData* data) {
 }
 
 HRESULT CPCommand::setWindow(CPGPWnd* window) {
-    if (m_pWindow) m_pWindow->setCommand(nullptr);
+    if (m_pWindow)
+        base::ignoreResult(m_pWindow->setCommand(nullptr),
+                           "no answer to a failure is decided here yet; kept as it was");
     m_pWindow = window;
     return base::S_OK;
 }
 
 void CPCommand::bind(CPGPWnd* window, CPCommandData* data, CPCommandState* state) {
-    if (data) setData(data);
-    setState(state);
+    if (data) base::ignoreResult(setData(data), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(setState(state), "no answer to a failure is decided here yet; kept as it was");
     if (state) state->enter(this);
-    if (window) window->setCommand(this);
-    setWindow(window);
+    if (window)
+        base::ignoreResult(window->setCommand(this), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(setWindow(window), "no answer to a failure is decided here yet; kept as it was");
 }
 
 }  // namespace mapview

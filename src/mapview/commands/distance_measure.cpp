@@ -31,7 +31,8 @@ void clearSelection(CPGPWnd* window) {
     CPGenericGraphicDatabase* db = databaseOf(window);
     if (db && db->getSelectedGraphic()) {
         const SPDRect none;
-        db->selectGraphic(nullptr, &none);
+        base::ignoreResult(db->selectGraphic(nullptr, &none),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
 }
 
@@ -70,7 +71,9 @@ std::intptr_t CPCmdDistanceMeasureState::onLButtonDown(std::uint32_t, const SPDP
         d.total = d.segment = d.running = 0;
         d.noPoint = true;
         d.points.clear();
-        if (c->getWindow()) c->getWindow()->invalidate(nullptr, true);
+        if (c->getWindow())
+            base::ignoreResult(c->getWindow()->invalidate(nullptr, true),
+                               "a repaint request; a missed one is caught by the next");
     }
     d.total += d.segment;
     d.segment = 0;
@@ -92,7 +95,8 @@ std::intptr_t CPCmdDistanceMeasureState::onRButtonDown(std::uint32_t, const SPDP
     CPGenericGraphicDatabase* db = databaseOf(c->getWindow());
     if (db) {
         const SPDRect none;
-        db->selectGraphic(nullptr, &none);
+        base::ignoreResult(db->selectGraphic(nullptr, &none),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     return 1;
 }
@@ -123,8 +127,9 @@ std::intptr_t CPCmdDistanceMeasure::activate(CPGPWnd* window) {
 std::intptr_t CPCmdDistanceMeasure::deactivate() {
     if (m_pState) m_pState->leave();
     if (m_pWindow) {
-        m_pWindow->releaseCommand(this);
-        if (CPGPDoc* doc = m_pWindow->getDocument()) doc->refreshWindows();
+        base::ignoreResult(m_pWindow->releaseCommand(this), "teardown: nothing is left to undo when letting go fails");
+        if (CPGPDoc* doc = m_pWindow->getDocument())
+            base::ignoreResult(doc->refreshWindows(), "a repaint request; a missed one is caught by the next");
         m_pWindow->setCursor(m_restoreCursor);
     }
     return 0;
@@ -163,8 +168,9 @@ std::intptr_t CPCmdDistanceMeasure::drawPath(CPGP* view, styling::CPDC* dc, cons
     const platform::PenRef old = dc->selectObject(d->pen);
     for (std::size_t i = 1; i < d->points.size(); ++i) {
         platform::Point a, b;
-        view->mapToScreen(d->points[i - 1], a);
-        view->mapToScreen(d->points[i], b);
+        base::ignoreResult(view->mapToScreen(d->points[i - 1], a),
+                           "a transform by the current view, which cannot fail");
+        base::ignoreResult(view->mapToScreen(d->points[i], b), "a transform by the current view, which cannot fail");
         dc->moveTo(a.x, a.y);
         dc->lineTo(b.x, b.y);
     }
@@ -209,16 +215,16 @@ void CPCmdDistanceMeasure::trackDistance(bool showTotal, std::uint32_t, const SP
     const int oldRop = dc.setROP2(platform::R2_NOTXORPEN);
     CPGP* view = m_pWindow->getView();
     platform::Point a, b;
-    view->mapToScreen(d->start, a);
+    base::ignoreResult(view->mapToScreen(d->start, a), "a transform by the current view, which cannot fail");
     if (!d->redrawn && (d->previous.x != d->start.x || d->previous.y != d->start.y)) {
-        view->mapToScreen(d->previous, b);
+        base::ignoreResult(view->mapToScreen(d->previous, b), "a transform by the current view, which cannot fail");
         dc.moveTo(a.x, a.y);
         dc.lineTo(b.x, b.y);
     }
     m_runningText = formatLength(d->running);
     m_totalText = formatLength(unitsToMetres(m_pWindow, d->total));
     drawLabels(&dc, showTotal);
-    view->mapToScreen(d->current, b);
+    base::ignoreResult(view->mapToScreen(d->current, b), "a transform by the current view, which cannot fail");
     dc.moveTo(a.x, a.y);
     dc.lineTo(b.x, b.y);
     dc.selectObject(oldPen);

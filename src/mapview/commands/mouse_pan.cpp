@@ -126,17 +126,20 @@ std::intptr_t CPCmdMousePan::onLButtonDown(std::uint32_t, const SPDPoint&, const
     const CPGPPoint centre((c.left + c.right) / 2, (c.top + c.bottom) / 2);
     const CPGPPoint target(centre.x + (centre.x - client.x) / 10, centre.y + (centre.y - client.y) / 10);
     SPDPoint from, to;
-    m_pWindow->screenPointToMap(centre, from);
-    m_pWindow->screenPointToMap(target, to);
+    base::ignoreResult(m_pWindow->screenPointToMap(centre, from), "a transform by the current view, which cannot fail");
+    base::ignoreResult(m_pWindow->screenPointToMap(target, to), "a transform by the current view, which cannot fail");
     const CPGPPoint pixels(target.x - centre.x, target.y - centre.y);
     if (pixels.x != 0 || pixels.y != 0) {
         m_pWindow->setMoving(true);
-        m_pWindow->scrollView(SPDPoint(to.x - from.x, to.y - from.y), pixels);
+        base::ignoreResult(m_pWindow->scrollView(SPDPoint(to.x - from.x, to.y - from.y), pixels),
+                           "a repaint request; a missed one is caught by the next");
         m_viewMoved = true;
-        m_pWindow->invalidate(nullptr, false);
-        m_pWindow->update();
+        base::ignoreResult(m_pWindow->invalidate(nullptr, false),
+                           "a repaint request; a missed one is caught by the next");
+        base::ignoreResult(m_pWindow->update(), "no answer to a failure is decided here yet; kept as it was");
         std::int32_t listeners = 0;
-        m_pWindow->getViewListenerCount(&listeners);
+        base::ignoreResult(m_pWindow->getViewListenerCount(&listeners),
+                           "a miss leaves the output empty, which the lines below test");
         if (listeners > 0) {
             for (std::int32_t i = 0; i < listeners; ++i) m_pWindow->getViewListener(i)->onViewMoved();
             m_pWindow->updateVisibleObjects(CPGPRect(c));
@@ -171,8 +174,9 @@ std::intptr_t CPCmdMousePan::onLButtonUp(std::uint32_t, const SPDPoint&, const C
     }
     if (m_pWindow) {
         m_pWindow->setMoving(false);
-        m_pWindow->invalidate(nullptr, false);
-        m_pWindow->update();
+        base::ignoreResult(m_pWindow->invalidate(nullptr, false),
+                           "a repaint request; a missed one is caught by the next");
+        base::ignoreResult(m_pWindow->update(), "no answer to a failure is decided here yet; kept as it was");
         if (m_historySuspended) m_pWindow->setHistoryEnabled(true, true);
     }
     m_historySuspended = false;

@@ -38,7 +38,9 @@ bool answersInterface(data::CPObject* object, std::uint16_t id) {
 
 std::u16string nameOf(data::CPObject* object) {
     char16_t text[256] = {};
-    if (object) object->getName(text, 256);
+    if (object)
+        base::ignoreResult(object->getName(text, 256),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
     text[255] = 0;
     return text;
 }
@@ -127,7 +129,8 @@ bool CPObjFilter::accept(CPGraphicObject* graphic) {
 void computePickRect(CPGPWnd* window, std::int32_t tolerance, const SPDPoint& point, SPDRect* out) {
     if (!window || !out) return;
     SPDRect r;
-    window->screenRectToMap(CPGPRect(0, 0, tolerance, tolerance), r);
+    base::ignoreResult(window->screenRectToMap(CPGPRect(0, 0, tolerance, tolerance), r),
+                       "a transform by the current view, which cannot fail");
     const double w = std::abs(r.right - r.left);
     out->left = point.x - w;
     out->right = point.x + w;
@@ -184,14 +187,16 @@ void pickObjectsAt(const SPDPoint& point, CPCommand* command, std::int32_t toler
     // The database answers new graphic objects, except the selected one when the square is the selection's own.
     std::vector<CPGraphicObject*> candidates;
     CPGraphicObject* const shownSelection = db->getSelectedGraphic();
-    db->selectObjectsInRect(pickRect, candidates, window->getCurrentScale(getDisplayIC()), 0);
+    base::ignoreResult(db->selectObjectsInRect(pickRect, candidates, window->getCurrentScale(getDisplayIC()), 0),
+                       "no answer to a failure is decided here yet; kept as it was");
     std::vector<std::unique_ptr<CPGraphicObject>> owned;
     for (CPGraphicObject* g : candidates)
         if (g != shownSelection) owned.emplace_back(g);
 
     std::erase_if(candidates, [&](CPGraphicObject* g) { return !filter.accept(g); });
     SPDRect visible;
-    window->getVisibleWorldRect(visible);
+    base::ignoreResult(window->getVisibleWorldRect(visible),
+                       "no answer to a failure is decided here yet; kept as it was");
     dropLargeSettlements(candidates, visible);
     const auto named = std::count_if(candidates.begin(), candidates.end(),
                                      [](CPGraphicObject* g) { return !nameOf(g->peekObject()).empty(); });
@@ -216,11 +221,14 @@ void pickObjectsAt(const SPDPoint& point, CPCommand* command, std::int32_t toler
         }
         const std::int32_t chosen = dialog.getChosenIndex();
         if (chosen < 0)
-            db->selectGraphic(nullptr, &pickRect);
+            base::ignoreResult(db->selectGraphic(nullptr, &pickRect),
+                               "no answer to a failure is decided here yet; kept as it was");
         else
-            db->selectObject(unique[static_cast<std::size_t>(chosen)], &pickRect);
+            base::ignoreResult(db->selectObject(unique[static_cast<std::size_t>(chosen)], &pickRect),
+                               "no answer to a failure is decided here yet; kept as it was");
     } else if (unique.size() == 1) {
-        db->selectObject(unique.front(), &pickRect);
+        base::ignoreResult(db->selectObject(unique.front(), &pickRect),
+                           "no answer to a failure is decided here yet; kept as it was");
         if (base::CPArray<std::uint32_t>* ids = db->getSelectedIds()) {
             ids->setSize(0);
             for (const CPSmartPtr<data::CPObject>& object : unique) {
@@ -230,7 +238,8 @@ void pickObjectsAt(const SPDPoint& point, CPCommand* command, std::int32_t toler
             }
         }
     } else {
-        db->selectGraphic(nullptr, &pickRect);
+        base::ignoreResult(db->selectGraphic(nullptr, &pickRect),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     window->setCursor(savedCursor);
 }
@@ -248,7 +257,8 @@ std::u16string CPObjectChoiceDialog::entryText(data::CPObject* object) {
                 CPSmartPtr<features::CPFCRoadEl> el(new features::CPFCRoadEl);
                 el->setSource(road, static_cast<std::uint16_t>(element));
                 char16_t text[256] = {};
-                el->getDisplayName(text, 256);
+                base::ignoreResult(el->getDisplayName(text, 256),
+                                   "a text that cannot be read is left empty, and the empty text is the answer");
                 text[255] = 0;
                 return text;
             }
@@ -280,8 +290,10 @@ void CPObjectChoiceDialog::selectionChanged(std::int32_t entry) {
     m_selected = entry;
     auto* db = m_pWindow ? dynamic_cast<CPGenericGraphicDatabase*>(m_pWindow->getDocument()) : nullptr;
     if (db)
-        db->selectObject(m_objects[static_cast<std::size_t>(m_entryObjects[static_cast<std::size_t>(entry)])],
-                         &m_pickRect);
+        base::ignoreResult(
+            db->selectObject(m_objects[static_cast<std::size_t>(m_entryObjects[static_cast<std::size_t>(entry)])],
+                             &m_pickRect),
+            "no answer to a failure is decided here yet; kept as it was");
 }
 
 void CPObjectChoiceDialog::choose(std::int32_t entry) {

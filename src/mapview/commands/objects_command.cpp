@@ -23,7 +23,9 @@ CPCmdObjectsData* objectsData(CPCommand* command) {
 
 platform::Point clientOf(CPGPWnd* window, const SPDPoint& point) {
     platform::Point p;
-    if (window) window->mapPointToScreen(point, p);
+    if (window)
+        base::ignoreResult(window->mapPointToScreen(point, p),
+                           "no answer to a failure is decided here yet; kept as it was");
     return p;
 }
 
@@ -152,7 +154,7 @@ std::intptr_t CPCmdObjectZoomState::onMouseMove(std::uint32_t, const SPDPoint& m
             m_drawn = true;
             dc.detach();
         }
-        window->update();
+        base::ignoreResult(window->update(), "no answer to a failure is decided here yet; kept as it was");
         m_previousA = a;
         m_previousB = b;
     }
@@ -189,7 +191,8 @@ std::intptr_t CPCmdObjectZoomState::onLButtonUp(std::uint32_t, const SPDPoint&, 
             // An empty scale list sets no lower bound.
             if (!scales.empty() && scales.front() > 0 && denominator < static_cast<std::uint32_t>(scales.front()))
                 denominator = static_cast<std::uint32_t>(scales.front());
-            window->setScaleAt(denominator, centre, getDisplayIC());
+            base::ignoreResult(window->setScaleAt(denominator, centre, getDisplayIC()),
+                               "a setter of a plain value, which cannot fail");
         }
     } else if (hasSecondCorner(*d)) {
         d->armed = true;
@@ -202,7 +205,9 @@ std::intptr_t CPCmdObjectZoomState::onLButtonUp(std::uint32_t, const SPDPoint&, 
 CPCmdObjects::CPCmdObjects()
     : m_pSelectState(std::make_unique<CPCmdObjectSelectState>()),
       m_pZoomState(std::make_unique<CPCmdObjectZoomState>()) {
-    setData(new CPCmdObjectsData);
+    // A command that holds data already keeps it and refuses the new one, which is then not kept either.
+    auto fresh = std::make_unique<CPCmdObjectsData>();
+    if (base::succeeded(setData(fresh.get()))) static_cast<void>(fresh.release());
 }
 
 CPCmdObjects::~CPCmdObjects() {
@@ -217,8 +222,9 @@ void CPCmdObjects::showCursor(std::intptr_t cursor) {
 std::intptr_t CPCmdObjects::activate(CPGPWnd* window) {
     m_pState = m_pSelectState.get();
     m_pSelectState->enter(this);
-    if (window) window->setCommand(this);
-    setWindow(window);
+    if (window)
+        base::ignoreResult(window->setCommand(this), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(setWindow(window), "no answer to a failure is decided here yet; kept as it was");
     CPCmdObjectsData* d = data();
     if (window && d->arrowCursor) d->savedCursor = window->setCursor(d->arrowCursor);
     d->insideCursor = loadCommandCursor(kCursorObjectInside);
@@ -232,9 +238,10 @@ std::intptr_t CPCmdObjects::deactivate() {
         if (d->savedCursor) m_pWindow->setCursor(d->savedCursor);
         if (d->rectangleShown) {
             d->rectangleShown = false;
-            m_pWindow->invalidate(nullptr, true);
+            base::ignoreResult(m_pWindow->invalidate(nullptr, true),
+                               "a repaint request; a missed one is caught by the next");
         }
-        m_pWindow->releaseCommand(this);
+        base::ignoreResult(m_pWindow->releaseCommand(this), "teardown: nothing is left to undo when letting go fails");
     }
     m_pSelectState->leave();
     m_pZoomState->leave();
@@ -250,7 +257,9 @@ std::intptr_t CPCmdObjects::switchMode() {
     CPCmdObjectsData* d = data();
     if (!d->returnToSelect) {
         d->rectangleShown = false;
-        if (m_pWindow) m_pWindow->invalidate(nullptr, true);
+        if (m_pWindow)
+            base::ignoreResult(m_pWindow->invalidate(nullptr, true),
+                               "a repaint request; a missed one is caught by the next");
     }
     return 0;
 }
@@ -282,7 +291,9 @@ std::intptr_t CPCmdObjects::onChangeView() {
     if (platform::getKeyState(platform::VK_RBUTTON) < 0) {
         d->cornerA = d->cornerB = SPDPoint();
         d->buttonDown = d->rectangleShown = d->armed = d->returnToSelect = false;
-        if (m_pWindow) m_pWindow->invalidate(nullptr, true);
+        if (m_pWindow)
+            base::ignoreResult(m_pWindow->invalidate(nullptr, true),
+                               "a repaint request; a missed one is caught by the next");
     }
     return 0;
 }
@@ -297,8 +308,8 @@ std::intptr_t CPCmdObjects::draw(CPGP* view, styling::CPDC* dc, const SPDRect&, 
 void CPCmdObjects::drawRubberRectMap(CPGP* view, styling::CPDC* dc, const SPDPoint* a, const SPDPoint* b) {
     if (!view || !a || !b) return;
     platform::Point pa, pb;
-    view->mapToScreen(*a, pa);
-    view->mapToScreen(*b, pb);
+    base::ignoreResult(view->mapToScreen(*a, pa), "a transform by the current view, which cannot fail");
+    base::ignoreResult(view->mapToScreen(*b, pb), "a transform by the current view, which cannot fail");
     const CPGPPoint ca(pa), cb(pb);
     drawRubberRect(view, dc, &ca, &cb);
 }
@@ -320,11 +331,13 @@ bool CPCmdObjects::getZoomRectCorners(SPDPoint out[4]) {
     SPDRect r;
     if (!out || !m_pWindow || !getZoomRect(&r)) return false;
     platform::Point pixels[2];
-    m_pWindow->mapRectToScreen(r, pixels);
+    base::ignoreResult(m_pWindow->mapRectToScreen(r, pixels), "a transform by the current view, which cannot fail");
     out[0] = SPDPoint(r.left, r.top);
-    m_pWindow->screenPointToMap(platform::Point{pixels[1].x, pixels[0].y}, out[1]);
+    base::ignoreResult(m_pWindow->screenPointToMap(platform::Point{pixels[1].x, pixels[0].y}, out[1]),
+                       "a transform by the current view, which cannot fail");
     out[2] = SPDPoint(r.right, r.bottom);
-    m_pWindow->screenPointToMap(platform::Point{pixels[0].x, pixels[1].y}, out[3]);
+    base::ignoreResult(m_pWindow->screenPointToMap(platform::Point{pixels[0].x, pixels[1].y}, out[3]),
+                       "a transform by the current view, which cannot fail");
     return true;
 }
 
@@ -402,7 +415,9 @@ std::intptr_t CPCmdObjects::onRButtonDown(std::uint32_t flags, const SPDPoint& m
         d->armed = false;
         showCursor(d->arrowCursor);
         d->rectangleShown = false;
-        if (m_pWindow) m_pWindow->invalidate(nullptr, true);
+        if (m_pWindow)
+            base::ignoreResult(m_pWindow->invalidate(nullptr, true),
+                               "a repaint request; a missed one is caught by the next");
         return 0;
     }
     d->rightPressed = true;

@@ -70,11 +70,12 @@ std::intptr_t CPCmdPanState::onMouseMove(std::uint32_t, const SPDPoint& map, con
         const platform::Rect inner{a.x + 2, a.y + 2, b.x - 2, b.y - 2};
         platform::Window::clipCursor(&inner);
     }
-    window->scrollView(mapOffset, pixels);
-    window->invalidate(nullptr, false);
-    window->update();
+    base::ignoreResult(window->scrollView(mapOffset, pixels), "a repaint request; a missed one is caught by the next");
+    base::ignoreResult(window->invalidate(nullptr, false), "a repaint request; a missed one is caught by the next");
+    base::ignoreResult(window->update(), "no answer to a failure is decided here yet; kept as it was");
     std::int32_t listeners = 0;
-    window->getViewListenerCount(&listeners);
+    base::ignoreResult(window->getViewListenerCount(&listeners),
+                       "a miss leaves the output empty, which the lines below test");
     if (listeners > 0) {
         for (std::int32_t i = 0; i < listeners; ++i) window->getViewListener(i)->onViewMoved();
         window->updateVisibleObjects(CPGPRect(c));
@@ -102,8 +103,9 @@ std::intptr_t CPCmdPanState::onLButtonUp(std::uint32_t, const SPDPoint&, const C
     if (window) {
         window->setMoving(false);
         if (m_moved) {
-            window->invalidate(nullptr, true);
-            window->update();
+            base::ignoreResult(window->invalidate(nullptr, true),
+                               "a repaint request; a missed one is caught by the next");
+            base::ignoreResult(window->update(), "no answer to a failure is decided here yet; kept as it was");
             m_moved = false;
         }
         if (d->historySuspended) window->setHistoryEnabled(true, true);
@@ -168,11 +170,14 @@ CPCmdPan::~CPCmdPan() {
 std::intptr_t CPCmdPan::activate(CPGPWnd* window) {
     m_pSelectState = std::make_unique<CPCmdPanSelectState>();
     m_pPanState = std::make_unique<CPCmdPanState>();
-    setData(new CPCmdPanData);
+    // A command that holds data already keeps it and refuses the new one, which is then not kept either.
+    auto fresh = std::make_unique<CPCmdPanData>();
+    if (base::succeeded(setData(fresh.get()))) static_cast<void>(fresh.release());
     m_pState = m_pSelectState.get();
     m_pSelectState->enter(this);
-    if (window) window->setCommand(this);
-    setWindow(window);
+    if (window)
+        base::ignoreResult(window->setCommand(this), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(setWindow(window), "no answer to a failure is decided here yet; kept as it was");
     if (window && data()->selectCursor) data()->savedCursor = window->setCursor(data()->selectCursor);
     return 0;
 }
@@ -181,7 +186,7 @@ std::intptr_t CPCmdPan::deactivate() {
     if (m_pSelectState) m_pSelectState->leave();
     if (m_pPanState) m_pPanState->leave();
     if (m_pWindow) {
-        m_pWindow->releaseCommand(this);
+        base::ignoreResult(m_pWindow->releaseCommand(this), "teardown: nothing is left to undo when letting go fails");
         if (data() && data()->savedCursor) m_pWindow->setCursor(data()->savedCursor);
     }
     return 0;
@@ -235,8 +240,9 @@ std::intptr_t CPCmdPan::onLButtonUp(std::uint32_t flags, const SPDPoint& map, co
     if (m_dragged) {
         if (m_pWindow) {
             if (CPGPDoc* doc = m_pWindow->getDocument()) doc->setModified(true);
-            m_pWindow->invalidate(nullptr, true);
-            m_pWindow->update();
+            base::ignoreResult(m_pWindow->invalidate(nullptr, true),
+                               "a repaint request; a missed one is caught by the next");
+            base::ignoreResult(m_pWindow->update(), "no answer to a failure is decided here yet; kept as it was");
         }
         m_dragged = false;
     }

@@ -9,14 +9,16 @@ namespace mapview {
 std::intptr_t CPCmdZoomState::onLButtonUp(std::uint32_t, const SPDPoint& map, const CPGPPoint&, CPCommand* command) {
     CPGPWnd* window = command ? command->getWindow() : nullptr;
     if (!window) return 1;
-    window->setZoomAt(window->getZoom() * m_factor, map);
+    base::ignoreResult(window->setZoomAt(window->getZoom() * m_factor, map),
+                       "no answer to a failure is decided here yet; kept as it was");
     return 1;
 }
 
 template <class Data, class State, std::int32_t Id>
 std::intptr_t CPCmdZoom<Data, State, Id>::deactivate() {
     if (m_pState) m_pState->leave();
-    if (m_pWindow) m_pWindow->releaseCommand(this);
+    if (m_pWindow)
+        base::ignoreResult(m_pWindow->releaseCommand(this), "teardown: nothing is left to undo when letting go fails");
     return 0;
 }
 

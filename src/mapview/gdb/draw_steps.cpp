@@ -82,7 +82,9 @@ int forEachClippedPiece(SPDrawContext& context, const base::CPPOINT* points, int
     std::int32_t* counts = context.getIntBuffer(kClipCountSlot, count + 1);
     if (!clipped || !counts) return 0;
     int total = 0, parts = 0;
-    geometry::clipPolylineToRect(points, count, clipped, counts, &total, &parts, geometry::wholeUnitsAround(rect));
+    base::ignoreResult(
+        geometry::clipPolylineToRect(points, count, clipped, counts, &total, &parts, geometry::wholeUnitsAround(rect)),
+        "this step always answers success");
     if (total < 2) return total;
     const base::CPPOINT* at = clipped;
     for (int i = 0; i < parts; ++i) {
@@ -97,7 +99,8 @@ int simplifyInto(SPDrawContext& context, int slot, const base::CPPOINT* points, 
     base::CPPOINT* dst = context.getPointBuffer(slot, count + 1);
     if (!dst) return 0;
     int kept = 0;
-    geometry::simplifyPolyline(points, count, dst, &kept, tolerance);
+    base::ignoreResult(geometry::simplifyPolyline(points, count, dst, &kept, tolerance),
+                       "this step always answers success");
     *out = dst;
     return kept;
 }
@@ -123,8 +126,10 @@ SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points
         std::int32_t* counts = context.getIntBuffer(kClipCountSlot, std::max(kMinRingTable, ringCount));
         if (!clipped || !work || !counts) return out;
         int total = 0, rings = 0;
-        geometry::clipMultiPolygonToRect(points, ringCounts, totalPoints, ringCount, work, clipped, counts, &total,
-                                         &rings, geometry::wholeUnitsAround(context.rect));
+        base::ignoreResult(
+            geometry::clipMultiPolygonToRect(points, ringCounts, totalPoints, ringCount, work, clipped, counts, &total,
+                                             &rings, geometry::wholeUnitsAround(context.rect)),
+            "no answer to a failure is decided here yet; kept as it was");
         source = clipped;
         sourceCounts = counts;
         sourceTotal = total;
@@ -135,8 +140,9 @@ SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points
     std::int32_t* thinnedCounts = context.getIntBuffer(kRingCountSlot, sourceRings + 1);
     if (!thinned || !thinnedCounts) return out;
     int total = 0, rings = 0;
-    geometry::simplifyMultiPolyline(source, sourceCounts, sourceTotal, sourceRings, thinned, thinnedCounts, &total,
-                                    &rings, tolerance, minExtent);
+    base::ignoreResult(geometry::simplifyMultiPolyline(source, sourceCounts, sourceTotal, sourceRings, thinned,
+                                                       thinnedCounts, &total, &rings, tolerance, minExtent),
+                       "no answer to a failure is decided here yet; kept as it was");
     out.points = thinned;
     out.counts = thinnedCounts;
     out.totalPoints = total;
@@ -151,8 +157,9 @@ void fillRings(SPDrawContext& context, std::int32_t patternId, const base::CPPOI
     const SPPreparedRings rings =
         prepareRings(context, points, ringCounts, totalPoints, ringCount, true, 2 * pixelSize(context), side / 100);
     if (rings.ringCount > 0 && rings.totalPoints > 0) {
-        context.view->drawPolyPolygon(context.dc, 0, patternId, rings.points, rings.counts, rings.totalPoints,
-                                      rings.ringCount);
+        base::ignoreResult(context.view->drawPolyPolygon(context.dc, 0, patternId, rings.points, rings.counts,
+                                                         rings.totalPoints, rings.ringCount),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
 }
 

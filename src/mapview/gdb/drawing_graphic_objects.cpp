@@ -104,10 +104,12 @@ std::vector<geometry::CPPolylineGeometry*> segmentPieces(const geometry::CPPolyg
     std::vector<geometry::CPPolylineGeometry*> pieces;
     if (base::failed(geometry::CPGeomCalculator::intersection(&polygon, &segment, &common))) return pieces;
     int count = 0;
-    common.getGeometryCount(&count);
+    base::ignoreResult(common.getGeometryCount(&count), "no answer to a failure is decided here yet; kept as it was");
     for (int i = 0; i < count; ++i) {
         geometry::CPGeometry* g = nullptr;
-        common.getGeometry(&g, &i);
+        base::ignoreResult(
+            common.getGeometry(&g, &i),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         if (isLinePiece(g)) pieces.push_back(static_cast<geometry::CPPolylineGeometry*>(g));
     }
     return pieces;
@@ -115,7 +117,8 @@ std::vector<geometry::CPPolylineGeometry*> segmentPieces(const geometry::CPPolyg
 
 CPPOINT midPointOf(const geometry::CPPolylineGeometry& line) {
     CPPOINT m;
-    geometry::polylineMidPoint(line.getPoints(), static_cast<int>(line.getPointCount()), &m);
+    base::ignoreResult(geometry::polylineMidPoint(line.getPoints(), static_cast<int>(line.getPointCount()), &m),
+                       "a miss leaves the output empty, which the lines below test");
     return m;
 }
 
@@ -181,12 +184,18 @@ HRESULT CPGraphicDrawingLineObject::drawGeometry(SPDrawContext* context) {
     const std::int32_t style = p.glId(0);
     forEachClippedPiece(*context, points, count, context->rect, [&](const CPPOINT* piece, int n) {
         if (featureCode == kUnsimplifiedLineCode) {
-            if (n > 1) context->view->drawPolyline(context->dc, style, piece, n, 0, 0, 0);
+            if (n > 1)
+                base::ignoreResult(
+                    context->view->drawPolyline(context->dc, style, piece, n, 0, 0, 0),
+                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             return false;
         }
         const CPPOINT* thin = nullptr;
         const int kept = simplifyInto(*context, kThinSlot, piece, n, pixel, &thin);
-        if (kept > 1) context->view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0);
+        if (kept > 1)
+            base::ignoreResult(
+                context->view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         return false;
     });
     return S_OK;
@@ -200,7 +209,8 @@ HRESULT CPGraphicDrawingLineObject::drawSample(CPGP* view, styling::CPDC* dc, co
     const double y = rect.bottom + (rect.top - rect.bottom) / 2;
     const double endX = dc->isPrinting() ? rect.right + (rect.right - rect.left) : rect.right;
     const SPDPoint line[2] = {{rect.left, y}, {endX, y}};
-    view->drawDPolyline(dc, style, line, 2, 0, 0);
+    base::ignoreResult(view->drawDPolyline(dc, style, line, 2, 0, 0),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -232,20 +242,26 @@ HRESULT CPGraphicDrawingAreaObject::drawGeometry(SPDrawContext* context) {
     if (rings.ringCount < 1) return S_OK;
     CPGP* view = context->view;
     if (p.has(1) && p.priority(1) == p.priority(0)) {
-        view->drawPolyPolygon(context->dc, p.glId(1), p.glId(0), rings.points, rings.counts, rings.totalPoints,
-                              rings.ringCount);
+        base::ignoreResult(view->drawPolyPolygon(context->dc, p.glId(1), p.glId(0), rings.points, rings.counts,
+                                                 rings.totalPoints, rings.ringCount),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     } else if (p.has(1)) {
         if (p.inPass(1, context->level)) {
-            view->drawPolyPolyline(context->dc, p.glId(1), rings.points, rings.counts, rings.ringCount,
-                                   rings.totalPoints, 0, 0);
+            base::ignoreResult(
+                view->drawPolyPolyline(context->dc, p.glId(1), rings.points, rings.counts, rings.ringCount,
+                                       rings.totalPoints, 0, 0),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         }
         if (p.inPass(0, context->level)) {
-            view->drawPolyPolygon(context->dc, 0, p.glId(0), rings.points, rings.counts, rings.totalPoints,
-                                  rings.ringCount);
+            base::ignoreResult(
+                view->drawPolyPolygon(context->dc, 0, p.glId(0), rings.points, rings.counts, rings.totalPoints,
+                                      rings.ringCount),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         }
     } else {
-        view->drawPolyPolygon(context->dc, 0, p.glId(0), rings.points, rings.counts, rings.totalPoints,
-                              rings.ringCount);
+        base::ignoreResult(view->drawPolyPolygon(context->dc, 0, p.glId(0), rings.points, rings.counts,
+                                                 rings.totalPoints, rings.ringCount),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     return S_OK;
 }
@@ -263,7 +279,8 @@ HRESULT CPGraphicDrawingAreaObject::drawSample(CPGP* view, styling::CPDC* dc, co
     }
     const SPDPoint ring[5] = {
         {rect.left, bottom}, {rect.left, rect.top}, {right, rect.top}, {right, bottom}, {rect.left, bottom}};
-    view->drawDPolygon(dc, 0, pattern, ring, 5);
+    base::ignoreResult(view->drawDPolygon(dc, 0, pattern, ring, 5),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -287,9 +304,14 @@ HRESULT CPGraphicDrawingCircleObject::drawGeometry(SPDrawContext* context) {
     const geometry::CPCircleGeometry* shape = circle->getCircle();
     if (!shape) return S_OK;
     int x = 0, y = 0, radius = 0;
-    shape->getCentre(&x, &y);
-    shape->getRadius(&radius);
-    context->view->drawCircle(context->dc, p.glId(0), p.glId(1), SPDPoint(x, y), radius);
+    base::ignoreResult(
+        shape->getCentre(&x, &y),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        shape->getRadius(&radius),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(context->view->drawCircle(context->dc, p.glId(0), p.glId(1), SPDPoint(x, y), radius),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -301,7 +323,8 @@ HRESULT CPGraphicDrawingCircleObject::drawSample(CPGP* view, styling::CPDC* dc, 
     const double w = std::fabs(rect.right - rect.left);
     const double h = std::fabs(rect.top - rect.bottom);
     const SPDPoint centre((rect.left + rect.right) / 2, (rect.bottom + rect.top) / 2);
-    view->drawCircle(dc, style, 0, centre, std::min(w, h) / 2);
+    base::ignoreResult(view->drawCircle(dc, style, 0, centre, std::min(w, h) / 2),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -321,7 +344,8 @@ HRESULT CPGraphicDrawingNameObject::drawSelection(std::uint32_t, void*, CPGP* vi
     if (!view || !m_object) return S_OK;
     char16_t text[kDescriptionLength] = {};
     if (base::succeeded(m_object->getDescription(text, kDescriptionLength))) {
-        view->drawTextMarker(dc, getCharSet(), anchor, true, calloutRect, kLiteralText, text);
+        base::ignoreResult(view->drawTextMarker(dc, getCharSet(), anchor, true, calloutRect, kLiteralText, text),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     return S_OK;
 }
@@ -363,7 +387,8 @@ HRESULT CPGraphicDrawingNameObject::nameInArea(SPDrawContext* context, features:
     const CPPOINT centre{base::truncToInt(box.left + (box.right - box.left) / 2),
                          base::truncToInt(box.bottom + (box.top - box.bottom) / 2)};
     double width = 0, height = 0;
-    context->view->measureText(context->dc, font, text, &width, &height);
+    base::ignoreResult(context->view->measureText(context->dc, font, text, &width, &height),
+                       "no answer to a failure is decided here yet; kept as it was");
 
     geometry::CPGeometryCollection common;
     auto pieces = segmentPieces(polygon, CPPOINT{base::truncToInt(box.right), centre.y},
@@ -402,7 +427,8 @@ HRESULT CPGraphicDrawingNameObject::drawLabels(SPDrawContext* context) {
     char16_t text[kNameLength] = {};
     if (base::failed(name->getName(text, kNameLength))) return S_OK;
     features::CPObjectList parts;
-    name->getNamedObjects(parts);
+    base::ignoreResult(name->getNamedObjects(parts),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < parts.getSize(); ++i) {
         data::CPObject* part = parts[i].get();
         if (!part) continue;
@@ -413,7 +439,8 @@ HRESULT CPGraphicDrawingNameObject::drawLabels(SPDrawContext* context) {
             if (nameOnLine(context, line, text, font)) return S_OK;
         } else if (auto* area = dynamic_cast<features::CPDrawingArea*>(part)) {
             bool placed = false;
-            nameInArea(context, area, text, font, placed);
+            base::ignoreResult(nameInArea(context, area, text, font, placed),
+                               "no answer to a failure is decided here yet; kept as it was");
             if (placed) return S_OK;
         }
     }
@@ -455,7 +482,8 @@ HRESULT CPGraphicDrawingNameObject::placeNameInside(SPDrawContext* context, cons
     }
     if (!found) return base::E_FAIL;
     const CPPOINT line[2] = {{a.x - w, point.y}, {b.x + w, point.y}};
-    nameAlong(*context, fontId, getCharSet(), line, 2, text);
+    base::ignoreResult(nameAlong(*context, fontId, getCharSet(), line, 2, text),
+                       "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 
@@ -464,7 +492,8 @@ HRESULT CPGraphicDrawingNameObject::placeNameBySkeleton(SPDrawContext* context, 
     auto* name = dynamic_cast<features::CPDrawingName*>(m_object.get());
     if (!context || !context->view || !name) return S_OK;
     char16_t text[kNameLength] = {};
-    name->getName(text, kNameLength);
+    base::ignoreResult(name->getName(text, kNameLength),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     // Names that begin with 9 are numbers, which are not spread across areas.
     if (text[0] == 0 || text[0] == u'9') return S_OK;
     CPPresentationSet p;
@@ -474,7 +503,8 @@ HRESULT CPGraphicDrawingNameObject::placeNameBySkeleton(SPDrawContext* context, 
     const double cx = box.left + (box.right - box.left) / 2;
     const double cy = box.bottom + (box.top - box.bottom) / 2;
     double width = 0, height = 0;
-    context->view->measureText(context->dc, font, text, &width, &height);
+    base::ignoreResult(context->view->measureText(context->dc, font, text, &width, &height),
+                       "no answer to a failure is decided here yet; kept as it was");
     const double d = 4 * width;
     const bool wide = box.right - box.left > box.top - box.bottom;
     std::vector<CPPOINT> skeleton;
@@ -500,10 +530,13 @@ HRESULT CPGraphicDrawingNameObject::placeNameBySkeleton(SPDrawContext* context, 
     }
     std::vector<CPPOINT> thin(skeleton.size() + 1);
     int kept = 0;
-    geometry::simplifyPolyline(skeleton.data(), static_cast<int>(skeleton.size()), thin.data(), &kept, height / 2);
+    base::ignoreResult(
+        geometry::simplifyPolyline(skeleton.data(), static_cast<int>(skeleton.size()), thin.data(), &kept, height / 2),
+        "this step always answers success");
     if (kept <= 1) return S_OK;
     CPPOINT m;
-    geometry::polylineMidPoint(thin.data(), kept, &m);
+    base::ignoreResult(geometry::polylineMidPoint(thin.data(), kept, &m),
+                       "no answer to a failure is decided here yet; kept as it was");
     if (base::succeeded(placeNameInside(context, text, d, m, font, polygon))) return S_OK;
     CPPOINT chord[2];
     centredChord(thin[0], thin[kept - 1], m, chord);

@@ -144,7 +144,8 @@ CPGenericGraphicDatabase::~CPGenericGraphicDatabase() {
         objectClasses().shrink_to_fit();
     }
     // The data-set manager may be gone already (the kernel stops it first).
-    if (data::CPObjectCache* cache = data::existingObjectCache(); cache && m_bProfileAttached) cache->unsubscribe(this);
+    if (data::CPObjectCache* cache = data::existingObjectCache(); cache && m_bProfileAttached)
+        base::ignoreResult(cache->unsubscribe(this), "teardown: nothing is left to undo when letting go fails");
     destroyWorkAreas();
 }
 
@@ -208,23 +209,31 @@ void CPGenericGraphicDatabase::attachDefaultProfile() {
     if (m_bProfileAttached) return;
     styling::CPProfileManager* manager = styling::getProfileManager();
     CPSmartPtr<styling::CPProfile> profile;
-    if (manager) manager->getProfile(kClassGenericGraphicDatabase, profile);
+    if (manager)
+        base::ignoreResult(manager->getProfile(kClassGenericGraphicDatabase, profile),
+                           "no answer to a failure is decided here yet; kept as it was");
     if (profile) sharedProfile() = profile;
     if (sharedProfile()) sharedProfile()->subscribe(this);
     m_presentationCache.setProfile(sharedProfile());
-    if (m_pObjectCache) m_pObjectCache->subscribe(this);
+    if (m_pObjectCache)
+        base::ignoreResult(m_pObjectCache->subscribe(this),
+                           "no answer to a failure is decided here yet; kept as it was");
     m_bProfileAttached = true;
 }
 
 void CPGenericGraphicDatabase::attachProfile(std::uint16_t profileId) {
     styling::CPProfileManager* manager = styling::getProfileManager();
     CPSmartPtr<styling::CPProfile> profile;
-    if (manager) manager->getProfile(profileId, profile);
+    if (manager)
+        base::ignoreResult(manager->getProfile(profileId, profile),
+                           "no answer to a failure is decided here yet; kept as it was");
     if (m_bProfileAttached && sharedProfile()) sharedProfile()->unsubscribe(this);
     sharedProfile() = profile;
     if (profile) profile->subscribe(this);
     m_presentationCache.setProfile(profile);
-    if (m_pObjectCache && !m_bProfileAttached) m_pObjectCache->subscribe(this);
+    if (m_pObjectCache && !m_bProfileAttached)
+        base::ignoreResult(m_pObjectCache->subscribe(this),
+                           "no answer to a failure is decided here yet; kept as it was");
     m_bProfileAttached = true;
 }
 
@@ -237,7 +246,7 @@ void CPGenericGraphicDatabase::profileChanged() {
     m_nGeometryScale = 0;
     m_presentationCache.invalidate();
     setModified(true);
-    refreshWindows();
+    base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
 }
 
 // ---- the document
@@ -293,7 +302,8 @@ int CPGenericGraphicDatabase::beginUpdate() {
 }
 
 int CPGenericGraphicDatabase::endUpdate() {
-    if (m_nUpdateDepth > 0 && --m_nUpdateDepth == 0) refreshWindows();
+    if (m_nUpdateDepth > 0 && --m_nUpdateDepth == 0)
+        base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
     return 0;
 }
 
@@ -308,7 +318,7 @@ int CPGenericGraphicDatabase::objectModified(const CPSmartPtr<data::CPObject>& o
     if (!old) return objectChanged(object, region);
     bool cleared = false;
     clearSelectionOf(object, &cleared);
-    old->removeObject(object);
+    base::ignoreResult(old->removeObject(object), "no answer to a failure is decided here yet; kept as it was");
     flagModified(old);
     CPGraphicObjectCollection* current = collectionOf(code, region.get());
     if (!current) {
@@ -319,7 +329,7 @@ int CPGenericGraphicDatabase::objectModified(const CPSmartPtr<data::CPObject>& o
     CPGraphicObject* graphic = current->addObject(object, this);
     if (cleared) m_selection.object = graphic;
     flagModified(current);
-    refreshWindows();
+    base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
     return 0;
 }
 
@@ -328,8 +338,8 @@ int CPGenericGraphicDatabase::objectChanged(const CPSmartPtr<data::CPObject>& ob
     if (!object || !region) return 0;
     if (CPGraphicObjectCollection* c = collectionOf(object->getFeatureCode(), region.get())) {
         flagModified(c);
-        c->resetObjectExtent(object);
-        refreshWindows();
+        base::ignoreResult(c->resetObjectExtent(object), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
     }
     return 0;
 }
@@ -341,7 +351,7 @@ int CPGenericGraphicDatabase::objectAdded(const CPSmartPtr<data::CPObject>& obje
     if (CPGraphicObjectCollection* c = collectionOf(code, region.get())) {
         c->addObject(object, this);
         flagModified(c);
-        refreshWindows();
+        base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
         return 0;
     }
     ensureSample(code);
@@ -353,7 +363,7 @@ int CPGenericGraphicDatabase::objectAdded(const CPSmartPtr<data::CPObject>& obje
     const std::uint16_t state = getRegionState(key);
     if ((state >> 8) < 255) setRegionState(key, static_cast<std::uint16_t>((((state >> 8) + 1) << 8) | 1));
     flagModified(c);
-    refreshWindows();
+    base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
     return 0;
 }
 
@@ -363,7 +373,7 @@ int CPGenericGraphicDatabase::objectRemoved(const CPSmartPtr<data::CPObject>& ob
     CPGraphicObjectCollection* c = collectionOf(object->getFeatureCode(), region.get());
     if (!c) return 0;
     clearSelectionOf(object, nullptr);
-    c->removeObject(object);
+    base::ignoreResult(c->removeObject(object), "no answer to a failure is decided here yet; kept as it was");
     if (!isOverlayCode(c)) {
         setModified(true);
         if (c->getGraphicObjects().empty()) {
@@ -381,7 +391,7 @@ int CPGenericGraphicDatabase::objectRemoved(const CPSmartPtr<data::CPObject>& ob
             }
         }
     }
-    refreshWindows();
+    base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
     return 0;
 }
 
@@ -416,7 +426,7 @@ int CPGenericGraphicDatabase::collectionRemoved(const CPSmartPtr<data::CPObjectC
     }
     deleteCollectionsOf(region.get(), true);
     destroyWorkAreas();
-    refreshWindows();
+    base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
     setRegionState(key, 0);
     return 0;
 }
@@ -443,9 +453,11 @@ int CPGenericGraphicDatabase::cacheRemoved(data::CPCache* cache) {
     if (!cache) return 0;
     const std::int32_t source = cache->getFileIndex() & 0xFF;
     if (m_selection.object && static_cast<std::int32_t>(m_selection.object->getObjectId() & 0xFFu) == source)
-        selectGraphic(nullptr, nullptr);
+        base::ignoreResult(selectGraphic(nullptr, nullptr),
+                           "no answer to a failure is decided here yet; kept as it was");
     data::CPCollectionArray regions;
-    cache->getRegions(regions);
+    base::ignoreResult(cache->getRegions(regions),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < regions.getSize(); ++i) {
         if (!regions[i]) continue;
         deleteCollectionsOf(regions[i].get(), true);
@@ -471,14 +483,16 @@ HRESULT CPGenericGraphicDatabase::selectGraphic(CPGraphicObject* graphic, const 
     if (m_bSelectionHit && graphic && graphic == m_selection.object) return S_OK;
     unregisterEscape();
     m_selection.anchor = SPDPoint();
-    if (graphic && rect) graphic->getAnchorPoint(*rect, &m_selection.anchor);
+    if (graphic && rect)
+        base::ignoreResult(graphic->getAnchorPoint(*rect, &m_selection.anchor),
+                           "no answer to a failure is decided here yet; kept as it was");
     m_selection.object = graphic;
     if (graphic) {
         const std::uint32_t id = graphic->getObjectId();
         if ((id & 0xFFu) < 240 && graphic->peekObject())
             data::registerCachedRegion(static_cast<int>(id & 0xFFu), static_cast<int>(id >> 17));
     }
-    refreshWindows();
+    base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
     registerEscape();
     return S_OK;
 }
@@ -502,7 +516,8 @@ HRESULT CPGenericGraphicDatabase::selectObjectAt(const CPSmartPtr<data::CPObject
         }
         m_pSelectedObjectGraphic.reset(graphic);
         CPSmartPtr<data::CPObject> related;
-        graphic->getRelatedObject(&related);
+        base::ignoreResult(graphic->getRelatedObject(&related),
+                           "a miss leaves the output empty, which the lines below test");
         if (related && related.get() != target.get()) {
             target = related;
             continue;
@@ -512,10 +527,11 @@ HRESULT CPGenericGraphicDatabase::selectObjectAt(const CPSmartPtr<data::CPObject
             const SPDRect* e = graphic->getExtent();
             if (e) m_selection.anchor = SPDPoint((e->left + e->right) / 2, (e->bottom + e->top) / 2);
         } else if (rect) {
-            graphic->getAnchorPoint(*rect, &m_selection.anchor);
+            base::ignoreResult(graphic->getAnchorPoint(*rect, &m_selection.anchor),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
         m_selection.object = graphic;
-        refreshWindows();
+        base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
         return S_OK;
     }
     return E_FAIL;
@@ -524,7 +540,7 @@ HRESULT CPGenericGraphicDatabase::selectObjectAt(const CPSmartPtr<data::CPObject
 bool CPGenericGraphicDatabase::escapeAction() {
     unregisterEscape();
     m_selection.object = nullptr;
-    refreshWindows();
+    base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
     return true;
 }
 
@@ -580,7 +596,8 @@ bool CPGenericGraphicDatabase::passesSizeRule(CPGraphicObject* graphic) {
     const SPDRect* e = graphic->getExtent();
     if (!e) return true;
     platform::Point corners[2];
-    window->getView()->mapRectToScreen(*e, corners);
+    base::ignoreResult(window->getView()->mapRectToScreen(*e, corners),
+                       "a transform by the current view, which cannot fail");
     return std::abs(corners[1].x - corners[0].x) > 1 || std::abs(corners[1].y - corners[0].y) > 1;
 }
 
@@ -629,7 +646,11 @@ HRESULT CPGenericGraphicDatabase::selectObjectsInRect(const SPDRect& rect, std::
                 : 0;
     area->regions.setSize(0);
     int count = 0;
-    if (m_pObjectCache) m_pObjectCache->getObjectsInView(rect, scale, area->regions, area->codeVisible.get(), &count);
+    if (m_pObjectCache)
+        base::ignoreResult(
+            m_pObjectCache->getObjectsInView(rect, scale, area->regions, area->codeVisible.get(), &count),
+            "the objects of the regions that could be read are offered; a region that failed is asked for again at the "
+            "next tap");
     std::vector<CPGraphicObjectCollection*> overlays, others, temporary;
     for (std::uint32_t i = 0; i < area->regions.getSize(); ++i) {
         const CPSmartPtr<data::CPObjectCollection>& region = area->regions[i];
@@ -694,7 +715,10 @@ HRESULT CPGenericGraphicDatabase::findObjectsInRect(const SPDRect& rect, std::ve
                 ? 1
                 : 0;
     data::CPCollectionArray regions;
-    if (m_pObjectCache) m_pObjectCache->getObjectsInRect(rect, regions);
+    if (m_pObjectCache)
+        base::ignoreResult(
+            m_pObjectCache->getObjectsInRect(rect, regions),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
     std::vector<CPGraphicObjectCollection*> temporary;
     for (std::uint32_t i = 0; i < regions.getSize(); ++i) {
         const CPSmartPtr<data::CPObjectCollection>& region = regions[i];
@@ -736,7 +760,10 @@ HRESULT CPGenericGraphicDatabase::findObjectsInRect(const SPDRect& rect, std::ve
 
 HRESULT CPGenericGraphicDatabase::buildRegions(const SPDRect& rect) {
     data::CPCollectionArray regions;
-    if (m_pObjectCache) m_pObjectCache->getObjectsInRect(rect, regions);
+    if (m_pObjectCache)
+        base::ignoreResult(
+            m_pObjectCache->getObjectsInRect(rect, regions),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < regions.getSize(); ++i) {
         const CPSmartPtr<data::CPObjectCollection>& region = regions[i];
         if (!region) continue;
@@ -777,7 +804,8 @@ HRESULT CPGenericGraphicDatabase::getTooltipText(CPGP* view, styling::CPDC* dc, 
             data::CPObject* object = g->peekObject();
             if (!object) continue;
             char16_t name[kNameCapacity] = {};
-            object->getDisplayName(name, kNameCapacity);
+            base::ignoreResult(object->getDisplayName(name, kNameCapacity),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
             if (!name[0]) continue;
             if (!answers(object, kClassAdminUnitAlike)) {
                 out = name;
@@ -865,9 +893,11 @@ bool CPGenericGraphicDatabase::stepDraw(int layer, std::intptr_t handle) {
     job->levelChanged = false;
     job->context->dc = job->memory.getOutputDC() ? &job->memory : job->target;
     if (layer == 1)
-        c->drawLabels(job->context.get());
+        base::ignoreResult(c->drawLabels(job->context.get()),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     else
-        c->drawGeometry(job->context.get());
+        base::ignoreResult(c->drawGeometry(job->context.get()),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     job->context->dc = job->target;
     ++job->drawn;
     styling::CPDC* target = job->target;

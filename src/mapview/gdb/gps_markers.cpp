@@ -143,16 +143,19 @@ HRESULT CPGraphicGPSDataObject::drawGeometry(SPDrawContext* context) {
     if (std::fabs(rotation) > 1e-10) angle += std::trunc(1800.0 * rotation / kPiSingle);
     SPDPoint position;
     fix->getTrackedPosition(&position, false);
-    view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position, asAngle(angle), false, false,
-                     nullptr, nullptr);
+    base::ignoreResult(view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position, asAngle(angle),
+                                        false, false, nullptr, nullptr),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (!fix->getShowTexts()) return S_OK;
     const std::u16string text = labelText(*fix);
     if (text.empty())
-        view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position, asAngle(angle), false, false,
-                         nullptr, nullptr);
+        base::ignoreResult(view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position,
+                                            asAngle(angle), false, false, nullptr, nullptr),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     else
-        view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position, asAngle(angle), false, false,
-                         nullptr, kLiteral, text.c_str());
+        base::ignoreResult(view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position,
+                                            asAngle(angle), false, false, nullptr, kLiteral, text.c_str()),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -166,8 +169,9 @@ HRESULT CPGraphicGPSOutlineDataObject::drawGeometry(SPDrawContext* context) {
     if (!prepareSymbol(styling::getGL(), state)) return E_FAIL;
     SPDPoint position;
     fix->getTrackedPosition(&position, true);
-    context->view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position,
-                              asAngle(fix->getHeading(true)), false, false, nullptr, nullptr);
+    base::ignoreResult(context->view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position,
+                                                 asAngle(fix->getHeading(true)), false, false, nullptr, nullptr),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -181,15 +185,18 @@ HRESULT CPGraphicGPSCarDataObject::drawGeometry(SPDrawContext* context) {
     SPDPoint position;
     car->getCarPosition(&position);
     char16_t label[routing::kCarTextSize] = {};
-    car->getLabel(label, routing::kCarTextSize);
+    base::ignoreResult(car->getLabel(label, routing::kCarTextSize),
+                       "no answer to a failure is decided here yet; kept as it was");
     char16_t second[routing::kCarTextSize] = {};
     car->getSecondText(second, routing::kCarTextSize);  // kept for the host; not shown
     CPGP* view = context->view;
-    view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position, asAngle(car->getRotation()), false,
-                     false, nullptr, kLiteral, label);
+    base::ignoreResult(view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position,
+                                        asAngle(car->getRotation()), false, false, nullptr, kLiteral, label),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (label[0])
-        view->drawText(context->dc, kCarFont, getCharSet(), position, 0, styling::CPGLColor::getTransparent(), false,
-                       false, nullptr, kLiteral, label);
+        base::ignoreResult(view->drawText(context->dc, kCarFont, getCharSet(), position, 0,
+                                          styling::CPGLColor::getTransparent(), false, false, nullptr, kLiteral, label),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -213,12 +220,17 @@ namespace mapview {
 
 HRESULT registerGPSMarkerClasses(CPGraphicDatabaseManager* manager) {
     if (!manager) return E_FAIL;
-    manager->registerObjectClass(
-        {&CPGraphicGPSDataObject::CPGraphicGPSDataObjectClass::instance(), kClassGenericGraphicDatabase});
-    manager->registerObjectClass(
-        {&CPGraphicGPSCarDataObject::CPGraphicGPSCarDataObjectClass::instance(), kClassGenericGraphicDatabase});
-    manager->registerObjectClass(
-        {&CPGraphicGPSOutlineDataObject::CPGraphicGPSOutlineDataObjectClass::instance(), kClassOutlineGraphicDatabase});
+    base::ignoreResult(manager->registerObjectClass({&CPGraphicGPSDataObject::CPGraphicGPSDataObjectClass::instance(),
+                                                     kClassGenericGraphicDatabase}),
+                       "fails only for a missing class");
+    base::ignoreResult(
+        manager->registerObjectClass(
+            {&CPGraphicGPSCarDataObject::CPGraphicGPSCarDataObjectClass::instance(), kClassGenericGraphicDatabase}),
+        "fails only for a missing class");
+    base::ignoreResult(
+        manager->registerObjectClass({&CPGraphicGPSOutlineDataObject::CPGraphicGPSOutlineDataObjectClass::instance(),
+                                      kClassOutlineGraphicDatabase}),
+        "fails only for a missing class");
     return S_OK;
 }
 

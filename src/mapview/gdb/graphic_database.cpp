@@ -44,7 +44,9 @@ SPPoolStructure::~SPPoolStructure() = default;
 
 CPGraphicDatabase::CPGraphicDatabase() : m_sampleTable(kFeatureCodeCount, nullptr) {
     m_pObjectCache = data::existingObjectCache();
-    if (!m_pObjectCache) data::getObjectCache(&m_pObjectCache);
+    if (!m_pObjectCache)
+        base::ignoreResult(data::getObjectCache(&m_pObjectCache),
+                           "the cache manager is made on first use and always answered");
     m_regionStates[0].reset(new std::uint16_t[kRegionsPerSource]());
     if (m_pObjectCache)
         for (data::CPCache* cache : m_pObjectCache->getCaches())
@@ -106,7 +108,9 @@ void CPGraphicDatabase::buildSampleTable() {
             styling::CPObjectTypeMetadata* type = nullptr;
             if (base::failed(metadata->getNextObjectType(pos, &type)) || !type) continue;
             styling::UINT count = 0;
-            type->getFeatureCodeCount(&count);
+            base::ignoreResult(
+                type->getFeatureCodeCount(&count),
+                "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
             for (styling::UINT i = 0; i < count; ++i) {
                 styling::CPFeatureCodeMetadata* code = nullptr;
                 if (base::failed(type->getFeatureCode(i, &code)) || !code) continue;
@@ -246,7 +250,7 @@ std::size_t CPGraphicDatabase::getPoolSize(bool labelPool) const {
 std::int32_t CPGraphicDatabase::pixelExtentOf(CPGP* view, const SPDRect& rect) {
     if (!view) return 10;
     platform::Point corners[2];
-    view->mapRectToScreen(rect, corners);
+    base::ignoreResult(view->mapRectToScreen(rect, corners), "a transform by the current view, which cannot fail");
     const std::int32_t w = std::abs(corners[1].x - corners[0].x);
     const std::int32_t h = std::abs(corners[1].y - corners[0].y);
     return std::max(w, h) + 10;
@@ -290,7 +294,10 @@ HRESULT CPGraphicDatabase::gather(PassKind kind, bool labelLayer, styling::CPPre
     area->regions.setSize(0);
     if (m_pObjectCache) {
         int count = 0;
-        m_pObjectCache->getObjectsInView(out.rect, scale, area->regions, area->codeVisible.get(), &count);
+        base::ignoreResult(
+            m_pObjectCache->getObjectsInView(out.rect, scale, area->regions, area->codeVisible.get(), &count),
+            "the regions that could be read are drawn; one that failed is not marked, and is asked for again at the "
+            "next frame");
     }
     gatherRegions(kind, cache, scale, area);
     buildQueues(labels, cache, scale, area);
@@ -352,9 +359,11 @@ void CPGraphicDatabase::buildQueues(bool labels, styling::CPPresentationCache* c
             }
             std::int32_t count = 0;
             if (labels)
-                c->getLabelPriorities(this, scale, levels.get(), &count, cache);
+                base::ignoreResult(c->getLabelPriorities(this, scale, levels.get(), &count, cache),
+                                   "no answer to a failure is decided here yet; kept as it was");
             else
-                c->getPriorities(this, scale, levels.get(), &count, cache);
+                base::ignoreResult(c->getPriorities(this, scale, levels.get(), &count, cache),
+                                   "no answer to a failure is decided here yet; kept as it was");
             for (std::int32_t i = 0; i < count; ++i) {
                 const std::int32_t level = (*levels)[i];
                 if (level > area->codeLastLevels[code] && level < kPriorityLevels)
@@ -387,9 +396,13 @@ void CPGraphicDatabase::drawQueues(bool labels, SPDrawContext& context, SPPoolSt
             CPGraphicObjectCollection* c = m_mapCollections.getAt(at);
             context.level = level;
             if (labels)
-                c->drawLabels(&context);
+                base::ignoreResult(
+                    c->drawLabels(&context),
+                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             else
-                c->drawGeometry(&context);
+                base::ignoreResult(
+                    c->drawGeometry(&context),
+                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             if (area->codeLastLevels[c->getFeatureCode()] == level) collectionLeftView(1, c, at);
         }
     }
@@ -436,7 +449,9 @@ HRESULT CPGraphicDatabase::drawLabelPass(styling::CPPresentationCache* cache, CP
 
 HRESULT CPGraphicDatabase::drawObjects(CPGP* view, styling::CPDC* dc, const SPDRect& rect, std::int32_t scale,
                                        std::int32_t spare) {
-    drawGeometryPass(&m_presentationCache, view, dc, rect, static_cast<std::uint32_t>(scale), spare, nullptr);
+    base::ignoreResult(
+        drawGeometryPass(&m_presentationCache, view, dc, rect, static_cast<std::uint32_t>(scale), spare, nullptr),
+        "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 
@@ -448,8 +463,9 @@ HRESULT CPGraphicDatabase::drawLabels(CPGP* view, styling::CPDC* dc, const SPDRe
 HRESULT CPGraphicDatabase::drawOverlay(CPGP* view, styling::CPDC* dc, const SPDRect& rect, std::int32_t scale) {
     const std::uint32_t s = static_cast<std::uint32_t>(scale);
     if (m_selection.object)
-        m_selection.object->drawSelection(s, nullptr, view, dc, &m_presentationCache, rect, m_selection.anchor,
-                                          &m_selectionRect);
+        base::ignoreResult(m_selection.object->drawSelection(s, nullptr, view, dc, &m_presentationCache, rect,
+                                                             m_selection.anchor, &m_selectionRect),
+                           "no answer to a failure is decided here yet; kept as it was");
     CPPointScratch points[kScratchBufferCount];
     CPIntScratch ints[kScratchBufferCount];
     CPDrawnObjectMap drawn(10);
@@ -457,7 +473,9 @@ HRESULT CPGraphicDatabase::drawOverlay(CPGP* view, styling::CPDC* dc, const SPDR
     SPDrawContext context;
     context.init(view, dc, rect, s, 0, &m_presentationCache, this, pixelExtentOf(view, rect), kScratchBufferCount,
                  points, kScratchBufferCount, ints, &drawn);
-    for (CPGraphicObjectCollection* c : m_overlayCollections) c->drawGeometry(&context);
+    for (CPGraphicObjectCollection* c : m_overlayCollections)
+        base::ignoreResult(c->drawGeometry(&context),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -475,7 +493,10 @@ HRESULT CPGraphicDatabase::prepareObjects(styling::CPPresentationCache* cache, c
     area->regions.setSize(0);
     if (m_pObjectCache) {
         int count = 0;
-        m_pObjectCache->getObjectsInView(wide, scale, area->regions, area->codeVisible.get(), &count);
+        base::ignoreResult(
+            m_pObjectCache->getObjectsInView(wide, scale, area->regions, area->codeVisible.get(), &count),
+            "the regions that could be read are drawn; one that failed is not marked, and is asked for again at the "
+            "next frame");
     }
     for (std::uint32_t i = 0; i < area->regions.getSize(); ++i) {
         const CPSmartPtr<data::CPObjectCollection>& region = area->regions[i];
@@ -493,7 +514,8 @@ HRESULT CPGraphicDatabase::prepareObjects(styling::CPPresentationCache* cache, c
         std::int32_t count = 0;
         auto& levels = area->codePriorities[c->getFeatureCode()];
         if (!levels) levels = std::make_unique<base::CPArray<std::int32_t>>();
-        c->getPriorities(this, scale, levels.get(), &count, cache);
+        base::ignoreResult(c->getPriorities(this, scale, levels.get(), &count, cache),
+                           "no answer to a failure is decided here yet; kept as it was");
         area->codePriorityCounts[c->getFeatureCode()] = count;
     }
     return S_OK;

@@ -30,9 +30,11 @@ void setGenericObjectClasses(std::vector<const CPGraphicObjectClass*> classes) {
 const std::vector<const CPGraphicObjectClass*>& genericObjectClasses() { return genericClasses(); }
 
 CPGraphicDatabaseManager::CPGraphicDatabaseManager() {
-    registerDatabaseClass(&CPGenericGraphicDatabase::CPGenericGraphicDatabaseClass::instance(),
-                          kClassGenericGraphicDatabase);
-    for (const CPGraphicObjectClass* c : genericClasses()) registerObjectClass({c, kClassGenericGraphicDatabase});
+    base::ignoreResult(registerDatabaseClass(&CPGenericGraphicDatabase::CPGenericGraphicDatabaseClass::instance(),
+                                             kClassGenericGraphicDatabase),
+                       "no answer to a failure is decided here yet; kept as it was");
+    for (const CPGraphicObjectClass* c : genericClasses())
+        base::ignoreResult(registerObjectClass({c, kClassGenericGraphicDatabase}), "fails only for a missing class");
 }
 
 CPGraphicDatabaseManager::~CPGraphicDatabaseManager() {
@@ -72,7 +74,7 @@ HRESULT CPGraphicDatabaseManager::createDatabase(std::uint16_t classId, CPGraphi
     m_databases.push_back(database);
     for (const SPGDBObjectClass& pair : m_objectClasses)
         if (static_cast<std::uint16_t>(pair.databaseClassId) == classId)
-            database->registerObjectClass(pair.objectClass);
+            base::ignoreResult(database->registerObjectClass(pair.objectClass), "fails only for a missing class");
     *out = database;
     return S_OK;
 }
@@ -96,7 +98,8 @@ HRESULT getGraphicDatabaseManager(CPGraphicDatabaseManager** out) {
 
 CPGraphicDatabaseManager* graphicDatabaseManager() {
     CPGraphicDatabaseManager* manager = nullptr;
-    getGraphicDatabaseManager(&manager);
+    base::ignoreResult(getGraphicDatabaseManager(&manager),
+                       "a miss leaves the output empty, which the lines below test");
     return manager;
 }
 

@@ -78,10 +78,12 @@ bool CPGraphicObject::lookUpPresentation(std::uint16_t featureCode, std::uint16_
     if (base::succeeded(found->getMaxScale(&maxScale)) && maxScale != 0 && static_cast<std::uint32_t>(maxScale) < scale)
         return false;
     if (scale == 0) {
-        found->getDefaultPresentation(out);
+        base::ignoreResult(found->getDefaultPresentation(out),
+                           "no answer to a failure is decided here yet; kept as it was");
     } else {
         const styling::UINT s = scale;
-        found->getPresentationAtScale(&s, out, 0);
+        base::ignoreResult(found->getPresentationAtScale(&s, out, 0),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     return static_cast<bool>(out);
 }
@@ -151,7 +153,9 @@ CPSmartPtr<data::CPObject> CPGraphicObject::getObject() {
         m_object->getId(&id);
         CPSmartPtr<data::CPObject> fresh;
         data::CPObjectCache* cache = data::existingObjectCache();
-        if (cache) cache->getObject(&id, &fresh);
+        if (cache)
+            base::ignoreResult(cache->getObject(&id, &fresh),
+                               "no answer to a failure is decided here yet; kept as it was");
         m_object = fresh;
     }
     return m_object;
@@ -185,7 +189,8 @@ features::CPDrawingName* drawingNameOf(data::CPObject* object) {
 /// The geometries of the named parts of a drawing name, in order.
 std::vector<geometry::CPGeometry*> partGeometries(features::CPDrawingName* name, features::CPObjectList& parts) {
     std::vector<geometry::CPGeometry*> out;
-    name->getNamedObjects(parts);
+    base::ignoreResult(name->getNamedObjects(parts),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < parts.getSize(); ++i) {
         data::CPSpatialObject* spatial = spatialOf(parts[i].get());
         geometry::CPGeometry* g = spatial ? spatial->getGeometry() : nullptr;
@@ -238,8 +243,12 @@ HRESULT CPGraphicSpatialObject::getAnchorPoint(const SPDRect& rect, SPDPoint* ou
             best = onObject;
     }
     int x = 0, y = 0;
-    best.getX(&x);
-    best.getY(&y);
+    base::ignoreResult(
+        best.getX(&x),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        best.getY(&y),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     *out = SPDPoint(x, y);
     return S_OK;
 }

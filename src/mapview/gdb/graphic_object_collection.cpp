@@ -162,7 +162,9 @@ HRESULT CPGraphicObjectCollection::drawGeometry(SPDrawContext* context) {
             if (once && context->drawn)
                 (*context->drawn)[id] = (!whollyInside && r != 0) ? kDrawnFinished : static_cast<void*>(this);
         } else if (drawnBy == this) {
-            g->drawGeometry(context);
+            base::ignoreResult(
+                g->drawGeometry(context),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         }
     }
     return S_OK;
@@ -182,10 +184,14 @@ HRESULT CPGraphicObjectCollection::drawLabels(SPDrawContext* context) {
         void* drawnBy = nullptr;
         const bool found = context->drawn && context->drawn->lookup(id, drawnBy);
         if (!found) {
-            g->drawLabels(context);
+            base::ignoreResult(
+                g->drawLabels(context),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             if (context->drawn) (*context->drawn)[id] = this;
         } else if (drawnBy == this) {
-            g->drawLabels(context);
+            base::ignoreResult(
+                g->drawLabels(context),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         }
     }
     return S_OK;

@@ -61,7 +61,8 @@ bool growWindow(const CPPOINT* points, int count, int longest, float textWidth, 
 void fitLabelBaseline(const CPPOINT* points, int count, float textWidth, SPLabelBaseline& baseline) {
     if (!points || count < 2) return;
     CPPOINT middle;
-    geometry::polylineMidPoint(points, count, &middle);
+    base::ignoreResult(geometry::polylineMidPoint(points, count, &middle),
+                       "no answer to a failure is decided here yet; kept as it was");
     const float mx = static_cast<float>(middle.x);
     const float my = static_cast<float>(middle.y);
 

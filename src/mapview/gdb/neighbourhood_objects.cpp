@@ -48,7 +48,8 @@ void beginTranslucent(styling::CPGL* library, styling::CPDC* dc) {
     styling::CPGLObject* object = nullptr;
     if (!library || base::failed(library->getObject(kPattern, object)) || !object) return;
     auto* pattern = dynamic_cast<styling::CPGLPatternTransparent*>(object);
-    library->beginAlphaBatch(dc, object->getColor(), pattern ? pattern->getAlpha() : 255);
+    base::ignoreResult(library->beginAlphaBatch(dc, object->getColor(), pattern ? pattern->getAlpha() : 255),
+                       "no answer to a failure is decided here yet; kept as it was");
 }
 
 /// The circle's centre and radius; false when either cannot be read.
@@ -78,7 +79,8 @@ HRESULT CPGraphicPointNeighbourhood::drawGeometry(SPDrawContext* context) {
     if (radius == 0) return S_OK;
     if (!context || !context->view) return E_FAIL;
     beginTranslucent(context->view->getGL(), context->dc);
-    context->view->drawCircle(context->dc, 0, kPattern, centre, static_cast<double>(radius));
+    base::ignoreResult(context->view->drawCircle(context->dc, 0, kPattern, centre, static_cast<double>(radius)),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -98,7 +100,9 @@ HRESULT CPGraphicLineNeighbourhood::drawGeometry(SPDrawContext* context) {
     std::vector<SPDPoint> points;
     for (std::uint32_t i = 0; i + 1 < line->getPointCount(); ++i)
         points.emplace_back(static_cast<double>(line->at(i).x), static_cast<double>(line->at(i).y));
-    context->view->drawDPolygon(context->dc, 0, kPattern, points.data(), static_cast<std::int32_t>(points.size()));
+    base::ignoreResult(
+        context->view->drawDPolygon(context->dc, 0, kPattern, points.data(), static_cast<std::int32_t>(points.size())),
+        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -113,8 +117,10 @@ HRESULT CPGraphicRoadNeighbourhood::drawGeometry(SPDrawContext* context) {
     if (!library) return S_OK;
     styling::CPGLObject* patternObject = nullptr;
     styling::CPGLObject* lineObject = nullptr;
-    library->getObject(kPattern, patternObject);
-    library->getObject(kRouteLine, lineObject);
+    base::ignoreResult(library->getObject(kPattern, patternObject),
+                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(library->getObject(kRouteLine, lineObject),
+                       "no answer to a failure is decided here yet; kept as it was");
     auto* pattern = dynamic_cast<styling::CPGLPatternTransparent*>(patternObject);
     auto* line = dynamic_cast<styling::CPGLLSTransparent*>(lineObject);
 
@@ -131,7 +137,7 @@ HRESULT CPGraphicRoadNeighbourhood::drawGeometry(SPDrawContext* context) {
         const auto b = transform.mapToScreen(SPDPoint(2.0 * w, 2.0 * w));
         const std::int32_t pixels = std::abs(b.x - a.x);
         line->setWidth(context->dc ? context->dc->pixelsToHimetric(pixels) : pixels);
-        line->release();
+        base::ignoreResult(line->release(), "teardown: nothing is left to undo when letting go fails");
         auto* lineNeighbourhood = n->getLine();
         geometry::CPGeometryCollection* lines = nullptr;
         if (w != 0 && lineNeighbourhood && lineNeighbourhood->getGeometry() &&
@@ -139,7 +145,7 @@ HRESULT CPGraphicRoadNeighbourhood::drawGeometry(SPDrawContext* context) {
             base::SPDRect clip = context->rect;
             clip.inflate(kClipMargin * std::fabs(clip.right - clip.left),
                          kClipMargin * std::fabs(clip.top - clip.bottom));
-            lines->forEach([&](geometry::CPGeometry* g) {
+            base::ignoreResult(lines->forEach([&](geometry::CPGeometry* g) {
                 if (g->getClassId() != geometry::kClassPolyline) return S_OK;
                 const auto* route = static_cast<geometry::CPPolylineGeometry*>(g);
                 const int count = static_cast<int>(route->getPointCount());
@@ -152,23 +158,27 @@ HRESULT CPGraphicRoadNeighbourhood::drawGeometry(SPDrawContext* context) {
                     return S_OK;
                 const base::CPPOINT* at = pieces;
                 for (int part = 0; part < outParts; ++part) {
-                    view->drawPolyline(context->dc, kRouteLine, at, counts[part], 0, 0, 0);
+                    base::ignoreResult(
+                        view->drawPolyline(context->dc, kRouteLine, at, counts[part], 0, 0, 0),
+                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
                     at += counts[part];
                 }
                 return S_OK;
-            });
+            }),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
         line->setWidth(savedWidth);
         line->setColorIndex(savedColour);
         line->setAlpha(savedAlpha);
-        line->release();
+        base::ignoreResult(line->release(), "teardown: nothing is left to undo when letting go fails");
     }
     for (int i = 0; i < n->getPointCount(); ++i) {
         auto* point = n->getPoint(i);
         SPDPoint centre;
         int radius = 0;
         if (!point || !point->getCircle() || !readCircle(*point->getCircle(), centre, radius) || radius == 0) continue;
-        view->drawCircle(context->dc, 0, kPattern, centre, static_cast<double>(radius));
+        base::ignoreResult(view->drawCircle(context->dc, 0, kPattern, centre, static_cast<double>(radius)),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     return S_OK;
 }
@@ -194,7 +204,8 @@ HRESULT registerNeighbourhoodGraphicClasses(CPGraphicDatabaseManager* manager) {
               &CPGraphicLineNeighbourhood::CPGraphicLineNeighbourhoodClass::instance()),
           static_cast<const CPGraphicObjectClass*>(
               &CPGraphicRoadNeighbourhood::CPGraphicRoadNeighbourhoodClass::instance())})
-        manager->registerObjectClass({c, kClassGenericGraphicDatabase});
+        base::ignoreResult(manager->registerObjectClass({c, kClassGenericGraphicDatabase}),
+                           "fails only for a missing class");
     return S_OK;
 }
 

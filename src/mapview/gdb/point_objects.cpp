@@ -87,8 +87,10 @@ bool CPGraphicPointObject::position(SPDPoint& out) {
     if (!shape || shape->getGeometryType() != kPointGeometryType) return false;
     const auto* p = static_cast<const geometry::CPPointGeometry*>(shape);
     int x = 0, y = 0;
-    p->getX(&x);
-    p->getY(&y);
+    base::ignoreResult(
+        p->getX(&x), "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        p->getY(&y), "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     out = SPDPoint(x, y);
     return true;
 }
@@ -100,7 +102,8 @@ HRESULT CPGraphicPointObject::drawSample(CPGP* view, styling::CPDC* dc, const SP
     if (symbol == 0) return S_OK;
     const SPDPoint centre(rect.left + static_cast<double>(static_cast<std::int32_t>((rect.right - rect.left) / 2)),
                           rect.bottom + static_cast<double>(static_cast<std::int32_t>((rect.top - rect.bottom) / 2)));
-    view->drawSymbol(dc, false, false, symbol, centre, 0, true, true, nullptr, nullptr);
+    base::ignoreResult(view->drawSymbol(dc, false, false, symbol, centre, 0, true, true, nullptr, nullptr),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -123,9 +126,12 @@ HRESULT CPGraphicPOIObject::getLabelPriorities(CPGraphicDatabase* database, std:
                                                base::CPArray<std::int32_t>* out, std::int32_t* count,
                                                styling::CPPresentationCache* cache, std::uint16_t featureCode) {
     const std::int32_t before = count ? *count : 0;
-    CPGraphicObject::getLabelPriorities(database, scale, out, count, cache, featureCode);
+    base::ignoreResult(CPGraphicObject::getLabelPriorities(database, scale, out, count, cache, featureCode),
+                       "no answer to a failure is decided here yet; kept as it was");
     if (count && *count == before) {
-        CPGraphicObject::getLabelPriorities(database, scale, out, count, cache, featureCode & kCodeMask);
+        base::ignoreResult(
+            CPGraphicObject::getLabelPriorities(database, scale, out, count, cache, featureCode & kCodeMask),
+            "no answer to a failure is decided here yet; kept as it was");
     }
     return S_OK;
 }
@@ -154,7 +160,8 @@ HRESULT CPGraphicPOIObject::drawLabels(SPDrawContext* context) {
     SPDPoint point;
     if (!position(point)) return S_OK;
     char16_t name[kNameLength] = {};
-    poi->getName(name, kNameLength);
+    base::ignoreResult(poi->getName(name, kNameLength),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
 
     const std::int32_t symbol = p.glId(0);
     const bool emphasised = isEmphasised();
@@ -163,12 +170,15 @@ HRESULT CPGraphicPOIObject::drawLabels(SPDrawContext* context) {
     CPGP* view = context->view;
     if (name[0] != 0 && p.has(1)) {
         view->setLabelKind(kLabelPOI);
-        view->drawSymbolWithLabel(context->dc, emphasised, false, symbol, point, 0, p.glId(1), getCharSet(),
-                                  styling::CPGLColor::getTransparent(), useCollisionTest, true, false, nullptr,
-                                  kLiteral, name);
+        base::ignoreResult(view->drawSymbolWithLabel(context->dc, emphasised, false, symbol, point, 0, p.glId(1),
+                                                     getCharSet(), styling::CPGLColor::getTransparent(),
+                                                     useCollisionTest, true, false, nullptr, kLiteral, name),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         view->setLabelKind(kLabelNone);
     } else {
-        view->drawSymbol(context->dc, emphasised, false, symbol, point, 0, useCollisionTest, true, nullptr, nullptr);
+        base::ignoreResult(view->drawSymbol(context->dc, emphasised, false, symbol, point, 0, useCollisionTest, true,
+                                            nullptr, nullptr),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     return S_OK;
 }
@@ -188,14 +198,19 @@ HRESULT CPGraphicPOIObject::drawPointSelection(CPGP* view, styling::CPDC* dc, st
     const std::u16string text = descriptionOf(m_object.get(), kPoiDescriptionLength);
     const bool emphasised = !group && isEmphasised();
     if (state == 0) {
-        view->drawTextMarker(dc, getCharSet(), point, true, calloutRect, kLiteral, text.c_str());
+        base::ignoreResult(view->drawTextMarker(dc, getCharSet(), point, true, calloutRect, kLiteral, text.c_str()),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     } else if (!text.empty() && p0.has(2)) {
         const std::int32_t font = group ? p0.glId(2) : kDefaultMarkerFontId;
         const styling::CPGLColor* background = group ? styling::CPGLColor::getWhite() : styling::CPGLColor::getBlack();
-        view->drawSymbolWithLabel(dc, emphasised, true, symbol, point, 0, font, getCharSet(), background, false, false,
-                                  true, calloutRect, kLiteral, text.c_str());
+        base::ignoreResult(
+            view->drawSymbolWithLabel(dc, emphasised, true, symbol, point, 0, font, getCharSet(), background, false,
+                                      false, true, calloutRect, kLiteral, text.c_str()),
+            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     } else {
-        view->drawSymbol(dc, emphasised, true, symbol, point, 0, true, true, group ? calloutRect : nullptr, nullptr);
+        base::ignoreResult(view->drawSymbol(dc, emphasised, true, symbol, point, 0, true, true,
+                                            group ? calloutRect : nullptr, nullptr),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     return S_OK;
 }
@@ -228,10 +243,14 @@ HRESULT CPGraphicMultiPOIObject::drawLabels(SPDrawContext* context) {
     if (!shape || shape->getGeometryType() != kPointGeometryType) return S_OK;
     const auto* p0 = static_cast<const geometry::CPPointGeometry*>(shape);
     int x = 0, y = 0;
-    p0->getX(&x);
-    p0->getY(&y);
+    base::ignoreResult(
+        p0->getX(&x), "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        p0->getY(&y), "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     // A group shows one symbol for all its members and never a text.
-    context->view->drawSymbol(context->dc, false, false, p.glId(0), SPDPoint(x, y), 0, true, true, nullptr, nullptr);
+    base::ignoreResult(context->view->drawSymbol(context->dc, false, false, p.glId(0), SPDPoint(x, y), 0, true, true,
+                                                 nullptr, nullptr),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -265,10 +284,13 @@ HRESULT CPGraphicAddressPointObject::drawLabels(SPDrawContext* context) {
     SPDPoint point;
     if (!position(point)) return S_OK;
     char16_t number[kNameLength] = {};
-    address->getHouseNumber(number, static_cast<int>(kNameLength));
+    base::ignoreResult(address->getHouseNumber(number, static_cast<int>(kNameLength)),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     if (number[0] != 0 && p.has(1)) {
-        context->view->drawText(context->dc, p.glId(1), getCharSet(), point, 0, styling::CPGLColor::getTransparent(),
-                                true, false, nullptr, kLiteral, number);
+        base::ignoreResult(
+            context->view->drawText(context->dc, p.glId(1), getCharSet(), point, 0,
+                                    styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteral, number),
+            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     return S_OK;
 }
@@ -281,7 +303,9 @@ HRESULT CPGraphicAddressPointObject::drawSelection(std::uint32_t, void*, CPGP* v
     SPDPoint own;
     position(own);
     const std::u16string text = descriptionOf(m_object.get(), kAddressDescriptionLength);
-    view->drawTextMarker(dc, getCharSet(), calloutPoint(anchor, own), true, calloutRect, kLiteral, text.c_str());
+    base::ignoreResult(
+        view->drawTextMarker(dc, getCharSet(), calloutPoint(anchor, own), true, calloutRect, kLiteral, text.c_str()),
+        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -295,9 +319,12 @@ HRESULT CPGraphicSelectionOnlyPointObject::drawSelection(std::uint32_t, void*, C
     if (symbol == 0) return S_OK;
     SPDPoint own;
     position(own);
-    view->drawSymbol(dc, false, true, symbol, own, 0, true, true, nullptr, nullptr);
+    base::ignoreResult(view->drawSymbol(dc, false, true, symbol, own, 0, true, true, nullptr, nullptr),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     const std::u16string text = descriptionOf(m_object.get(), kAddressDescriptionLength);
-    view->drawTextMarker(dc, getCharSet(), calloutPoint(anchor, own), true, calloutRect, kLiteral, text.c_str());
+    base::ignoreResult(
+        view->drawTextMarker(dc, getCharSet(), calloutPoint(anchor, own), true, calloutRect, kLiteral, text.c_str()),
+        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 

@@ -257,14 +257,19 @@ HRESULT CPGraphicFCRoadObject::getAnchorPoint(const SPDRect& rect, SPDPoint* out
                        {base::truncToInt(rect.left), base::truncToInt(rect.bottom)}};
     geometry::CPPolylineGeometry outline(5, ring, 1);
     geometry::CPGeometryCollection common;
-    geometry::CPGeomCalculator::intersection(&outline, shape, &common);
+    base::ignoreResult(geometry::CPGeomCalculator::intersection(&outline, shape, &common),
+                       "no answer to a failure is decided here yet; kept as it was");
     geometry::CPGeometry* first = nullptr;
     if (base::failed(common.getFirstGeometry(&first)) || !first) return S_OK;
     geometry::CPPointGeometry point;
     if (base::succeeded(geometry::CPGeomCalculator::getFirstPoint(first, &point))) {
         int x = 0, y = 0;
-        point.getX(&x);
-        point.getY(&y);
+        base::ignoreResult(
+            point.getX(&x),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+        base::ignoreResult(
+            point.getY(&y),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         *out = SPDPoint(x, y);
     }
     return S_OK;
@@ -326,7 +331,8 @@ bool CPGraphicFCRoadObject::drawLayer(SPDrawContext& context, data::CPLine& r, c
             break;
         }
     }
-    context.view->drawPolyline(context.dc, style, thin, kept, 0, 0, 0);
+    base::ignoreResult(context.view->drawPolyline(context.dc, style, thin, kept, 0, 0, 0),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return true;
 }
 
@@ -350,8 +356,9 @@ void CPGraphicFCRoadObject::drawOverlaySections(SPDrawContext& context, const CP
     std::vector<const geometry::CPPolylineGeometry*> sections;
     if (base::failed(r->getOverlayGeometries(sections))) return;
     for (const geometry::CPPolylineGeometry* section : sections)
-        context.view->drawPolyline(context.dc, style, section->getPoints(), static_cast<int>(section->getPointCount()),
-                                   flat ? 1 : 0, 0, 0);
+        base::ignoreResult(context.view->drawPolyline(context.dc, style, section->getPoints(),
+                                                      static_cast<int>(section->getPointCount()), flat ? 1 : 0, 0, 0),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
 }
 
 void CPGraphicFCRoadObject::drawStreetNames(SPDrawContext& context, features::CPFCRoad& road,
@@ -368,12 +375,15 @@ void CPGraphicFCRoadObject::drawStreetNames(SPDrawContext& context, features::CP
             if (!p.inPass(kCentredName, context.level)) continue;
             CPPOINT min, max;
             int from = 0, to = 0;
-            road.getElementPointRange(run.first, &from, &to);
+            base::ignoreResult(road.getElementPointRange(run.first, &from, &to),
+                               "no answer to a failure is decided here yet; kept as it was");
             if (!boundsOf(road.getPolyline()->getPoints() + from, to - from + 1, min, max)) continue;
             const SPDPoint centre((min.x + max.x) / 2, (min.y + max.y) / 2);
             view->setLabelKind(kLabelRoadName);
-            view->drawText(context.dc, p.glId(kCentredName), getCharSet(), centre, 0,
-                           styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteralText, text.c_str());
+            base::ignoreResult(
+                view->drawText(context.dc, p.glId(kCentredName), getCharSet(), centre, 0,
+                               styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteralText, text.c_str()),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             view->setLabelKind(kLabelNone);
             continue;
         }
@@ -389,7 +399,8 @@ void CPGraphicFCRoadObject::drawNameAlong(SPDrawContext& context, const CPPresen
     const double pixel = pixelSize(context);
     const std::int32_t font = p.glId(kStreetFont);
     double width = 0, height = 0;
-    view->measureText(context.dc, font, text.c_str(), &width, &height);
+    base::ignoreResult(view->measureText(context.dc, font, text.c_str(), &width, &height),
+                       "no answer to a failure is decided here yet; kept as it was");
     CPPOINT min, max;
     boundsOf(points, count, min, max);
     const double diagonal = std::hypot(double(max.x) - min.x, double(max.y) - min.y);
@@ -417,9 +428,13 @@ void CPGraphicFCRoadObject::drawNameAlong(SPDrawContext& context, const CPPresen
         if (kept >= 3) fitLabelBaseline(thin, kept, static_cast<float>(width), baseline);
         stretchLabelBaseline(baseline, static_cast<float>(width), &context.rect);
         const CPPOINT chord[2] = {baseline.start, baseline.end};
-        view->drawTextAlongPath(context.dc, font, getCharSet(), chord, 2, true, kLiteralText, text.c_str());
+        base::ignoreResult(
+            view->drawTextAlongPath(context.dc, font, getCharSet(), chord, 2, true, kLiteralText, text.c_str()),
+            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     } else {
-        view->drawTextAlongPath(context.dc, font, getCharSet(), thin, kept, true, kLiteralText, text.c_str());
+        base::ignoreResult(
+            view->drawTextAlongPath(context.dc, font, getCharSet(), thin, kept, true, kLiteralText, text.c_str()),
+            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     view->setLabelKind(kLabelNone);
 }
@@ -465,7 +480,9 @@ HRESULT CPGraphicFCRoadObject::drawShieldOn(SPDrawContext& context, const SPDRec
         const int kept = simplifyInto(context, 2, piece, n, pixel, &thin);
         if (kept < 1) return true;
         CPPOINT middle = thin[0];
-        if (kept > 1) geometry::polylineMidPoint(thin, kept, &middle);
+        if (kept > 1)
+            base::ignoreResult(geometry::polylineMidPoint(thin, kept, &middle),
+                               "no answer to a failure is decided here yet; kept as it was");
         view->setLabelKind(kLabelRoadShield);
         result = view->drawSymbol(context.dc, false, false, label, SPDPoint(middle), 0, true, true, nullptr,
                                   kLiteralText, text.c_str());
@@ -486,18 +503,21 @@ void CPGraphicFCRoadObject::drawPlainRoadLabels(SPDrawContext& context, features
     if (p.inPass(kStreetFont, context.level) && !road.isLabelSuppressed() && road.hasName() &&
         base::succeeded(road.getRoadName(&name)) && name) {
         char16_t text[kTextLength] = {};
-        name->getName(text, kTextLength);
+        base::ignoreResult(name->getName(text, kTextLength),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         text[kTextLength - 1] = 0;
         if (text[0]) drawNameAlong(context, p, text, points, count);
     }
     if (!p.inPass(kShieldPass, context.level)) return;
     features::CPObjectArray numbers;
-    road.getRouteNumbers(numbers);
+    base::ignoreResult(road.getRouteNumbers(numbers),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     const SPDRect inner = shieldRect(context);
     for (std::uint32_t i = 0; i < numbers.getSize(); ++i) {
         if (!numbers[i]) continue;
         char16_t text[kTextLength] = {};
-        numbers[i]->getName(text, kTextLength);
+        base::ignoreResult(numbers[i]->getName(text, kTextLength),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
         text[kTextLength - 1] = 0;
         if (!text[0]) continue;
         CPPresentationSet s;
@@ -518,8 +538,10 @@ void CPGraphicFCRoadObject::drawPointLabels(SPDrawContext& context, features::CP
             if (base::failed(road.getAddressNumber(e, i, text, kTextLength)) || text[0] == 0 ||
                 base::failed(road.getAddressPosition(e, i, &position)))
                 continue;
-            context.view->drawText(context.dc, h.glId(1), getCharSet(), SPDPoint(position), 0,
-                                   styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteralText, text);
+            base::ignoreResult(
+                context.view->drawText(context.dc, h.glId(1), getCharSet(), SPDPoint(position), 0,
+                                       styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteralText, text),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         }
     }
 }
@@ -557,8 +579,9 @@ HRESULT CPGraphicFCRoadObject::drawSelection(std::uint32_t, void*, CPGP* view, s
     base::CPSmartPtr<features::CPFCRoadEl> selected(new features::CPFCRoadEl());
     selected->setSource(r, static_cast<std::uint16_t>(element));
     if (geometry::CPPolylineGeometry* line = selected->getGeometry(); line && line->getPointCount() > 0) {
-        view->drawPolyline(dc, kDefaultLineStyleId, line->getPoints(), static_cast<int>(line->getPointCount()), 0, 0,
-                           0);
+        base::ignoreResult(view->drawPolyline(dc, kDefaultLineStyleId, line->getPoints(),
+                                              static_cast<int>(line->getPointCount()), 0, 0, 0),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     SPDPoint point = anchor;
     int mode = 0, picked = -1, label = -1;
@@ -567,8 +590,10 @@ HRESULT CPGraphicFCRoadObject::drawSelection(std::uint32_t, void*, CPGP* view, s
         if (base::succeeded(r->getAddressPosition(element, label, &position))) point = SPDPoint(position);
     }
     char16_t text[kCalloutLength] = {};
-    selected->getDisplayName(text, kCalloutLength);
-    view->drawTextMarker(dc, getCharSet(), point, true, calloutRect, kLiteralText, text);
+    base::ignoreResult(selected->getDisplayName(text, kCalloutLength),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
+    base::ignoreResult(view->drawTextMarker(dc, getCharSet(), point, true, calloutRect, kLiteralText, text),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 

@@ -97,7 +97,7 @@ public:
     ScopedWidth& operator=(const ScopedWidth&) = delete;
     void set(std::int32_t width) {
         if (!m_style) return;
-        m_style->release();
+        base::ignoreResult(m_style->release(), "teardown: nothing is left to undo when letting go fails");
         m_style->setWidth(width);
     }
 
@@ -283,9 +283,12 @@ HRESULT CPGraphicRouteCalculatorObject::drawRouteLine(SPDrawContext& context,
             if (!box.intersects(context.rect)) continue;
             width.set(routeWidthOnRoad(context, roadCodeOf(*item)));
             const std::int32_t n = static_cast<std::int32_t>(line->getPointCount());
-            context.view->drawPolyline(context.dc, styleId, line->getPoints(), n, 0, 0, 0);
+            base::ignoreResult(
+                context.view->drawPolyline(context.dc, styleId, line->getPoints(), n, 0, 0, 0),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             std::vector<platform::Point> pixels(static_cast<std::size_t>(n));
-            context.view->mapPointsToScreen(line->getPoints(), n, pixels.data());
+            base::ignoreResult(context.view->mapPointsToScreen(line->getPoints(), n, pixels.data()),
+                               "a transform by the current view, which cannot fail");
             const platform::PenRef old =
                 context.dc->selectObject(platform::createPen(platform::PS_DASH, 0, kCentreLineColour));
             context.dc->polyline(pixels);
@@ -341,8 +344,10 @@ void CPGraphicRouteCalculatorObject::drawChevrons(SPDrawContext& context, const 
             const CPPOINT chevron[2] = {pointAlong(at, lengths, t),
                                         pointAlong(at, lengths, t + spacing * kChevronLengthShare)};
             if (!wide.contains(SPDPoint(chevron[0].x, chevron[0].y))) continue;
-            context.view->drawArrowLine(context.dc, styling::kIdDefLineRouteArrow, chevron, 2, kArrowFill,
-                                        kArrowOutline);
+            base::ignoreResult(
+                context.view->drawArrowLine(context.dc, styling::kIdDefLineRouteArrow, chevron, 2, kArrowFill,
+                                            kArrowOutline),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         }
     }
 }
@@ -378,8 +383,10 @@ HRESULT CPGraphicRouteCalculatorObject::drawManoeuvreArrow(SPDrawContext* contex
     std::vector<CPPOINT> points(m_arrowBefore.getPoints(), m_arrowBefore.getPoints() + m_arrowBefore.getPointCount());
     points.insert(points.end(), m_arrowAfter.getPoints() + 1, m_arrowAfter.getPoints() + m_arrowAfter.getPointCount());
     ScopedWidth width(lineStyleOf(context->view->getGL(), styling::kIdDefLineRouteArrow), kManoeuvreArrowWidth);
-    context->view->drawArrowLine(context->dc, styling::kIdDefLineRouteArrow, points.data(),
-                                 static_cast<std::int32_t>(points.size()), kArrowFill, kArrowOutline);
+    base::ignoreResult(
+        context->view->drawArrowLine(context->dc, styling::kIdDefLineRouteArrow, points.data(),
+                                     static_cast<std::int32_t>(points.size()), kArrowFill, kArrowOutline),
+        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -401,7 +408,8 @@ void CPGraphicRouteCalculatorObject::drawStopFlags(CPGP& view, styling::CPDC* dc
     const int stops = route.getStopCount();
     std::vector<platform::Point> screen(static_cast<std::size_t>(stops));
     for (int k = 0; k < stops; ++k)
-        view.mapToScreen(route.getStop(k)->getPosition(), screen[static_cast<std::size_t>(k)]);
+        base::ignoreResult(view.mapToScreen(route.getStop(k)->getPosition(), screen[static_cast<std::size_t>(k)]),
+                           "a transform by the current view, which cannot fail");
     const std::int32_t crowding = dc ? dc->himetricToPixels(kFlagCrowding) : 0;
     for (int k = 0; k < stops; ++k) {
         const routing::CPStop& stop = *route.getStop(k);
@@ -419,7 +427,9 @@ void CPGraphicRouteCalculatorObject::drawStopFlags(CPGP& view, styling::CPDC* dc
         if (view.getGL() && base::succeeded(view.getGL()->getObject(symbolId, object)))
             if (auto* flag = dynamic_cast<styling::CPGLSymbolFlag*>(object)) flag->setVariant(variant);
         SPDRect drawn;
-        view.drawSymbol(dc, false, false, symbolId, stop.getPosition(), 0, false, false, &drawn, u"%d", k + 1);
+        base::ignoreResult(
+            view.drawSymbol(dc, false, false, symbolId, stop.getPosition(), 0, false, false, &drawn, u"%d", k + 1),
+            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         if (!only) m_symbolRects.push_back(drawn);
     }
 }
@@ -496,17 +506,22 @@ HRESULT CPGraphicAvoidedPlaceObject::drawLabel(CPGP* view, styling::CPDC* dc) {
     SPDPoint middle;
     if (!held || !getMiddlePoint(&middle)) return S_OK;
     char16_t text[kLabelLength] = {};
-    held->getDescription(text, kLabelLength);
+    base::ignoreResult(held->getDescription(text, kLabelLength),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     return view->drawText(dc, styling::kIdDefFont, getCharSet(), middle, 0, nullptr, false, false, nullptr, u"%s",
                           text);
 }
 
 HRESULT registerRouteGraphicClasses(CPGraphicDatabaseManager* manager) {
     if (!manager) return E_FAIL;
-    manager->registerObjectClass({&CPGraphicRouteCalculatorObject::CPGraphicRouteCalculatorObjectClass::instance(),
-                                  kClassGenericGraphicDatabase});
-    manager->registerObjectClass(
-        {&CPGraphicAvoidedPlaceObject::CPGraphicAvoidedPlaceObjectClass::instance(), kClassGenericGraphicDatabase});
+    base::ignoreResult(
+        manager->registerObjectClass({&CPGraphicRouteCalculatorObject::CPGraphicRouteCalculatorObjectClass::instance(),
+                                      kClassGenericGraphicDatabase}),
+        "fails only for a missing class");
+    base::ignoreResult(
+        manager->registerObjectClass(
+            {&CPGraphicAvoidedPlaceObject::CPGraphicAvoidedPlaceObjectClass::instance(), kClassGenericGraphicDatabase}),
+        "fails only for a missing class");
     return S_OK;
 }
 

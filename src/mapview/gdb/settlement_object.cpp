@@ -62,7 +62,9 @@ base::CPSmartPtr<styling::CPPresentation> profileEntry(const CPGraphicObject& ob
     base::CPSmartPtr<styling::CPPresentation> found;
     CPGraphicDatabase* owner = object.getOwner();
     const auto profile = owner ? owner->getProfile() : nullptr;
-    if (profile) profile->getPresentation(&featureCode, &attribute, found);
+    if (profile)
+        base::ignoreResult(profile->getPresentation(&featureCode, &attribute, found),
+                           "no answer to a failure is decided here yet; kept as it was");
     return found;
 }
 
@@ -145,14 +147,16 @@ HRESULT CPGraphicSettlementObject::drawGeometry(SPDrawContext* context) {
     CPGP* view = context->view;
     if (p.inPass(kOutline, context->level) && hasOutline) {
         const std::int32_t style = p.glId(kOutline);
-        const int left = forEachClippedPiece(*context, outline.points, outline.rings[0], context->rect,
-                                             [&](const CPPOINT* piece, int n) {
-                                                 const CPPOINT* thin = nullptr;
-                                                 const int kept = simplifyInto(*context, 2, piece, n, pixel, &thin);
-                                                 if (kept > 1)
-                                                     view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0);
-                                                 return false;
-                                             });
+        const int left = forEachClippedPiece(
+            *context, outline.points, outline.rings[0], context->rect, [&](const CPPOINT* piece, int n) {
+                const CPPOINT* thin = nullptr;
+                const int kept = simplifyInto(*context, 2, piece, n, pixel, &thin);
+                if (kept > 1)
+                    base::ignoreResult(
+                        view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0),
+                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                return false;
+            });
         // A boundary wholly outside the view ends the pass, the area included.
         if (left < 2) return S_OK;
     }
@@ -174,18 +178,22 @@ HRESULT CPGraphicSettlementObject::drawLabels(SPDrawContext* context) {
     CPPOINT position;
     if (base::failed(settlement->getPosition(&position))) return S_OK;
     char16_t name[kNameLength] = {};
-    settlement->getUnitName(name, kNameLength);
+    base::ignoreResult(settlement->getUnitName(name, kNameLength),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     // Without a name nothing shows, not even the symbol.
     if (name[0] == 0) return S_OK;
     CPGP* view = context->view;
     view->setLabelKind(kLabelSettlement);
     if (p.has(kSymbol)) {
-        view->drawSymbolWithLabel(context->dc, false, false, p.glId(kSymbol), SPDPoint(position), 0, p.glId(font),
-                                  getCharSet(), styling::CPGLColor::getTransparent(), true, false, false, nullptr,
-                                  kLiteralText, name);
+        base::ignoreResult(view->drawSymbolWithLabel(context->dc, false, false, p.glId(kSymbol), SPDPoint(position), 0,
+                                                     p.glId(font), getCharSet(), styling::CPGLColor::getTransparent(),
+                                                     true, false, false, nullptr, kLiteralText, name),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     } else {
-        view->drawText(context->dc, p.glId(font), getCharSet(), SPDPoint(position), 0,
-                       styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteralText, name);
+        base::ignoreResult(
+            view->drawText(context->dc, p.glId(font), getCharSet(), SPDPoint(position), 0,
+                           styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteralText, name),
+            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     view->setLabelKind(kLabelNone);
     return S_OK;
@@ -201,16 +209,30 @@ HRESULT CPGraphicSettlementObject::drawSample(CPGP* view, styling::CPDC* dc, con
     base::CPSmartPtr<styling::CPPresentation> f, g, h;
     const styling::UINT at = scale;
     if (scale != 0) {
-        if (s3) s3->getPresentationAtScale(&at, g, 0);
-        if (s2) s2->getPresentationAtScale(&at, f, 0);
+        if (s3)
+            base::ignoreResult(s3->getPresentationAtScale(&at, g, 0),
+                               "no answer to a failure is decided here yet; kept as it was");
+        if (s2)
+            base::ignoreResult(s2->getPresentationAtScale(&at, f, 0),
+                               "no answer to a failure is decided here yet; kept as it was");
         if (!f && !g) {
-            if (s2) s2->getNearestPresentation(&at, f);
-            if (!f && s3) s3->getNearestPresentation(&at, g);
+            if (s2)
+                base::ignoreResult(s2->getNearestPresentation(&at, f),
+                                   "no answer to a failure is decided here yet; kept as it was");
+            if (!f && s3)
+                base::ignoreResult(s3->getNearestPresentation(&at, g),
+                                   "no answer to a failure is decided here yet; kept as it was");
         }
-        if (s4) s4->getPresentationAtScale(&at, h, 0);
+        if (s4)
+            base::ignoreResult(s4->getPresentationAtScale(&at, h, 0),
+                               "no answer to a failure is decided here yet; kept as it was");
     } else {
-        if (s2) s2->getDefaultPresentation(f);
-        if (!f && s3) s3->getDefaultPresentation(g);
+        if (s2)
+            base::ignoreResult(s2->getDefaultPresentation(f),
+                               "no answer to a failure is decided here yet; kept as it was");
+        if (!f && s3)
+            base::ignoreResult(s3->getDefaultPresentation(g),
+                               "no answer to a failure is decided here yet; kept as it was");
     }
     const double l = rect.left, r = rect.right, b = rect.bottom, t = rect.top;
     if (g) {
@@ -221,12 +243,17 @@ HRESULT CPGraphicSettlementObject::drawSample(CPGP* view, styling::CPDC* dc, con
                                    {r + u * (l - r) / 2, b},
                                    {r + u * (l - r), b + u * (t - b)},
                                    {l, b + u * (t - b)}};
-        view->drawDPolygon(dc, kDefaultLineStyleId, glIdOf(g), shape, 6);
-        if (h) view->drawDPolyline(dc, glIdOf(h), shape, 6, 0, 0);
+        base::ignoreResult(view->drawDPolygon(dc, kDefaultLineStyleId, glIdOf(g), shape, 6),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        if (h)
+            base::ignoreResult(
+                view->drawDPolyline(dc, glIdOf(h), shape, 6, 0, 0),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     if (f) {
-        view->drawSymbol(dc, false, false, glIdOf(f), SPDPoint(l + (r - l) / 2, b + (t - b) / 2), 0, true, true,
-                         nullptr, nullptr);
+        base::ignoreResult(view->drawSymbol(dc, false, false, glIdOf(f), SPDPoint(l + (r - l) / 2, b + (t - b) / 2), 0,
+                                            true, true, nullptr, nullptr),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     return S_OK;
 }
@@ -240,17 +267,23 @@ HRESULT CPGraphicSettlementObject::drawSelection(std::uint32_t, void*, CPGP* vie
     auto outlineEntry = profileEntry(*this, featureCode, kSelectionOutline);
     if (!outlineEntry) outlineEntry = profileEntry(*this, featureCode, kOutline);
     base::CPSmartPtr<styling::CPPresentation> style;
-    if (outlineEntry) outlineEntry->getDefaultPresentation(style);
+    if (outlineEntry)
+        base::ignoreResult(outlineEntry->getDefaultPresentation(style),
+                           "no answer to a failure is decided here yet; kept as it was");
     SPOutline outline;
     if (style && readOutline(*settlement, outline))
-        view->drawPolyline(dc, glIdOf(style), outline.points, outline.rings[0], 0, 0, 0);
+        base::ignoreResult(view->drawPolyline(dc, glIdOf(style), outline.points, outline.rings[0], 0, 0, 0),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (!profileEntry(*this, featureCode, 0)) return S_OK;
     CPPOINT own;
-    settlement->getPosition(&own);
+    base::ignoreResult(settlement->getPosition(&own), "no answer to a failure is decided here yet; kept as it was");
     const SPDPoint point = anchor.x == 0 && anchor.y == 0 ? SPDPoint(own) : anchor;
     char16_t text[kDescriptionLength] = {};
-    settlement->getDescription(text, kDescriptionLength);
-    if (text[0] != 0) view->drawTextMarker(dc, getCharSet(), point, true, calloutRect, kLiteralText, text);
+    base::ignoreResult(settlement->getDescription(text, kDescriptionLength),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
+    if (text[0] != 0)
+        base::ignoreResult(view->drawTextMarker(dc, getCharSet(), point, true, calloutRect, kLiteralText, text),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 

@@ -162,13 +162,16 @@ HRESULT CPGraphicAdminUnitObject::drawGeometry(SPDrawContext* context) {
         const std::int32_t style = p.glId(kUnitBorder);
         const base::CPPOINT* ring = outline.points;
         for (int r = 0; r < outline.ringCount; ++r) {
-            forEachClippedPiece(*context, ring, outline.rings[r], context->rect,
-                                [&](const base::CPPOINT* piece, int count) {
-                                    const base::CPPOINT* thin = nullptr;
-                                    const int kept = simplifyInto(*context, 2, piece, count, pixel, &thin);
-                                    if (kept > 1) view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0);
-                                    return false;
-                                });
+            forEachClippedPiece(
+                *context, ring, outline.rings[r], context->rect, [&](const base::CPPOINT* piece, int count) {
+                    const base::CPPOINT* thin = nullptr;
+                    const int kept = simplifyInto(*context, 2, piece, count, pixel, &thin);
+                    if (kept > 1)
+                        base::ignoreResult(
+                            view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0),
+                            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                    return false;
+                });
             ring += outline.rings[r];
         }
     }
@@ -189,15 +192,19 @@ HRESULT CPGraphicAdminUnitObject::drawLabels(SPDrawContext* context) {
     const SPDPoint point(extent.left + (extent.right - extent.left) / 2,
                          extent.bottom + (extent.top - extent.bottom) / 2);
     char16_t name[kUnitTextLength] = {};
-    unit->getName(name, kUnitTextLength);
+    base::ignoreResult(unit->getName(name, kUnitTextLength),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     if (name[0] == 0) return S_OK;
     CPGP* view = context->view;
     if (p.inPass(kUnitLabel, context->level)) {
-        view->drawSymbolWithLabel(context->dc, false, false, p.glId(kUnitLabel), point, 0, p.glId(kUnitFont),
-                                  getCharSet(), nullptr, true, false, false, nullptr, kLiteralText, name);
+        base::ignoreResult(
+            view->drawSymbolWithLabel(context->dc, false, false, p.glId(kUnitLabel), point, 0, p.glId(kUnitFont),
+                                      getCharSet(), nullptr, true, false, false, nullptr, kLiteralText, name),
+            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     } else {
-        view->drawText(context->dc, p.glId(kUnitFont), getCharSet(), point, 0, nullptr, true, false, nullptr,
-                       kLiteralText, name);
+        base::ignoreResult(view->drawText(context->dc, p.glId(kUnitFont), getCharSet(), point, 0, nullptr, true, false,
+                                          nullptr, kLiteralText, name),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     return S_OK;
 }
@@ -218,8 +225,12 @@ HRESULT CPGraphicAdminUnitObject::drawSample(CPGP* view, styling::CPDC* dc, cons
                                {rect.right - f * w / 2, rect.bottom},
                                {rect.right - f * w, rect.bottom + f * h},
                                {rect.left, rect.bottom + f * h}};
-    if (pattern != 0) view->drawDPolygon(dc, kDefaultLineStyleId, pattern, shape, 6);
-    if (line != 0) view->drawDPolyline(dc, line, shape, 6, 0, 0);
+    if (pattern != 0)
+        base::ignoreResult(view->drawDPolygon(dc, kDefaultLineStyleId, pattern, shape, 6),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    if (line != 0)
+        base::ignoreResult(view->drawDPolyline(dc, line, shape, 6, 0, 0),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -235,13 +246,19 @@ HRESULT CPGraphicAdminUnitObject::drawSelection(std::uint32_t, void*, CPGP* view
     if (style != 0 && readOutline(*unit, outline)) {
         const base::CPPOINT* ring = outline.points;
         for (int r = 0; r < outline.ringCount; ++r) {
-            if (outline.rings[r] > 0) view->drawPolyline(dc, style, ring, outline.rings[r], 0, 0, 0);
+            if (outline.rings[r] > 0)
+                base::ignoreResult(
+                    view->drawPolyline(dc, style, ring, outline.rings[r], 0, 0, 0),
+                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             ring += outline.rings[r];
         }
     }
     char16_t text[kUnitTextLength] = {};
-    unit->getDescription(text, kUnitTextLength);
-    if (text[0] != 0) view->drawTextMarker(dc, getCharSet(), anchor, true, calloutRect, kLiteralText, text);
+    base::ignoreResult(unit->getDescription(text, kUnitTextLength),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
+    if (text[0] != 0)
+        base::ignoreResult(view->drawTextMarker(dc, getCharSet(), anchor, true, calloutRect, kLiteralText, text),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 

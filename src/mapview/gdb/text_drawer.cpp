@@ -135,7 +135,7 @@ HRESULT CPTextPrepare::prepareSegmentText(std::int32_t tag, std::int32_t fontId,
         roundTextAngle(getTextAngle(base::SPDPoint(baseline.start), base::SPDPoint(baseline.end)));
     const base::CPPOINT ends[2] = {baseline.start, baseline.end};
     platform::Point screen[2];
-    view->mapPointsToScreen(ends, 2, screen);
+    base::ignoreResult(view->mapPointsToScreen(ends, 2, screen), "a transform by the current view, which cannot fail");
     styling::CPGLFont* font = view->selectFont(dc, fontId, static_cast<std::uint8_t>(charset), true);
     if (!font) return base::E_FAIL;
     platform::Size size, extent;
@@ -161,7 +161,8 @@ HRESULT CPTextPrepare::preparePointText(std::int32_t tag, std::int32_t fontId, s
     if (!view || !view->getDrawTexts() || fontId == 0) return S_OK;
     view->countTextAttempt();
     platform::Point screen;
-    view->mapToScreen(base::SPDPoint(point), screen);
+    base::ignoreResult(view->mapToScreen(base::SPDPoint(point), screen),
+                       "a transform by the current view, which cannot fail");
     styling::CPGLFont* font = view->selectFont(dc, fontId, static_cast<std::uint8_t>(charset), false);
     if (!font) return base::E_FAIL;
     platform::Size size, extent;

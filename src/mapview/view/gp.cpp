@@ -68,7 +68,7 @@ void CPGP::setTextScale(std::int32_t percent) {
     if (percent == m_textScale) return;
     m_textScale = percent;
     if (m_pGL) {
-        m_pGL->releaseResources();
+        base::ignoreResult(m_pGL->releaseResources(), "teardown: nothing is left to undo when letting go fails");
         m_pGL->setTextScale(percent);
     }
 }
@@ -115,8 +115,10 @@ HRESULT CPGP::mapDPointsToScreen(const SPDPoint* points, std::int32_t count, Poi
 }
 
 HRESULT CPGP::mapRectToScreen(const SPDRect& rect, Point out[2]) const {
-    mapToScreen(SPDPoint(rect.left, rect.top), out[0]);
-    mapToScreen(SPDPoint(rect.right, rect.bottom), out[1]);
+    base::ignoreResult(mapToScreen(SPDPoint(rect.left, rect.top), out[0]),
+                       "a transform by the current view, which cannot fail");
+    base::ignoreResult(mapToScreen(SPDPoint(rect.right, rect.bottom), out[1]),
+                       "a transform by the current view, which cannot fail");
     return S_OK;
 }
 
@@ -129,14 +131,17 @@ HRESULT CPGP::mapToScreen(const SPDPoint& point, Point& out) const {
 HRESULT CPGP::screenPointsToMap(const Point* points, std::int32_t count, SPDPoint* out) const {
     if (!out) return E_POINTER;
     if (!points) return E_POINTER;
-    for (std::int32_t i = 0; i < count; ++i) screenToMap(points[i], out[i]);
+    for (std::int32_t i = 0; i < count; ++i)
+        base::ignoreResult(screenToMap(points[i], out[i]), "a transform by the current view, which cannot fail");
     return S_OK;
 }
 
 HRESULT CPGP::screenRectToMap(const CPGPRect& rect, SPDRect& out) const {
     SPDPoint a, b;
-    screenToMap(Point{rect.left, rect.top}, a);
-    screenToMap(Point{rect.right, rect.bottom}, b);
+    base::ignoreResult(screenToMap(Point{rect.left, rect.top}, a),
+                       "a transform by the current view, which cannot fail");
+    base::ignoreResult(screenToMap(Point{rect.right, rect.bottom}, b),
+                       "a transform by the current view, which cannot fail");
     out.left = a.x;
     out.top = a.y;
     out.right = b.x;
@@ -151,8 +156,8 @@ HRESULT CPGP::screenToMap(const Point& point, SPDPoint& out) const {
 
 SPDRect CPGP::pixelRectToMap(const platform::Rect& r) const {
     SPDPoint a, b;
-    screenToMap(Point{r.left, r.top}, a);
-    screenToMap(Point{r.right, r.bottom}, b);
+    base::ignoreResult(screenToMap(Point{r.left, r.top}, a), "a transform by the current view, which cannot fail");
+    base::ignoreResult(screenToMap(Point{r.right, r.bottom}, b), "a transform by the current view, which cannot fail");
     SPDRect out;
     out.left = std::min(a.x, b.x);
     out.right = std::max(a.x, b.x);
@@ -201,7 +206,7 @@ HRESULT CPGP::setView(const CPGPRect& window, const SPDRect& map, double angle, 
     m_transform.setScreenRect(screen);
     if (!m_viewSet) m_homeExtent = map;
     viewChanged();
-    if (m_layers) m_layers->setRect(window, map);
+    if (m_layers) base::ignoreResult(m_layers->setRect(window, map), "a setter of a plain value, which cannot fail");
     m_viewSet = true;
     return S_OK;
 }
@@ -212,7 +217,7 @@ HRESULT CPGP::setViewFromTransform(const base::CPViewTransform& transform, const
     m_clipRect.setEmpty();
     m_transform = transform;
     viewChanged();
-    if (m_layers) m_layers->setRect(window, map);
+    if (m_layers) base::ignoreResult(m_layers->setRect(window, map), "a setter of a plain value, which cannot fail");
     m_viewSet = true;
     return S_OK;
 }
@@ -282,7 +287,10 @@ CPGLLineStyle* CPGP::useLineStyle(CPDC* dc, std::int32_t id, bool cache, HRESULT
     }
     if (!style) {
         style = m_defaultLineStyle;
-        if (style && !style->getHandle()) style->create(dc);
+        if (style && !style->getHandle())
+            base::ignoreResult(
+                style->create(dc),
+                "a drawing object that cannot be made draws nothing now and is made again when next needed");
     } else if (!style->getHandle()) {
         const HRESULT hr = style->create(dc);
         if (base::failed(hr) && prepared) *prepared = hr;
@@ -295,7 +303,9 @@ CPGLPattern* CPGP::usePattern(CPDC* dc, std::int32_t id, bool cache) {
     CPGLPattern* pattern = cache ? m_currentPattern : nullptr;
     if (!pattern || pattern->getId() != id) pattern = findStyle<CPGLPattern>(m_pGL, id);
     if (!pattern) pattern = m_defaultPattern;
-    if (pattern && !pattern->getHandle()) pattern->create(dc);
+    if (pattern && !pattern->getHandle())
+        base::ignoreResult(pattern->create(dc),
+                           "a drawing object that cannot be made draws nothing now and is made again when next needed");
     if (cache) m_currentPattern = pattern;
     return pattern;
 }
@@ -307,10 +317,12 @@ CPGLFont* CPGP::useFont(CPDC* dc, std::int32_t id, std::uint8_t charset, CPGLFon
     if (!font) return nullptr;
     const bool otherCharset = font->getLogFont()->lfCharSet != charset;
     if (!font->getHandle() || !font->isCreatedFor(dc) || otherCharset) {
-        if (font->getHandle()) font->release();
+        if (font->getHandle())
+            base::ignoreResult(font->release(), "teardown: nothing is left to undo when letting go fails");
         font->getLogFont()->lfCharSet = charset;
         font->scaleHeight(m_textScale);
-        font->create(dc);
+        base::ignoreResult(font->create(dc),
+                           "a drawing object that cannot be made draws nothing now and is made again when next needed");
     }
     m_currentFont = font;
     return font;
@@ -320,13 +332,14 @@ CPGLFont* CPGP::useFont(CPDC* dc, std::int32_t id, std::uint8_t charset, CPGLFon
 
 Point* CPGP::pixelsOf(const CPPOINT* points, std::int32_t count) {
     Point* out = m_pixels.reserve(std::max(count, 1));
-    mapPointsToScreen(points, count, out);
+    base::ignoreResult(mapPointsToScreen(points, count, out), "a transform by the current view, which cannot fail");
     return out;
 }
 
 Point* CPGP::pixelsOf(const SPDPoint* points, std::int32_t count) {
     Point* out = m_pixels.reserve(std::max(count, 1));
-    mapDPointsToScreen(points, count, out);
+    base::ignoreResult(mapDPointsToScreen(points, count, out),
+                       "no answer to a failure is decided here yet; kept as it was");
     return out;
 }
 

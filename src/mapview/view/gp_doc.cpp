@@ -97,7 +97,8 @@ int CPGPDoc::beginUpdate() {
 
 int CPGPDoc::endUpdate() {
     if (m_updateDepth > 0 && --m_updateDepth == 0) {
-        if (m_refreshPending) refreshWindows();
+        if (m_refreshPending)
+            base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
         m_refreshPending = false;
     }
     return m_updateDepth;
@@ -194,9 +195,11 @@ std::int32_t CPGPDoc::wholeExtentDenominator(const platform::Rect& pixels) {
     styling::CPDC* ic = getDisplayIC();
     const std::int32_t p = ic->himetricToPixels(kOneMetre);
     CPGP view;
-    view.setView(CPGPRect(pixels), extent, 0.0, nullptr, nullptr);
+    base::ignoreResult(view.setView(CPGPRect(pixels), extent, 0.0, nullptr, nullptr),
+                       "setting the view always answers success");
     SPDRect metre;
-    view.screenRectToMap(CPGPRect(0, 0, p, p), metre);
+    base::ignoreResult(view.screenRectToMap(CPGPRect(0, 0, p, p), metre),
+                       "a transform by the current view, which cannot fail");
     return base::truncToInt(unitsToMetres(std::fabs(metre.right - metre.left)));
 }
 

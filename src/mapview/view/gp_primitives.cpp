@@ -89,12 +89,15 @@ HRESULT CPGP::drawPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t patte
     Point* pixels = pixelsOf(points, count);
     CPGLLineStyle* line = lineStyleId ? useLineStyle(dc, lineStyleId, false, nullptr, nullptr) : nullptr;
     CPGLPattern* pattern = usePattern(dc, patternId, true);
-    if (pattern) pattern->drawPolygon(dc, pixels, count, true);
+    if (pattern)
+        base::ignoreResult(pattern->drawPolygon(dc, pixels, count, true),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (line && count > 1) {
         Point* ring = m_pixels2.reserve(count + 1);
         std::copy(pixels, pixels + count, ring);
         ring[count] = pixels[0];
-        line->drawPolyline(dc, ring, count + 1, true, false, 0, false);
+        base::ignoreResult(line->drawPolyline(dc, ring, count + 1, true, false, 0, false),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     return S_OK;
 }
@@ -108,12 +111,15 @@ HRESULT CPGP::drawDPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t patt
     bool lookedUp = false;
     CPGLLineStyle* line = lineStyleId ? useLineStyle(dc, lineStyleId, true, nullptr, &lookedUp) : nullptr;
     CPGLPattern* pattern = usePattern(dc, patternId, true);
-    if (pattern) pattern->drawPolygon(dc, pixels, count, lookedUp || !line);
+    if (pattern)
+        base::ignoreResult(pattern->drawPolygon(dc, pixels, count, lookedUp || !line),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (line && count > 1) {
         Point* ring = m_pixels2.reserve(count + 1);
         std::copy(pixels, pixels + count, ring);
         ring[count] = pixels[0];
-        line->drawPolyline(dc, ring, count + 1, true, false, 0, false);
+        base::ignoreResult(line->drawPolyline(dc, ring, count + 1, true, false, 0, false),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     return S_OK;
 }
@@ -126,10 +132,13 @@ HRESULT CPGP::drawPolyPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t p
     Point* pixels = pixelsOf(points, totalPoints);
     CPGLLineStyle* line = lineStyleId ? useLineStyle(dc, lineStyleId, false, nullptr, nullptr) : nullptr;
     CPGLPattern* pattern = usePattern(dc, patternId, true);
-    if (pattern) pattern->drawPolyPolygon(dc, pixels, ringCounts, ringCount, true, nullptr);
+    if (pattern)
+        base::ignoreResult(pattern->drawPolyPolygon(dc, pixels, ringCounts, ringCount, true, nullptr),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (line)
-        line->drawPolyPolyline(dc, pixels, ringCounts, ringCount, totalPoints, true, false, 0,
-                               m_pGL && m_pGL->isAntialiasAreas());
+        base::ignoreResult(line->drawPolyPolyline(dc, pixels, ringCounts, ringCount, totalPoints, true, false, 0,
+                                                  m_pGL && m_pGL->isAntialiasAreas()),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -146,7 +155,9 @@ HRESULT CPGP::drawDPolyPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t 
     bool lookedUp = false;
     CPGLLineStyle* line = lineStyleId ? useLineStyle(dc, lineStyleId, true, nullptr, &lookedUp) : nullptr;
     CPGLPattern* pattern = usePattern(dc, patternId, true);
-    if (pattern) pattern->drawPolyPolygon(dc, pixels, ringCounts, ringCount, lookedUp || !line, nullptr);
+    if (pattern)
+        base::ignoreResult(pattern->drawPolyPolygon(dc, pixels, ringCounts, ringCount, lookedUp || !line, nullptr),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -162,7 +173,9 @@ HRESULT CPGP::drawPolyline(CPDC* dc, std::int32_t lineStyleId, const CPPOINT* po
     HRESULT prepared = S_OK;
     CPGLLineStyle* line = useLineStyle(dc, lineStyleId, true, &prepared, nullptr);
     if (base::failed(prepared)) return prepared;
-    if (line) line->drawPolyline(dc, pixels, count, line != previous, p1 != 0, p2, p3 != 0);
+    if (line)
+        base::ignoreResult(line->drawPolyline(dc, pixels, count, line != previous, p1 != 0, p2, p3 != 0),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -177,7 +190,9 @@ HRESULT CPGP::drawDPolyline(CPDC* dc, std::int32_t lineStyleId, const SPDPoint* 
     HRESULT prepared = S_OK;
     CPGLLineStyle* line = useLineStyle(dc, lineStyleId, true, &prepared, nullptr);
     if (base::failed(prepared)) return prepared;
-    if (line) line->drawPolyline(dc, pixels, count, line != previous, p1 != 0, p2, false);
+    if (line)
+        base::ignoreResult(line->drawPolyline(dc, pixels, count, line != previous, p1 != 0, p2, false),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -189,7 +204,8 @@ std::int32_t CPGP::drawPolylineCached(CPDC* dc, std::int32_t lineStyleId, const 
     if (!run) return -1;
     m_transform.mapPointsToScreen(reinterpret_cast<const base::SPIntPoint*>(points), static_cast<std::size_t>(count),
                                   run);
-    drawPolyline(dc, lineStyleId, points, count, p1, p2, 0);
+    base::ignoreResult(drawPolyline(dc, lineStyleId, points, count, p1, p2, 0),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return index;
 }
 
@@ -204,7 +220,9 @@ std::int32_t CPGP::redrawCachedPolyline(CPDC* dc, std::int32_t lineStyleId, base
     for (std::int32_t i = 0; i < length; ++i) pixels[i] = {run[i].x, run[i].y};
     CPGLLineStyle* previous = m_currentLineStyle;
     CPGLLineStyle* line = useLineStyle(dc, lineStyleId, true, nullptr, nullptr);
-    if (line && length > 1) line->drawPolyline(dc, pixels, length, line != previous, p1 != 0, p2, false);
+    if (line && length > 1)
+        base::ignoreResult(line->drawPolyline(dc, pixels, length, line != previous, p1 != 0, p2, false),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return length;
 }
 
@@ -253,7 +271,9 @@ HRESULT CPGP::drawPolyPolyline(CPDC* dc, std::int32_t lineStyleId, const CPPOINT
     CPGLLineStyle* previous = m_currentLineStyle;
     CPGLLineStyle* line = useLineStyle(dc, lineStyleId, true, nullptr, nullptr);
     if (line)
-        line->drawPolyPolyline(dc, pixels, partCounts, partCount, totalPoints, line != previous, p1 != 0, p2, false);
+        base::ignoreResult(line->drawPolyPolyline(dc, pixels, partCounts, partCount, totalPoints, line != previous,
+                                                  p1 != 0, p2, false),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -268,7 +288,9 @@ HRESULT CPGP::drawDPolyPolyline(CPDC* dc, std::int32_t lineStyleId, const SPDPoi
     CPGLLineStyle* previous = m_currentLineStyle;
     CPGLLineStyle* line = useLineStyle(dc, lineStyleId, true, nullptr, nullptr);
     if (line)
-        line->drawPolyPolyline(dc, pixels, partCounts, partCount, totalPoints, line != previous, p1 != 0, p2, false);
+        base::ignoreResult(line->drawPolyPolyline(dc, pixels, partCounts, partCount, totalPoints, line != previous,
+                                                  p1 != 0, p2, false),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -277,8 +299,8 @@ HRESULT CPGP::drawDPolyPolyline(CPDC* dc, std::int32_t lineStyleId, const SPDPoi
 void CPGP::getDArrowHead(const SPDPoint& tip, const SPDPoint& previous, std::int32_t size, Point out[3]) const {
     const double s = std::max(2 * size, 7);
     Point p, q;
-    mapToScreen(tip, p);
-    mapToScreen(previous, q);
+    base::ignoreResult(mapToScreen(tip, p), "a transform by the current view, which cannot fail");
+    base::ignoreResult(mapToScreen(previous, q), "a transform by the current view, which cannot fail");
     if (!(p == q)) {
         const double dx = p.x - q.x, dy = p.y - q.y;
         const double d = std::sqrt(dx * dx + dy * dy);
@@ -311,7 +333,7 @@ HRESULT CPGP::drawArrowLine(CPDC* dc, std::int32_t styleId, const CPPOINT* point
     if (pixelDistance(pixels[0], pixels[count - 1]) < dc->himetricToPixels(100)) return kLabelRefused;
     CPGLLineStyle* style = findStyle<CPGLLineStyle>(m_pGL, styleId);
     if (!style) return E_FAIL;
-    style->release();
+    base::ignoreResult(style->release(), "teardown: nothing is left to undo when letting go fails");
     style->setColorIndex(fillColourId);
     std::int32_t w = dc->himetricToPixels(style->getWidth());
     if (w % 2 == 0) ++w;
@@ -361,7 +383,7 @@ HRESULT CPGP::drawArrowHead(CPDC* dc, std::int32_t styleId, const CPPOINT* point
     if (pixelDistance(pixels[0], pixels[1]) < dc->himetricToPixels(100)) return kLabelRefused;
     CPGLLineStyle* style = findStyle<CPGLLineStyle>(m_pGL, styleId);
     if (!style) return E_FAIL;
-    style->release();
+    base::ignoreResult(style->release(), "teardown: nothing is left to undo when letting go fails");
     style->setColorIndex(colourId);
     Point head[3];
     getArrowHead(points[1], points[0], dc->himetricToPixels(style->getWidth()), head);
@@ -395,10 +417,11 @@ HRESULT CPGP::drawSymbolV(CPDC* dc, bool selected, bool focused, std::int32_t sy
     ++m_stats.totalSymbols;
     ++m_stats.passSymbols;
     Point anchor;
-    mapToScreen(point, anchor);
+    base::ignoreResult(mapToScreen(point, anchor), "a transform by the current view, which cannot fail");
     CPGLSymbol* symbol = useSymbol(dc, symbolId);
     if (!symbol) return S_OK;
-    if (symbol->getHandle() && symbol->getAngle() != angle) symbol->release();
+    if (symbol->getHandle() && symbol->getAngle() != angle)
+        base::ignoreResult(symbol->release(), "teardown: nothing is left to undo when letting go fails");
     symbol->setAngle(angle);
     char16_t text[kMaxFormattedText];
     text[0] = 0;
@@ -447,7 +470,7 @@ HRESULT CPGP::drawSymbolLabelTries(CPDC* dc, bool selected, bool focused, std::i
     if (!ok) return symbolResult;
     CPGLSymbol* symbol = m_currentSymbol;
     Point anchor;
-    mapToScreen(point, anchor);
+    base::ignoreResult(mapToScreen(point, anchor), "a transform by the current view, which cannot fail");
     const platform::Rect symbolBox =
         symbol ? anchoredBox(anchor, symbol->getPixelSize(dc), symbol->getPosition()) : platform::Rect{};
     CPGLFont* font = useFont(dc, fontId, charset, m_defaultFont);
@@ -527,7 +550,7 @@ HRESULT CPGP::drawRaster(CPDC* dc, const SPDRect& rect, const std::uint8_t* pixe
     if (!memory.createCompatible(dc)) return E_FAIL;
     memory.selectObject(rasterBitmap(pixels, size));
     Point corners[2];
-    mapRectToScreen(rect, corners);
+    base::ignoreResult(mapRectToScreen(rect, corners), "a transform by the current view, which cannot fail");
     dc->stretchBlt(corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y, &memory, 0, 0,
                    size.cx, size.cy, platform::SRCCOPY);
     memory.deleteDC();
@@ -542,7 +565,7 @@ HRESULT CPGP::drawRasterBlended(CPDC* dc, const SPDRect& rect, const std::uint8_
     if (!memory.createCompatible(dc)) return E_FAIL;
     memory.selectObject(rasterBitmap(pixels, size));
     Point corners[2];
-    mapRectToScreen(rect, corners);
+    base::ignoreResult(mapRectToScreen(rect, corners), "a transform by the current view, which cannot fail");
     platform::BlendFunction blend;
     blend.sourceConstantAlpha = alpha;
     dc->out().alphaBlend(corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y,
@@ -556,29 +579,34 @@ HRESULT CPGP::drawCircle(CPDC* dc, std::int32_t lineStyleId, std::int32_t patter
     const SPDRect square(SPDPoint(centre.x - radius, centre.y - radius),
                          SPDPoint(centre.x + radius, centre.y + radius));
     Point corners[2];
-    mapRectToScreen(square, corners);
+    base::ignoreResult(mapRectToScreen(square, corners), "a transform by the current view, which cannot fail");
     std::int32_t r = 0;
     if (!isRotated(m_transform.getRotation())) {
         r = (corners[1].x - corners[0].x) / 2;
     } else {
         Point topRight;
-        mapToScreen(SPDPoint(square.right, square.top), topRight);
+        base::ignoreResult(mapToScreen(SPDPoint(square.right, square.top), topRight),
+                           "a transform by the current view, which cannot fail");
         r = pixelDistance(corners[0], topRight) / 2;
     }
     r = std::abs(r);
     if (r == 0) return S_OK;
     Point c;
-    mapToScreen(centre, c);
+    base::ignoreResult(mapToScreen(centre, c), "a transform by the current view, which cannot fail");
     const platform::Rect box{c.x - r, c.y - r, c.x + r, c.y + r};
     if (patternId != 0) {
         CPGLPattern* pattern = usePattern(dc, patternId, false);
-        if (pattern) pattern->drawEllipse(dc, &box);
+        if (pattern)
+            base::ignoreResult(pattern->drawEllipse(dc, &box),
+                               "no answer to a failure is decided here yet; kept as it was");
     }
     if (lineStyleId != 0) {
         HRESULT prepared = S_OK;
         CPGLLineStyle* line = useLineStyle(dc, lineStyleId, false, &prepared, nullptr);
         if (base::failed(prepared)) return prepared;
-        if (line && line->getWidth() > 0) line->drawEllipse(dc, &box);
+        if (line && line->getWidth() > 0)
+            base::ignoreResult(line->drawEllipse(dc, &box),
+                               "no answer to a failure is decided here yet; kept as it was");
     }
     return S_OK;
 }

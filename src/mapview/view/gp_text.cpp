@@ -128,11 +128,15 @@ HRESULT measureLines(CPGLFont* font, CPDC* dc, SPTextLines& text) {
 /// with the font's margins) is the result.
 platform::Rect drawLines(CPGLFont* font, CPDC* dc, const SPTextLines& text, const platform::Rect& box, bool frame) {
     const platform::Rect framed{box.left - 8, box.top - 4, box.right + 8, box.bottom + 4};
-    if (frame) font->drawFrame(dc, framed, styling::kIdDefPattern);
+    if (frame)
+        base::ignoreResult(font->drawFrame(dc, framed, styling::kIdDefPattern),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     std::int32_t top = box.top;
     for (std::size_t i = 0; i < text.lines.size(); ++i) {
         if (!text.lines[i].empty())
-            font->drawText(dc, box.left, top, 1, 0, true, text.lines[i].c_str(), false, nullptr);
+            base::ignoreResult(
+                font->drawText(dc, box.left, top, 1, 0, true, text.lines[i].c_str(), false, nullptr),
+                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         top += text.sizes[i].cy;
     }
     return framed;
@@ -210,7 +214,8 @@ HRESULT CPGP::drawTextAlongDPath(CPDC* dc, std::int32_t fontId, std::uint8_t cha
     const PathLabel label = startPathLabel(dc, fontId, charset, points, count);
     if (!label.font) return S_OK;
     TextColourScope colour(dc, label.font->getColor());
-    label.font->drawTextOnPath(dc, label.pixels, count, 1, 0, text);
+    base::ignoreResult(label.font->drawTextOnPath(dc, label.pixels, count, 1, 0, text),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     return S_OK;
 }
 
@@ -232,7 +237,7 @@ HRESULT CPGP::drawTextV(CPDC* dc, std::int32_t fontId, std::uint8_t charset, con
                         const char16_t* text) {
     countTextAttempt();
     Point pixel;
-    mapToScreen(anchor, pixel);
+    base::ignoreResult(mapToScreen(anchor, pixel), "a transform by the current view, which cannot fail");
     CPGLFont* font = useFont(dc, fontId, charset, m_defaultFont);
     if (!font) return E_FAIL;
     const std::int32_t position = font->getPosition() ? font->getPosition() : 1;
@@ -283,7 +288,8 @@ HRESULT CPGP::drawTextBox(const SPTextBoxRecord& record) {
 HRESULT CPGP::drawTextMarker(CPDC* dc, std::uint8_t charset, const SPDPoint& point, bool leader, SPDRect* outRect,
                              const char16_t* format, ...) {
     if (!m_drawTexts) return S_OK;
-    drawSymbol(dc, false, false, kSelectedRoadSymbolId, point, 0, false, true, outRect, nullptr);
+    base::ignoreResult(drawSymbol(dc, false, false, kSelectedRoadSymbolId, point, 0, false, true, outRect, nullptr),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     char16_t text[kMaxFormattedText];
     va_list args;
     va_start(args, format);
@@ -292,13 +298,15 @@ HRESULT CPGP::drawTextMarker(CPDC* dc, std::uint8_t charset, const SPDPoint& poi
     if (!ok) return E_FAIL;
     countTextAttempt();
     Point anchor;
-    mapToScreen(point, anchor);
+    base::ignoreResult(mapToScreen(point, anchor), "a transform by the current view, which cannot fail");
     CPGLFont* font = m_markerFont;
     if (!font) return E_FAIL;
     font->getLogFont()->lfCharSet = charset;
-    if (font->getHandle()) font->release();
+    if (font->getHandle())
+        base::ignoreResult(font->release(), "teardown: nothing is left to undo when letting go fails");
     font->scaleHeight(m_textScale);
-    font->create(dc);
+    base::ignoreResult(font->create(dc),
+                       "a drawing object that cannot be made draws nothing now and is made again when next needed");
     std::int32_t position = 7;
     std::int32_t d = 0;
     if (leader) {
@@ -318,7 +326,9 @@ HRESULT CPGP::drawTextMarker(CPDC* dc, std::uint8_t charset, const SPDPoint& poi
     SPTextLines lines = splitLines(text);
     platform::Size size;
     if (lines.lines.size() <= 1) {
-        font->measureText(dc, font->textToDraw(lines.lines[0].c_str()).c_str(), &size, nullptr, nullptr, nullptr);
+        base::ignoreResult(
+            font->measureText(dc, font->textToDraw(lines.lines[0].c_str()).c_str(), &size, nullptr, nullptr, nullptr),
+            "no answer to a failure is decided here yet; kept as it was");
     } else {
         (void)measureLines(font, dc, lines);
         size = lines.size;
@@ -332,7 +342,9 @@ HRESULT CPGP::drawTextMarker(CPDC* dc, std::uint8_t charset, const SPDPoint& poi
     TextColourScope colour(dc, font->getColor());
     platform::Rect drawn = anchoredBox(textAnchor, size, position);
     if (lines.lines.size() <= 1)
-        font->drawText(dc, textAnchor.x, textAnchor.y, position, 0, true, lines.lines[0].c_str(), leader, &drawn);
+        base::ignoreResult(
+            font->drawText(dc, textAnchor.x, textAnchor.y, position, 0, true, lines.lines[0].c_str(), leader, &drawn),
+            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     else
         drawn = drawLines(font, dc, lines, drawn, leader);
     if (outRect) unionInto(*outRect, pixelRectToMap(drawn));

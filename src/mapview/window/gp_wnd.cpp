@@ -145,7 +145,8 @@ CPGPWnd::CPGPWnd(bool autoDelete)
 }
 
 CPGPWnd::~CPGPWnd() {
-    if (m_pDoc) m_pDoc->removeWindow(this);
+    if (m_pDoc)
+        base::ignoreResult(m_pDoc->removeWindow(this), "teardown: nothing is left to undo when letting go fails");
     m_pSlider.reset();
     if (isCreated()) destroy();
     getWindowMap().erase(handle());
@@ -153,14 +154,15 @@ CPGPWnd::~CPGPWnd() {
 }
 
 HRESULT CPGPWnd::create(platform::Window* parent, const CPGPRect& rect, bool visible) {
-    if (!classRegistered()) gpInit(0);
-    beginWindowCreate(this);
+    if (!classRegistered()) base::ignoreResult(gpInit(0), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(beginWindowCreate(this), "no answer to a failure is decided here yet; kept as it was");
     const bool created = platform::Window::create(parent, rect, kMapWindowClass, visible);
     const HRESULT hr = endWindowCreate();
     if (!created) return 0;
     getWindowMap()[handle()] = this;
     routing::setStopMarkerExtentHook(&CPGPWnd::getStopMarkerExtent);
-    if (m_pDoc) m_pDoc->addWindow(this);
+    if (m_pDoc)
+        base::ignoreResult(m_pDoc->addWindow(this), "no answer to a failure is decided here yet; kept as it was");
     return hr;
 }
 
@@ -238,7 +240,7 @@ LResult CPGPWnd::dispatchToCommand(std::uint32_t message, WParam wParam, LParam 
     if (message >= platform::WM_MOUSEMOVE && message <= kWmMouseWheel) {
         const CPGPPoint client(platform::lParamX(lParam), platform::lParamY(lParam));
         SPDPoint map;
-        m_view.screenToMap(client, map);
+        base::ignoreResult(m_view.screenToMap(client, map), "a transform by the current view, which cannot fail");
         const std::uint32_t flags = static_cast<std::uint32_t>(wParam);
         switch (message) {
         case platform::WM_MOUSEMOVE:
@@ -351,7 +353,7 @@ LResult CPGPWnd::onMouseMove(WParam wParam, LParam lParam) {
     const CPGPPoint client(static_cast<std::int32_t>(lParam & 0xFFFF),
                            static_cast<std::int32_t>((static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFF));
     SPDPoint map;
-    m_view.screenToMap(client, map);
+    base::ignoreResult(m_view.screenToMap(client, map), "a transform by the current view, which cannot fail");
     if (m_pMouseListener) m_pMouseListener->onMouseMove(static_cast<std::uint32_t>(wParam), map);
     m_bMouseTracked = true;
     setLeftButtonDown((wParam & platform::MK_LBUTTON) != 0);
@@ -386,13 +388,14 @@ LResult CPGPWnd::onTimer(WParam wParam, LParam lParam) {
 
 LResult CPGPWnd::onSysColorChange(WParam wParam, LParam lParam) {
     deleteDisplayIC();
-    m_view.getLayers()->recreate(getDisplayIC());
-    updateWindow(true);
+    base::ignoreResult(m_view.getLayers()->recreate(getDisplayIC()),
+                       "a drawing object that cannot be made draws nothing now and is made again when next needed");
+    base::ignoreResult(updateWindow(true), "a repaint request; a missed one is caught by the next");
     return defaultProc(wParam, lParam);
 }
 
 LResult CPGPWnd::onQueryNewPalette(WParam, LParam) {
-    updateWindow(true);
+    base::ignoreResult(updateWindow(true), "a repaint request; a missed one is caught by the next");
     return 1;
 }
 
@@ -426,7 +429,8 @@ LResult CPGPWnd::onNcDestroy(WParam wParam, LParam lParam) {
 
 HRESULT CPGPWnd::attachDocument(CPGPDoc* document) {
     if (!document) return E_POINTER;
-    if (m_pDoc && m_pDoc != document) m_pDoc->removeWindow(this);
+    if (m_pDoc && m_pDoc != document)
+        base::ignoreResult(m_pDoc->removeWindow(this), "teardown: nothing is left to undo when letting go fails");
     m_pDoc = document;
     if (handle()) {
         const HRESULT hr = document->addWindow(this);
@@ -495,18 +499,19 @@ void CPGPWnd::setOverlaysSuspended(bool suspend) {
 
 bool CPGPWnd::lockRedraw(bool lock) {
     m_nLockCount += lock ? 1 : -1;
-    if (m_nLockCount == 0 && !m_bOverlaysSuspended) update();
+    if (m_nLockCount == 0 && !m_bOverlaysSuspended)
+        base::ignoreResult(update(), "no answer to a failure is decided here yet; kept as it was");
     return m_nLockCount > 0;
 }
 
 void CPGPWnd::setDrawSet(std::int32_t id) {
     m_view.setDrawSet(id);
-    updateWindow(true);
+    base::ignoreResult(updateWindow(true), "a repaint request; a missed one is caught by the next");
 }
 
 void CPGPWnd::showCentreCross() {
     m_bShowCentre = true;
-    invalidate(nullptr, false);
+    base::ignoreResult(invalidate(nullptr, false), "a repaint request; a missed one is caught by the next");
 }
 
 // ---- conversions
@@ -535,16 +540,18 @@ HRESULT CPGPWnd::screenPointToMap(const platform::Point& point, SPDPoint& out) c
 
 HRESULT CPGPWnd::getViewPolygon(SPDPoint (&out)[4]) const {
     const CPGPRect c = clientGPRect();
-    m_view.screenToMap(c.topLeft(), out[0]);
-    m_view.screenToMap(c.topRight(), out[1]);
-    m_view.screenToMap(c.bottomRight(), out[2]);
-    m_view.screenToMap(c.bottomLeft(), out[3]);
+    base::ignoreResult(m_view.screenToMap(c.topLeft(), out[0]), "a transform by the current view, which cannot fail");
+    base::ignoreResult(m_view.screenToMap(c.topRight(), out[1]), "a transform by the current view, which cannot fail");
+    base::ignoreResult(m_view.screenToMap(c.bottomRight(), out[2]),
+                       "a transform by the current view, which cannot fail");
+    base::ignoreResult(m_view.screenToMap(c.bottomLeft(), out[3]),
+                       "a transform by the current view, which cannot fail");
     return S_OK;
 }
 
 HRESULT CPGPWnd::getVisibleWorldRect(SPDRect& out) const {
     SPDPoint corners[4];
-    getViewPolygon(corners);
+    base::ignoreResult(getViewPolygon(corners), "no answer to a failure is decided here yet; kept as it was");
     out = SPDRect(corners[0], corners[0]);
     for (const SPDPoint& p : corners) {
         out.left = std::min(out.left, p.x);

@@ -258,7 +258,7 @@ public:
     platform::LResult handleUserMessage(std::uint32_t, platform::WParam, platform::LParam) { return 0; }
     /// Runs the hook that a derived window may give itself; 0.
     HRESULT invokeUserHook() {
-        userHook();
+        base::ignoreResult(userHook(), "no answer to a failure is decided here yet; kept as it was");
         return base::S_OK;
     }
     /// The hook of derived windows; nothing here.

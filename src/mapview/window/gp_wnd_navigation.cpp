@@ -58,10 +58,13 @@ std::uint32_t CPGPWnd::computeScale(const SPDRect& worldRect, CPDC* dc, const CP
     const std::int32_t px = context->himetricToPixels(kOneMetre);
     CPGP view(m_view.getGL());
     const double rotation = m_view.getTransform().getRotation();
-    view.setView(pixelRect, worldRect, rotation, nullptr, nullptr);
+    base::ignoreResult(view.setView(pixelRect, worldRect, rotation, nullptr, nullptr),
+                       "setting the view always answers success");
     SPDPoint p0, p1;
-    view.screenToMap(platform::Point{0, 0}, p0);
-    view.screenToMap(platform::Point{px, 0}, p1);
+    base::ignoreResult(view.screenToMap(platform::Point{0, 0}, p0),
+                       "a transform by the current view, which cannot fail");
+    base::ignoreResult(view.screenToMap(platform::Point{px, 0}, p1),
+                       "a transform by the current view, which cannot fail");
     const double d = rotation > 0 ? std::hypot(p1.x - p0.x, p1.y - p0.y) : p1.x - p0.x;
     const double metres = m_pDoc ? m_pDoc->unitsToMetres(d) : d / 200.0;
     return static_cast<std::uint32_t>(std::max(0.0, std::min(metres, 4294967295.0)));
@@ -74,7 +77,8 @@ std::uint32_t CPGPWnd::getScaleOfWorldRect(const SPDRect& worldRect, CPDC* dc) {
 std::uint32_t CPGPWnd::getCurrentScale(CPDC* dc) {
     if (!m_pDoc) return 0;
     SPDRect world;
-    m_view.screenRectToMap(clientGPRect(), world);
+    base::ignoreResult(m_view.screenRectToMap(clientGPRect(), world),
+                       "a transform by the current view, which cannot fail");
     const SPDRect r(SPDPoint(std::min(world.left, world.right), std::min(world.bottom, world.top)),
                     SPDPoint(std::max(world.left, world.right), std::max(world.bottom, world.top)));
     return getScaleOfWorldRect(r, dc);
@@ -130,8 +134,9 @@ HRESULT CPGPWnd::zoomToWorldRect(const SPDRect& rect) {
     else if (m_nMinScale && s < m_nMinScale)
         worldRectForScale(m_nMinScale, c, getDisplayIC(), r);
     const CPGPRect client = clientGPRect();
-    m_view.setView(client, r, m_view.getTransform().getRotation(), nullptr, &client);
-    updateWindow(true);
+    base::ignoreResult(m_view.setView(client, r, m_view.getTransform().getRotation(), nullptr, &client),
+                       "setting the view always answers success");
+    base::ignoreResult(updateWindow(true), "a repaint request; a missed one is caught by the next");
     onViewChanged(client);
     pushViewState(false);
     return S_OK;
@@ -146,7 +151,8 @@ HRESULT CPGPWnd::setScaleAt(std::uint32_t s, const SPDPoint& centre, CPDC* dc) {
 HRESULT CPGPWnd::setScale(std::uint32_t s, CPDC* dc) {
     const CPGPRect c = clientGPRect();
     SPDPoint centre;
-    m_view.screenToMap(platform::Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2}, centre);
+    base::ignoreResult(m_view.screenToMap(platform::Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2}, centre),
+                       "a transform by the current view, which cannot fail");
     return setScaleAt(s, centre, dc);
 }
 
@@ -156,7 +162,7 @@ HRESULT CPGPWnd::zoomToExtent(const SPZoomToExtentRequest& request) {
     const std::uint32_t max = request.maxScale ? request.maxScale : m_nMaxScale;
     s = std::min(max, std::max(s, min));
     const SPDPoint c((request.rect.left + request.rect.right) / 2, (request.rect.bottom + request.rect.top) / 2);
-    setScaleAt(s, c, getDisplayIC());
+    base::ignoreResult(setScaleAt(s, c, getDisplayIC()), "a setter of a plain value, which cannot fail");
     return S_OK;
 }
 
@@ -168,7 +174,7 @@ HRESULT CPGPWnd::setZoomAt(double zoom, const SPDPoint& point) {
     window.top = c.top;
     window.bottom = c.bottom;
     const HRESULT hr = m_view.setScaleAt(zoom, point, window);
-    updateWindow(true);
+    base::ignoreResult(updateWindow(true), "a repaint request; a missed one is caught by the next");
     onViewChanged(c);
     pushViewState(false);
     return hr;
@@ -188,7 +194,7 @@ HRESULT CPGPWnd::setZoom(double zoom, bool keepCentre) {
         return hr;
     }
     const HRESULT hr = m_view.setScale(zoom);
-    updateWindow(true);
+    base::ignoreResult(updateWindow(true), "a repaint request; a missed one is caught by the next");
     pushViewState(false);
     return hr;
 }
@@ -197,15 +203,16 @@ HRESULT CPGPWnd::setRotation(double angle, const SPDPoint& centre, bool rezoom, 
     HRESULT hr = m_view.setRotation(angle, centre);
     if (rezoom) return setZoomAt(getZoom(), centre);
     onViewChanged(clientGPRect());
-    if (redraw) updateWindow(true);
+    if (redraw) base::ignoreResult(updateWindow(true), "a repaint request; a missed one is caught by the next");
     pushViewState(false);
     return hr;
 }
 
 HRESULT CPGPWnd::scrollBy(const SPDPoint& worldDelta, const CPGPPoint& pixelDelta) {
-    m_view.pan(worldDelta);
+    base::ignoreResult(m_view.pan(worldDelta), "no answer to a failure is decided here yet; kept as it was");
     CPDC* ic = getDisplayIC();
-    m_view.getLayers()->scrollMapLayer(ic, pixelDelta);
+    base::ignoreResult(m_view.getLayers()->scrollMapLayer(ic, pixelDelta),
+                       "no answer to a failure is decided here yet; kept as it was");
     pushViewState(false);
     onViewChanged(clientGPRect());
     return S_OK;
@@ -235,10 +242,14 @@ HRESULT CPGPWnd::flushScroll() {
 
 void CPGPWnd::onViewChanged(const CPGPRect& client) {
     SPDPoint polygon[4];
-    m_view.screenToMap(client.topLeft(), polygon[0]);
-    m_view.screenToMap(client.topRight(), polygon[1]);
-    m_view.screenToMap(client.bottomRight(), polygon[2]);
-    m_view.screenToMap(client.bottomLeft(), polygon[3]);
+    base::ignoreResult(m_view.screenToMap(client.topLeft(), polygon[0]),
+                       "a transform by the current view, which cannot fail");
+    base::ignoreResult(m_view.screenToMap(client.topRight(), polygon[1]),
+                       "a transform by the current view, which cannot fail");
+    base::ignoreResult(m_view.screenToMap(client.bottomRight(), polygon[2]),
+                       "a transform by the current view, which cannot fail");
+    base::ignoreResult(m_view.screenToMap(client.bottomLeft(), polygon[3]),
+                       "a transform by the current view, which cannot fail");
     const std::uint32_t s = getCurrentScale(getDisplayIC());
     if (!m_scaleListeners.empty() && (s != m_nLastScale || m_scaleListeners.size() != m_nNotifiedScaleListeners)) {
         for (CPScaleListener* l : m_scaleListeners) l->onScaleChanged(s);
@@ -317,7 +328,7 @@ void CPGPWnd::showScaleSlider(bool enabled) {
         updateSliderRegion();
     } else {
         m_hSliderFreeRgn = platform::Region();
-        updateWindow(true);
+        base::ignoreResult(updateWindow(true), "a repaint request; a missed one is caught by the next");
     }
 }
 
@@ -342,7 +353,7 @@ LResult CPGPWnd::onVScroll(WParam wParam, LParam lParam) {
         const std::int32_t g = static_cast<std::int32_t>(c.height() * ratio);
         previewZoom(c, c.width() / 2 - f / 2, c.height() / 2 - g / 2, f, g, ratio);
     } else if (s != now) {
-        setScale(s, getDisplayIC());
+        base::ignoreResult(setScale(s, getDisplayIC()), "a setter of a plain value, which cannot fail");
     }
     return 0;
 }
@@ -355,9 +366,10 @@ void CPGPWnd::previewZoom(const CPGPRect& client, std::int32_t sx, std::int32_t 
     dc.attach(device.get());
     dc.loadDeviceMetrics();
     CPGPLayers* layers = m_view.getLayers();
-    layers->begin(false);
-    layers->attach(&dc);
-    layers->selectBitmaps();
+    base::ignoreResult(layers->begin(false), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(layers->attach(&dc), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(layers->selectBitmaps(),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     const std::int32_t w = client.width(), h = client.height();
     const std::int32_t g = static_cast<std::int32_t>(w / ratio), h2 = static_cast<std::int32_t>(h / ratio);
     const std::int32_t ox = (w - g) / 2, oy = (h - h2) / 2;
@@ -368,12 +380,15 @@ void CPGPWnd::previewZoom(const CPGPRect& client, std::int32_t sx, std::int32_t 
             dc.fillRect(margin, m_hbrBackground);
     }
     if (sx < 0 || sy < 0)
-        layers->stretchOut(&dc, ox, oy, g, h2, 0, 0, w, h, kMapLayer);
+        base::ignoreResult(layers->stretchOut(&dc, ox, oy, g, h2, 0, 0, w, h, kMapLayer),
+                           "no answer to a failure is decided here yet; kept as it was");
     else
-        layers->stretchOut(&dc, 0, 0, w, h, sx, sy, sw, sh, kMapLayer);
-    layers->deselectBitmaps();
-    layers->releaseDCs();
-    layers->end();
+        base::ignoreResult(layers->stretchOut(&dc, 0, 0, w, h, sx, sy, sw, sh, kMapLayer),
+                           "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(layers->deselectBitmaps(),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(layers->releaseDCs(), "teardown: nothing is left to undo when letting go fails");
+    base::ignoreResult(layers->end(), "no answer to a failure is decided here yet; kept as it was");
     dc.detach();
 }
 
@@ -384,8 +399,11 @@ const CPGPSize kScaleBarBox(7000, 600);
 
 void CPGPWnd::drawScaleBar(CPDC* dc, const CPGPPoint& point, std::int32_t anchor, const platform::BrushRef& brush) {
     CPGPScaleDraw bar(m_view.getGL());
-    bar.drawAt(dc, m_nLastScale ? m_nLastScale : getCurrentScale(dc), point,
-               CPGPSize(dc->himetricToPixels(kScaleBarBox.cx), dc->himetricToPixels(kScaleBarBox.cy)), anchor, brush);
+    base::ignoreResult(
+        bar.drawAt(dc, m_nLastScale ? m_nLastScale : getCurrentScale(dc), point,
+                   CPGPSize(dc->himetricToPixels(kScaleBarBox.cx), dc->himetricToPixels(kScaleBarBox.cy)), anchor,
+                   brush),
+        "no answer to a failure is decided here yet; kept as it was");
 }
 
 HRESULT CPGPWnd::layoutScaleBar(CPDC* dc, CPGPSize& layout) {
@@ -411,7 +429,7 @@ void CPGPWnd::goBack() {
     CPWndStateList::State state;
     m_pHistory->goBack(state);
     m_view.setTransform(state.transform);
-    updateWindow(true);
+    base::ignoreResult(updateWindow(true), "a repaint request; a missed one is caught by the next");
     onViewChanged(clientGPRect());
     m_bHistoryEnabled = true;
 }
@@ -422,7 +440,7 @@ void CPGPWnd::goForward() {
     CPWndStateList::State state;
     m_pHistory->goForward(state);
     m_view.setTransform(state.transform);
-    updateWindow(true);
+    base::ignoreResult(updateWindow(true), "a repaint request; a missed one is caught by the next");
     onViewChanged(clientGPRect());
     m_bHistoryEnabled = true;
 }
@@ -467,12 +485,14 @@ void CPGPWnd::exchangeViewState(SPViewStateRecord& record, bool get) {
     world.bottom = toUnits(getLE<double>(b + 80));
     const base::CPViewTransform transform(rotation, centre, zoom, origin);
     const CPGPRect stored(0, 0, width, height);
-    m_view.setViewFromTransform(transform, stored, world);
+    base::ignoreResult(m_view.setViewFromTransform(transform, stored, world),
+                       "no answer to a failure is decided here yet; kept as it was");
     SPDRect shown;
-    m_view.screenRectToMap(stored, shown);
+    base::ignoreResult(m_view.screenRectToMap(stored, shown), "a transform by the current view, which cannot fail");
     const SPDRect normal(SPDPoint(std::min(shown.left, shown.right), std::min(shown.bottom, shown.top)),
                          SPDPoint(std::max(shown.left, shown.right), std::max(shown.bottom, shown.top)));
-    m_view.setView(stored, normal, rotation, &centre, &stored);
+    base::ignoreResult(m_view.setView(stored, normal, rotation, &centre, &stored),
+                       "setting the view always answers success");
 }
 
 HRESULT CPGPWnd::serialize(base::CPArchive& archive) {
@@ -485,7 +505,7 @@ HRESULT CPGPWnd::serialize(base::CPArchive& archive) {
         archive.write(record.bytes, sizeof record.bytes);
         return S_OK;
     }
-    m_view.getLayers()->setDirty(true, kAllLayers);
+    base::ignoreResult(m_view.getLayers()->setDirty(true, kAllLayers), "a setter of a plain value, which cannot fail");
     std::int32_t drawSet = 0;
     archive >> drawSet;
     m_view.setDrawSet(drawSet);
@@ -494,11 +514,15 @@ HRESULT CPGPWnd::serialize(base::CPArchive& archive) {
     if (isCreated()) {
         const CPGPRect c = clientGPRect();
         SPDRect shown;
-        m_view.screenRectToMap(
-            CPGPRect(0, 0, getLE<std::int32_t>(record.bytes + 32), getLE<std::int32_t>(record.bytes + 36)), shown);
+        base::ignoreResult(
+            m_view.screenRectToMap(
+                CPGPRect(0, 0, getLE<std::int32_t>(record.bytes + 32), getLE<std::int32_t>(record.bytes + 36)), shown),
+            "a transform by the current view, which cannot fail");
         const SPDRect normal(SPDPoint(std::min(shown.left, shown.right), std::min(shown.bottom, shown.top)),
                              SPDPoint(std::max(shown.left, shown.right), std::max(shown.bottom, shown.top)));
-        if (!c.isEmpty()) m_view.setView(c, normal, m_view.getTransform().getRotation(), nullptr, &c);
+        if (!c.isEmpty())
+            base::ignoreResult(m_view.setView(c, normal, m_view.getTransform().getRotation(), nullptr, &c),
+                               "setting the view always answers success");
     }
     if (m_pDoc) m_pDoc->setModified(true);
     return S_OK;
@@ -512,16 +536,19 @@ LResult CPGPWnd::onSize(WParam wParam, LParam lParam) {
         showWholeExtent(client);
         pushViewState(true);
     }
-    m_view.resize(getDisplayIC(), cx, cy);
+    base::ignoreResult(m_view.resize(getDisplayIC(), cx, cy),
+                       "no answer to a failure is decided here yet; kept as it was");
     if (m_view.isViewSet() && !client.isEmpty()) {
         // Texts are kept inside the new client area.
         const base::CPViewTransform transform = m_view.getTransform();
         SPDRect shown;
-        m_view.screenRectToMap(client, shown);
-        m_view.setView(client,
-                       SPDRect(SPDPoint(std::min(shown.left, shown.right), std::min(shown.bottom, shown.top)),
-                               SPDPoint(std::max(shown.left, shown.right), std::max(shown.bottom, shown.top))),
-                       transform.getRotation(), nullptr, &client);
+        base::ignoreResult(m_view.screenRectToMap(client, shown), "a transform by the current view, which cannot fail");
+        base::ignoreResult(
+            m_view.setView(client,
+                           SPDRect(SPDPoint(std::min(shown.left, shown.right), std::min(shown.bottom, shown.top)),
+                                   SPDPoint(std::max(shown.left, shown.right), std::max(shown.bottom, shown.top))),
+                           transform.getRotation(), nullptr, &client),
+            "no answer to a failure is decided here yet; kept as it was");
         m_view.setTransform(transform);
     }
     if (m_pSlider && m_pSlider->window()) {
@@ -530,7 +557,8 @@ LResult CPGPWnd::onSize(WParam wParam, LParam lParam) {
         updateSliderRegion();
     }
     onViewChanged(client);
-    if (!m_bOverlaysSuspended) invalidate(nullptr, false);
+    if (!m_bOverlaysSuspended)
+        base::ignoreResult(invalidate(nullptr, false), "a repaint request; a missed one is caught by the next");
     if (m_view.getGL()) m_view.getGL()->getAlphaBlend().growExtent(cx, cy);
     return defaultProc(wParam, lParam);
 }

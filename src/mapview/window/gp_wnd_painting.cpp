@@ -63,7 +63,9 @@ HRESULT CPGPWnd::update() {
 
 HRESULT CPGPWnd::updateWindow(bool invalidateLayers) {
     if (!isCreated()) return S_OK;
-    if (invalidateLayers) m_view.getLayers()->setDirty(true, kAllLayers);
+    if (invalidateLayers)
+        base::ignoreResult(m_view.getLayers()->setDirty(true, kAllLayers),
+                           "a setter of a plain value, which cannot fail");
     m_view.resetOutputReduction();
     invalidateRect(nullptr, false);
     platform::Window::updateWindow();
@@ -78,7 +80,10 @@ LResult CPGPWnd::onPaint(WParam, LParam) {
         CPDC dc;
         dc.attach(paint.dc.get());
         dc.loadDeviceMetrics();
-        if (dc.isPaletteDevice()) CPGPPalette::shared().create(&dc);
+        if (dc.isPaletteDevice())
+            base::ignoreResult(
+                CPGPPalette::shared().create(&dc),
+                "a drawing object that cannot be made draws nothing now and is made again when next needed");
         draw(&dc);
         dc.detach();
     }
@@ -91,7 +96,8 @@ void CPGPWnd::drawTo(CPDC* dc) { draw(dc); }
 void CPGPWnd::showWholeExtent(const CPGPRect& client) {
     SPDRect extent;
     if (!m_pDoc || base::failed(m_pDoc->getExtent(extent))) return;
-    m_view.setView(client, extent, 0.0, nullptr, &client);
+    base::ignoreResult(m_view.setView(client, extent, 0.0, nullptr, &client),
+                       "setting the view always answers success");
 }
 
 namespace {
@@ -99,7 +105,7 @@ namespace {
 /// The map rectangle under a screen rectangle, its corners ordered.
 SPDRect mapRectUnder(CPGP& view, const CPGPRect& screen) {
     SPDRect world;
-    view.screenRectToMap(screen, world);
+    base::ignoreResult(view.screenRectToMap(screen, world), "a transform by the current view, which cannot fail");
     return SPDRect(SPDPoint(std::min(world.left, world.right), std::min(world.bottom, world.top)),
                    SPDPoint(std::max(world.left, world.right), std::max(world.bottom, world.top)));
 }
@@ -121,14 +127,16 @@ void CPGPWnd::draw(CPDC* dc) {
     if (!m_pDoc) return;
     m_view.beginDrawPass();
     CPGPLayers* layers = m_view.getLayers();
-    layers->begin(false);
-    layers->attach(dc);
-    layers->selectBitmaps();
+    base::ignoreResult(layers->begin(false), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(layers->attach(dc), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(layers->selectBitmaps(),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     const SPMapLayerState map{layers->isDirty(kMapLayer) || m_pDoc->isModified(), layers->isScrolled(kMapLayer),
                               layers->isGrown(kMapLayer)};
     if (map.redrawn) {
         m_view.resetOutputReduction();
-        layers->fill(c, m_hbrBackground, kMapLayer);
+        base::ignoreResult(layers->fill(c, m_hbrBackground, kMapLayer),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     if (map.redrawn || map.scrolled || map.grown)
         for (CPViewListener* l : m_viewListeners) l->onBeforeRedraw();
@@ -138,30 +146,35 @@ void CPGPWnd::draw(CPDC* dc) {
     // Texts are kept inside the window.
     if (m_view.getClipRect()->isEmpty()) {
         const base::CPViewTransform transform = m_view.getTransform();
-        m_view.setView(c, m_view.getVisibleRect(), transform.getRotation(), nullptr, &c);
+        base::ignoreResult(m_view.setView(c, m_view.getVisibleRect(), transform.getRotation(), nullptr, &c),
+                           "setting the view always answers success");
         m_view.setTransform(transform);
     }
     const std::uint32_t scale = getCurrentScale(dc);
-    layers->setBkMode(platform::TRANSPARENT);
+    base::ignoreResult(layers->setBkMode(platform::TRANSPARENT),
+                       "no answer to a failure is decided here yet; kept as it was");
     const SPDRect worldRect = mapRectUnder(m_view, c);
     const std::int32_t s = static_cast<std::int32_t>(scale);
     drawMapLayer(*layers, map, worldRect, s);
     if (!m_bOverlaysSuspended) {
         drawLabelLayer(*layers, map, worldRect, s);
     } else {
-        layers->setDirty(true, kLabelLayer);
+        base::ignoreResult(layers->setDirty(true, kLabelLayer), "a setter of a plain value, which cannot fail");
     }
     m_pDoc->setModified(false);
     layers->resetScrolled();
     if (m_bOverlaysSuspended) {
-        layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kMapLayer);
+        base::ignoreResult(layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kMapLayer),
+                           "no answer to a failure is decided here yet; kept as it was");
     } else {
         drawScreenLayer(*layers, c, worldRect, scale);
-        layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kScreenLayer);
+        base::ignoreResult(layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kScreenLayer),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
-    layers->deselectBitmaps();
-    layers->releaseDCs();
-    layers->end();
+    base::ignoreResult(layers->deselectBitmaps(),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(layers->releaseDCs(), "teardown: nothing is left to undo when letting go fails");
+    base::ignoreResult(layers->end(), "no answer to a failure is decided here yet; kept as it was");
     // The slider is a child painted over the map.
     if (m_bSliderEnabled && m_pSlider && m_pSlider->window()) {
         if (m_nDrawCount == 1) m_pSlider->window()->invalidateRect(nullptr, false);
@@ -172,8 +185,9 @@ void CPGPWnd::draw(CPDC* dc) {
 void CPGPWnd::drawMapLayer(CPGPLayers& layers, const SPMapLayerState& map, const SPDRect& worldRect,
                            std::int32_t scale) {
     if (map.redrawn) {
-        m_pDoc->drawObjects(&m_view, layers.getDC(kMapLayer), worldRect, scale, 0);
-        layers.setDirty(false, kMapLayer);
+        base::ignoreResult(m_pDoc->drawObjects(&m_view, layers.getDC(kMapLayer), worldRect, scale, 0),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(layers.setDirty(false, kMapLayer), "a setter of a plain value, which cannot fail");
         return;
     }
     if (!map.scrolled && !map.grown) return;
@@ -183,10 +197,11 @@ void CPGPWnd::drawMapLayer(CPGPLayers& layers, const SPMapLayerState& map, const
         CPDC* layer = layers.getDC(kMapLayer);
         layer->saveDC();
         layer->intersectClipRect(strip);
-        m_pDoc->drawObjects(&m_view, layer, mapRectUnder(m_view, strip), scale, 0);
+        base::ignoreResult(m_pDoc->drawObjects(&m_view, layer, mapRectUnder(m_view, strip), scale, 0),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         layer->restoreDC(-1);
     }
-    layers.setDirty(false, kMapLayer);
+    base::ignoreResult(layers.setDirty(false, kMapLayer), "a setter of a plain value, which cannot fail");
     layers.resetGrown(kMapLayer);
 }
 
@@ -195,18 +210,24 @@ void CPGPWnd::drawLabelLayer(CPGPLayers& layers, const SPMapLayerState& map, con
     if (!layers.isDirty(kLabelLayer) && !layers.isScrolled(kLabelLayer) && !layers.isGrown(kLabelLayer) &&
         !m_pDoc->isModified() && !map.redrawn && !map.scrolled && !map.grown)
         return;
-    layers.copyLayer(kLabelLayer, kMapLayer);
-    m_pDoc->drawLabels(&m_view, layers.getDC(kLabelLayer), worldRect, scale, 0);
-    layers.setDirty(false, kLabelLayer);
+    base::ignoreResult(layers.copyLayer(kLabelLayer, kMapLayer),
+                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(m_pDoc->drawLabels(&m_view, layers.getDC(kLabelLayer), worldRect, scale, 0),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(layers.setDirty(false, kLabelLayer), "a setter of a plain value, which cannot fail");
     layers.resetGrown(kLabelLayer);
 }
 
 void CPGPWnd::drawScreenLayer(CPGPLayers& layers, const CPGPRect& c, const SPDRect& worldRect, std::uint32_t scale) {
     const std::int32_t s = static_cast<std::int32_t>(scale);
-    layers.copyLayer(kScreenLayer, kLabelLayer);
+    base::ignoreResult(layers.copyLayer(kScreenLayer, kLabelLayer),
+                       "no answer to a failure is decided here yet; kept as it was");
     CPDC* screen = layers.getDC(kScreenLayer);
-    m_pDoc->drawOverlay(&m_view, screen, worldRect, s);
-    if (m_view.getGL()) m_view.getGL()->endAlphaBatch();
+    base::ignoreResult(m_pDoc->drawOverlay(&m_view, screen, worldRect, s),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    if (m_view.getGL())
+        base::ignoreResult(m_view.getGL()->endAlphaBatch(),
+                           "no answer to a failure is decided here yet; kept as it was");
     if (m_pCommand) m_pCommand->draw(&m_view, screen, worldRect, s);
     const std::int16_t angle = static_cast<std::int16_t>(m_view.getTransform().getRotation() * 1800 / kPi);
     if (angle != 0) drawNorthArrow(angle, screen, CPGPPoint(0, 0));
@@ -267,8 +288,13 @@ void CPGPWnd::drawCentreCross(CPDC* dc, const CPGPRect& c) {
         styling::CPGLObject* object = nullptr;
         if (base::succeeded(gl->getObject(kTransparentPatternId, object)))
             if (auto* pattern = dynamic_cast<styling::CPGLPattern*>(object)) {
-                if (!pattern->getHandle()) pattern->create(dc);
-                pattern->drawRectangle(dc, &square);
+                if (!pattern->getHandle())
+                    base::ignoreResult(
+                        pattern->create(dc),
+                        "a drawing object that cannot be made draws nothing now and is made again when next needed");
+                base::ignoreResult(
+                    pattern->drawRectangle(dc, &square),
+                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             }
     }
     const platform::BrushRef oldBrush = dc->selectObject(platform::Brush::null());
@@ -291,10 +317,12 @@ void CPGPWnd::drawNorthArrow(std::int16_t tenths, CPDC* dc, const CPGPPoint& cor
     if (!symbol) return;
     symbol->reset();
     symbol->setAngle(tenths);
-    symbol->create(dc);
+    base::ignoreResult(symbol->create(dc),
+                       "a drawing object that cannot be made draws nothing now and is made again when next needed");
     const platform::Size size = symbol->getSize();
     const std::int32_t d = dc->himetricToPixels(std::max(size.cx, size.cy)) / 2 + dc->himetricToPixels(size.cy / 5);
-    symbol->draw(dc, corner.x + d, corner.y + d, 5, false, false);
+    base::ignoreResult(symbol->draw(dc, corner.x + d, corner.y + d, 5, false, false),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
 }
 
 void CPGPWnd::drawAttribution(CPDC* dc, const CPGPRect& rect) {
@@ -339,25 +367,31 @@ void CPGPWnd::render(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bo
     const double rotation = m_view.getTransform().getRotation();
     if (keep) {
         const CPGPRect client(clientRect());
-        m_view.setView(client, worldRect, rotation, nullptr, &client);
+        base::ignoreResult(m_view.setView(client, worldRect, rotation, nullptr, &client),
+                           "setting the view always answers success");
     }
     dc->setPrinting(true);
     const std::uint32_t scale = computeScale(worldRect, dc, pixelRect);
     dc->saveDC();
     dc->intersectClipRect(pixelRect);
     CPGP view(m_view.getGL());
-    view.setView(pixelRect, worldRect, rotation, nullptr, &pixelRect);
+    base::ignoreResult(view.setView(pixelRect, worldRect, rotation, nullptr, &pixelRect),
+                       "setting the view always answers success");
     if (!keep || rotation != 0.0) {
         SPDRect drawn;
-        view.screenRectToMap(pixelRect, drawn);
+        base::ignoreResult(view.screenRectToMap(pixelRect, drawn),
+                           "a transform by the current view, which cannot fail");
         worldRect = SPDRect(SPDPoint(std::min(drawn.left, drawn.right), std::min(drawn.bottom, drawn.top)),
                             SPDPoint(std::max(drawn.left, drawn.right), std::max(drawn.bottom, drawn.top)));
     }
     const int oldMode = dc->setBkMode(platform::TRANSPARENT);
     const std::int32_t s = static_cast<std::int32_t>(scale);
-    m_pDoc->drawObjects(&view, dc, worldRect, s, 0);
-    m_pDoc->drawLabels(&view, dc, worldRect, s, 0);
-    m_pDoc->drawOverlay(&view, dc, worldRect, s);
+    base::ignoreResult(m_pDoc->drawObjects(&view, dc, worldRect, s, 0),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(m_pDoc->drawLabels(&view, dc, worldRect, s, 0),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(m_pDoc->drawOverlay(&view, dc, worldRect, s),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     dc->setBkMode(oldMode);
     if (!keep || frame) drawAttribution(dc, pixelRect);
     const std::int16_t angle = static_cast<std::int16_t>(rotation * 1800 / kPi);
@@ -369,15 +403,16 @@ void CPGPWnd::render(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bo
 
 void CPGPWnd::renderCurrentView(CPDC* dc, const CPGPRect& pixelRect, bool frame) {
     SPDRect world;
-    getVisibleWorldRect(world);
+    base::ignoreResult(getVisibleWorldRect(world), "no answer to a failure is decided here yet; kept as it was");
     renderToDC(dc, world, pixelRect, frame);
 }
 
 void CPGPWnd::fitWorldRectToPixels(SPDRect& worldRect, const CPGPRect& pixelRect) {
     CPGP view(m_view.getGL());
-    view.setView(pixelRect, worldRect, m_view.getTransform().getRotation(), nullptr, nullptr);
+    base::ignoreResult(view.setView(pixelRect, worldRect, m_view.getTransform().getRotation(), nullptr, nullptr),
+                       "setting the view always answers success");
     SPDRect r;
-    view.screenRectToMap(pixelRect, r);
+    base::ignoreResult(view.screenRectToMap(pixelRect, r), "a transform by the current view, which cannot fail");
     worldRect = SPDRect(SPDPoint(std::min(r.left, r.right), std::min(r.bottom, r.top)),
                         SPDPoint(std::max(r.left, r.right), std::max(r.bottom, r.top)));
 }
@@ -390,9 +425,10 @@ void CPGPWnd::previewScroll(const CPGPRect& client, std::int32_t dx, std::int32_
         dc.attach(device.get());
         dc.loadDeviceMetrics();
         CPGPLayers* layers = m_view.getLayers();
-        layers->begin(false);
-        layers->attach(&dc);
-        layers->selectBitmaps();
+        base::ignoreResult(layers->begin(false), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(layers->attach(&dc), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(layers->selectBitmaps(),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         CPDC memory;
         if (memory.createCompatible(&dc)) {
             memory.selectObject(
@@ -402,9 +438,10 @@ void CPGPWnd::previewScroll(const CPGPRect& client, std::int32_t dx, std::int32_
             dc.bitBlt(0, 0, client.width(), client.height(), &memory, 0, 0, platform::SRCCOPY);
             memory.deleteDC();
         }
-        layers->deselectBitmaps();
-        layers->releaseDCs();
-        layers->end();
+        base::ignoreResult(layers->deselectBitmaps(),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(layers->releaseDCs(), "teardown: nothing is left to undo when letting go fails");
+        base::ignoreResult(layers->end(), "no answer to a failure is decided here yet; kept as it was");
         dc.detach();
     }
     lockRedraw(false);

@@ -25,7 +25,7 @@ HRESULT CPGPLayers::setRect(const CPGPRect& rect, const base::SPDRect& worldRect
 }
 
 HRESULT CPGPLayers::setSize(styling::CPDC*, std::int32_t width, std::int32_t height) {
-    if (m_bBegun) forceEnd();
+    if (m_bBegun) base::ignoreResult(forceEnd(), "no answer to a failure is decided here yet; kept as it was");
     m_rect = CPGPRect(0, 0, width, height);
     m_bSizeChanged = true;
     return S_OK;
@@ -52,7 +52,9 @@ HRESULT CPGPLayers::attach(styling::CPDC* dc) {
     if (m_bSizeChanged) {
         for (SPGPBitmap& b : m_bitmaps) b.free();
         for (std::size_t i = 0; i < m_bitmaps.size(); ++i) {
-            m_bitmaps[i].create(dc, CPGPSize(m_rect.width(), m_rect.height()));
+            base::ignoreResult(
+                m_bitmaps[i].create(dc, CPGPSize(m_rect.width(), m_rect.height())),
+                "a drawing object that cannot be made draws nothing now and is made again when next needed");
             m_bitmaps[i].tracker().reset();
             m_bitmaps[i].tracker().start(CPGPRect(0, 0, m_rect.width(), m_rect.height()));
             m_bitmaps[i].tracker().reset();

@@ -153,7 +153,9 @@ const SPNamedColour kNamedColours[kNamedColourCount] = {
     {154, 205, 50, "yellowgreen"},
 };
 
-CPGPPalette::~CPGPPalette() { destroy(); }
+CPGPPalette::~CPGPPalette() {
+    base::ignoreResult(destroy(), "no answer to a failure is decided here yet; kept as it was");
+}
 
 HRESULT CPGPPalette::create(styling::CPDC* dc) {
     if (m_created) return 1;

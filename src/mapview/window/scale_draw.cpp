@@ -43,7 +43,9 @@ bool inside(const CPGPRect& inner, const CPGPRect& outer) {
 
 void drawLabel(styling::CPGLFont* font, CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t position,
                const std::u16string& text) {
-    if (font) font->drawText(dc, x, y, position, 0, true, text.c_str(), false, nullptr);
+    if (font)
+        base::ignoreResult(font->drawText(dc, x, y, position, 0, true, text.c_str(), false, nullptr),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
 }
 
 }  // namespace
@@ -74,11 +76,13 @@ base::HRESULT CPGPScaleDraw::drawBar(CPGPSize& size, CPDC* dc, std::uint32_t sca
     // The bar is keyed on magenta: smoothed glyph edges would mix with it and show as a pink fringe.
     std::uint8_t quality = 0;
     if (font) {
-        if (font->getHandle()) font->release();
+        if (font->getHandle())
+            base::ignoreResult(font->release(), "teardown: nothing is left to undo when letting go fails");
         quality = font->getLogFont()->lfQuality;
         font->getLogFont()->lfQuality = platform::NONANTIALIASED_QUALITY;
         font->setHeightA(kFontSize);
-        font->create(dc);
+        base::ignoreResult(font->create(dc),
+                           "a drawing object that cannot be made draws nothing now and is made again when next needed");
     }
 
     std::int32_t segments = 0;
@@ -115,7 +119,7 @@ base::HRESULT CPGPScaleDraw::drawBar(CPGPSize& size, CPDC* dc, std::uint32_t sca
     }
     size = CPGPSize(segments * length + 2, dc->himetricToPixels(kFontSize) + 4 * h);
     if (font) {
-        font->release();
+        base::ignoreResult(font->release(), "teardown: nothing is left to undo when letting go fails");
         font->getLogFont()->lfQuality = quality;
     }
     return base::S_OK;
@@ -126,7 +130,8 @@ base::HRESULT CPGPScaleDraw::drawAt(CPDC* dc, std::uint32_t scale, const CPGPPoi
     if (!dc || !CPDC::getSafeHdc(dc)) return base::E_POINTER;
     const CPGPRect area(0, 0, maxSize.cx, maxSize.cy);
     CPGPSize size;
-    drawBar(size, dc, scale, area, 0, background, true);
+    base::ignoreResult(drawBar(size, dc, scale, area, 0, background, true),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (size.cx <= 0 || size.cy <= 0) return base::S_OK;
 
     CPDC memory;
@@ -144,12 +149,15 @@ base::HRESULT CPGPScaleDraw::drawAt(CPDC* dc, std::uint32_t scale, const CPGPPoi
     memory.rectangle(platform::Rect{0, 0, size.cx + 1, size.cy + 1});
     memory.selectObject(oldBrush);
     memory.selectObject(oldPen);
-    drawBar(size, &memory, scale, area, 0, background, false);
+    base::ignoreResult(drawBar(size, &memory, scale, area, 0, background, false),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     memory.selectObject(platform::BitmapRef());
 
     styling::CPGLSymbol symbol(m_pGL, kIdScaleSymbol, u"Scale", nullptr, 0);
-    symbol.setBitmap(bitmap, dc, true, platform::kKeyMagenta);
-    symbol.draw(dc, position.x, position.y, alignment, false, false);
+    base::ignoreResult(symbol.setBitmap(bitmap, dc, true, platform::kKeyMagenta),
+                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(symbol.draw(dc, position.x, position.y, alignment, false, false),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     memory.deleteDC();
     return base::S_OK;
 }

@@ -97,8 +97,11 @@ HRESULT CPRWAvoidedPlaceImpl::getDescription(char16_t* text, unsigned maxLength)
     if (written + 1 >= maxLength) return S_OK;
     const kernel::SPObjectRef reference = features::getLinkRoadElement(m_link);
     base::CPSmartPtr<features::CPFCRoadEl> element(new features::CPFCRoadEl());
-    if (!reference.isNull()) element->setSourceById(reference);
-    element->getDisplayName(text + written, maxLength - written);
+    if (!reference.isNull())
+        base::ignoreResult(element->setSourceById(reference),
+                           "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(element->getDisplayName(text + written, maxLength - written),
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     return S_OK;
 }
 

@@ -70,12 +70,14 @@ void unite(base::SPDRect& into, const base::SPDRect& other) {
 int addIntersection(const geometry::CPPolygonGeometry& area, const geometry::CPGeometry* g,
                     geometry::CPPolygonGeometry* out) {
     geometry::CPGeometryCollection parts;
-    CPGeomCalculator::intersection(&area, g, &parts);
+    base::ignoreResult(CPGeomCalculator::intersection(&area, g, &parts),
+                       "no answer to a failure is decided here yet; kept as it was");
     int added = 0;
-    parts.forEach([&](geometry::CPGeometry* part) {
+    base::ignoreResult(parts.forEach([&](geometry::CPGeometry* part) {
         if (part->getClassId() == geometry::kClassPolygon && base::succeeded(out->addOutlinePart(part))) ++added;
         return S_OK;
-    });
+    }),
+                       "no answer to a failure is decided here yet; kept as it was");
     return added;
 }
 
@@ -87,7 +89,8 @@ void CPNeighbourhood::notifyChanged() {
     if (id == data::kNullObjectId) return;
     data::CPObjectCache* objects = nullptr;
     if (base::succeeded(data::getObjectCache(&objects)) && objects)
-        objects->notifyObjectChangedByObject(CPSmartPtr<data::CPObject>(this));
+        base::ignoreResult(objects->notifyObjectChangedByObject(CPSmartPtr<data::CPObject>(this)),
+                           "a notice to subscribers, whose handling is their own");
 }
 
 const data::CPObjectClass* CPLineNeighbourhood::getClass() { return &CPLineNeighbourhoodClass::instance(); }
@@ -117,7 +120,9 @@ int CPMemPointNeighbourhoodImpl::contains(const geometry::CPGeometry* g, double*
     const int radius = getRadius();
     if (!m_circle || radius <= 0 || !g) return 0;
     geometry::CPPointGeometry centre;
-    m_circle->getCentre(&centre);
+    base::ignoreResult(
+        m_circle->getCentre(&centre),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     double d = 0.0;
     if (base::failed(CPGeomCalculator::distance(&centre, g, &d)) || radius < d) return 0;
     if (distance) *distance = d;
@@ -146,7 +151,9 @@ HRESULT CPMemPointNeighbourhoodImpl::clip(const geometry::CPGeometry* g, geometr
 double CPMemPointNeighbourhoodImpl::distanceTo(const geometry::CPGeometry* g) {
     if (!m_circle || !g) return kNoDistance;
     geometry::CPPointGeometry centre;
-    m_circle->getCentre(&centre);
+    base::ignoreResult(
+        m_circle->getCentre(&centre),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     double d = 0.0;
     return base::succeeded(CPGeomCalculator::distance(&centre, g, &d)) ? d : kNoDistance;
 }
@@ -312,12 +319,15 @@ CPMemRdNeighbourhoodImpl::CPMemRdNeighbourhoodImpl() {
     SPRouteLink calculator;
     if (base::succeeded(getRouteLink(&calculator))) {
         m_calculator = calculator;
-        m_calculator->addChangeSubscriber(this);
+        base::ignoreResult(m_calculator->addChangeSubscriber(this),
+                           "a subscriber registered already is refused and hears the calculator once all the same");
     }
 }
 
 CPMemRdNeighbourhoodImpl::~CPMemRdNeighbourhoodImpl() {
-    if (m_calculator) m_calculator->removeChangeSubscriber(this);
+    if (m_calculator)
+        base::ignoreResult(m_calculator->removeChangeSubscriber(this),
+                           "teardown: nothing is left to undo when letting go fails");
 }
 
 const data::CPObjectImplementationClass* CPMemRdNeighbourhoodImpl::getImplementationClass() {
@@ -529,24 +539,31 @@ HRESULT CPMemRdNeighbourhoodImpl::setEndRadius(int radius) {
 }
 
 HRESULT CPMemRdNeighbourhoodImpl::setRouteCalculator(const SPRouteLink& calculator) {
-    if (m_calculator) m_calculator->removeChangeSubscriber(this);
+    if (m_calculator)
+        base::ignoreResult(m_calculator->removeChangeSubscriber(this),
+                           "teardown: nothing is left to undo when letting go fails");
     m_calculator = calculator;
-    if (m_calculator) m_calculator->addChangeSubscriber(this);
+    if (m_calculator)
+        base::ignoreResult(m_calculator->addChangeSubscriber(this),
+                           "a subscriber registered already is refused and hears the calculator once all the same");
     return S_OK;
 }
 
 HRESULT CPMemRdNeighbourhoodImpl::buildRouteCorridor() {
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
-    if (objects) objects->notifyBeginUpdate();
+    base::ignoreResult(data::getObjectCache(&objects), "the cache manager is made on first use and always answered");
+    if (objects)
+        base::ignoreResult(objects->notifyBeginUpdate(), "a notice to subscribers, whose handling is their own");
     dropCaches();
     if (m_calculator) {
         CPPolylineList lines;
         CPPointList stops;
-        m_calculator->getCorridorGeometry(lines, stops);
+        base::ignoreResult(m_calculator->getCorridorGeometry(lines, stops),
+                           "no answer to a failure is decided here yet; kept as it was");
         if (!lines.empty() && lines.front()) {
             geometry::CPPOINT first{};
-            lines.front()->getFirstPoint(&first);
+            base::ignoreResult(lines.front()->getFirstPoint(&first),
+                               "a miss leaves the output empty, which the lines below test");
             const int startsAtStop =
                 (!stops.empty() && first.x == stops.front()->x() && first.y == stops.front()->y()) ? 1 : 0;
             base::CPArray<geometry::CPGeometry*> routeLines;
@@ -554,24 +571,28 @@ HRESULT CPMemRdNeighbourhoodImpl::buildRouteCorridor() {
             base::CPArray<geometry::CPGeometry*> noPoints;
             const int pointWidth = 0;
             auto corridor = std::make_unique<geometry::CPRouteNeighbourhoodGeometry>();
-            corridor->setPartsFromArrays(&routeLines, &noPoints, &m_lineWidth, &pointWidth, startsAtStop);
+            base::ignoreResult(
+                corridor->setPartsFromArrays(&routeLines, &noPoints, &m_lineWidth, &pointWidth, startsAtStop),
+                "no answer to a failure is decided here yet; kept as it was");
             m_line = std::make_unique<CPMemLineNeighbourhoodImpl>();
-            m_line->setGeometry(corridor.release());
+            base::ignoreResult(m_line->setGeometry(corridor.release()),
+                               "no answer to a failure is decided here yet; kept as it was");
         }
         m_points.clear();
         const std::size_t n = stops.size();
         for (std::size_t i = 0; i < n; ++i) {
             auto circle = std::make_unique<geometry::CPCircleGeometry>();
-            circle->setCentre(*stops[i]);
+            base::ignoreResult(circle->setCentre(*stops[i]), "a setter of a plain value, which cannot fail");
             int radius = i == 0 ? m_startRadius : (i == n - 1 ? m_endRadius : m_viaRadius);
-            circle->setRadius(&radius);
+            base::ignoreResult(circle->setRadius(&radius), "a setter of a plain value, which cannot fail");
             auto point = std::make_unique<CPMemPointNeighbourhoodImpl>();
-            point->setCircle(circle.release());
+            base::ignoreResult(point->setCircle(circle.release()),
+                               "no answer to a failure is decided here yet; kept as it was");
             m_points.push_back(std::move(point));
         }
         if (m_points.empty()) m_line.reset();
     }
-    if (objects) objects->notifyEndUpdate();
+    if (objects) base::ignoreResult(objects->notifyEndUpdate(), "a notice to subscribers, whose handling is their own");
     return S_OK;
 }
 
@@ -587,10 +608,15 @@ void registerNeighbourhoodClasses() {
     });
     data::CPObjectCache* objects = nullptr;
     if (base::succeeded(data::getObjectCache(&objects)) && objects) {
-        objects->registerImplementationClass(
-            &CPMemPointNeighbourhoodImpl::CPMemPointNeighbourhoodImplClass::instance());
-        objects->registerImplementationClass(&CPMemLineNeighbourhoodImpl::CPMemLineNeighbourhoodImplClass::instance());
-        objects->registerImplementationClass(&CPMemRdNeighbourhoodImpl::CPMemRdNeighbourhoodImplClass::instance());
+        base::ignoreResult(objects->registerImplementationClass(
+                               &CPMemPointNeighbourhoodImpl::CPMemPointNeighbourhoodImplClass::instance()),
+                           "each cache takes the classes of its own kind and refuses the rest");
+        base::ignoreResult(objects->registerImplementationClass(
+                               &CPMemLineNeighbourhoodImpl::CPMemLineNeighbourhoodImplClass::instance()),
+                           "each cache takes the classes of its own kind and refuses the rest");
+        base::ignoreResult(
+            objects->registerImplementationClass(&CPMemRdNeighbourhoodImpl::CPMemRdNeighbourhoodImplClass::instance()),
+            "each cache takes the classes of its own kind and refuses the rest");
     }
 }
 

@@ -91,7 +91,7 @@ void CPPOIOnRouteSearcher::addFeatureCode(int code) {
 
 void CPPOIOnRouteSearcher::setSearchDistance(float metres) {
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "the cache manager is made on first use and always answered");
     m_searchDistance = metres;
     m_searchDistanceSquared = metres * metres;
     m_searchDistanceUnits = objects ? static_cast<float>(objects->metersToUnits(metres)) : metres;
@@ -100,7 +100,7 @@ void CPPOIOnRouteSearcher::setSearchDistance(float metres) {
 
 void CPPOIOnRouteSearcher::setLookAhead(float metres) {
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "the cache manager is made on first use and always answered");
     m_lookAhead = metres;
     m_lookAheadUnits = objects ? static_cast<float>(objects->metersToUnits(metres)) : metres;
 }
@@ -112,7 +112,7 @@ void CPPOIOnRouteSearcher::sortResults() {
 
 HRESULT CPPOIOnRouteSearcher::findPOI(const IPRouteElementList* items, int first, int count) {
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "the cache manager is made on first use and always answered");
     if (!items) return E_FAIL;
     m_items = items;
     const int n = items->getCount();
@@ -145,7 +145,10 @@ HRESULT CPPOIOnRouteSearcher::findPOI(const IPRouteElementList* items, int first
         data::CPCollectionArray regions;
         if (objects) {
             const auto& caches = objects->getCaches();
-            for (std::uint32_t c = 0; c < caches.getSize(); ++c) caches[c]->getObjectsByLayer(kPOILayer, rect, regions);
+            for (std::uint32_t c = 0; c < caches.getSize(); ++c)
+                base::ignoreResult(
+                    caches[c]->getObjectsByLayer(kPOILayer, rect, regions),
+                    "a list that cannot be read stays empty or short, and what follows works with what it holds");
         }
         searchRegions(i, rect, &regions);
         for (std::uint32_t r = 0; r < regions.getSize(); ++r)

@@ -54,7 +54,7 @@ CPMemoryRouteCalculatorImplementation::~CPMemoryRouteCalculatorImplementation() 
     clearLegs();
     getRoadGraphMgr().clearUserItems();
     clearRouteElements();
-    removeAllChangeSubscribers();
+    base::ignoreResult(removeAllChangeSubscribers(), "no answer to a failure is decided here yet; kept as it was");
     getAvoidedLinks().clear();
     getPreferredLinks().clear();
 }
@@ -93,7 +93,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::recalculateRoute(int type) {
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::calculateRoute() {
-    if (removeDuplicateStops()) generateDirections(0);
+    if (removeDuplicateStops())
+        base::ignoreResult(generateDirections(0), "no answer to a failure is decided here yet; kept as it was");
     if (getStopCount() < 2) {
         getRunState().stopsChanged = 1;
         return E_FAIL;
@@ -112,7 +113,8 @@ bool CPMemoryRouteCalculatorImplementation::removeDuplicateStops() {
         if (mode == 0) {
             while (canRemove() && i + 1 < stops.getStopCount() &&
                    samePosition(*stops.getStop(i), *stops.getStop(i + 1))) {
-                stops.removeStop(i + 1);
+                // A stop that cannot be removed ends the pruning: the loop would meet it again for ever.
+                if (base::failed(stops.removeStop(i + 1))) return removed;
                 removed = true;
             }
             continue;
@@ -125,13 +127,13 @@ bool CPMemoryRouteCalculatorImplementation::removeDuplicateStops() {
             }
             const bool fixedEnd = mode == 1 && j == stops.getStopCount() - 1;
             if (!fixedEnd) {
-                stops.removeStop(j);
+                if (base::failed(stops.removeStop(j))) return removed;
                 removed = true;
                 continue;
             }
             // The fixed end stays: the earlier stop goes, unless it is the fixed start.
             if (i == 0) break;
-            stops.removeStop(i);
+            if (base::failed(stops.removeStop(i))) return removed;
             removed = true;
             j = i + 1;
         }
@@ -157,8 +159,10 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
     notifyPreparing(static_cast<float>(unitsToMetres(straight)));
 
     if (const HRESULT bound = bindStops(); base::failed(bound)) return bound;
-    if (getReloadAvoidedLinks()) reloadAvoidedLinks();
-    prepareStopLinks(stops.getStop(0)->getMode());
+    if (getReloadAvoidedLinks())
+        base::ignoreResult(reloadAvoidedLinks(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(prepareStopLinks(stops.getStop(0)->getMode()),
+                       "no answer to a failure is decided here yet; kept as it was");
     const int routed = fast ? 2 : stops.getStopCount();
     // One search serves every calculation: its tables are large, and emptying the few slots a search
     // touched costs far less than making them anew.
@@ -171,7 +175,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
                 getRoadGraphMgr().clearUserItems();
                 clearLegs();
                 reportFailedLeg(i + 1, i + 2);
-                update(0, 1, run.routeValid);
+                base::ignoreResult(update(0, 1, run.routeValid), "the update always answers success");
             } else {
                 run.routeValid = 1;
             }
@@ -191,8 +195,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
     notifyDirectionsStart();
     m_recalculating = 0;
     // The subscribers hear of the new route once, when its summary is ready.
-    update(fast, 0, 1);
-    buildRouteLine();
+    base::ignoreResult(update(fast, 0, 1), "the update always answers success");
+    base::ignoreResult(buildRouteLine(), "no answer to a failure is decided here yet; kept as it was");
     if (fast) {
         getAvoidedLinks().clear();
         getPreferredLinks().clear();
@@ -266,7 +270,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateSegment(CPStop& from, CP
     }
     if (!fast) {
         if (base::failed(hr)) return hr;
-        recordLeg(*m_search, 0);
+        // A search that reported success without a path leaves no leg: the run fails like a leg without a path.
+        if (const HRESULT recorded = recordLeg(*m_search, 0); base::failed(recorded)) return recorded;
         getAvoidedLinks().clear();
         getPreferredLinks().clear();
         if (to.getType() == kStopTypeRadius && !m_legNodes.back().empty()) {
@@ -277,6 +282,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateSegment(CPStop& from, CP
         }
         return hr;
     }
+    // A splice that cannot be recorded is undone like a failed search: the old route stays.
+    if (base::succeeded(hr)) hr = recordLeg(*m_search, 1);
     if (base::failed(hr)) {
         m_oldRouteNodes.clear();
         restoreAfterFailedFastLeg();
@@ -285,7 +292,6 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateSegment(CPStop& from, CP
     m_removedStops.clear();
     m_savedLegNodes.clear();
     m_savedLegLinks.clear();
-    recordLeg(*m_search, 1);
     return hr;
 }
 
@@ -400,7 +406,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::orderStops() {
     CPStopList ordered;
     std::vector<std::vector<IDNodeGlobal_t>> nodes;
     std::vector<std::vector<IDLink_t>> links;
-    ordered.insertStop(0, *stops.getStop(order[0]));
+    base::ignoreResult(ordered.insertStop(0, *stops.getStop(order[0])), "inserting at an end of the list cannot fail");
     int failedFrom = order[0], failedTo = order[0];
     for (int k = 1; k < n; ++k) {
         std::size_t cell = static_cast<std::size_t>(order[k - 1]) * n + order[k];
@@ -413,7 +419,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::orderStops() {
         }
         nodes.push_back(std::move(m_legNodes[cell]));
         links.push_back(std::move(m_legLinks[cell]));
-        ordered.insertStop(ordered.getStopCount(), *stops.getStop(order[k]));
+        base::ignoreResult(ordered.insertStop(ordered.getStopCount(), *stops.getStop(order[k])),
+                           "inserting at an end of the list cannot fail");
     }
     if (ordered.getStopCount() < n) {
         getRoadGraphMgr().clearUserItems();

@@ -159,10 +159,12 @@ int getLineBearing(const geometry::CPPolylineGeometry& line, bool atStart, doubl
 // ---------------------------------------------------------------- reading the set
 
 CPOpenLRReader::CPOpenLRReader() = default;
-CPOpenLRReader::~CPOpenLRReader() { close(); }
+CPOpenLRReader::~CPOpenLRReader() {
+    base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
+}
 
 HRESULT CPOpenLRReader::open(const char16_t* path) {
-    close();
+    base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     if (!path) return E_FAIL;
     const HRESULT hr = CPDiskFile::open(path, base::kFileRead | base::kFileShareRead, base::kTextAnsi);
     if (base::failed(hr)) return hr;
@@ -174,7 +176,8 @@ HRESULT CPOpenLRReader::open(const char16_t* path) {
         for (char c : rootElementName(*this)) root.push_back(static_cast<unsigned char>(c));
         m_parser = std::make_unique<base::CPXMLParser>(this);
         if (root != kRootName || base::failed(m_parser->seekFirstElement())) {
-            close();
+            base::ignoreResult(close(),
+                               "closing a file that was only read, or whose writes were checked, loses nothing");
             return E_FAIL;
         }
         m_inputKind = kOpenLRXml;
@@ -286,7 +289,8 @@ HRESULT CPOpenLRReader::findCandidates(int x, int y, int mode, std::vector<SPCan
     base::CPArray<kernel::SPObjectRef> refs;
     base::CPArray<float> distances;
     const int filter = mode == kModePedestrian ? features::kAccessAny : features::kAccessCars;
-    features::findRoadElementsNear(base::SPDPoint(x, y), kCandidateRadius, refs, distances, filter);
+    base::ignoreResult(features::findRoadElementsNear(base::SPDPoint(x, y), kCandidateRadius, refs, distances, filter),
+                       "no answer to a failure is decided here yet; kept as it was");
     const double offset = data::metresToMapUnits(kEndOffset);
     for (std::uint32_t i = 0; i < refs.getSize(); ++i) {
         base::CPSmartPtr<features::CPFCRoadEl> element(new features::CPFCRoadEl());
@@ -315,11 +319,11 @@ HRESULT CPOpenLRReader::findCandidates(int x, int y, int mode, std::vector<SPCan
 
 bool CPOpenLRReader::runTrialRoute(const SPOpenLRCandidate& from, const SPOpenLRCandidate& to, int mode) {
     CPMemoryRouteCalculatorImplementation& route = *m_calculator;
-    route.reset(1, 1);
+    base::ignoreResult(route.reset(1, 1), "no answer to a failure is decided here yet; kept as it was");
     if (base::failed(route.addStop(nullptr, from.x, from.y, from.radius)) ||
         base::failed(route.addStop(nullptr, to.x, to.y, to.radius)))
         return false;
-    route.setTransportMode(-1, mode);
+    base::ignoreResult(route.setTransportMode(-1, mode), "a setter of a plain value, which cannot fail");
     return base::succeeded(route.recalculateRoute(kCalcFull)) && route.isRouteValid();
 }
 
@@ -354,7 +358,8 @@ HRESULT CPOpenLRReader::collectLocationPath(int location, double fraction, bool 
         }
         if (piece.getPointCount() == 0) continue;
         int keptT = 0, keptS = 0;
-        directions::joinPolylines(line, piece, &keptT, &keptS, 0);
+        base::ignoreResult(directions::joinPolylines(line, piece, &keptT, &keptS, 0),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     if (finalRun && line.getPointCount() == 0 && skipped && fraction > 0)
         return collectLocationPath(location, 0.0, true, reference, line);
@@ -492,7 +497,7 @@ HRESULT CPOpenLRReader::decodeOpenLRLocations(const char16_t* inputPath, const c
         m_ids.push_back(location.id);
         m_lines.push_back(std::move(line));
     }
-    close();
+    base::ignoreResult(close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     m_calculator = nullptr;
     return outputPath ? writeTrafficFile(outputPath) : S_OK;
 }

@@ -78,7 +78,9 @@ void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intpt
 }
 
 CPRouteCalculator::CPRouteCalculator() : m_schedule(directions::newSchedule()) { m_schedule->setCalculator(this); }
-CPRouteCalculator::~CPRouteCalculator() { removeAllChangeSubscribers(); }
+CPRouteCalculator::~CPRouteCalculator() {
+    base::ignoreResult(removeAllChangeSubscribers(), "no answer to a failure is decided here yet; kept as it was");
+}
 
 HRESULT CPRouteCalculator::getName(char16_t* buffer, unsigned length) {
     if (!buffer || length == 0) return E_FAIL;
@@ -101,7 +103,8 @@ HRESULT CPRouteCalculator::getCorridorGeometry(CPPolylineList& lines, CPPointLis
     if (lines.size() >= 2) {
         auto joined = std::make_unique<geometry::CPPolylineGeometry>(*lines.front());
         for (std::size_t i = 1; i < lines.size(); ++i)
-            directions::joinPolylines(*joined, *lines[i], nullptr, nullptr, 0);
+            base::ignoreResult(directions::joinPolylines(*joined, *lines[i], nullptr, nullptr, 0),
+                               "no answer to a failure is decided here yet; kept as it was");
         lines.clear();
         lines.push_back(std::move(joined));
     }
@@ -175,7 +178,7 @@ HRESULT CPRouteCalculator::buildRouteLine() {
 
 void CPRouteCalculator::followRoute() {
     const int before = getCurrentElement();
-    projectOntoRoute();
+    base::ignoreResult(projectOntoRoute(), "no answer to a failure is decided here yet; kept as it was");
     if (getCurrentElement() > before && kernel::flavour().searchesPoiAlongRoute) searchPoiAhead();
 }
 
@@ -190,8 +193,10 @@ void CPRouteCalculator::searchPoiAhead() {
         ahead += m_schedule->getItem(i)->getDistance();
         ++count;
     }
-    getSecondPoiSearcher().findPOI(getElements(), current, count);
-    getPoiSearcher().findPOI(getElements(), current, count);
+    base::ignoreResult(getSecondPoiSearcher().findPOI(getElements(), current, count),
+                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(getPoiSearcher().findPOI(getElements(), current, count),
+                       "no answer to a failure is decided here yet; kept as it was");
 }
 
 namespace {
@@ -214,19 +219,23 @@ void CPMemoryRouteCalculatorImplementation::applySettings() {
     CPRouteCalculatorAppConfig& settings = getRouteSettings();
     setPreferredLinkFactor(settings.m_recalcPreferenceFactor);
     setTurnaroundPenalty(settings.m_turnaroundPenalty);
-    for (int c = 0; c < kRoadClassCount; ++c) setOptionClassFlag(c, settings.m_classFlags[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < kRoadClassCount; ++c)
+        base::ignoreResult(setOptionClassFlag(c, settings.m_classFlags[static_cast<std::size_t>(c)]),
+                           "a setter of a plain value, which cannot fail");
     if (isWithoutCars(settings.m_optimizationType)) {
-        setOptionClassFlag(1, 0);
-        setOptionClassFlag(14, 1);
-        setOptionClassFlag(7, 1);
-        setOptionClassFlag(8, 0);
-        setOptionClassFlag(2, 0);
+        base::ignoreResult(setOptionClassFlag(1, 0), "a setter of a plain value, which cannot fail");
+        base::ignoreResult(setOptionClassFlag(14, 1), "a setter of a plain value, which cannot fail");
+        base::ignoreResult(setOptionClassFlag(7, 1), "a setter of a plain value, which cannot fail");
+        base::ignoreResult(setOptionClassFlag(8, 0), "a setter of a plain value, which cannot fail");
+        base::ignoreResult(setOptionClassFlag(2, 0), "a setter of a plain value, which cannot fail");
     }
     // Speed slots 0 and 15 are not settings.
     for (int c = 1; c < kRoadClassCount - 1; ++c)
-        setOptionClassSpeed(c, static_cast<double>(settings.m_speeds[static_cast<std::size_t>(c)]));
-    setCostParameters({settings.m_fuelConsumptionCity, settings.m_fuelConsumptionOutCity, settings.m_fuelPrice,
-                       settings.m_tollRoadPrice});
+        base::ignoreResult(setOptionClassSpeed(c, static_cast<double>(settings.m_speeds[static_cast<std::size_t>(c)])),
+                           "a setter of a plain value, which cannot fail");
+    base::ignoreResult(setCostParameters({settings.m_fuelConsumptionCity, settings.m_fuelConsumptionOutCity,
+                                          settings.m_fuelPrice, settings.m_tollRoadPrice}),
+                       "no answer to a failure is decided here yet; kept as it was");
     setVoiceWarnings(settings.m_useVoiceWarnings);
     setGraphicWarnings(settings.m_useGraphicWarnings);
     getPoiSearcher().clearFeatureCodes();
@@ -235,12 +244,14 @@ void CPMemoryRouteCalculatorImplementation::applySettings() {
     setFastRecalcResetDistance(settings.m_resetFastRecalcCountDist);
     setFullRecalcDistance(settings.m_fullRecalcDist);
     setIgnoreTrafficRestrictions(settings.m_ignoreTrafficRestrictions);
-    setTransportMode(-1, settings.m_optimizationType);
+    base::ignoreResult(setTransportMode(-1, settings.m_optimizationType),
+                       "a setter of a plain value, which cannot fail");
     setUpdateOnChange(1);
 }
 
 void CPMemoryRouteCalculatorImplementation::applyOptimizationType() {
-    setTransportMode(-1, getRouteSettings().m_optimizationType);
+    base::ignoreResult(setTransportMode(-1, getRouteSettings().m_optimizationType),
+                       "a setter of a plain value, which cannot fail");
     if (!kernel::flavour().searchesPoiAlongRoute) return;
     getPoiSearcher().setRefreshFlag(1);
     getSecondPoiSearcher().setRefreshFlag(1);
@@ -258,7 +269,8 @@ base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> makeMapCalculator() {
         return nullptr;
     base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> calculator(
         dynamic_cast<CPMemoryRouteCalculatorImplementation*>(made.get()));
-    if (calculator) objects->addObject(made);
+    if (calculator)
+        base::ignoreResult(objects->addObject(made), "no answer to a failure is decided here yet; kept as it was");
     return calculator;
 }
 
@@ -268,7 +280,9 @@ void takeOffMap(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& c
     if (!calculator || !objects) return;
     data::IDObject_t id = data::kNullObjectId;
     calculator->getId(&id);
-    if (id != data::kNullObjectId) objects->removeObject(base::CPSmartPtr<data::CPObject>(calculator.get()));
+    if (id != data::kNullObjectId)
+        base::ignoreResult(objects->removeObject(base::CPSmartPtr<data::CPObject>(calculator.get())),
+                           "no answer to a failure is decided here yet; kept as it was");
 }
 
 }  // namespace
@@ -325,11 +339,17 @@ HRESULT registerRouteCalculatorClasses() {
     registerAvoidedPlaceClasses();
     // The object cache creates the calculators and the avoided places by class id once it exists.
     if (data::CPObjectCache* objects = data::existingObjectCache()) {
-        objects->registerImplementationClass(
-            &CPMemoryRouteCalculatorImplementation::CPMemoryRouteCalculatorImplementationClass::instance());
-        objects->registerImplementationClass(
-            &CPMemoryTripCalculatorImplementation::CPMemoryTripCalculatorImplementationClass::instance());
-        objects->registerImplementationClass(&CPRWAvoidedPlaceImpl::CPRWAvoidedPlaceImplClass::instance());
+        base::ignoreResult(
+            objects->registerImplementationClass(
+                &CPMemoryRouteCalculatorImplementation::CPMemoryRouteCalculatorImplementationClass::instance()),
+            "each cache takes the classes of its own kind and refuses the rest");
+        base::ignoreResult(
+            objects->registerImplementationClass(
+                &CPMemoryTripCalculatorImplementation::CPMemoryTripCalculatorImplementationClass::instance()),
+            "each cache takes the classes of its own kind and refuses the rest");
+        base::ignoreResult(
+            objects->registerImplementationClass(&CPRWAvoidedPlaceImpl::CPRWAvoidedPlaceImplClass::instance()),
+            "each cache takes the classes of its own kind and refuses the rest");
     }
     return S_OK;
 }

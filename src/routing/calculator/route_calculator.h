@@ -196,7 +196,10 @@ public:
     directions::CPSchedule* getSchedule() override { return m_schedule.get(); }
 
 protected:
-    void notifyRouteChanged() { CPSubscriberMgr::notifyRouteChanged(getSchedule()); }
+    void notifyRouteChanged() {
+        base::ignoreResult(CPSubscriberMgr::notifyRouteChanged(getSchedule()),
+                           "no answer to a failure is decided here yet; kept as it was");
+    }
     /// The route summary from the itinerary: the route line, the stop distances and the total length.
     HRESULT buildRouteLine();
     /// Projects the last position onto the itinerary and moves its current

@@ -163,7 +163,8 @@ bool CPRouteFileReader::processFile(CPArchive& archive, void*) {
     }
 
     calc->getStopList().replaceStops(stops);
-    calc->getSchedule()->replaceItems(std::move(directions));
+    base::ignoreResult(calc->getSchedule()->replaceItems(std::move(directions)),
+                       "no answer to a failure is decided here yet; kept as it was");
     calc->setRouteFileValue(storedRoute);
     calc->setRouteFileValue2(silent != 0 ? 1 : 0);
     calc->getOptions() = options;
@@ -216,18 +217,18 @@ bool CPRouteFileReader::processDirectionBase(CPArchive& archive, directions::CPD
     skip<double, double>(archive);
     skipTexts(archive);
     skip<std::int16_t>(archive);
-    target.setCode(code & 0x7F);
-    target.setDistance(static_cast<float>(distance));
-    target.setTime(static_cast<float>(time));
-    target.setCost(static_cast<float>(cost));
+    base::ignoreResult(target.setCode(code & 0x7F), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(target.setDistance(static_cast<float>(distance)),
+                       "a setter of a plain value, which cannot fail");
+    base::ignoreResult(target.setTime(static_cast<float>(time)), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(target.setCost(static_cast<float>(cost)), "a setter of a plain value, which cannot fail");
     return true;
 }
 
 bool CPRouteFileReader::processDirection(CPArchive& archive, directions::CPRefinedDirection& target) {
     if (!processDirectionBase(archive, target)) return false;
     geometry::CPPointGeometry manoeuvre, end;
-    manoeuvre.serialize(archive);
-    end.serialize(archive);
+    if (base::failed(manoeuvre.serialize(archive)) || base::failed(end.serialize(archive))) return false;
     base::CPSmartPtr<base::CPSpatialReferenceSystem> system;
     archive >> system;
     double sideDistance = 0.0;
@@ -244,9 +245,11 @@ bool CPRouteFileReader::processDirection(CPArchive& archive, directions::CPRefin
     double x = manoeuvre.getPoint()->x, y = manoeuvre.getPoint()->y;
     if (converter) (void)converter->convert(x, y, x, y);  // a point it cannot convert stays as stored
     target.setManoeuvrePoint({x, y});
-    target.setSide(static_cast<float>(sideDistance), side);
+    base::ignoreResult(target.setSide(static_cast<float>(sideDistance), side),
+                       "a setter of a plain value, which cannot fail");
     setLineOf(target, object.get());
-    if (geometry::CPPolylineGeometry* line = target.getLineGeometry(); line && converter) line->transform(converter);
+    if (geometry::CPPolylineGeometry* line = target.getLineGeometry(); line && converter)
+        base::ignoreResult(line->transform(converter), "no answer to a failure is decided here yet; kept as it was");
     if (m_layout.hasRadiiAndExits) target.setRoundaboutEntryNumber(exit & 0x0F);
     return true;
 }
@@ -346,7 +349,7 @@ bool CPMemoryRouteCalculatorImplementation::loadRoute(CPArchive& archive) {
         run.stopsChanged = 0;
         run.routeValid = 0;
     }
-    update(0, 1, 0);
+    base::ignoreResult(update(0, 1, 0), "the update always answers success");
     return read;
 }
 

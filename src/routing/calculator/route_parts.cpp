@@ -71,14 +71,14 @@ HRESULT CPMemoryRouteCalculatorImplementation::getLegArcLists(const std::vector<
 void CPMemoryRouteCalculatorImplementation::clearRouteElements() {
     m_items.clear();
     m_schedule->clear();
-    m_schedule->setCurrent(-1);
+    base::ignoreResult(m_schedule->setCurrent(-1), "a setter of a plain value, which cannot fail");
     m_elementIndex = 0;
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::reset(int clearLegsToo, int full) {
     if (clearLegsToo) clearLegs();
     clearRouteElements();
-    getStopList().clearStops();
+    base::ignoreResult(getStopList().clearStops(), "emptying cannot fail");
     getRunState().routeValid = 0;
     getAvoidedLinks().clear();
     getPreferredLinks().clear();
@@ -116,16 +116,17 @@ HRESULT CPMemoryRouteCalculatorImplementation::update(int regenerate, int notify
         for (int i = 0; i < getStopCount(); ++i) getStop(i)->setLegCalculated(false);
     }
     if (regenerate)
-        regenerateDirections(1);
+        base::ignoreResult(regenerateDirections(1), "no answer to a failure is decided here yet; kept as it was");
     else
-        generateDirections(keepLegs ? 1 : 0);
+        base::ignoreResult(generateDirections(keepLegs ? 1 : 0),
+                           "no answer to a failure is decided here yet; kept as it was");
     if (notify && !m_recalculating && !m_notificationsWithheld) notifyRouteChanged();
     return S_OK;
 }
 
 void CPMemoryRouteCalculatorImplementation::optionsChanged() {
     if (!getUpdateOnChange()) return;
-    update(0, 1, getRunState().routeValid);
+    base::ignoreResult(update(0, 1, getRunState().routeValid), "the update always answers success");
     if (routeViewHooks().refreshViews) routeViewHooks().refreshViews();
 }
 
@@ -141,12 +142,15 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
     if (!legs) {
         for (int i = 0; i < count; ++i) {
             auto item = std::make_unique<CPDirection>(*this, *stops.getStop(i), directions::kKindStop);
-            item->setCode(i == 0 ? directions::kCodeStart
-                                 : (i == count - 1 ? directions::kCodeEnd : directions::kCodeWaypoint));
+            base::ignoreResult(
+                item->setCode(i == 0 ? directions::kCodeStart
+                                     : (i == count - 1 ? directions::kCodeEnd : directions::kCodeWaypoint)),
+                "a setter of a plain value, which cannot fail");
             items.push_back(std::move(item));
         }
         m_items = std::move(items);
-        m_schedule->setDirections(m_items);
+        base::ignoreResult(m_schedule->setDirections(m_items),
+                           "no answer to a failure is decided here yet; kept as it was");
         return S_OK;
     }
     items.reserve(kFullGrowth);
@@ -157,14 +161,15 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
     const int legCount = std::min<int>(static_cast<int>(m_legNodes.size()), count - 1);
     for (int leg = 0; leg < legCount; ++leg) buildLegItems(leg, items, allNodes, counter, built);
     auto end = std::make_unique<CPDirection>(*this, *stops.getStop(count - 1), directions::kKindStop);
-    end->setCode(directions::kCodeEnd);
-    end->setCost(0.0f);
-    end->setDistance(0.0f);
+    base::ignoreResult(end->setCode(directions::kCodeEnd), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(end->setCost(0.0f), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(end->setDistance(0.0f), "a setter of a plain value, which cannot fail");
     items.push_back(std::move(end));
     items.shrink_to_fit();
     orientDirectionGeometry(items);
     m_items = std::move(items);
-    m_schedule->setDirections(m_items);
+    base::ignoreResult(m_schedule->setDirections(m_items),
+                       "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 
@@ -180,7 +185,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::regenerateDirections(int firstLeg
     if (index >= m_schedule->getCount()) return generateDirections(1);
     const IDNodeGlobal_t until = m_schedule->getItem(index)->getNodeId();
     if (m_schedule->getItem(index)->getKind() == directions::kKindLegEnd) ++index;
-    m_schedule->removeRange(0, index - 1);
+    base::ignoreResult(m_schedule->removeRange(0, index - 1),
+                       "no answer to a failure is decided here yet; kept as it was");
     std::vector<std::unique_ptr<CPDirection>> kept;
     for (const auto& direction : m_schedule->getItems())
         for (const auto& raw : direction->getRawDirections()) kept.push_back(std::make_unique<CPDirection>(*raw));
@@ -190,7 +196,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::regenerateDirections(int firstLeg
     int counter = -1;
     buildLegItems(0, items, m_legNodes.front().size(), counter, built, until);
     orientDirectionGeometry(items);
-    m_schedule->prependRefined(items);
+    base::ignoreResult(m_schedule->prependRefined(items), "no answer to a failure is decided here yet; kept as it was");
     items.insert(items.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     m_items = std::move(items);
     return S_OK;
@@ -202,7 +208,8 @@ CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
                                                                   std::size_t& built, IDNodeGlobal_t until) {
     CPStop& stop = *getStop(leg);
     auto first = std::make_unique<CPDirection>(*this, stop, directions::kKindStop);
-    first->setCode(leg == 0 ? directions::kCodeStart : directions::kCodeWaypoint);
+    base::ignoreResult(first->setCode(leg == 0 ? directions::kCodeStart : directions::kCodeWaypoint),
+                       "a setter of a plain value, which cannot fail");
     out.push_back(std::move(first));
     const auto& nodes = m_legNodes[static_cast<std::size_t>(leg)];
     const auto& links = m_legLinks[static_cast<std::size_t>(leg)];
@@ -210,7 +217,8 @@ CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
     IDNodeGlobal_t previous = nodes.back();
     if (stop.isLegCalculated()) {
         auto begin = std::make_unique<CPDirection>(*this, stop, directions::kKindLegBegin);
-        begin->attachToNode(*this, previous);
+        base::ignoreResult(begin->attachToNode(*this, previous),
+                           "no answer to a failure is decided here yet; kept as it was");
         out.push_back(std::move(begin));
     }
     bool reached = false;
@@ -221,7 +229,8 @@ CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
         if (reached) break;
         auto item = std::make_unique<CPDirection>(directions::kKindEmpty);
         if (base::succeeded(item->buildManoeuvres(*this, previous, nodes[k], links[k], leg, element))) {
-            item->attachToNode(*this, previous);
+            base::ignoreResult(item->attachToNode(*this, previous),
+                               "no answer to a failure is decided here yet; kept as it was");
             out.push_back(std::move(item));
             ++built;
             notifyLegProgress(counter, built, allNodes);
@@ -231,7 +240,8 @@ CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
     const bool legEnds = !reached || until == getStop(leg + 1)->getNode();
     if (stop.isLegCalculated() && legEnds) {
         auto end = std::make_unique<CPDirection>(*this, *getStop(leg + 1), directions::kKindLegEnd);
-        end->attachToNode(*this, previous);
+        base::ignoreResult(end->attachToNode(*this, previous),
+                           "no answer to a failure is decided here yet; kept as it was");
         out.push_back(std::move(end));
     }
     return out.back().get();
@@ -282,7 +292,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateFromArcLists(
     const std::vector<std::vector<IDNodeGlobal_t>>& nodes, const std::vector<std::vector<IDLink_t>>& links) {
     clearLegs();
     if (nodes.empty() || nodes.size() != links.size() || getStopCount() < 2) return E_FAIL;
-    prepareStopLinks(getStop(0)->getMode());
+    base::ignoreResult(prepareStopLinks(getStop(0)->getMode()),
+                       "no answer to a failure is decided here yet; kept as it was");
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i].size() != links[i].size()) {
             clearLegs();
@@ -293,7 +304,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateFromArcLists(
         m_legLinks.push_back(links[i]);
     }
     getRunState().routeValid = 1;
-    update(0, 0, 1);
+    base::ignoreResult(update(0, 0, 1), "the update always answers success");
     return buildRouteLine();
 }
 
@@ -339,7 +350,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::addStop(const base::SPDPoint& pos
     CPStop stop(nullptr, position, 0.0, routeType);
     const HRESULT hr = bindStop(stop);
     if (base::failed(hr)) return hr;
-    getStopList().insertStop(getStopCount(), stop);
+    base::ignoreResult(getStopList().insertStop(getStopCount(), stop), "inserting at an end of the list cannot fail");
     flagStopsChanged();
     return S_OK;
 }
@@ -441,7 +452,9 @@ void CPMemoryRouteCalculatorImplementation::linkStopToRoad(const CPStop& stop, i
         const IDNodeGlobal_t startNode = graph.getLinkStartNode(links[k]);
         const IDNodeGlobal_t endNode = graph.getLinkEndNode(links[k]);
         std::int32_t sx = 0, sy = 0;
-        graph.getNodeCoordinates(startNode, &sx, &sy);
+        base::ignoreResult(
+            graph.getNodeCoordinates(startNode, &sx, &sy),
+            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         const bool startAtFirst =
             std::llabs(static_cast<long long>(sx) - first.x) + std::llabs(static_cast<long long>(sy) - first.y) <=
             std::llabs(static_cast<long long>(sx) - last.x) + std::llabs(static_cast<long long>(sy) - last.y);
@@ -460,7 +473,9 @@ void CPMemoryRouteCalculatorImplementation::linkStopToRoad(const CPStop& stop, i
             distance2 <= kHeadingBitsDistance * kHeadingBitsDistance) {
             CPPOINT startPoint{sx, sy};
             std::int32_t ex = 0, ey = 0;
-            graph.getNodeCoordinates(endNode, &ex, &ey);
+            base::ignoreResult(
+                graph.getNodeCoordinates(endNode, &ex, &ey),
+                "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
             const float toStart =
                 foldedDifference(bearingTo(stop.getPosition(), startPoint), static_cast<float>(run.heading));
             const float toEnd =

@@ -78,7 +78,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateRouteProgress() {
         if (b != c && b > 0 && matched.getCode() == directions::kCodeRoundabout &&
             (ringEnd == 0.0f || alongItem < ringEnd))
             --b;
-        if (b != c) m_schedule->setCurrent(b);
+        if (b != c) base::ignoreResult(m_schedule->setCurrent(b), "a setter of a plain value, which cannot fail");
     }
 
     const base::SPDPoint& fix = run.lastPosition;
@@ -237,7 +237,7 @@ int CPMemoryRouteCalculatorImplementation::getBestInsertionIndex(const base::SPD
 }
 
 void CPMemoryRouteCalculatorImplementation::getRouteAhead(geometry::CPGeometryCollection* out, double distance) {
-    out->clear();
+    base::ignoreResult(out->clear(), "emptying cannot fail");
     directions::RefinedDirectionList& items = m_schedule->getItems();
     const int c = std::max(m_schedule->getCurrent(), 0);
     double accumulated = 0.0;
@@ -249,13 +249,14 @@ void CPMemoryRouteCalculatorImplementation::getRouteAhead(geometry::CPGeometryCo
         if (piece.getPointCount() == 0) continue;
         const double length = piece.getLength();
         if (distance * 1.2 > accumulated + length) {
-            out->appendGeometry(&piece);
+            base::ignoreResult(out->appendGeometry(&piece), "fails only for a missing point or when memory runs out");
         } else {
             const double rest = distance - accumulated;
             geometry::CPPointGeometry cut;
             if (base::succeeded(piece.getPointAtDistance(&rest, &cut))) {
                 const geometry::CPPolylineGeometry part = cutAt(piece, *cut.getPoint(), false);
-                out->appendGeometry(&part);
+                base::ignoreResult(out->appendGeometry(&part),
+                                   "fails only for a missing point or when memory runs out");
             }
         }
         accumulated += length;
@@ -263,13 +264,14 @@ void CPMemoryRouteCalculatorImplementation::getRouteAhead(geometry::CPGeometryCo
 }
 
 bool CPMemoryRouteCalculatorImplementation::getRouteAhead(double distance, geometry::CPPolylineGeometry& out) {
-    out.clear();
+    base::ignoreResult(out.clear(), "emptying cannot fail");
     if (!m_routeLine) return false;
     geometry::CPGeometryCollection pieces;
     getRouteAhead(&pieces, distance);
     geometry::CPGeometry* piece = nullptr;
     for (HRESULT hr = pieces.first(&piece); base::succeeded(hr) && piece; hr = pieces.next(&piece))
-        directions::appendPolyline(out, *static_cast<geometry::CPPolylineGeometry*>(piece), 0);
+        base::ignoreResult(directions::appendPolyline(out, *static_cast<geometry::CPPolylineGeometry*>(piece), 0),
+                           "fails only for a missing point or when memory runs out");
     return out.getPointCount() > 0;
 }
 
@@ -285,7 +287,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::getRouteExtent(const base::SPDRec
         for (int i = 0; i < getStopCount(); ++i) {
             const CPStop& stop = *getStop(i);
             base::SPDRect flag(stop.getPosition(), stop.getPosition());
-            stop.getMarkerExtent(&flag);
+            base::ignoreResult(stop.getMarkerExtent(&flag),
+                               "no answer to a failure is decided here yet; kept as it was");
             if (i == 0)
                 box = flag;
             else
@@ -326,7 +329,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::clipRoadAtPoint(const base::CPPOI
                                                                const geometry::CPPolylineGeometry& line,
                                                                geometry::CPPolylineGeometry* out) {
     if (!out) return E_FAIL;
-    out->clear();
+    base::ignoreResult(out->clear(), "emptying cannot fail");
     const int n = static_cast<int>(line.getPointCount());
     if (n < 2) return E_FAIL;
     const base::CPPOINT& first = line.getPoints()[0];

@@ -91,7 +91,8 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
     if (!run.positionKnown) setLastPosition(*position, speed, *heading);
     if (code == kTrackStopped) {
         run.positionKnown = false;
-        notifyTracking(0, 0.0, kTrackStopped);
+        base::ignoreResult(notifyTracking(0, 0.0, kTrackStopped),
+                           "a notice to subscribers, whose handling is their own");
         return 0;
     }
     const bool unchanged = position->x == run.lastPosition.x && position->y == run.lastPosition.y;
@@ -101,7 +102,9 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
             *position = m_snappedPoint;
         }
         if (getCurrentElement() < 0 && run.routeValid && run.tracking) followRoute();
-        if (code != kTrackSilent) notifyTracking(getCurrentElement(), m_distanceFromRoute, kTrackUnchanged);
+        if (code != kTrackSilent)
+            base::ignoreResult(notifyTracking(getCurrentElement(), m_distanceFromRoute, kTrackUnchanged),
+                               "a notice to subscribers, whose handling is their own");
         return 0;
     }
     setLastPosition(*position, speed, *heading);
@@ -116,9 +119,13 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
             return *done;
         }
     }
-    if (!m_snapped) snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance);
+    if (!m_snapped)
+        base::ignoreResult(snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance),
+                           "no answer to a failure is decided here yet; kept as it was");
     if (!run.routeValid) code = kTrackNoRoute;
-    if (code != kTrackSilent) notifyTracking(getCurrentElement(), m_distanceFromRoute, code);
+    if (code != kTrackSilent)
+        base::ignoreResult(notifyTracking(getCurrentElement(), m_distanceFromRoute, code),
+                           "a notice to subscribers, whose handling is their own");
     return result;
 }
 
@@ -129,7 +136,8 @@ std::optional<int> CPMemoryRouteCalculatorImplementation::trackAlongRoute(base::
     const CPRouteCalculatorAppConfig& settings = getRouteSettings();
     followRoute();
     if (!m_routeLine || m_routeLine->getPointCount() < 2) {
-        if (code != kTrackSilent) notifyTracking(0, 0.0, code);
+        if (code != kTrackSilent)
+            base::ignoreResult(notifyTracking(0, 0.0, code), "a notice to subscribers, whose handling is their own");
         return 0;
     }
     const int e = getCurrentElement();
@@ -146,7 +154,8 @@ std::optional<int> CPMemoryRouteCalculatorImplementation::trackAlongRoute(base::
         m_snapped = true;
         rememberRouteRoad(e);
     } else {
-        snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance);
+        base::ignoreResult(snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     if (settings.m_recalcDist > 0.0f && !m_trackingRecalculation) {
         if (const std::optional<int> done = checkOffRoute(e, m, speed, code, result)) return *done;
@@ -154,7 +163,9 @@ std::optional<int> CPMemoryRouteCalculatorImplementation::trackAlongRoute(base::
     if (!run.destinationReached) {
         updateReachedStops();
         if (run.destinationReached) {
-            if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackDestinationReached);
+            if (code != kTrackSilent)
+                base::ignoreResult(notifyTracking(0, 0.0, kTrackDestinationReached),
+                                   "a notice to subscribers, whose handling is their own");
             return result;
         }
     }
@@ -165,7 +176,9 @@ std::optional<int> CPMemoryRouteCalculatorImplementation::checkOffRoute(int e, f
                                                                         int& result) {
     SPCalcRunState& run = getRunState();
     if (run.lastPosition.x == 0.0 && run.lastPosition.y == 0.0) {
-        if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackUnchanged);
+        if (code != kTrackSilent)
+            base::ignoreResult(notifyTracking(0, 0.0, kTrackUnchanged),
+                               "a notice to subscribers, whose handling is their own");
         return 0;
     }
     float limit = m * getRouteSettings().m_recalcDist;
@@ -183,16 +196,20 @@ std::optional<int> CPMemoryRouteCalculatorImplementation::checkOffRoute(int e, f
     }
     if (!m_offRouteReported) {
         m_offRouteReported = 1;
-        if (code != kTrackSilent) notifyTracking(e, m_distanceFromRoute, code);
+        if (code != kTrackSilent)
+            base::ignoreResult(notifyTracking(e, m_distanceFromRoute, code),
+                               "a notice to subscribers, whose handling is their own");
     }
     if (!run.destinationReached && getRouteType() != kRouteTypeStraightLine) {
         result = 1;
         return recalculateFromNearestRoad(e, limit, code);
     }
     if (run.destinationReached && limit < m_distanceFromRoute) {
-        reset(1, 0);
+        base::ignoreResult(reset(1, 0), "no answer to a failure is decided here yet; kept as it was");
         m_offRouteReported = 0;
-        if (code != kTrackSilent) notifyTracking(0, 0.0, kTrackResetAfterArrival);
+        if (code != kTrackSilent)
+            base::ignoreResult(notifyTracking(0, 0.0, kTrackResetAfterArrival),
+                               "a notice to subscribers, whose handling is their own");
         return result;
     }
     return std::nullopt;
@@ -207,7 +224,9 @@ std::optional<int> CPMemoryRouteCalculatorImplementation::recalculateFromNearest
     const float roadMetres = static_cast<float>(road.distance * metresPerUnit());
     if (across > sineTable()[static_cast<std::size_t>(kAlignmentIndex)] || roadMetres > limit ||
         road.element == m_failedRoad) {
-        if (code != kTrackSilent) notifyTracking(e, m_distanceFromRoute, code);
+        if (code != kTrackSilent)
+            base::ignoreResult(notifyTracking(e, m_distanceFromRoute, code),
+                               "a notice to subscribers, whose handling is their own");
         return 1;
     }
     m_startRoad = road;
@@ -222,7 +241,7 @@ std::optional<int> CPMemoryRouteCalculatorImplementation::recalculateFromNearest
         return 1;
     }
     m_failedRoad = kernel::SPObjectRef();
-    m_schedule->setCurrent(-1);
+    base::ignoreResult(m_schedule->setCurrent(-1), "a setter of a plain value, which cannot fail");
     followRoute();
     return std::nullopt;
 }
@@ -297,7 +316,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::fastRecalculate(int resetCount, i
     if (r == S_OK) return calculateAllSegments(1);
     if (getStopCount() >= 2) return calculateRoute();
     getPoiSearcher().clearResults();
-    if (getStopCount() == 1 && getStop(0)->isPositionStop()) reset(1, 1);
+    if (getStopCount() == 1 && getStop(0)->isPositionStop())
+        base::ignoreResult(reset(1, 1), "no answer to a failure is decided here yet; kept as it was");
     return r;
 }
 
@@ -321,7 +341,8 @@ void CPMemoryRouteCalculatorImplementation::skipPassedWaypoints() {
         const directions::CPRefinedDirection& direction = *m_schedule->getItem(i);
         if (!direction.isStopDirection()) continue;
         if (!isPassedStopElement(i)) break;
-        if (i + 2 < count) m_schedule->setCurrent(i + 2);
+        if (i + 2 < count)
+            base::ignoreResult(m_schedule->setCurrent(i + 2), "a setter of a plain value, which cannot fail");
     }
 }
 
@@ -361,7 +382,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::updateStopsForRecalculation(int a
     } else if (!m_legNodes.empty()) {
         m_legNodes.insert(m_legNodes.begin(), std::vector<IDNodeGlobal_t>());
         m_legLinks.insert(m_legLinks.begin(), std::vector<IDLink_t>());
-        m_schedule->setCurrent(-1);
+        base::ignoreResult(m_schedule->setCurrent(-1), "a setter of a plain value, which cannot fail");
     }
     if (run.destinationReached) return E_FAIL;
     const HRESULT bound = insertPositionStop();
@@ -402,7 +423,7 @@ void CPMemoryRouteCalculatorImplementation::dropPassedStops() {
     CPStopList& stops = getStopList();
     while (stops.getStopCount() > 0 && (stops.getStop(0)->isReached() || stops.getStop(0)->isPositionStop())) {
         m_removedStops.push_back(*stops.getStop(0));
-        stops.removeStop(0);
+        base::ignoreResult(stops.removeStop(0), "the index lies inside the list, where removing cannot fail");
         if (stops.getStopCount() > 0 && stops.getStop(0)->isReached() && !m_legNodes.empty()) {
             m_savedLegNodes.push_back(std::move(m_legNodes.front()));
             m_savedLegLinks.push_back(std::move(m_legLinks.front()));
@@ -426,10 +447,10 @@ HRESULT CPMemoryRouteCalculatorImplementation::insertPositionStop() {
     }
     const HRESULT bound = bindStop(position);
     if (base::failed(bound)) return bound;
-    stops.insertStop(0, position);
+    base::ignoreResult(stops.insertStop(0, position), "inserting at an end of the list cannot fail");
     if (stops.getStopCount() > m_stopsBeforeUpdate && stops.getStopCount() > 2 &&
         (stops.getStop(1)->isPositionStop() || getRouteSettings().m_startNavMode == 0))
-        stops.removeStop(1);
+        base::ignoreResult(stops.removeStop(1), "the index lies inside the list, where removing cannot fail");
     return bound;
 }
 
@@ -534,8 +555,10 @@ void CPMemoryRouteCalculatorImplementation::restoreAfterFailedFastLeg() {
     m_savedLegNodes.clear();
     m_savedLegLinks.clear();
     CPStopList& stops = getStopList();
-    if (stops.getStopCount() > 0 && stops.getStop(0)->isPositionStop()) stops.removeStop(0);
-    for (std::size_t i = m_removedStops.size(); i-- > 0;) stops.insertStop(0, m_removedStops[i]);
+    if (stops.getStopCount() > 0 && stops.getStop(0)->isPositionStop())
+        base::ignoreResult(stops.removeStop(0), "the index lies inside the list, where removing cannot fail");
+    for (std::size_t i = m_removedStops.size(); i-- > 0;)
+        base::ignoreResult(stops.insertStop(0, m_removedStops[i]), "inserting at an end of the list cannot fail");
     m_removedStops.clear();
 }
 
@@ -548,15 +571,16 @@ HRESULT CPMemoryRouteCalculatorImplementation::removePassedStops(int recalculate
         stops.getStop(stops.getStopCount() - 1)->setReached(false);
         for (int i = stops.getStopCount() - 2; i >= 0; --i) {
             const CPStop* stop = stops.getStop(i);
-            if (stop->isPositionStop() || stop->isReached()) stops.removeStop(i);
+            if (stop->isPositionStop() || stop->isReached())
+                base::ignoreResult(stops.removeStop(i), "the index lies inside the list, where removing cannot fail");
         }
         CPStop position(nullptr, run.lastPosition, 0.0, stops.getStop(0)->getMode());
         position.setPositionStop(true);
         if (base::failed(bindStop(position))) return E_FAIL;
-        stops.insertStop(0, position);
+        base::ignoreResult(stops.insertStop(0, position), "inserting at an end of the list cannot fail");
     }
     if (recalculate) return recalculateRoute(kCalcFull);
-    update(0, 1, run.routeValid);
+    base::ignoreResult(update(0, 1, run.routeValid), "the update always answers success");
     return S_OK;
 }
 

@@ -49,8 +49,8 @@ HRESULT CPMemoryGPSCarDataImplementation::getName(char16_t* text, unsigned maxLe
 }
 
 geometry::CPPointGeometry* CPMemoryGPSCarDataImplementation::getPointGeometry() {
-    m_point.setX(static_cast<int>(m_position.x));
-    m_point.setY(static_cast<int>(m_position.y));
+    base::ignoreResult(m_point.setX(static_cast<int>(m_position.x)), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(m_point.setY(static_cast<int>(m_position.y)), "a setter of a plain value, which cannot fail");
     return &m_point;
 }
 
@@ -89,10 +89,12 @@ namespace routing {
 HRESULT registerGPSDataClasses() {
     data::CPObjectCache* objects = nullptr;
     if (base::failed(data::getObjectCache(&objects)) || !objects) return E_FAIL;
-    objects->registerImplementationClass(
-        &CPMemoryGPSDataImplementation::CPMemoryGPSDataImplementationClass::instance());
-    objects->registerImplementationClass(
-        &CPMemoryGPSCarDataImplementation::CPMemoryGPSCarDataImplementationClass::instance());
+    base::ignoreResult(objects->registerImplementationClass(
+                           &CPMemoryGPSDataImplementation::CPMemoryGPSDataImplementationClass::instance()),
+                       "each cache takes the classes of its own kind and refuses the rest");
+    base::ignoreResult(objects->registerImplementationClass(
+                           &CPMemoryGPSCarDataImplementation::CPMemoryGPSCarDataImplementationClass::instance()),
+                       "each cache takes the classes of its own kind and refuses the rest");
     return S_OK;
 }
 

@@ -72,7 +72,7 @@ int CPGPSData::getClassValue() { return g_classValue.load(); }
 void CPGPSData::setClassValue(int value) { g_classValue.store(value); }
 
 CPMemoryGPSDataImplementation::CPMemoryGPSDataImplementation() {
-    data::getObjectCache(&m_pObjects);
+    base::ignoreResult(data::getObjectCache(&m_pObjects), "the cache manager is made on first use and always answered");
     m_matcher = std::make_unique<CPGPSMM_HeadingAndSpeed>();
     reset(false);
 }
@@ -101,8 +101,8 @@ geometry::CPPointGeometry* CPMemoryGPSDataImplementation::getPointGeometry() {
     Guard guard(fixLock());
     SPDPoint geo;
     getGeoPosition(&geo, true);
-    m_point.setX(static_cast<int>(geo.x * 1e7));
-    m_point.setY(static_cast<int>(geo.y * 1e7));
+    base::ignoreResult(m_point.setX(static_cast<int>(geo.x * 1e7)), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(m_point.setY(static_cast<int>(geo.y * 1e7)), "a setter of a plain value, which cannot fail");
     return &m_point;
 }
 

@@ -82,8 +82,8 @@ bool isMapMatchingOn() { return g_matchingOn.load(); }
 void setMapMatchingOn(bool on) { g_matchingOn.store(on); }
 
 CPGPSMapMatch::CPGPSMapMatch() {
-    getRouteLink(&m_route);
-    data::getObjectCache(&m_pObjects);
+    base::ignoreResult(getRouteLink(&m_route), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(data::getObjectCache(&m_pObjects), "the cache manager is made on first use and always answered");
     CPGPSMapMatch::reset();
 }
 
@@ -127,7 +127,7 @@ HRESULT CPGPSMapMatch::acceptRadius(double metres) {
 }
 
 SPDPoint CPGPSMapMatch::matchToRoadElement(double) {
-    acceptRadius(m_dRadius);
+    base::ignoreResult(acceptRadius(m_dRadius), "no answer to a failure is decided here yet; kept as it was");
     m_matched = m_input;
     kernel::SPObjectRef reference;
     geometry::CPPOINT point;
@@ -142,7 +142,7 @@ SPDPoint CPGPSMapMatch::matchToRoadElement(double) {
 }
 
 SPDPoint CPGPSMapMatch::matchToNearestRoad(double heading) {
-    acceptRadius(m_dRadius);
+    base::ignoreResult(acceptRadius(m_dRadius), "no answer to a failure is decided here yet; kept as it was");
     m_matched = m_input;
     CPSmartPtr<data::CPObject> road;
     if (base::failed(chooseRoad(m_input, &road, heading))) return m_matched;
@@ -164,7 +164,8 @@ int CPGPSMapMatch::refreshCandidateRoads(const SPDPoint& position) {
     square.bottom = position.y - r;
     square.top = position.y + r;
     data::CPCollectionArray regions;
-    m_pObjects->getObjectsInRect(square, regions);
+    base::ignoreResult(m_pObjects->getObjectsInRect(square, regions),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t c = 0; c < regions.getSize(); ++c) {
         const auto& region = regions[c];
         if (!region) continue;

@@ -10,7 +10,7 @@ using base::S_OK;
 
 CPCalcOptionsMgr::CPCalcOptionsMgr() {
     m_updateOnChange = 1;
-    resetOptions(0);
+    base::ignoreResult(resetOptions(0), "no answer to a failure is decided here yet; kept as it was");
     m_run.fastRecalcRadius = m_fastRecalcFirstDistance;
 }
 
@@ -28,7 +28,9 @@ HRESULT CPCalcOptionsMgr::resetCostParameters(int updateOnChange) {
 
 HRESULT CPCalcOptionsMgr::resetCostParameter(int which) {
     SPCostParameters costs;
-    m_options.getCostParameters(&costs);
+    base::ignoreResult(
+        m_options.getCostParameters(&costs),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     switch (which) {
     case 1:
         costs.fuelConsumptionOutCity = 8.0f;
@@ -59,7 +61,9 @@ HRESULT CPCalcOptionsMgr::resetOptions(int updateOnChange) {
 
 HRESULT CPCalcOptionsMgr::getClassSpeedRounded(int roadClass, int* speed) const {
     double value = m_pedestrianSpeed;
-    if (m_routeType != kRouteTypePedestrian) m_options.getClassSpeed(roadClass, &value);
+    if (m_routeType != kRouteTypePedestrian)
+        base::ignoreResult(m_options.getClassSpeed(roadClass, &value),
+                           "no answer to a failure is decided here yet; kept as it was");
     *speed = static_cast<int>(std::lround(value));
     return S_OK;
 }
@@ -112,9 +116,13 @@ double CPCalcOptionsMgr::exchangeFastRecalcRadius(double radius) {
 
 HRESULT CPCalcOptionsMgr::serializeCostParameters(base::CPArchive& archive) {
     SPCostParameters costs;
-    m_options.getCostParameters(&costs);
+    base::ignoreResult(
+        m_options.getCostParameters(&costs),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     const HRESULT hr = routing::serializeCostParameters(archive, costs);
-    if (base::succeeded(hr)) m_options.setCostParameters(costs);
+    if (base::succeeded(hr))
+        base::ignoreResult(m_options.setCostParameters(costs),
+                           "no answer to a failure is decided here yet; kept as it was");
     return hr;
 }
 
@@ -126,7 +134,8 @@ void CPCalcOptionsMgr::computeSearchSpeeds(int type) {
         m_effectiveSpeeds[0] = static_cast<float>(speeds[0]);
     } else {
         double maximum = 0;
-        m_options.getMaxSpeed(&maximum);
+        base::ignoreResult(m_options.getMaxSpeed(&maximum),
+                           "no answer to a failure is decided here yet; kept as it was");
         float r = 0.0f;
         if (type == kRouteTypeQuickest) r = 1.0f;
         if (type == kRouteTypeBlended) r = m_settings.m_optimalRouteSpeedFactor;

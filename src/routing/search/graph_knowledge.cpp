@@ -69,7 +69,9 @@ float IGraphKnowledge::heuristicBetween(float x1, float y1, float x2, float y2) 
 float IGraphKnowledge::heuristicToPoint(IDNodeGlobal_t node, float x, float y) const {
     float nx = 0.0f;
     float ny = 0.0f;
-    getRoadGraphMgr().getNodeCoordinates(node, &nx, &ny);
+    base::ignoreResult(
+        getRoadGraphMgr().getNodeCoordinates(node, &nx, &ny),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     return heuristicBetween(nx, ny, x, y);
 }
 
@@ -79,21 +81,23 @@ void IGraphKnowledge::invalidateRoute() {
 }
 
 HRESULT IGraphKnowledge::changeClassSpeed(int roadClass, double speed) {
-    getOptions().setClassSpeed(roadClass, speed);
+    base::ignoreResult(getOptions().setClassSpeed(roadClass, speed),
+                       "no answer to a failure is decided here yet; kept as it was");
     getPoiSearcher().setRefreshFlag(1);
     invalidateRoute();
     return S_OK;
 }
 
 HRESULT IGraphKnowledge::changeClassFlag(int roadClass, int flag) {
-    setOptionClassFlag(roadClass, flag);
+    base::ignoreResult(setOptionClassFlag(roadClass, flag), "a setter of a plain value, which cannot fail");
     getPoiSearcher().setRefreshFlag(1);
     invalidateRoute();
     return S_OK;
 }
 
 HRESULT IGraphKnowledge::reloadAvoidedLinks() {
-    collectAvoidedLinks(m_avoidedLinks);
+    base::ignoreResult(collectAvoidedLinks(m_avoidedLinks),
+                       "no answer to a failure is decided here yet; kept as it was");
     std::sort(m_avoidedLinks.begin(), m_avoidedLinks.end());
     return S_OK;
 }
@@ -102,13 +106,15 @@ HRESULT IGraphKnowledge::collectAvoidedLinks(std::vector<IDLink_t>& links) {
     data::CPRWCache* cache = nullptr;
     if (base::failed(data::getRWCache(&cache)) || !cache) return S_OK;
     data::CPCollectionArray collections;
-    cache->getObjectsByFeatureCode(kFeatureCodeAvoidedPlace, collections);
+    base::ignoreResult(cache->getObjectsByFeatureCode(kFeatureCodeAvoidedPlace, collections),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     const data::CPObjectClass* avoided = &CPAvoidedPlace::CPAvoidedPlaceClass::instance();
     for (std::uint32_t i = 0; i < collections.getSize(); ++i) {
         data::CPObjectCollection* collection = collections[i].get();
         if (!collection) continue;
         data::SPCollectionPos iterator;
-        collection->findFirstOfFeatureCode(&iterator, kFeatureCodeAvoidedPlace);
+        base::ignoreResult(collection->findFirstOfFeatureCode(&iterator, kFeatureCodeAvoidedPlace),
+                           "no answer to a failure is decided here yet; kept as it was");
         while (iterator.position != 0) {
             base::CPSmartPtr<data::CPObject> object;
             if (base::failed(collection->getNextOfFeatureCode(&iterator, &object))) break;
@@ -116,7 +122,8 @@ HRESULT IGraphKnowledge::collectAvoidedLinks(std::vector<IDLink_t>& links) {
             const data::CPObjectClass* cls = object->getClass();
             if (!cls || !cls->isKindOf(avoided)) continue;
             IDLink_t link = data::kNullLink;
-            static_cast<CPAvoidedPlace*>(object.get())->getLink(&link);
+            base::ignoreResult(static_cast<CPAvoidedPlace*>(object.get())->getLink(&link),
+                               "no answer to a failure is decided here yet; kept as it was");
             links.push_back(link);
         }
     }

@@ -60,9 +60,9 @@ HRESULT CPInCalcOptions::serialize(base::CPArchive& archive) {
         for (const int flag : m_classFlags) archive << static_cast<std::int32_t>(flag);
         archive << static_cast<std::int32_t>(kRoadClassCount);
         for (const double speed : m_classSpeeds) archive << speed;
-        serializeCostParameters(archive, m_costs);
+        if (const base::HRESULT step = serializeCostParameters(archive, m_costs); base::failed(step)) return step;
         double maximum = 0;
-        getMaxSpeed(&maximum);
+        base::ignoreResult(getMaxSpeed(&maximum), "no answer to a failure is decided here yet; kept as it was");
         archive << maximum;
         return S_OK;
     }
@@ -82,13 +82,13 @@ HRESULT CPInCalcOptions::serialize(base::CPArchive& archive) {
     std::array<double, kRoadClassCount> speeds{};
     for (double& speed : speeds) archive >> speed;
     SPCostParameters costs;
-    serializeCostParameters(archive, costs);
+    if (const base::HRESULT step = serializeCostParameters(archive, costs); base::failed(step)) return step;
     double maximum = 0;
     archive >> maximum;
     m_classFlags = flags;
     m_classSpeeds = speeds;
     m_costs = costs;
-    setMaxSpeed(maximum);
+    base::ignoreResult(setMaxSpeed(maximum), "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 

@@ -272,8 +272,12 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
     m_startProfile = startProfile ? startProfile : &m_defaultProfile;
     m_targetProfile = targetProfile ? targetProfile : &m_defaultProfile;
     const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
-    graph.getNodeCoordinates(targetNodeId, &m_targetX, &m_targetY);
-    graph.getNodeCoordinates(startNodeId, &m_startX, &m_startY);
+    base::ignoreResult(
+        graph.getNodeCoordinates(targetNodeId, &m_targetX, &m_targetY),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        graph.getNodeCoordinates(startNodeId, &m_startX, &m_startY),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     m_startClass = m_startProfile->getRoadClass();
     m_targetClass = m_targetProfile->getRoadClass();
     m_nearTargetRadius = nearTargetRadius;

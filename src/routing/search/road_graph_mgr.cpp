@@ -65,8 +65,8 @@ HRESULT CPRoadGraphMgr::getNodePoint(IDNodeGlobal_t node, geometry::CPPointGeome
     std::int32_t y = 0;
     const HRESULT hr = getNodeCoordinates(node, &x, &y);
     if (base::succeeded(hr)) {
-        point->setX(x);
-        point->setY(y);
+        base::ignoreResult(point->setX(x), "a setter of a plain value, which cannot fail");
+        base::ignoreResult(point->setY(y), "a setter of a plain value, which cannot fail");
     }
     return hr;
 }
@@ -204,7 +204,9 @@ void CPRoadGraphMgr::appendUserAdjacency(IDNodeGlobal_t node, IDLink_t* links, I
         if (positions) {
             positions->x[*count] = 0;
             positions->y[*count] = 0;
-            getNodeCoordinates(entry.nodes[i], &positions->x[*count], &positions->y[*count]);
+            base::ignoreResult(
+                getNodeCoordinates(entry.nodes[i], &positions->x[*count], &positions->y[*count]),
+                "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
             positions->attributes[*count] = getLinkAttributes(entry.links[i]);
         }
         ++*count;

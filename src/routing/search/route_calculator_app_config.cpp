@@ -114,8 +114,10 @@ HRESULT CPRouteCalculatorAppConfig::load() {
         readInt(loader, m_repeatInformation, u"RepeatInformation");
         readInt(loader, m_distToRoute, u"DistToRoute");
         readInt(loader, m_distToActivate, u"DistToActivate");
-        loader.readString(m_poiInformation[0], u"POIInformationFC1");
-        loader.readString(m_poiInformation[1], u"POIInformationFC2");
+        base::ignoreResult(loader.readString(m_poiInformation[0], u"POIInformationFC1"),
+                           "a value that is missing keeps its default");
+        base::ignoreResult(loader.readString(m_poiInformation[1], u"POIInformationFC2"),
+                           "a value that is missing keeps its default");
         answer = loader.readString(m_poiInformation[2], u"POIInformationFC3");
     }
     readNonZero(loader, m_firstFastRecalcDist, u"FirstFastRecalcDist");
@@ -141,7 +143,7 @@ HRESULT CPRouteCalculatorAppConfig::load() {
     if (readInt(loader, m_startNavMode, u"StartNavMode") && (m_startNavMode < 0 || m_startNavMode > 2))
         m_startNavMode = kDefaultStartNavMode;
     clampRead(loader, m_bicyclePathPreferenceFactor, u"BicyclePathPreferenceFactor", 0.0f, 1.0f);
-    loader.closeSettings(false);
+    base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
     return answer;
 }
 

@@ -156,7 +156,9 @@ HRESULT CPStopMgr::importItinerary(base::CPDiskFile& file, std::uint32_t start, 
     int block = -1;  // the stop whose description is being read
     std::vector<char16_t> buffer(kMaxLine + 1);
     const auto closeBlock = [&] {
-        if (block >= 0) m_stops.setStopDescription(block, description.c_str());
+        if (block >= 0)
+            base::ignoreResult(m_stops.setStopDescription(block, description.c_str()),
+                               "no answer to a failure is decided here yet; kept as it was");
         description.clear();
     };
     while (limit > 0) {
@@ -179,11 +181,14 @@ HRESULT CPStopMgr::importItinerary(base::CPDiskFile& file, std::uint32_t start, 
                 if (!error.message) {
                     const HRESULT inserted = insertStop(stop.index, road, stop.x, stop.y, 0);
                     if (base::failed(inserted)) return inserted;
-                    m_stops.setStopShortName(stop.index, stop.shortName.substr(0, kMaxLine).c_str());
-                    m_stops.setStopName(stop.index, stop.fullName.substr(0, kMaxLine).c_str());
+                    base::ignoreResult(m_stops.setStopShortName(stop.index, stop.shortName.substr(0, kMaxLine).c_str()),
+                                       "the stop was placed at this index just above");
+                    base::ignoreResult(m_stops.setStopName(stop.index, stop.fullName.substr(0, kMaxLine).c_str()),
+                                       "the stop was placed at this index just above");
                 }
             } else if (!error.message) {
-                m_stops.setStopShortName(stop.index, stop.shortName.c_str());
+                base::ignoreResult(m_stops.setStopShortName(stop.index, stop.shortName.c_str()),
+                                   "no answer to a failure is decided here yet; kept as it was");
             }
             if (!error.message && stop.index >= getStopCount()) error = {u"Zły numer punktu trasy"};
             if (!error.message) error = readStopTail(line, afterFullName, stop);
@@ -192,7 +197,8 @@ HRESULT CPStopMgr::importItinerary(base::CPDiskFile& file, std::uint32_t start, 
                                  error.message);
                 return E_FAIL;
             }
-            m_stops.setStopBasicPoint(stop.index, stop.basicPoint);
+            base::ignoreResult(m_stops.setStopBasicPoint(stop.index, stop.basicPoint),
+                               "no answer to a failure is decided here yet; kept as it was");
             block = stop.index;
             description = stop.description;
         } else if (block >= 0) {
@@ -214,7 +220,7 @@ HRESULT CPStopMgr::importItineraryFile(const char16_t* path, base::CPString* err
     std::uint32_t length = 0;
     if (const HRESULT hr = file.getLength(length); base::failed(hr)) return hr;
     const HRESULT hr = importItinerary(file, 0, length, errors, 1);
-    file.close();
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return hr;
 }
 

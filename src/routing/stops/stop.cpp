@@ -110,7 +110,9 @@ bool linkAttributesOf(data::CPRoadGraph& graph, data::IDLinkGlobal_t link, SPLin
 /// The walk's cost of a node: its squared distance from the stop (whole map units) × 1.2 + 100.
 float walkCost(data::CPRoadGraph& graph, data::IDNodeGlobal_t node, std::int32_t sx, std::int32_t sy) {
     std::int32_t x = 0, y = 0;
-    graph.getNodePosition(node, &x, &y);
+    base::ignoreResult(
+        graph.getNodePosition(node, &x, &y),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     // A damaged graph may place a node anywhere in the 32-bit range: the offsets are taken in 64 bits.
     const float dx = static_cast<float>(std::int64_t{x} - sx), dy = static_cast<float>(std::int64_t{y} - sy);
     return (dx * dx + dy * dy) * 1.2f + 100.0f;
@@ -153,7 +155,9 @@ base::CPSmartPtr<data::CPObject> objectAt(const base::SPDPoint& position) {
     data::IDObject_t id = data::kNullObjectId;
     geocoder->getResultId(&id);
     base::CPSmartPtr<data::CPObject> object;
-    if (id != data::kNullObjectId) cache->getObject(&id, &object);
+    if (id != data::kNullObjectId)
+        base::ignoreResult(cache->getObject(&id, &object),
+                           "a miss leaves the output empty, which the lines below test");
     return object;
 }
 
@@ -219,7 +223,7 @@ base::CPSmartPtr<data::CPObject> CPStop::resolveMainBinding(base::CPSmartPtr<dat
     kernel::SPObjectRef element;
     base::SPDPoint projection;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     const bool wholeRoads = features::featureFlavour().bindsWholeRoads;
     if (!object && wholeRoads) {
         // The device's data binds to whole roads, which its own binding of the stop finds again.
@@ -234,7 +238,9 @@ base::CPSmartPtr<data::CPObject> CPStop::resolveMainBinding(base::CPSmartPtr<dat
             !element.isNull()) {
             projection = base::SPDPoint(point.x, point.y);
             const data::IDObject_t id = element.id.value;
-            if (cache) cache->getObject(&id, &object);
+            if (cache)
+                base::ignoreResult(cache->getObject(&id, &object),
+                                   "a miss leaves the output empty, which the lines below test");
         }
     }
     if (object) {
@@ -268,9 +274,11 @@ base::CPString CPStop::nameFromObject(data::CPObject& object) const {
     features::CPFCRoad* road = features::asFCRoad(&object);
     if (road) {
         if (!m_mainBinding.isEmpty())
-            road->getElementName(static_cast<int>(m_mainBinding.element.index), name, kNameCapacity);
+            base::ignoreResult(road->getElementName(static_cast<int>(m_mainBinding.element.index), name, kNameCapacity),
+                               "a text that cannot be read is left empty, and the empty text is the answer");
     } else {
-        object.getDisplayName(name, kNameCapacity);
+        base::ignoreResult(object.getDisplayName(name, kNameCapacity),
+                           "a text that cannot be read is left empty, and the empty text is the answer");
     }
     return base::CPString(name);
 }
@@ -287,7 +295,8 @@ void CPStop::takeObject(data::CPObject& object, bool withRadius) {
     };
     base::CPSmartPtr<features::CPAdminUnitAlike> unit;
     if (is(features::CPPOI::CPPOIClass::instance())) {
-        static_cast<features::CPPOI&>(object).getSettlement(&unit);
+        base::ignoreResult(static_cast<features::CPPOI&>(object).getSettlement(&unit),
+                           "no answer to a failure is decided here yet; kept as it was");
         placeOf(unit);
         m_type = kStopObjectPoi;
     } else if (is(features::CPAddressPoint::CPAddressPointClass::instance())) {
@@ -297,7 +306,9 @@ void CPStop::takeObject(data::CPObject& object, bool withRadius) {
         m_type = kStopObjectSettlement;
     } else if (features::CPFCRoad* road = features::asFCRoad(&object)) {
         m_type = kStopObjectRoad;
-        if (!m_mainBinding.isEmpty()) road->getElementUnit(static_cast<int>(m_mainBinding.element.index), &unit);
+        if (!m_mainBinding.isEmpty())
+            base::ignoreResult(road->getElementUnit(static_cast<int>(m_mainBinding.element.index), &unit),
+                               "a miss leaves the output empty, which the lines below test");
         char16_t place[kNameCapacity + 1] = {};
         if (unit && base::succeeded(unit->getUnitName(place, kNameCapacity)) && place[0]) {
             placeOf(unit);
@@ -309,7 +320,8 @@ void CPStop::takeObject(data::CPObject& object, bool withRadius) {
         // The device binds a stop to a whole road, which is named like the element of a road: its place first, so
         // that two points on unnamed roads of two towns read apart.
         m_type = kStopObjectRoad;
-        static_cast<features::CPRoad&>(object).getAdminUnit(&unit);
+        base::ignoreResult(static_cast<features::CPRoad&>(object).getAdminUnit(&unit),
+                           "a miss leaves the output empty, which the lines below test");
         char16_t place[kNameCapacity + 1] = {};
         if (unit && base::succeeded(unit->getUnitName(place, kNameCapacity)) && place[0]) {
             placeOf(unit);
@@ -318,7 +330,8 @@ void CPStop::takeObject(data::CPObject& object, bool withRadius) {
             nameFromSettlement();
         }
     } else if (is(features::CPRoadName::CPRoadNameClass::instance())) {
-        static_cast<features::CPRoadName&>(object).getAdminUnit(&unit);
+        base::ignoreResult(static_cast<features::CPRoadName&>(object).getAdminUnit(&unit),
+                           "no answer to a failure is decided here yet; kept as it was");
         placeOf(unit);
         m_type = kStopObjectRoadName;
     } else {
@@ -352,7 +365,7 @@ void CPStop::nameFromSettlement() {
 
 base::CPString CPStop::positionName() const {
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
     if (!converter) return base::CPString();
     double lat = 0.0, lon = 0.0;
@@ -574,7 +587,8 @@ bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint&
 }
 
 bool CPStop::isOnRestrictedRoad() {
-    if (getModeBinding().isEmpty() && m_routeType != kStraightLineRoute) bindToRoad();
+    if (getModeBinding().isEmpty() && m_routeType != kStraightLineRoute)
+        base::ignoreResult(bindToRoad(), "no answer to a failure is decided here yet; kept as it was");
     return getModeBinding().profile.isOnClosedRoad();
 }
 
@@ -590,7 +604,7 @@ const SPStopProfile* CPStop::getNeighbourhoodProfile(data::CPRoadGraph* graph) {
 
 HRESULT CPStop::serialize(base::CPArchive& archive) {
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     base::CPSmartPtr<base::CPSpatialReferenceSystem> current = cache ? cache->getSpatialReferenceSystem() : nullptr;
     if (archive.isStoring()) {
         if (current) {

@@ -111,8 +111,9 @@ void CPStopMgr::refreshCandidates(double radiusMetres) {
     m_candidatePoint = fix;
     m_candidates.clear();
     base::CPArray<kernel::SPObjectRef> refs;
-    features::findRoadElementsInRect(base::SPDRect({fix.x - b, fix.y - b}, {fix.x + b, fix.y + b}), refs,
-                                     stopModeToAccessType(getRouteType()));
+    base::ignoreResult(features::findRoadElementsInRect(base::SPDRect({fix.x - b, fix.y - b}, {fix.x + b, fix.y + b}),
+                                                        refs, stopModeToAccessType(getRouteType())),
+                       "no answer to a failure is decided here yet; kept as it was");
     data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
     for (std::uint32_t i = 0; i < refs.getSize(); ++i) {
         SPRoadCandidate c;
@@ -271,25 +272,26 @@ HRESULT CPStopMgr::removeStop(int index) {
 }
 
 HRESULT CPStopMgr::removeMarkedStops(const std::vector<int>& marks) {
-    m_stops.removeFlaggedStops(marks);
+    base::ignoreResult(m_stops.removeFlaggedStops(marks), "removing the flagged stops always answers success");
     markStopsChanged();
     return S_OK;
 }
 
 HRESULT CPStopMgr::moveStop(int from, int to) {
-    m_stops.moveStop(from, to);
+    base::ignoreResult(m_stops.moveStop(from, to),
+                       "a move beyond the list changes nothing; the stops count as changed either way");
     markStopsChanged();
     return S_OK;
 }
 
 HRESULT CPStopMgr::reverseStops() {
-    m_stops.reverseStops();
+    base::ignoreResult(m_stops.reverseStops(), "reversing the list always answers success");
     markStopsChanged();
     return S_OK;
 }
 
 HRESULT CPStopMgr::clearStops() {
-    m_stops.clearStops();
+    base::ignoreResult(m_stops.clearStops(), "emptying cannot fail");
     setRouteFileValue(0);
     optionsChanged();
     return S_OK;
@@ -297,9 +299,12 @@ HRESULT CPStopMgr::clearStops() {
 
 HRESULT CPStopMgr::setTransportMode(int index, int mode) {
     if (index == -1) {
-        for (int i = 0; i < getStopCount(); ++i) m_stops.setStopRouteType(i, mode);
+        for (int i = 0; i < getStopCount(); ++i)
+            base::ignoreResult(m_stops.setStopRouteType(i, mode),
+                               "the index lies inside the list, where setting cannot fail");
     } else {
-        m_stops.setStopRouteType(index, mode);
+        base::ignoreResult(m_stops.setStopRouteType(index, mode),
+                           "no answer to a failure is decided here yet; kept as it was");
     }
     if (mode != getRouteType()) {
         setRouteType(mode);

@@ -129,14 +129,17 @@ void CPSubscriberMgr::notifyCalculationEnd(float routeLength) {
 HRESULT CPSubscriberMgr::notifyRouteChanged(directions::CPSchedule* schedule) {
     if (m_loading || getRunState().suspended) return S_OK;
     const auto subscribers = m_changeSubscribers;
-    for (CPChangeRouteCalculatorSubscriber* s : subscribers) s->routeChanged(schedule);
+    for (CPChangeRouteCalculatorSubscriber* s : subscribers)
+        base::ignoreResult(s->routeChanged(schedule), "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 
 HRESULT CPSubscriberMgr::notifyTracking(int index, double distance, int code) {
     const auto subscribers = m_changeSubscribers;
     for (CPChangeRouteCalculatorSubscriber* s : subscribers)
-        if (s) s->trackingEvent(index, distance, code);
+        if (s)
+            base::ignoreResult(s->trackingEvent(index, distance, code),
+                               "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
 }
 

@@ -43,7 +43,9 @@ HRESULT malformed(std::string& why, const char* element, const std::string& what
 // The attribute at `index` of an element that must have it.
 const base::CPXMLParam* required(const CPXMLTag* tag, int index, const char* element, std::string& why) {
     const base::CPXMLParam* param = paramAt(tag, index);
-    if (!param) malformed(why, element, "attribute " + std::to_string(index + 1) + " is missing");
+    if (!param)
+        base::ignoreResult(malformed(why, element, "attribute " + std::to_string(index + 1) + " is missing"),
+                           "no answer to a failure is decided here yet; kept as it was");
     return param;
 }
 
@@ -64,7 +66,8 @@ bool requiredNumber(const CPXMLTag* tag, int index, const char* element, std::st
             return true;
         }
     }
-    malformed(why, element, "attribute \"" + narrow(nameOf(param)) + "\" is not a number");
+    base::ignoreResult(malformed(why, element, "attribute \"" + narrow(nameOf(param)) + "\" is not a number"),
+                       "no answer to a failure is decided here yet; kept as it was");
     return false;
 }
 
@@ -257,7 +260,7 @@ HRESULT CPObjectTypeMetadata::writeXML(CPXMLTag** out) const {
         CPXMLTag* list = tag->appendChild(xml::TagBuilder(u"attributes").build());
         for (std::uint32_t i = 0; i < m_attributes.getSize(); ++i) {
             CPXMLTag* child = nullptr;
-            m_attributes[i]->writeXML(&child);
+            if (const base::HRESULT step = m_attributes[i]->writeXML(&child); base::failed(step)) return step;
             list->appendChild(child);
         }
     }
@@ -266,7 +269,7 @@ HRESULT CPObjectTypeMetadata::writeXML(CPXMLTag** out) const {
         for (std::uint32_t i = 0; i < m_featureCodes.getSize(); ++i) {
             if (isLeftOutOfXml(m_featureCodes[i]->getFeatureCode())) continue;
             CPXMLTag* child = nullptr;
-            m_featureCodes[i]->writeXML(&child);
+            if (const base::HRESULT step = m_featureCodes[i]->writeXML(&child); base::failed(step)) return step;
             list->appendChild(child);
         }
     }
@@ -358,7 +361,7 @@ HRESULT CPCategoryMetadata::readXML(const CPXMLTag* tag, std::string& why) {
         } else if (xml::equalsNoCase(nameOf(child), u"featureCode")) {
             const auto code = xml::parseWord(valueOf(xml::findParamNoCase(child, u"id")));
             if (!code) return malformed(why, "featureCode", "no numeric attribute \"id\"");
-            addFeatureCode(*code);
+            base::ignoreResult(addFeatureCode(*code), "no answer to a failure is decided here yet; kept as it was");
         }
     }
     return S_OK;
@@ -373,10 +376,11 @@ HRESULT CPCategoryMetadata::writeXML(CPXMLTag** out) const {
     xml::replaceTag(out, tag);
     for (std::uint32_t i = 0; i < m_aggregates.getSize(); ++i) {
         base::CPArray<WORD>* codes = nullptr;
-        m_aggregates[i]->getFeatureCodes(&codes);
+        base::ignoreResult(m_aggregates[i]->getFeatureCodes(&codes),
+                           "a miss leaves the output empty, which the lines below test");
         if (codes->isEmpty() || isLeftOutOfXml((*codes)[0])) continue;
         CPXMLTag* child = nullptr;
-        m_aggregates[i]->writeXML(&child);
+        if (const base::HRESULT step = m_aggregates[i]->writeXML(&child); base::failed(step)) return step;
         tag->appendChild(child);
     }
     return S_OK;
@@ -418,7 +422,7 @@ HRESULT CPCatGroupMetadata::writeXML(CPXMLTag** out) const {
     xml::replaceTag(out, tag);
     for (std::uint32_t i = 0; i < m_categories.getSize(); ++i) {
         CPXMLTag* child = nullptr;
-        m_categories[i]->writeXML(&child);
+        if (const base::HRESULT step = m_categories[i]->writeXML(&child); base::failed(step)) return step;
         tag->appendChild(child);
     }
     return S_OK;
@@ -486,19 +490,20 @@ HRESULT CPObjMetadataManager::saveXML(base::CPFile* file) const {
     if (base::failed(writer.writeText(kOpening))) return E_FAIL;
     for (auto pos = m_objectTypes.getFirstPosition(); !pos.isNull();) {
         CPObjectTypeMetadata* type = nullptr;
-        getNextObjectType(pos, &type);
+        base::ignoreResult(getNextObjectType(pos, &type), "no answer to a failure is decided here yet; kept as it was");
         std::unique_ptr<CPXMLTag> tag;
         CPXMLTag* raw = nullptr;
-        type->writeXML(&raw);
+        if (const base::HRESULT step = type->writeXML(&raw); base::failed(step)) return step;
         tag.reset(raw);
         if (base::failed(writer.writeTag(tag.get()))) return E_FAIL;
     }
     if (base::failed(writer.writeText(kMiddle))) return E_FAIL;
     for (auto pos = m_categoryGroups.getFirstPosition(); !pos.isNull();) {
         CPCatGroupMetadata* group = nullptr;
-        getNextCategoryGroup(pos, &group);
+        base::ignoreResult(getNextCategoryGroup(pos, &group),
+                           "no answer to a failure is decided here yet; kept as it was");
         CPXMLTag* raw = nullptr;
-        group->writeXML(&raw);
+        if (const base::HRESULT step = group->writeXML(&raw); base::failed(step)) return step;
         std::unique_ptr<CPXMLTag> tag(raw);
         if (base::failed(writer.writeTag(tag.get()))) return E_FAIL;
     }
@@ -541,13 +546,15 @@ HRESULT CPObjMetadataManager::saveArchive(base::CPFile* file) const {
         archive << static_cast<std::int32_t>(m_objectTypes.getCount());
         for (auto pos = m_objectTypes.getFirstPosition(); !pos.isNull();) {
             CPObjectTypeMetadata* type = nullptr;
-            getNextObjectType(pos, &type);
+            base::ignoreResult(getNextObjectType(pos, &type),
+                               "no answer to a failure is decided here yet; kept as it was");
             writeRecord(archive, type);
         }
         archive << static_cast<std::int32_t>(m_categoryGroups.getCount());
         for (auto pos = m_categoryGroups.getFirstPosition(); !pos.isNull();) {
             CPCatGroupMetadata* group = nullptr;
-            getNextCategoryGroup(pos, &group);
+            base::ignoreResult(getNextCategoryGroup(pos, &group),
+                               "no answer to a failure is decided here yet; kept as it was");
             writeRecord(archive, group);
         }
     } catch (base::CPException* exception) {

@@ -49,10 +49,13 @@ HRESULT CPObjMetadataManager::getFeatureCodeMetadata(WORD code, CPFeatureCodeMet
     CPObjectTypeMetadata* entry = nullptr;
     if (base::failed(m_objectTypes.lookup(type, entry)) || !entry) return kErrMetadataUnknown;
     UINT count = 0;
-    entry->getFeatureCodeCount(&count);
+    base::ignoreResult(
+        entry->getFeatureCodeCount(&count),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     for (UINT i = 0; i < count; ++i) {
         CPFeatureCodeMetadata* candidate = nullptr;
-        entry->getFeatureCode(i, &candidate);
+        base::ignoreResult(entry->getFeatureCode(i, &candidate),
+                           "a miss leaves the output empty, which the lines below test");
         if (candidate && candidate->getFeatureCode() == code) {
             *out = candidate;
             return S_OK;
@@ -66,10 +69,11 @@ HRESULT CPObjMetadataManager::getAttributeTypeMetadata(WORD type, WORD attribute
     CPObjectTypeMetadata* entry = nullptr;
     if (base::failed(m_objectTypes.lookup(type, entry)) || !entry) return kErrMetadataUnknown;
     UINT count = 0;
-    entry->getAttributeCount(&count);
+    base::ignoreResult(entry->getAttributeCount(&count), "no answer to a failure is decided here yet; kept as it was");
     for (UINT i = 0; i < count; ++i) {
         CPAttributeTypeMetadata* candidate = nullptr;
-        entry->getAttribute(i, &candidate);
+        base::ignoreResult(entry->getAttribute(i, &candidate),
+                           "a miss leaves the output empty, which the lines below test");
         if (candidate && candidate->getTypeID() == attribute) {
             *out = candidate;
             return S_OK;
@@ -92,7 +96,8 @@ HRESULT CPObjMetadataManager::getNextObjectType(base::CPPosition& position, CPOb
     if (position.isNull()) return E_FAIL;
     const base::CPPosition current = position;
     WORD key = 0;
-    m_objectTypes.getNextKey(position, key);
+    base::ignoreResult(m_objectTypes.getNextKey(position, key),
+                       "the walk ends on the position or count it keeps, not on this answer");
     return m_objectTypes.getValueAt(current, *out);
 }
 
@@ -100,7 +105,8 @@ HRESULT CPObjMetadataManager::getNextCategoryGroup(base::CPPosition& position, C
     if (position.isNull()) return E_FAIL;
     const base::CPPosition current = position;
     WORD key = 0;
-    m_categoryGroups.getNextKey(position, key);
+    base::ignoreResult(m_categoryGroups.getNextKey(position, key),
+                       "the walk ends on the position or count it keeps, not on this answer");
     return m_categoryGroups.getValueAt(current, *out);
 }
 
@@ -148,12 +154,17 @@ HRESULT CPObjMetadataManager::allocateFeatureCode(WORD type, WORD first, WORD la
 
 void CPObjMetadataManager::mapFeatureCodesOf(const CPObjectTypeMetadata& type) {
     UINT count = 0;
-    type.getFeatureCodeCount(&count);
+    base::ignoreResult(
+        type.getFeatureCodeCount(&count),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     for (UINT i = 0; i < count; ++i) {
         CPFeatureCodeMetadata* entry = nullptr;
-        type.getFeatureCode(i, &entry);
+        base::ignoreResult(type.getFeatureCode(i, &entry),
+                           "a miss leaves the output empty, which the lines below test");
         // A code already listed under an earlier type keeps that mapping.
-        if (entry) m_featureCodes.insert(entry->getFeatureCode(), type.getTypeID());
+        if (entry)
+            base::ignoreResult(m_featureCodes.insert(entry->getFeatureCode(), type.getTypeID()),
+                               "no answer to a failure is decided here yet; kept as it was");
     }
 }
 
@@ -161,13 +172,15 @@ void CPObjMetadataManager::clear() {
     for (auto pos = m_objectTypes.getFirstPosition(); !pos.isNull();) {
         const base::CPPosition current = pos;
         WORD key = 0;
-        m_objectTypes.getNextKey(pos, key);
+        base::ignoreResult(m_objectTypes.getNextKey(pos, key),
+                           "the walk ends on the position or count it keeps, not on this answer");
         delete m_objectTypes.valueAt(current);
     }
     for (auto pos = m_categoryGroups.getFirstPosition(); !pos.isNull();) {
         const base::CPPosition current = pos;
         WORD key = 0;
-        m_categoryGroups.getNextKey(pos, key);
+        base::ignoreResult(m_categoryGroups.getNextKey(pos, key),
+                           "the walk ends on the position or count it keeps, not on this answer");
         delete m_categoryGroups.valueAt(current);
     }
     m_objectTypes.removeAll();

@@ -191,7 +191,8 @@ HRESULT CPCategoryMetadata::removeAggregate(CPFeatureCodeAggregateMetadata* aggr
     const int at = indexOf(m_aggregates, aggregate);
     if (at < 0) return E_FAIL;
     base::CPArray<WORD>* codes = nullptr;
-    aggregate->getFeatureCodes(&codes);
+    base::ignoreResult(aggregate->getFeatureCodes(&codes),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t i = 0; i < codes->getSize(); ++i) {
         const std::int32_t found = m_featureCodes.find((*codes)[i]);
         if (found >= 0) m_featureCodes.removeAt(static_cast<std::uint32_t>(found));

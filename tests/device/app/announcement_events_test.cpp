@@ -44,7 +44,7 @@ TEST(AnnouncementEvents, ArrivalIsWordedByWhatTheStopWasMadeFrom) {
     EXPECT_EQ(manoeuvreSound(3, bare.list, 0, 0), 3);
     EXPECT_EQ(manoeuvreSound(directions::kCodeRoundabout, bare.list, 0, 0), 60) << "a roundabout without its exit";
     auto ring = std::make_unique<directions::CPRefinedDirection>();
-    ring->setCode(directions::kCodeRoundabout);
+    base::ignoreResult(ring->setCode(directions::kCodeRoundabout), "setup: the checks that follow see what it did");
     ring->setRoundaboutEntryNumber(3);
     const std::vector<directions::CPDirection*> withExit{ring.get()};
     EXPECT_EQ(manoeuvreSound(directions::kCodeRoundabout, withExit, 0, 0), 63);

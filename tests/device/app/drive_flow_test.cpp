@@ -286,7 +286,7 @@ TEST_F(DriveFlow, TheRouteOverviewStaysOnTheWholeRouteWhileTheDemonstrationDrive
     // The point the view looks at, as the window saves its view.
     const auto centre = [&] {
         SPMapViewState saved;
-        map->getMapWnd()->viewState(saved, true);
+        base::ignoreResult(map->getMapWnd()->viewState(saved, true), "setup: the checks that follow see what it did");
         float x = 0.0f, y = 0.0f;
         std::memcpy(&x, saved.bytes.data() + 132, sizeof x);
         std::memcpy(&y, saved.bytes.data() + 136, sizeof y);
@@ -425,7 +425,7 @@ void RouteOverviewFit::expectWholeRouteUncovered(const char16_t* fromLat, const 
     // Where the flat, north-up view puts a map point: the point it looks at (as the window saves its view) in the
     // window's middle, and the map units of one pixel from the scale, which makes an extent fill the shorter side.
     SPMapViewState saved;
-    window.viewState(saved, true);
+    base::ignoreResult(window.viewState(saved, true), "setup: the checks that follow see what it did");
     float cx = 0.0f, cy = 0.0f;
     std::memcpy(&cx, saved.bytes.data() + 132, sizeof cx);
     std::memcpy(&cy, saved.bytes.data() + 136, sizeof cy);
@@ -508,9 +508,9 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     CalculatorPtr calc = currentCalculator();
     ASSERT_TRUE(calc);
     StageWatch stages([this] { shoot("drive_calculation"); });
-    calc->addProgressSubscriber(&stages);
+    base::ignoreResult(calc->addProgressSubscriber(&stages), "setup: the checks that follow see what it did");
     tap(*demo);
-    calc->removeProgressSubscriber(&stages);
+    base::ignoreResult(calc->removeProgressSubscriber(&stages), "setup: the checks that follow see what it did");
     stages.note();
     ASSERT_TRUE(controller.isRouteValid()) << (asked.empty() ? "" : asked.back());
     const std::vector<std::string> expected = {"Przygotowanie trasy...", "Wyznaczanie trasy...",

@@ -300,7 +300,8 @@ TEST_F(TownDrive, AfterTheArrivalNothingMoreIsSaid) {
     routing::SPRouteCalcProgress recalculation;
     recalculation.calculationType = routing::kCalcFast;
     voice.onCalculationStart(recalculation);
-    for (int element : {items - 1, 1}) voice.update(element, 0.0, 0);
+    for (int element : {items - 1, 1})
+        base::ignoreResult(voice.update(element, 0.0, 0), "setup: the checks that follow see what it did");
     for (int sound : guidancetest::soundsOf(voice.getPlayer())) heard += std::to_string(sound) + " ";
     EXPECT_EQ(heard, "");
 }
@@ -678,7 +679,7 @@ TEST_P(TurnOffDrive, TurningOffTheRouteIsRecalculatedOnceAndTheNewRouteLeadsOnwa
     }
 
     CalculationStarts starts;
-    calc->addProgressSubscriber(&starts);
+    base::ignoreResult(calc->addProgressSubscriber(&starts), "setup: the checks that follow see what it did");
     bool turnedOff = false;
     int startsBefore = 0;
     std::vector<base::SPDPoint> handed;  // the positions tracked, a tick each
@@ -730,7 +731,7 @@ TEST_P(TurnOffDrive, TurningOffTheRouteIsRecalculatedOnceAndTheNewRouteLeadsOnwa
             EXPECT_GT(behind, 8.0) << recalculations.back();
         }
     }
-    calc->removeProgressSubscriber(&starts);
+    base::ignoreResult(calc->removeProgressSubscriber(&starts), "setup: the checks that follow see what it did");
     std::string told;
     for (const auto& r : recalculations) told += r + "; ";
     ASSERT_TRUE(turnedOff) << "the fixes reach the junction";

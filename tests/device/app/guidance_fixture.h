@@ -63,8 +63,8 @@ struct NumberedSounds {
 struct Items {
     Items& add(int code, float metres, data::IDObject_t object = 0) {
         auto item = std::make_unique<directions::CPDirection>(directions::kKindLink);
-        item->setCode(code);
-        item->setDistance(metres);
+        base::ignoreResult(item->setCode(code), "setup: the checks that follow see what it did");
+        base::ignoreResult(item->setDistance(metres), "setup: the checks that follow see what it did");
         item->setObjectId(object);
         list.push_back(item.get());
         owned.push_back(std::move(item));

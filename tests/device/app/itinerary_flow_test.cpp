@@ -292,9 +292,9 @@ TEST_F(StoredRouteSettings, AreLoadedAtStartAndReachTheCalculation) {
     ASSERT_TRUE(calc);
     EXPECT_EQ(calc->getRouteSettings().m_optimizationType, 0);
     double speed = 0.0;
-    calc->getOptions().getClassSpeed(1, &speed);
+    base::ignoreResult(calc->getOptions().getClassSpeed(1, &speed), "setup: the checks that follow see what it did");
     EXPECT_EQ(speed, 90.0);
-    calc->getOptions().getClassSpeed(10, &speed);
+    base::ignoreResult(calc->getOptions().getClassSpeed(10, &speed), "setup: the checks that follow see what it did");
     EXPECT_EQ(speed, 30.0);
     // The 4x4 type keeps off the motorways and takes the unpaved roads.
     EXPECT_EQ(calc->getOptionClassFlag(1), 0);
@@ -337,7 +337,7 @@ TEST_F(SpeedPages, AnEditedTownSpeedIsSavedOnAcceptAndDefaultsWithBackChangeNoth
 
     device::CalculatorPtr calc = device::currentCalculator();
     double speed = 0.0;
-    calc->getOptions().getClassSpeed(9, &speed);
+    base::ignoreResult(calc->getOptions().getClassSpeed(9, &speed), "setup: the checks that follow see what it did");
     EXPECT_EQ(speed, 70.0) << "the next calculation uses it";
     routing::CPRouteCalculatorAppConfig stored;
     EXPECT_EQ(stored.load(), base::S_OK);

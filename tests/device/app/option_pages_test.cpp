@@ -1,13 +1,16 @@
 // The option pages behind the options menu as a user meets them on the sample town: the advanced route options and
-// the stop reach distance, the GPS status during a replayed trace and the receiver's set-up, the voice switches, and
-// the description and curiosities pages.
+// the stop reach distance (also when the card has no room to save it), the GPS status during a replayed trace and the
+// receiver's set-up, the voice switches, and the description and curiosities pages.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "app_flow.h"
 #include "data/object_cache.h"
@@ -285,6 +288,56 @@ TEST_F(OptionPages, TheStopReachDistanceIsTypedAndMustLieBetweenOneAndAThousandM
     routing::CPRouteCalculatorAppConfig stored;
     EXPECT_EQ(stored.load(), base::S_OK);
     EXPECT_EQ(stored.m_waypointReachDist, 250.0f);
+}
+
+/// While it lives, no file of the process grows beyond a few bytes: writes fail as on a card without room.
+class FullCard {
+public:
+    FullCard() {
+        ::getrlimit(RLIMIT_FSIZE, &kept_);
+        rlimit tight = kept_;
+        tight.rlim_cur = 16;
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    ~FullCard() {
+        ::setrlimit(RLIMIT_FSIZE, &kept_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FullCard(const FullCard&) = delete;
+    FullCard& operator=(const FullCard&) = delete;
+
+private:
+    rlimit kept_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+TEST_F(OptionPages, SettingsThatCannotBeSavedOnAFullCardAreToldAndTheStoredOnesStay) {
+    auto* page = openOption<CPRouteStopsOptionsPg>(kCmdNavigationOptions, kMenuNavigationOptionsPage, 3410,
+                                                   kRouteStopsOptionsPageId);
+    ASSERT_NE(page, nullptr);
+    page->getDistance().setText(u"");
+    typeInto(page->getDistance(), u"300");
+    asked.clear();
+    {
+        FullCard full;
+        tapToolbar(kAcceptLeft);
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Nie można zapisać ustawień");
+    EXPECT_EQ(currentPage(), kMenuNavigationOptionsPage) << "the distance is in force for this run";
+    EXPECT_FALSE(fs::exists(device.program() / "user.ini.new")) << "nothing is left beside the settings file";
+    EXPECT_EQ(device.read("user.ini").find("WaypointReachDist=300"), std::string::npos)
+        << "the file keeps the settings from before";
+
+    // With room again, the same choice is stored and nothing is told.
+    page = openOption<CPRouteStopsOptionsPg>(kCmdNavigationOptions, kMenuNavigationOptionsPage, 3410,
+                                             kRouteStopsOptionsPageId);
+    ASSERT_NE(page, nullptr);
+    asked.clear();
+    tapToolbar(kAcceptLeft);
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_NE(device.read("user.ini").find("WaypointReachDist=300"), std::string::npos);
 }
 
 TEST_F(OptionPages, TheGPSStatusShowsTheSatellitesOfAReplayedTrace) {

@@ -52,7 +52,8 @@ protected:
     /// The visibility of a code's presentation in every profile: 0 hidden, else shown (-1 without one).
     static std::vector<int> visibilities(std::uint16_t code) {
         base::CPArray<base::CPSmartPtr<styling::CPProfile>> profiles;
-        styling::CPProfileManager::getInstance()->getProfiles(profiles);
+        base::ignoreResult(styling::CPProfileManager::getInstance()->getProfiles(profiles),
+                           "setup: the checks that follow see what it did");
         std::vector<int> out;
         for (std::uint32_t p = 0; p < profiles.getSize(); ++p) {
             base::CPSmartPtr<styling::CPFeatureCodePresentation> entry;
@@ -205,11 +206,11 @@ TEST_F(POIPages, PoiIniMatchesCategoriesByNameAndCodesInAnyOrder) {
     ASSERT_EQ(stored.load(u"\\Wendar\\poi.ini"), base::S_OK);
     ASSERT_TRUE(stored.selectSection(u"Display"));
     std::uint32_t count = 0;
-    stored.readDWord(count, u"CategoriesCnt");
+    base::ignoreResult(stored.readDWord(count, u"CategoriesCnt"), "setup: the checks that follow see what it did");
     EXPECT_EQ(count, available.size());
     ASSERT_TRUE(stored.selectSection(u"Category1"));
     base::CPString name;
-    stored.readString(name, u"Name");
+    base::ignoreResult(stored.readString(name, u"Name"), "setup: the checks that follow see what it did");
     EXPECT_EQ(name, first.name);
 }
 

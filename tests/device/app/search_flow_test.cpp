@@ -185,7 +185,7 @@ TEST_F(SearchFlow, AnAddressTypedOnTheKeyboardIsFoundChosenAndBecomesTheDestinat
     auto* name = dynamic_cast<features::CPRoadName*>(object.get());
     ASSERT_NE(name, nullptr) << "a street found by its name";
     features::CPObjectArray roads;
-    name->getRoads(roads);
+    base::ignoreResult(name->getRoads(roads), "setup: the checks that follow see what it did");
     ASSERT_GT(roads.getSize(), 0u);
     double left = 1e18, right = -1e18, bottom = 1e18, top = -1e18;
     for (std::uint32_t i = 0; i < roads.getSize(); ++i) {
@@ -194,7 +194,8 @@ TEST_F(SearchFlow, AnAddressTypedOnTheKeyboardIsFoundChosenAndBecomesTheDestinat
         ASSERT_NE(road, nullptr);
         ASSERT_EQ(road->getBounds(&low, &high), base::S_OK);
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        low.getX(&x0), low.getY(&y0), high.getX(&x1), high.getY(&y1);
+        EXPECT_TRUE(base::succeeded(low.getX(&x0)) && base::succeeded(low.getY(&y0)) &&
+                    base::succeeded(high.getX(&x1)) && base::succeeded(high.getY(&y1)));
         left = std::min({left, double(x0), double(x1)}), right = std::max({right, double(x0), double(x1)});
         bottom = std::min({bottom, double(y0), double(y1)}), top = std::max({top, double(y0), double(y1)});
     }
@@ -355,8 +356,10 @@ TEST_F(SearchFlow, CoordinatesTypedOnTheDigitsBecomeTheDestination) {
     device::CPMapPg* map = device::CPMapPg::fromView();
     ASSERT_TRUE(map && map->getMapWnd() && map->getMapWnd()->viewContext());
     const auto town = pharmacyPosition();
-    map->getMapWnd()->setCentre(
-        7500, {static_cast<float>(town.x + 2000 / device::mapMetresPerUnit()), static_cast<float>(town.y)});
+    base::ignoreResult(
+        map->getMapWnd()->setCentre(
+            7500, {static_cast<float>(town.x + 2000 / device::mapMetresPerUnit()), static_cast<float>(town.y)}),
+        "setup: the checks that follow see what it did");
     view()->home(0);
     pump();
 

@@ -117,7 +117,7 @@ protected:
     }
     void TearDown() override {
         platform::setMessageBoxHandler({});
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
         calc = nullptr;
         // It made the road graph of no map at all: a later map gets its own.
         routing::releaseRouteCalculator();
@@ -126,7 +126,9 @@ protected:
     void setStops(std::initializer_list<base::SPDPoint> at) {
         routing::CPStopList stops;
         for (const base::SPDPoint& p : at)
-            stops.insertStop(stops.getStopCount(), routing::CPStop(nullptr, p, 0.0, routing::kRouteTypeQuickest));
+            base::ignoreResult(
+                stops.insertStop(stops.getStopCount(), routing::CPStop(nullptr, p, 0.0, routing::kRouteTypeQuickest)),
+                "setup: the checks that follow see what it did");
         calc->getStopList().replaceStops(stops);
     }
     /// The bytes of a route file of the calculator's stops.

@@ -60,17 +60,20 @@ protected:
         char16_t buffer[256] = {};
         void* face = nullptr;
         if (!object || base::failed(object->queryInterface(features::kClassPOI, &face))) return {};
-        static_cast<features::CPPOI*>(face)->getName(buffer, 255);
+        base::ignoreResult(static_cast<features::CPPOI*>(face)->getName(buffer, 255),
+                           "setup: the checks that follow see what it did");
         return platform::toUtf8(buffer);
     }
     /// The point of an object in degrees (latitude, longitude).
     std::pair<double, double> degreesOf(const device::ObjectPtr& object) const {
         data::CPObjectCache* cache = nullptr;
-        data::getObjectCache(&cache);
+        base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
         geometry::CPPOINT at{};
         void* face = nullptr;
-        object->queryInterface(features::kClassPOI, &face);
-        static_cast<features::CPPOI*>(face)->getPosition(&at);
+        base::ignoreResult(object->queryInterface(features::kClassPOI, &face),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(static_cast<features::CPPOI*>(face)->getPosition(&at),
+                           "setup: the checks that follow see what it did");
         double latitude = 0, longitude = 0;
         cache->getCoordConverter()->gridToGeo(cache->unitsToMeters(at.y), cache->unitsToMeters(at.x), latitude,
                                               longitude);
@@ -297,7 +300,7 @@ TEST_F(UserPointsFlow, PlacesAreSavedToAFileAndLoadedFromOne) {
     // A file of three records: one of no user category (not counted), one without a coordinate system (metres of
     // the grid), one home in decimal degrees; then a line out of place.
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     double northing = 0, easting = 0;
     cache->getCoordConverter()->geoToGrid(52.1325, 19.207, northing, easting);
     const std::string metres = "[LX]" + std::to_string(static_cast<long>(easting)) + "\r\n[LY]" +

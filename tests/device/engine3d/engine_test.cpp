@@ -49,7 +49,8 @@ SPMemoryService stagedService() {
 
 CPSmartPtr<styling::CPPresentation> drawn(int glObjId, int priority) {
     CPSmartPtr<styling::CPPresentation> p;
-    styling::CPOrdinaryPresentation::create(nullptr, &glObjId, p);
+    base::ignoreResult(styling::CPOrdinaryPresentation::create(nullptr, &glObjId, p),
+                       "setup: the checks that follow see what it did");
     static_cast<styling::CPOrdinaryPresentation*>(p.get())->setPriority(priority);
     return p;
 }
@@ -66,27 +67,33 @@ protected:
         auto* type = new CPObjectTypeMetadata(kPresentationLine, 30);
         auto* code = new CPFeatureCodeMetadata();
         code->setFeatureCode(2001);
-        type->addFeatureCode(code, nullptr);
-        getObjMetadataManager()->addObjectType(30, type);
+        base::ignoreResult(type->addFeatureCode(code, nullptr), "setup: the checks that follow see what it did");
+        base::ignoreResult(getObjMetadataManager()->addObjectType(30, type),
+                           "setup: the checks that follow see what it did");
         getObjMetadataManager()->mapFeatureCodesOf(*type);
         CPSmartPtr<CPProfile> profile(new CPProfile());
         profile->setID(kStartProfile);
         CPSmartPtr<CPObjectTypePresentation> lineType(new CPObjectTypePresentation(nullptr, 30, nullptr));
         CPSmartPtr<CPFeatureCodePresentation> entry;
-        CPFeatureCodePresentation::create(entry);
+        base::ignoreResult(CPFeatureCodePresentation::create(entry), "setup: the checks that follow see what it did");
         entry->setID(2001);
         entry->setPresentation(drawn(7, 12));
         for (WORD attribute : {WORD(1), WORD(2)}) {
             CPSmartPtr<CPAttributeTypePresentation> a;
-            CPAttributeTypePresentation::create(a);
+            base::ignoreResult(CPAttributeTypePresentation::create(a), "setup: the checks that follow see what it did");
             a->setID(attribute);
             a->setPresentation(drawn(8, attribute == 1 ? 30 : 31));
-            entry->addAttributePresentation(&attribute, a);
+            base::ignoreResult(entry->addAttributePresentation(&attribute, a),
+                               "setup: the checks that follow see what it did");
         }
-        lineType->addFeatureCodePresentation(2001, entry);
-        profile->addObjectTypePresentation(30, lineType);
-        CPProfileManager::getInstance()->removeProfile(kStartProfile);
-        CPProfileManager::getInstance()->addProfile(kStartProfile, profile);
+        base::ignoreResult(lineType->addFeatureCodePresentation(2001, entry),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(profile->addObjectTypePresentation(30, lineType),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(CPProfileManager::getInstance()->removeProfile(kStartProfile),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(CPProfileManager::getInstance()->addProfile(kStartProfile, profile),
+                           "setup: the checks that follow see what it did");
 
         set.region->add(makeObject(2001, 1, {100, 200, 200, 100}));
         set.region->add(makeObject(2001, 2, {300, 400, 303, 393}));  // 3 by 7
@@ -99,7 +106,8 @@ protected:
     }
     void TearDown() override {
         CP3DEngine::getInstance().shutdown();
-        styling::CPProfileManager::getInstance()->removeProfile(kStartProfile);
+        base::ignoreResult(styling::CPProfileManager::getInstance()->removeProfile(kStartProfile),
+                           "setup: the checks that follow see what it did");
         styling::releaseObjMetadataManager();
         setMemoryService(previous);
     }

@@ -389,7 +389,8 @@ public:
         std::vector<CPPOINT> all;
         for (data::CPObject* e : elements) {
             geometry::CPPointGeometry a, b;
-            static_cast<data::CPSpatialObject*>(e)->getBounds(&a, &b);
+            base::ignoreResult(static_cast<data::CPSpatialObject*>(e)->getBounds(&a, &b),
+                               "setup: the checks that follow see what it did");
             all.push_back({static_cast<int>(a.x()), static_cast<int>(a.y())});
             all.push_back({static_cast<int>(b.x()), static_cast<int>(b.y())});
         }

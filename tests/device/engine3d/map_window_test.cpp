@@ -183,14 +183,14 @@ TEST_F(MapWindow3D, ItsOwnInvalidationPaintsWithFlagZeroAndTheSystemsWithFlagOne
     ASSERT_EQ(window->invalidate(nullptr, true), base::E_FAIL) << "no window yet";
     ASSERT_EQ(window->create(nullptr, mapview::CPGPRect(0, 0, 200, 100), false), base::S_OK);
     camera->heard.clear();
-    window->invalidate(nullptr, true);
+    base::ignoreResult(window->invalidate(nullptr, true), "setup: the checks that follow see what it did");
     send(platform::WM_PAINT);
     const platform::Rect system{0, 0, 200, 100};
-    window->invalidate(&system, true);
+    base::ignoreResult(window->invalidate(&system, true), "setup: the checks that follow see what it did");
     window->setReloadRequest(true);
     send(platform::WM_PAINT);
     EXPECT_FALSE(window->reloadRequested()) << "the paint took the reload request";
-    window->invalidate(nullptr, true);
+    base::ignoreResult(window->invalidate(nullptr, true), "setup: the checks that follow see what it did");
     window->setQuickFrame(true);
     send(platform::WM_PAINT);
     EXPECT_EQ(camera->heard, (std::vector<std::string>{"paint 0 0", "paint 1 1", "paint 2 0"}));
@@ -200,7 +200,8 @@ TEST_F(MapWindow3D, CreatingSetsTheGLContextUpWithTheSampleCountAndDestroyingSav
     ASSERT_EQ(window->create(nullptr, mapview::CPGPRect(0, 0, 200, 100), false), base::S_OK);
     EXPECT_EQ(gl->samples, 0);
     EXPECT_EQ(window->viewContext()->profileId(), kStartProfile) << "the view context was initialised";
-    window->setCentre(20000.0, {300000.0f, 400000.0f});
+    base::ignoreResult(window->setCentre(20000.0, {300000.0f, 400000.0f}),
+                       "setup: the checks that follow see what it did");
     journal = Journal();
     window->destroy();
     const CPGPSSettings& saved = CPGPSManager::getInstance().getSettings();
@@ -245,26 +246,26 @@ TEST_F(MapWindow3D, WaitsFifteenSecondsAfterTheUserBeforeMovingTheViewItself) {
 }
 
 TEST_F(MapWindow3D, TheHeadingTurnsTheViewOnlyWhenForcedOrLeftAlone) {
-    window->setHeading(90.0, 0);
+    base::ignoreResult(window->setHeading(90.0, 0), "setup: the checks that follow see what it did");
     EXPECT_EQ(view->m_fxHeadingTarget, 0) << "view mode 3 follows the vehicle's own heading";
     EXPECT_EQ(renderer->heading, -90 * 65536);
-    window->setHeading(45.0, 1);
+    base::ignoreResult(window->setHeading(45.0, 1), "setup: the checks that follow see what it did");
     EXPECT_EQ(view->m_fxHeadingTarget, 45 * 65536);
     camera->mode = 1;
     camera->m_nLastPanTick = platform::tickCount();
-    window->setHeading(30.0, 0);
+    base::ignoreResult(window->setHeading(30.0, 0), "setup: the checks that follow see what it did");
     EXPECT_EQ(view->m_fxHeadingTarget, 45 * 65536) << "the user turned the map a moment ago";
     clock.advance(15000);
-    window->setHeading(30.0, 0);
+    base::ignoreResult(window->setHeading(30.0, 0), "setup: the checks that follow see what it did");
     EXPECT_EQ(view->m_fxHeadingTarget, 30 * 65536);
 }
 
 TEST_F(MapWindow3D, TheViewStateRoundTripsAndAnInvalidRecordChangesNothing) {
-    window->setCentre(25000.0, {1500.0f, 2500.0f});
+    base::ignoreResult(window->setCentre(25000.0, {1500.0f, 2500.0f}), "setup: the checks that follow see what it did");
     view->m_fxHeading = 30 * 65536;
     camera->tilt = 45.0f;
     SPMapViewState record;
-    window->viewState(record, true);
+    base::ignoreResult(window->viewState(record, true), "setup: the checks that follow see what it did");
     std::uint32_t word = 0;
     std::memcpy(&word, record.bytes.data(), 4);
     EXPECT_EQ(word, 0xFFF8u);
@@ -274,13 +275,13 @@ TEST_F(MapWindow3D, TheViewStateRoundTripsAndAnInvalidRecordChangesNothing) {
     std::memcpy(&heading, record.bytes.data() + 144, 4);
     EXPECT_FLOAT_EQ(heading, 30.0f);
 
-    window->setCentre(5000.0, {0.0f, 0.0f});
+    base::ignoreResult(window->setCentre(5000.0, {0.0f, 0.0f}), "setup: the checks that follow see what it did");
     camera->tilt = 10.0f;
     SPMapViewState invalid = record;
     invalid.bytes[128] = 0;
-    window->viewState(invalid, false);
+    base::ignoreResult(window->viewState(invalid, false), "setup: the checks that follow see what it did");
     EXPECT_EQ(view->m_nScale, 5000);
-    window->viewState(record, false);
+    base::ignoreResult(window->viewState(record, false), "setup: the checks that follow see what it did");
     EXPECT_EQ(view->m_nScale, 25000);
     EXPECT_FLOAT_EQ(view->tx * 1000.0f, 1500.0f);
     EXPECT_EQ(view->m_fxHeadingTarget, 30 * 65536);
@@ -290,7 +291,7 @@ TEST_F(MapWindow3D, TheViewStateRoundTripsAndAnInvalidRecordChangesNothing) {
 TEST_F(MapWindow3D, ConvertsBetweenMapAndScreenAndFindsNoGroundAboveTheHorizon) {
     // Flat fake view: the target sits at the scene origin, 1000 map units to a half window.
     platform::Point pixel;
-    window->mapToScreen({500.0f, -500.0f}, pixel);
+    base::ignoreResult(window->mapToScreen({500.0f, -500.0f}, pixel), "setup: the checks that follow see what it did");
     EXPECT_EQ(pixel.x, 150);
     EXPECT_EQ(pixel.y, 75);
     SPMapPointF back;

@@ -17,7 +17,8 @@ constexpr WORD kAreaType = 20;
 
 CPSmartPtr<styling::CPPresentation> drawn(int glObjId, int priority) {
     CPSmartPtr<styling::CPPresentation> p;
-    styling::CPOrdinaryPresentation::create(nullptr, &glObjId, p);
+    base::ignoreResult(styling::CPOrdinaryPresentation::create(nullptr, &glObjId, p),
+                       "setup: the checks that follow see what it did");
     static_cast<styling::CPOrdinaryPresentation*>(p.get())->setPriority(priority);
     return p;
 }
@@ -25,19 +26,21 @@ CPSmartPtr<styling::CPPresentation> drawn(int glObjId, int priority) {
 /// Drawn with the GL object from `from` up to `to` only.
 CPSmartPtr<styling::CPPresentation> banded(int glObjId, int priority, unsigned from, unsigned to) {
     CPSmartPtr<styling::CPScaleDependantPresentation> p;
-    styling::CPScaleDependantPresentation::create(nullptr, p);
+    base::ignoreResult(styling::CPScaleDependantPresentation::create(nullptr, p),
+                       "setup: the checks that follow see what it did");
     styling::CPPresentationScale range;
     range.setScaleFrom(from);
     range.setScaleTo(to);
     range.setPresentation(drawn(glObjId, priority));
-    p->insertScale(range);
+    base::ignoreResult(p->insertScale(range), "setup: the checks that follow see what it did");
     p->setVisibility(styling::kVisibilityByScale);
     return CPSmartPtr<styling::CPPresentation>(p.get());
 }
 
 CPSmartPtr<styling::CPFeatureCodePresentation> codeEntry(WORD code, CPSmartPtr<styling::CPPresentation> own) {
     CPSmartPtr<styling::CPFeatureCodePresentation> entry;
-    styling::CPFeatureCodePresentation::create(entry);
+    base::ignoreResult(styling::CPFeatureCodePresentation::create(entry),
+                       "setup: the checks that follow see what it did");
     entry->setID(code);
     if (own) entry->setPresentation(own);
     return entry;
@@ -45,10 +48,11 @@ CPSmartPtr<styling::CPFeatureCodePresentation> codeEntry(WORD code, CPSmartPtr<s
 
 void addAttribute(styling::CPFeatureCodePresentation& entry, WORD attribute, int glObjId, int priority) {
     CPSmartPtr<styling::CPAttributeTypePresentation> a;
-    styling::CPAttributeTypePresentation::create(a);
+    base::ignoreResult(styling::CPAttributeTypePresentation::create(a),
+                       "setup: the checks that follow see what it did");
     a->setID(attribute);
     a->setPresentation(drawn(glObjId, priority));
-    entry.addAttributePresentation(&attribute, a);
+    base::ignoreResult(entry.addAttributePresentation(&attribute, a), "setup: the checks that follow see what it did");
 }
 
 // Road type 10: 10150 (GL 5, pass 12); area type 20: 2001 (GL 7, pass 30, attribute 3 GL 9 pass 31),
@@ -65,25 +69,35 @@ protected:
         CPSmartPtr<CPProfile> profile(new CPProfile());
         profile->setID(225);
         CPSmartPtr<CPObjectTypePresentation> roads(new CPObjectTypePresentation(nullptr, kRoadType, nullptr));
-        roads->addFeatureCodePresentation(10150, codeEntry(10150, drawn(5, 12)));
+        base::ignoreResult(roads->addFeatureCodePresentation(10150, codeEntry(10150, drawn(5, 12))),
+                           "setup: the checks that follow see what it did");
         CPSmartPtr<CPObjectTypePresentation> areas(new CPObjectTypePresentation(nullptr, kAreaType, nullptr));
         auto first = codeEntry(2001, drawn(7, 30));
         addAttribute(*first, 3, 9, 31);
-        areas->addFeatureCodePresentation(2001, first);
+        base::ignoreResult(areas->addFeatureCodePresentation(2001, first),
+                           "setup: the checks that follow see what it did");
         auto second = codeEntry(2002, nullptr);
         addAttribute(*second, 4, 11, 40);
-        areas->addFeatureCodePresentation(2002, second);
-        areas->addFeatureCodePresentation(2003, codeEntry(2003, banded(13, 20, 1, 50000)));
+        base::ignoreResult(areas->addFeatureCodePresentation(2002, second),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(areas->addFeatureCodePresentation(2003, codeEntry(2003, banded(13, 20, 1, 50000))),
+                           "setup: the checks that follow see what it did");
         auto point = drawn(15, 45);
         point->setThreshold(20000);
-        areas->addFeatureCodePresentation(2004, codeEntry(2004, point));
-        profile->addObjectTypePresentation(kRoadType, roads);
-        profile->addObjectTypePresentation(kAreaType, areas);
-        CPProfileManager::getInstance()->removeProfile(225);
-        CPProfileManager::getInstance()->addProfile(225, profile);
+        base::ignoreResult(areas->addFeatureCodePresentation(2004, codeEntry(2004, point)),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(profile->addObjectTypePresentation(kRoadType, roads),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(profile->addObjectTypePresentation(kAreaType, areas),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(CPProfileManager::getInstance()->removeProfile(225),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(CPProfileManager::getInstance()->addProfile(225, profile),
+                           "setup: the checks that follow see what it did");
     }
     void TearDown() override {
-        styling::CPProfileManager::getInstance()->removeProfile(225);
+        base::ignoreResult(styling::CPProfileManager::getInstance()->removeProfile(225),
+                           "setup: the checks that follow see what it did");
         styling::releaseObjMetadataManager();
     }
 };
@@ -143,7 +157,8 @@ TEST_F(Resolver, AnswersARepeatedScaleFromItsTableWithoutTheProfile) {
     int maxPriority = 0;
     ASSERT_EQ(codesAt(resolver, 10000, &maxPriority).size(), 5u);
     // Once prepared, the profile is not asked again at that scale.
-    styling::CPProfileManager::getInstance()->removeProfile(225);
+    base::ignoreResult(styling::CPProfileManager::getInstance()->removeProfile(225),
+                       "setup: the checks that follow see what it did");
     styling::releaseObjMetadataManager();
     EXPECT_EQ(codesAt(resolver, 10000, &maxPriority).size(), 5u);
     IPPresentation record;

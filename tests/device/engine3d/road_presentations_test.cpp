@@ -62,7 +62,8 @@ public:
         std::vector<CPPOINT> all;
         for (auto& p : m_parts) {
             geometry::CPPointGeometry a, b;
-            static_cast<TestDrawingLine*>(p.get())->getBounds(&a, &b);
+            base::ignoreResult(static_cast<TestDrawingLine*>(p.get())->getBounds(&a, &b),
+                               "setup: the checks that follow see what it did");
             all.push_back({static_cast<std::int32_t>(a.x()), static_cast<std::int32_t>(a.y())});
             all.push_back({static_cast<std::int32_t>(b.x()), static_cast<std::int32_t>(b.y())});
         }

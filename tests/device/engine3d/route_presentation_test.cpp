@@ -51,22 +51,27 @@ public:
                 direction->setPointFlag(true);
             } else {
                 auto line = std::make_unique<geometry::CPPolylineGeometry>();
-                for (const CPPOINT& p : d.line) line->addPoint(&p);
+                for (const CPPOINT& p : d.line)
+                    base::ignoreResult(line->addPoint(&p), "setup: the checks that follow see what it did");
                 direction->setLine(std::move(line));
                 whole.insert(whole.end(), d.line.begin(), d.line.end());
             }
-            direction->setCode(d.code);
-            direction->setRestricted(d.secondStyle ? 1 : 0);
+            base::ignoreResult(direction->setCode(d.code), "setup: the checks that follow see what it did");
+            base::ignoreResult(direction->setRestricted(d.secondStyle ? 1 : 0),
+                               "setup: the checks that follow see what it did");
             if (d.slipRoad) direction->markSlipRoad();
             items.push_back(std::move(direction));
         }
-        getSchedule()->setCurrent(current);
+        base::ignoreResult(getSchedule()->setCurrent(current), "setup: the checks that follow see what it did");
         m_routeLine = std::make_unique<geometry::CPPolylineGeometry>();
-        for (const CPPOINT& p : whole) m_routeLine->addPoint(&p);
+        for (const CPPOINT& p : whole)
+            base::ignoreResult(m_routeLine->addPoint(&p), "setup: the checks that follow see what it did");
         getRunState().routeValid = 1;
     }
     void addStopAt(double x, double y, int kind) {
-        getStopList().insertStop(getStopCount(), routing::CPStop(nullptr, base::SPDPoint(x, y), 0.0, 0));
+        base::ignoreResult(
+            getStopList().insertStop(getStopCount(), routing::CPStop(nullptr, base::SPDPoint(x, y), 0.0, 0)),
+            "setup: the checks that follow see what it did");
         getStop(getStopCount() - 1)->setRole(kind);
     }
 };
@@ -169,7 +174,8 @@ TEST_F(RouteScene, TheCurrentDirectionIsLabelledWithoutAPlaceOnTheMap) {
     route_->setDirections({{{{100, 100}, {2000, 100}}}, {{{2000, 100}, {2000, 3000}}}}, 1);
     char16_t text[256] = {};
     int written = 0;
-    route_->getSchedule()->getItem(1)->getText(text, 256, &written);
+    base::ignoreResult(route_->getSchedule()->getItem(1)->getText(text, 256, &written),
+                       "setup: the checks that follow see what it did");
 
     CPRoutePresentation3D presentation(rec_.get());
     presentation.buildRouteLine(route_.get(), resolver_.byCode[15000], context_, 0, 0);
@@ -219,16 +225,17 @@ TEST_F(RouteScene, TheManoeuvreLengthSettingIsCheckedAndRepaired) {
             kernel::CPSettingsLoader settings;
             ASSERT_TRUE(base::succeeded(settings.createKey(base::kHKeyCurrentUser, u"Wendar\\Map")));
             EXPECT_EQ(settings.writeDWord(static_cast<std::uint32_t>(c.stored), u"ManeuverMinLength"), base::S_OK);
-            settings.closeSettings(true);
+            EXPECT_EQ(settings.closeSettings(true), base::S_OK);
         }
         CPRoutePresentation3D presentation(rec_.get());
         EXPECT_EQ(presentation.m_nManeuverMinLength, c.used) << c.stored;
         kernel::CPSettingsLoader settings;
         ASSERT_TRUE(base::succeeded(settings.createKey(base::kHKeyCurrentUser, u"Wendar\\Map")));
         std::uint32_t stored = 0;
-        settings.readDWord(stored, u"ManeuverMinLength");
+        base::ignoreResult(settings.readDWord(stored, u"ManeuverMinLength"),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(static_cast<std::int32_t>(stored), c.used) << "what is used is what is stored, for " << c.stored;
-        settings.closeSettings(false);
+        base::ignoreResult(settings.closeSettings(false), "setup: the checks that follow see what it did");
     }
 }
 

@@ -153,13 +153,13 @@ public:
         extent = box;
         metresPerUnit = 0.5;
         data::CPObjectCache* cache = nullptr;
-        data::getObjectCache(&cache);
-        cache->addCache(this);
+        base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
+        base::ignoreResult(cache->addCache(this), "setup: the checks that follow see what it did");
     }
     ~TestDataSet() override {
         data::CPObjectCache* cache = nullptr;
-        data::getObjectCache(&cache);
-        cache->removeCache(this);
+        base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
+        base::ignoreResult(cache->removeCache(this), "setup: the checks that follow see what it did");
     }
     HRESULT getObjectsInRectCounted(const base::SPDRect&, data::CPCollectionArray& result, data::FeatureCodeFilter,
                                     int* count) override {

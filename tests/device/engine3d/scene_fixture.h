@@ -73,9 +73,9 @@ protected:
         styling::buildColourTable();
         styling::registerGLClasses();
         gl_ = std::make_unique<styling::CPGL>();
-        gl_->init();
+        base::ignoreResult(gl_->init(), "setup: the checks that follow see what it did");
         domain_ = new styling::CPGLDomain(gl_.get(), 2, u"styles");
-        gl_->addDomain(domain_);
+        base::ignoreResult(gl_->addDomain(domain_), "setup: the checks that follow see what it did");
         styles_ = std::make_unique<device::CPStyleSet3D>(gl_.get());
         fonts_ = new KeepingBuilder(3);
         icons_ = new KeepingBuilder(4);
@@ -105,18 +105,18 @@ protected:
     styling::CPGLLSStroke* addLine(std::int32_t id, std::int32_t width, std::uint16_t colour = kColour) {
         auto* s = new styling::CPGLLSStroke(gl_.get(), id, u"line", u"", colour);
         s->setWidth(width);
-        domain_->cache().addObject(s);
+        base::ignoreResult(domain_->cache().addObject(s), "setup: the checks that follow see what it did");
         return s;
     }
     styling::CPGLFont* addFont(std::int32_t id, bool upper = false) {
         auto* f = new styling::CPGLFont(gl_.get(), id, u"font", u"", kColour);
         f->setUppercase(upper);
-        domain_->cache().addObject(f);
+        base::ignoreResult(domain_->cache().addObject(f), "setup: the checks that follow see what it did");
         return f;
     }
     styling::CPGLSymbol* addSymbol(std::int32_t id) {
         auto* s = new styling::CPGLSymbol(gl_.get(), id, u"symbol", u"", kColour);
-        domain_->cache().addObject(s);
+        base::ignoreResult(domain_->cache().addObject(s), "setup: the checks that follow see what it did");
         return s;
     }
 

@@ -189,10 +189,10 @@ TEST_F(StyleSet, ASymbolWithItsNameAnchorsTheTextAndComesAfterItInTheLabels) {
 TEST_F(StyleSet, ALabelledSymbolIsABoxedText) {
     addFont(613);
     auto* boxed = new styling::CPGLSymbolLabel(gl_.get(), 5002, u"box", u"", kColour);
-    boxed->setFontById(613);
+    base::ignoreResult(boxed->setFontById(613), "setup: the checks that follow see what it did");
     boxed->setColorBk(0x00102030);
     boxed->setColorFrame(CPStyleSet3D::kNoBorder);
-    domain_->cache().addObject(boxed);
+    base::ignoreResult(domain_->cache().addObject(boxed), "setup: the checks that follow see what it did");
     if (boxed->getFontObjectId() != 613) GTEST_SKIP() << "the label symbol keeps no font here";
     EXPECT_EQ(styles_->drawSymbol(0, context_, 5002, 5, 6, u"A1"), 1);
     ASSERT_EQ(fonts_->built.size(), 1u);

@@ -82,9 +82,9 @@ protected:
         ASSERT_GT(town_.ways.size(), 30u);
         styling::buildColourTable();
         styling::registerGLClasses();
-        gl_.init();
+        base::ignoreResult(gl_.init(), "setup: the checks that follow see what it did");
         domain_ = new styling::CPGLDomain(&gl_, 2, u"town");
-        gl_.addDomain(domain_);
+        base::ignoreResult(gl_.addDomain(domain_), "setup: the checks that follow see what it did");
         // 4200 x 7000 metres around the centre fill the portrait screen: 8.75 metres a pixel.
         view_.m_transform.labelScale = fixedFromFloat(8.75f).word;
         view_.m_transform.pixelsPerMm = fixedFromInt(100).word;
@@ -109,7 +109,7 @@ protected:
         auto* s = new styling::CPGLLSStroke(&gl_, next_, u"town", u"", colourIndex_++);
         s->setWidth(width);
         EXPECT_EQ(s->getColor(), colour & 0xFFFFFF);
-        domain_->cache().addObject(s);
+        base::ignoreResult(domain_->cache().addObject(s), "setup: the checks that follow see what it did");
         return next_++;
     }
 
@@ -155,7 +155,8 @@ protected:
         set.classId = classId;
         set.featureCode = records_.at(group).record.featureCode;
         geometry::CPPointGeometry min, max;
-        static_cast<data::CPSpatialObject*>(object.get())->getBounds(&min, &max);
+        base::ignoreResult(static_cast<data::CPSpatialObject*>(object.get())->getBounds(&min, &max),
+                           "setup: the checks that follow see what it did");
         set.objectBounds.push_back({min.x(), max.y(), max.x(), min.y()});
         set.objects.push_back(object);
         set.objectCount = static_cast<std::uint32_t>(set.objects.size());
@@ -251,15 +252,16 @@ TEST_F(TownScene, PointsOfInterestAndStreetsAreDrawnWithIconsAndNames) {
         auto* f = new styling::CPGLFont(&gl_, id, u"font", u"", 0);
         f->setHeightA(height);
         f->setPosition(position);
-        domain_->cache().addObject(f);
+        base::ignoreResult(domain_->cache().addObject(f), "setup: the checks that follow see what it did");
         return id;
     };
     const std::uint16_t poiFont = font(4103, 300, 4), roadFont = font(4101, 300, 5), shieldFont = font(4104, 260, 5);
     for (const auto& [value, symbol] : poiSymbols())
-        domain_->cache().addObject(new styling::CPGLSymbol(&gl_, symbol, u"poi", u"", 0));
+        base::ignoreResult(domain_->cache().addObject(new styling::CPGLSymbol(&gl_, symbol, u"poi", u"", 0)),
+                           "setup: the checks that follow see what it did");
     auto* shield = new styling::CPGLSymbolLabel(&gl_, 4300, u"shield", u"", 0);
-    shield->setFontById(shieldFont);
-    domain_->cache().addObject(shield);
+    base::ignoreResult(shield->setFontById(shieldFont), "setup: the checks that follow see what it did");
+    base::ignoreResult(domain_->cache().addObject(shield), "setup: the checks that follow see what it did");
 
     // Points of interest, one group per symbol; the cafe is among the found ones and gets a halo.
     std::map<std::string, base::CPPOINT> named;

@@ -118,7 +118,7 @@ TEST(UserSetting, AMissingValueReadsAsItsDefaultAndIsWrittenBack) {
     {
         kernel::CPSettingsLoader settings(base::kHKeyCurrentUser, u"Wendar\\Map");
         EXPECT_EQ(settings.writeDWord(3, u"MSAA"), base::S_OK);
-        settings.closeSettings(true);
+        EXPECT_EQ(settings.closeSettings(true), base::S_OK);
     }
     EXPECT_EQ(readUserSettingDWord(u"Wendar\\Map\\ForceSoftwareRendering", value, 1, 1), 0);
     EXPECT_EQ(value, 0u);
@@ -128,7 +128,7 @@ TEST(UserSetting, AMissingValueReadsAsItsDefaultAndIsWrittenBack) {
     {
         kernel::CPSettingsLoader settings(base::kHKeyCurrentUser, u"Wendar\\Map");
         EXPECT_EQ(settings.writeDWord(1, u"ForceSoftwareRendering"), base::S_OK);
-        settings.closeSettings(true);
+        EXPECT_EQ(settings.closeSettings(true), base::S_OK);
     }
     EXPECT_EQ(readUserSettingDWord(u"Wendar\\Map\\ForceSoftwareRendering", value, 1, 0), 1);
     EXPECT_EQ(value, 1u);

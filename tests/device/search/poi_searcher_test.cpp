@@ -262,9 +262,9 @@ TEST_F(POISearcher, SettingsKeepTheCategoriesButNotTheNamedOnesAndDropStaleKeys)
     kernel::CPSettingsLoader loader;
     ASSERT_EQ(loader.openSettings(base::kHKeyCurrentUser, u"Wendar\\POISearcher"), base::S_OK);
     std::uint32_t count = 0;
-    loader.readDWord(count, u"CategoriesCnt");
+    base::ignoreResult(loader.readDWord(count, u"CategoriesCnt"), "setup: the checks that follow see what it did");
     EXPECT_EQ(count, 3u);
-    loader.closeSettings();
+    base::ignoreResult(loader.closeSettings(), "setup: the checks that follow see what it did");
 
     // Keys 2 to 4 of the first save are gone: only the first category comes back (without a catalogue the
     // named ones cannot be added again).

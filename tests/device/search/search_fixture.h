@@ -34,7 +34,7 @@ namespace searchtest {
 class AttachedDataSet {
 public:
     void attach(const std::filesystem::path& maps, const char* dataFile, const char16_t* country) {
-        data::getObjectCache(&manager_);
+        base::ignoreResult(data::getObjectCache(&manager_), "setup: the checks that follow see what it did");
         data::CPKVDFCache::resetDataIni();
         constexpr int kVolume = 1;  // the map builder's data files are volume 1
         ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / dataFile).c_str(), kVolume),
@@ -42,7 +42,7 @@ public:
         ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
         ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
         ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
-        data::initMemoryCache();
+        base::ignoreResult(data::initMemoryCache(), "setup: the checks that follow see what it did");
         ASSERT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
         manager_->getDataSetFolders(&slots_);
         slots_[0].folder = platform::paths().fromHost(maps);
@@ -57,7 +57,7 @@ public:
         device::CPQSIFiles::forget();
         if (slots_) slots_[0].enabled = 0;
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
         manager_ = nullptr;
         slots_ = nullptr;
@@ -91,7 +91,7 @@ public:
             !type)
             return codes;
         styling::UINT count = 0;
-        type->getFeatureCodeCount(&count);
+        base::ignoreResult(type->getFeatureCodeCount(&count), "setup: the checks that follow see what it did");
         for (styling::UINT i = 0; i < count; ++i) {
             styling::CPFeatureCodeMetadata* code = nullptr;
             if (base::succeeded(type->getFeatureCode(i, &code)) && code) codes.push_back(code->getFeatureCode());

@@ -167,7 +167,7 @@ TEST_F(SearchPages, TheRoutePageOffersOnlyAllWithoutItsSubcategoryFile) {
     ASSERT_EQ(loader.createKey(base::kHKeyLocalMachine, u"Wendar"), base::S_OK);
     const std::u16string missing = program_ + u"\\nowhere.txt";
     EXPECT_EQ(loader.writeString(missing.c_str(), u"POISubcategories"), base::S_OK);
-    loader.closeSettings(true);
+    EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     CPSearchRouteNeighbourPg along;
     along.createControls();
     ASSERT_EQ(along.getSubcategory().getCount(), 1);

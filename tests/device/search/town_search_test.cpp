@@ -201,7 +201,8 @@ protected:
         device::CPIndexWords words =
             device::CPNamePrefixQuery::splitWords(device::CPNamePrefixQuery::toFoldedAnsi(CPString(name.c_str())));
         device::CPIdList ids;
-        query.run(device::kQsiSettlementNames, words, ids, nullptr, nullptr);
+        base::ignoreResult(query.run(device::kQsiSettlementNames, words, ids, nullptr, nullptr),
+                           "setup: the checks that follow see what it did");
         std::vector<CPString> names;
         for (const data::IDObject_t id : ids) names.push_back(device::CPNamePrefixQuery::getObjectName(id));
         return names;
@@ -298,7 +299,7 @@ TEST_F(TownSearch, TwoStreetsThatMeetGiveACrossing) {
     ASSERT_FALSE(results().empty());
     features::CPObjectArray roads;
     if (auto* name = device::objectAs<features::CPRoadName>(results().front().object.get(), features::kClassRoadName))
-        name->getRoads(roads);
+        base::ignoreResult(name->getRoads(roads), "setup: the checks that follow see what it did");
     if (roads.getSize() == 0) GTEST_SKIP() << "the map builder does not yet write the roads of a street's name";
     device::getSearchParams().street = CPString(pair.first.c_str());
     device::getSearchParams().crossStreet = CPString(pair.second.c_str());
@@ -310,11 +311,12 @@ TEST_F(TownSearch, TwoStreetsThatMeetGiveACrossing) {
         auto* crossroad = device::objectAs<features::CPCrossroad>(f.object.get(), features::kClassCrossroad);
         ASSERT_NE(crossroad, nullptr);
         char16_t first[256] = {}, second[256] = {};
-        crossroad->getFirstRoadName(0, first, 256);
-        crossroad->getSecondRoadName(0, second, 256);
+        base::ignoreResult(crossroad->getFirstRoadName(0, first, 256), "setup: the checks that follow see what it did");
+        base::ignoreResult(crossroad->getSecondRoadName(0, second, 256),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ((std::set<std::u16string>{first, second}), (std::set<std::u16string>{pair.first, pair.second}));
         base::CPArray<data::IDObject_t> roads;
-        crossroad->getRoadIds(roads);
+        base::ignoreResult(crossroad->getRoadIds(roads), "setup: the checks that follow see what it did");
         EXPECT_GE(roads.getSize(), 2u);
     }
 }
@@ -378,7 +380,8 @@ TEST_F(TownSearch, ADamagedIndexFailsCleanly) {
     }
     device::CPNameList candidates;
     device::CPIdList ids;
-    device::predictSettlementNames(CPString(u"Bur"), 4, candidates, ids);
+    base::ignoreResult(device::predictSettlementNames(CPString(u"Bur"), 4, candidates, ids),
+                       "setup: the checks that follow see what it did");
 
     // Garbage over the whole index after its header.
     detach();
@@ -554,7 +557,8 @@ base::SPDRect boundsOf(data::CPObject& object) {
     geometry::CPPointGeometry low, high;
     EXPECT_TRUE(spatial && base::succeeded(spatial->getBounds(&low, &high)));
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    low.getX(&x0), low.getY(&y0), high.getX(&x1), high.getY(&y1);
+    EXPECT_TRUE(base::succeeded(low.getX(&x0)) && base::succeeded(low.getY(&y0)) && base::succeeded(high.getX(&x1)) &&
+                base::succeeded(high.getY(&y1)));
     return base::SPDRect(base::SPDPoint(x0, y0), base::SPDPoint(x1, y1));
 }
 

@@ -70,7 +70,7 @@ protected:
         base::CPRegistryEx key(base::kHKeyCurrentUser);
         std::uint32_t volume = 0;
         EXPECT_EQ(key.open(base::kHKeyCurrentUser, kVolumeKey), 0);
-        key.readDWord(volume, kVolumeValue);
+        base::ignoreResult(key.readDWord(volume, kVolumeValue), "setup: the checks that follow see what it did");
         return volume;
     }
     void writeMenuIni(const std::string& text) {

@@ -108,7 +108,7 @@ TEST_F(GpsClock, SettingsAreReadAndTheirDefaultsWritten) {
     {
         kernel::CPSettingsLoader loader(base::kHKeyCurrentUser, u"Wendar\\GPS");
         EXPECT_EQ(loader.writeDWord(0, u"UseGlobalTimeFromGPS"), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     EXPECT_TRUE(gpsClock->loadSettings());
     info.fixStatus = 'A';

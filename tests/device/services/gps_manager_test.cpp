@@ -35,7 +35,7 @@ protected:
         kernel::CPSettingsLoader loader;
         ASSERT_EQ(settings.openUserKey(loader, settings.getKeyPath()), base::S_OK);
         EXPECT_EQ(loader.writeString(text, name), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
 
     testsupport::TempFolder folder;

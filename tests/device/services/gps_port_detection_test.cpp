@@ -116,14 +116,14 @@ protected:
                 EXPECT_EQ(loader.writeString(name, u"Name"), base::S_OK);
             }
             EXPECT_EQ(loader.writeString(key, u"Key"), base::S_OK);
-            loader.closeSettings(true);
+            EXPECT_EQ(loader.closeSettings(true), base::S_OK);
         }
         kernel::CPSettingsLoader loader(base::kHKeyLocalMachine, key);
         EXPECT_EQ(loader.writeString(prefix, u"Prefix"), base::S_OK);
         if (friendly) {
             EXPECT_EQ(loader.writeString(friendly, u"FriendlyName"), base::S_OK);
         }
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     testsupport::TempFolder folder;
     testsupport::ScopedRegistryFile registryFile{folder / "registry"};

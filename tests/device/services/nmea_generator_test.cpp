@@ -175,7 +175,7 @@ TEST_F(Generator, EndsAtTheDemoLimitAndWritesAnEmptyRouteAsAnEmptyFile) {
     {
         kernel::CPSettingsLoader loader(base::kHKeyCurrentUser, u"Wendar\\NMEAGenerator");
         EXPECT_EQ(loader.writeDWord(7, u"ConstSpeed"), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     CPNMEAGenerator generator(route, converter);
     EXPECT_EQ(generator.settings().constSpeed, 7u);

@@ -83,7 +83,7 @@ TEST_F(SettingsStore, EveryKindOfValueReadsBackFromTheFileOfTheNextRun) {
         EXPECT_EQ(loader.writeFloat(1.5f, u"Rate"), 0);
         std::uint32_t missing = 42;
         EXPECT_EQ(loader.readDWord(missing, u"Default", true), 0);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     const std::string file = readUser();
     EXPECT_NE(file.find("[Wendar\\Voice]"), std::string::npos) << file;

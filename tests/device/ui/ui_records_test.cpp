@@ -33,7 +33,7 @@ TEST(KeyboardConfig, LoadsWhatIsStoredAndSavesBoth) {
         kernel::CPSettingsLoader loader;
         ASSERT_EQ(config.openUserKey(loader, config.getKeyPath()), base::S_OK);
         EXPECT_EQ(loader.writeDWord(2, u"KeyboardZoom"), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     CPKeyboardConfig config;
     config.keyboardABC = 7;

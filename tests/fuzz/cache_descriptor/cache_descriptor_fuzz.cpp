@@ -56,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string path = scratch.dataPath();
     if (base::succeeded(manager->read(path.c_str())) && manager->isLoaded()) {
         data::SPCacheInfo* info = nullptr;
-        manager->findInfo(u"\\maps\\town.kvdf", &info);
-        manager->checkFolder(u"\\no such folder");
+        base::ignoreResult(manager->findInfo(u"\\maps\\town.kvdf", &info),
+                           "a fuzzer looks only for crashes, leaks and hangs");
+        base::ignoreResult(manager->checkFolder(u"\\no such folder"),
+                           "a fuzzer looks only for crashes, leaks and hangs");
     }
     return 0;
 }

@@ -88,36 +88,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     struct Cleanup {
         ~Cleanup() {
             data::CPKVDFCache::closeAllDataFiles();
-            data::destroyObjectCache();
+            base::ignoreResult(data::destroyObjectCache(), "a fuzzer looks only for crashes, leaks and hangs");
         }
     } cleanup;
     if (base::failed(data::CPKVDFCache::registerDataFile(path.c_str(), 7))) return 0;
     data::CPKVDFCache& cache = *data::CPKVDFCache::fromFileIndex(7);
     if (base::failed(cache.ensureMapped())) return 0;
-    cache.registerImplementationClass(&RecordObject::RecordObjectClass::instance());
+    base::ignoreResult(cache.registerImplementationClass(&RecordObject::RecordObjectClass::instance()),
+                       "a fuzzer looks only for crashes, leaks and hangs");
     base::SPDRect everything;
     everything.set(-1e9, 1e9, 1e9, -1e9);
     data::CPCollectionArray regions;
-    cache.getObjectsInRect(everything, regions);
-    cache.getObjectsByFeatureCode(7, regions);
-    cache.getObjectsByLayer(0xFF, everything, regions);
+    base::ignoreResult(cache.getObjectsInRect(everything, regions), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(cache.getObjectsByFeatureCode(7, regions), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(cache.getObjectsByLayer(0xFF, everything, regions),
+                       "a fuzzer looks only for crashes, leaks and hangs");
     for (int number = 0; number <= 4; ++number) {
         base::CPSmartPtr<data::CPProxyRegion> region;
-        cache.getRegion(number, &region);
+        base::ignoreResult(cache.getRegion(number, &region), "a fuzzer looks only for crashes, leaks and hangs");
         if (!region) continue;
         data::CPRECT rect;
-        region->getExtent(&rect, nullptr);
+        base::ignoreResult(region->getExtent(&rect, nullptr), "a fuzzer looks only for crashes, leaks and hangs");
         for (int slot = 0; slot <= 5; ++slot) region->readObjectRect(slot, &rect);
         int position = 1;
         for (int guard = 0; position && guard < 600; ++guard) {
             base::CPSmartPtr<data::CPObject> object;
-            region->getNext(&position, &object);
+            base::ignoreResult(region->getNext(&position, &object), "a fuzzer looks only for crashes, leaks and hangs");
             if (object) static_cast<RecordObject*>(object.get())->value();
         }
         data::SPCollectionPos it = region->findFirstOfFeatureCode(7, &everything, 0);
         for (int guard = 0; it.position && guard < 600; ++guard) {
             base::CPSmartPtr<data::CPObject> object;
-            region->getNextOfFeatureCodeWithBounds(&it, &object, &rect);
+            base::ignoreResult(region->getNextOfFeatureCodeWithBounds(&it, &object, &rect),
+                               "a fuzzer looks only for crashes, leaks and hangs");
         }
     }
     char16_t text[40];

@@ -57,21 +57,22 @@ const Bytes& wellFormedRoad() {
 
 void exerciseRoad(features::CPRoad& road) {
     char16_t text[64];
-    road.getName(text, 64);
-    road.getDescription(text, 64);
-    road.getHouseNumbersSide1(text, 64);
-    road.getHouseNumbersSide2(text, 64);
+    base::ignoreResult(road.getName(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(road.getDescription(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(road.getHouseNumbersSide1(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(road.getHouseNumbersSide2(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
     features::CPObjectArray list;
-    road.getRouteNumbers(list);
-    road.getRoadNames(list);
+    base::ignoreResult(road.getRouteNumbers(list), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(road.getRoadNames(list), "a fuzzer looks only for crashes, leaks and hangs");
     CPSmartPtr<features::CPAdminUnitAlike> unit;
-    road.getAdminUnit(&unit);
+    base::ignoreResult(road.getAdminUnit(&unit), "a fuzzer looks only for crashes, leaks and hangs");
     road.hasName();
     road.getSegmentType();
     int count = 0;
     if (base::succeeded(road.getPointCount(&count)) && count >= 0 && count < 100000) {
         std::vector<geometry::CPPOINT> points(static_cast<std::size_t>(count) + 1);
-        road.copyPoints(points.data(), &count, true);
+        base::ignoreResult(road.copyPoints(points.data(), &count, true),
+                           "a fuzzer looks only for crashes, leaks and hangs");
     }
     road.getPolyline();
 }
@@ -80,25 +81,27 @@ void exerciseFCRoad(features::CPK5FCRoadImpl& road) {
     char16_t text[64];
     const int elements = road.getElementCount();
     for (int e = 0; e < elements && e < 64; ++e) {
-        road.getElementName(e, text, 64);
-        road.getElementNumber(e, 2, text, 64);
+        base::ignoreResult(road.getElementName(e, text, 64), "a fuzzer looks only for crashes, leaks and hangs");
+        base::ignoreResult(road.getElementNumber(e, 2, text, 64), "a fuzzer looks only for crashes, leaks and hangs");
         CPSmartPtr<features::CPAdminUnitAlike> unit;
-        road.getElementUnit(e, &unit);
+        base::ignoreResult(road.getElementUnit(e, &unit), "a fuzzer looks only for crashes, leaks and hangs");
         geometry::CPPOINT min, max;
-        road.getElementBounds(e, &min, &max);
+        base::ignoreResult(road.getElementBounds(e, &min, &max), "a fuzzer looks only for crashes, leaks and hangs");
         for (int a = 0; a < road.getElementAddressCount(e) && a < 64; ++a) {
-            road.getAddressPosition(e, a, &min);
-            road.getAddressStreet(e, a, text, 64);
-            road.getDisplayNameEx(text, 64, 0, e, a);
+            base::ignoreResult(road.getAddressPosition(e, a, &min), "a fuzzer looks only for crashes, leaks and hangs");
+            base::ignoreResult(road.getAddressStreet(e, a, text, 64),
+                               "a fuzzer looks only for crashes, leaks and hangs");
+            base::ignoreResult(road.getDisplayNameEx(text, 64, 0, e, a),
+                               "a fuzzer looks only for crashes, leaks and hangs");
         }
         road.getElementPartCount(e);
     }
     road.getNameRunCount();
     road.getNumberRunCount();
-    road.getDescription(text, 64);
+    base::ignoreResult(road.getDescription(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
     road.selectAtPoint(base::SPDPoint(10.0, 10.0));
     int element = 0;
-    road.getCentreElement(&element);
+    base::ignoreResult(road.getCentreElement(&element), "a fuzzer looks only for crashes, leaks and hangs");
     road.getPartGeometries(nullptr);
 }
 
@@ -133,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPSmartPtr<data::CPObject> object;
     if (!opened.open(scratch, kFileIndex, &object)) return 0;
     char16_t text[64];
-    object->getDisplayName(text, 64);
+    base::ignoreResult(object->getDisplayName(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
     void* answer = nullptr;
     if (features::CPK5FCRoadImpl* fc = features::asK5FCRoad(object.get())) {
         exerciseFCRoad(*fc);
@@ -141,26 +144,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         exerciseRoad(*static_cast<features::CPRoad*>(static_cast<data::CPLine*>(answer)));
     } else if (base::succeeded(object->queryInterface(features::kClassRoadName, &answer))) {
         auto* name = static_cast<features::CPRoadName*>(answer);
-        name->getSecondText(text, 64);
+        base::ignoreResult(name->getSecondText(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
         features::CPObjectArray list;
-        name->getListedObjects(list);
-        name->getRoads(list);
+        base::ignoreResult(name->getListedObjects(list), "a fuzzer looks only for crashes, leaks and hangs");
+        base::ignoreResult(name->getRoads(list), "a fuzzer looks only for crashes, leaks and hangs");
         for (int i = 0; i < name->getComponentCount() && i < 64; ++i) name->getComponent(i);
         CPSmartPtr<features::CPAdminUnitAlike> unit;
-        name->getAdminUnit(&unit);
+        base::ignoreResult(name->getAdminUnit(&unit), "a fuzzer looks only for crashes, leaks and hangs");
         geometry::CPPointGeometry min, max;
-        name->getBounds(&min, &max);
+        base::ignoreResult(name->getBounds(&min, &max), "a fuzzer looks only for crashes, leaks and hangs");
     } else if (base::succeeded(object->queryInterface(features::kClassAddressPoint, &answer))) {
         auto* point = static_cast<features::CPAddressPoint*>(answer);
-        point->getDescription(text, 64);
-        point->getStoredStreetName(text, 64);
+        base::ignoreResult(point->getDescription(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
+        base::ignoreResult(point->getStoredStreetName(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
         geometry::CPPOINT at;
-        point->getPosition(&at);
+        base::ignoreResult(point->getPosition(&at), "a fuzzer looks only for crashes, leaks and hangs");
     } else if (base::succeeded(object->queryInterface(features::kClassAddressPointName, &answer))) {
         auto* name = static_cast<features::CPAddressPointName*>(answer);
-        name->getText(text, 64);
+        base::ignoreResult(name->getText(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
         features::CPObjectArray points;
-        name->getAddressPoints(points);
+        base::ignoreResult(name->getAddressPoints(points), "a fuzzer looks only for crashes, leaks and hangs");
     }
     return 0;
 }

@@ -32,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (auto* g = dynamic_cast<geometry::CPGeometry*>(object)) {
         int valid = 0;
-        g->isValid(&valid);
+        base::ignoreResult(g->isValid(&valid), "a fuzzer looks only for crashes, leaks and hangs");
         geometry::CPPointGeometry lo, hi, near;
         const geometry::CPPointGeometry probe(3, 4);
         if (valid == 1) {
-            g->getBounds(&lo, &hi);
-            g->getNearestPoint(&probe, &near);
+            base::ignoreResult(g->getBounds(&lo, &hi), "a fuzzer looks only for crashes, leaks and hangs");
+            base::ignoreResult(g->getNearestPoint(&probe, &near), "a fuzzer looks only for crashes, leaks and hangs");
             int in = 0;
-            g->contains(&probe, &in);
+            base::ignoreResult(g->contains(&probe, &in), "a fuzzer looks only for crashes, leaks and hangs");
             geometry::CPGeometry* copy = nullptr;
             if (base::succeeded(g->clone(&copy))) delete copy;
         }

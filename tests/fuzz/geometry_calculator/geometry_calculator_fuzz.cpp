@@ -44,9 +44,9 @@ CPPolylineGeometry* line(Reader& in, bool closed) {
     for (int i = 0; i < n; ++i) {
         const CPPOINT p = in.point();
         if (i == 0) first = p;
-        l->addPoint(&p);
+        base::ignoreResult(l->addPoint(&p), "a fuzzer looks only for crashes, leaks and hangs");
     }
-    if (closed && n > 0) l->addPoint(&first);
+    if (closed && n > 0) base::ignoreResult(l->addPoint(&first), "a fuzzer looks only for crashes, leaks and hangs");
     return l;
 }
 
@@ -60,7 +60,7 @@ std::unique_ptr<CPGeometry> shape(Reader& in, int depth) {
         auto c = std::make_unique<CPGeometryCollection>();
         for (int i = in.byte() % 3; i > 0 && depth < 2; --i) {
             auto m = shape(in, depth + 1);
-            c->appendGeometry(m.get());
+            base::ignoreResult(c->appendGeometry(m.get()), "a fuzzer looks only for crashes, leaks and hangs");
         }
         return c;
     }
@@ -73,7 +73,7 @@ std::unique_ptr<CPGeometry> shape(Reader& in, int depth) {
         auto p = std::make_unique<CPPolygonGeometry>();
         for (int i = in.byte() % 3; i > 0; --i) {
             std::unique_ptr<CPPolylineGeometry> ring(line(in, true));
-            p->appendOutlinePart(ring.get());
+            base::ignoreResult(p->appendOutlinePart(ring.get()), "a fuzzer looks only for crashes, leaks and hangs");
         }
         return p;
     }
@@ -81,13 +81,15 @@ std::unique_ptr<CPGeometry> shape(Reader& in, int depth) {
         CPGeometryCollection lines, points;
         for (int i = in.byte() % 3; i > 0; --i) {
             std::unique_ptr<CPPolylineGeometry> l(line(in, false));
-            lines.appendGeometry(l.get());
+            base::ignoreResult(lines.appendGeometry(l.get()), "a fuzzer looks only for crashes, leaks and hangs");
         }
         const CPPointGeometry stop(in.point());
-        if (in.byte() & 1) points.appendGeometry(&stop);
+        if (in.byte() & 1)
+            base::ignoreResult(points.appendGeometry(&stop), "a fuzzer looks only for crashes, leaks and hangs");
         const int rl = in.byte(), rp = in.byte();
         auto n = std::make_unique<CPRouteNeighbourhoodGeometry>();
-        n->setParts(&lines, &points, &rl, &rp, 1);
+        base::ignoreResult(n->setParts(&lines, &points, &rl, &rp, 1),
+                           "a fuzzer looks only for crashes, leaks and hangs");
         return n;
     }
     }
@@ -107,24 +109,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPPointGeometry onA, onB;
     const double limit = in.byte(), none = -1;
     CPGeometryCollection common;
-    CPGeomCalculator::intersects(a.get(), b.get(), &touch);
-    CPGeomCalculator::intersection(a.get(), b.get(), &common);
-    CPGeomCalculator::distance(a.get(), b.get(), &d);
-    CPGeomCalculator::distance(a.get(), b.get(), &f);
+    base::ignoreResult(CPGeomCalculator::intersects(a.get(), b.get(), &touch),
+                       "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(CPGeomCalculator::intersection(a.get(), b.get(), &common),
+                       "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(CPGeomCalculator::distance(a.get(), b.get(), &d),
+                       "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(CPGeomCalculator::distance(a.get(), b.get(), &f),
+                       "a fuzzer looks only for crashes, leaks and hangs");
     if (a->valid() && b->valid()) {
-        CPGeomCalculator::distanceWithin(a.get(), b.get(), &limit, &d);
-        CPGeomCalculator::nearestPoints(a.get(), b.get(), &d, &onA, &onB);
-        CPGeomCalculator::nearestPointsWithin(a.get(), b.get(), &none, &d, &onA, &onB);
+        base::ignoreResult(CPGeomCalculator::distanceWithin(a.get(), b.get(), &limit, &d),
+                           "a fuzzer looks only for crashes, leaks and hangs");
+        base::ignoreResult(CPGeomCalculator::nearestPoints(a.get(), b.get(), &d, &onA, &onB),
+                           "a fuzzer looks only for crashes, leaks and hangs");
+        base::ignoreResult(CPGeomCalculator::nearestPointsWithin(a.get(), b.get(), &none, &d, &onA, &onB),
+                           "a fuzzer looks only for crashes, leaks and hangs");
     }
     // The common parts, and the two shapes, through ring merging and line joining.
     CPGeometryCollection pieces;
-    pieces.appendGeometry(a.get());
-    pieces.appendGeometry(b.get());
-    common.copyTo(&pieces);
+    base::ignoreResult(pieces.appendGeometry(a.get()), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(pieces.appendGeometry(b.get()), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(common.copyTo(&pieces), "a fuzzer looks only for crashes, leaks and hangs");
     CPGeometryCollection copy;
-    pieces.copyTo(&copy);
-    CPGeomCalculator::mergeRings(&pieces);
-    CPGeomCalculator::joinLines(&copy);
-    CPGeomCalculator::chainLinesInOrder(&copy);
+    base::ignoreResult(pieces.copyTo(&copy), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(CPGeomCalculator::mergeRings(&pieces), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(CPGeomCalculator::joinLines(&copy), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(CPGeomCalculator::chainLinesInOrder(&copy), "a fuzzer looks only for crashes, leaks and hangs");
     return 0;
 }

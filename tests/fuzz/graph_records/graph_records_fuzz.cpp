@@ -23,7 +23,8 @@ void walk(data::CPFileGraph& graph, const std::vector<std::uint32_t>& numbers) {
             graph.isEntryWithinLevel(n, j, static_cast<int>(n % 7), static_cast<int>((n >> 3) % 8));
         }
         std::int32_t x = 0, y = 0;
-        graph.getNodePosition(n, &x, &y, data::kAllLevels);
+        base::ignoreResult(graph.getNodePosition(n, &x, &y, data::kAllLevels),
+                           "a fuzzer looks only for crashes, leaks and hangs");
         data::findLinkRecord(graph.getLinkArray(n), n);
         data::findNodeRecord(graph.getNodeIndex(n), n);
         graph.getObjectLinkNumber((n << 8) | static_cast<std::uint32_t>(graph.getVolume()));
@@ -57,16 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::size_t header = 0;
 
     data::CPRegularGraph regular;
-    regular.attach(buffer, header, data::kAllLevels);
+    base::ignoreResult(regular.attach(buffer, header, data::kAllLevels),
+                       "a fuzzer looks only for crashes, leaks and hangs");
     walk(regular, numbers);
 
     data::CPPDAGraph compact;
-    compact.attach(buffer, header, data::kAllLevels);
+    base::ignoreResult(compact.attach(buffer, header, data::kAllLevels),
+                       "a fuzzer looks only for crashes, leaks and hangs");
     walk(compact, numbers);
 
     data::CPSplittedFileGraph split;
-    split.attach(buffer, header, data::kAllLevels);
-    for (int level = 0; level < data::kGraphLevelCount; ++level) split.attachLevel(buffer, header, level);
+    base::ignoreResult(split.attach(buffer, header, data::kAllLevels),
+                       "a fuzzer looks only for crashes, leaks and hangs");
+    for (int level = 0; level < data::kGraphLevelCount; ++level)
+        base::ignoreResult(split.attachLevel(buffer, header, level),
+                           "a fuzzer looks only for crashes, leaks and hangs");
     walk(split, numbers);
     return 0;
 }

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!text.isEmpty() &&
             base::failed(file.writeText(text, static_cast<std::uint32_t>(text.getLength()), &written)))
             return 0;
-        file.close();
+        base::ignoreResult(file.close(), "a fuzzer looks only for crashes, leaks and hangs");
     }
     base::CPIniFile second(base::kIniTextUtf16);
     if (base::failed(second.load(path.c_str()))) return 0;

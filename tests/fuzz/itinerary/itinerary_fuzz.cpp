@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     StraightStops stops;
     if (!create) {
-        for (int i = 0; i < 3; ++i) stops.addStop(nullptr, 10.0 * i, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            base::ignoreResult(stops.addStop(nullptr, 10.0 * i, 0, 0),
+                               "a fuzzer looks only for crashes, leaks and hangs");
     }
     const int before = stops.getStopCount();
     base::CPDiskFile file;

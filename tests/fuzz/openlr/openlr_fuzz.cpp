@@ -31,9 +31,9 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         data::CPObjectCache* objects = nullptr;
-        data::getObjectCache(&objects);
+        base::ignoreResult(data::getObjectCache(&objects), "a fuzzer looks only for crashes, leaks and hangs");
         objects->setStoredMetresPerUnit(1.0);
-        objects->addCache(new GridCache());
+        base::ignoreResult(objects->addCache(new GridCache()), "a fuzzer looks only for crashes, leaks and hangs");
         return true;
     }();
     (void)ready;
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (read > size || location.id.getLength() == 0 || !std::isfinite(location.length)) __builtin_trap();
         }
     }
-    reader.close();
+    base::ignoreResult(reader.close(), "a fuzzer looks only for crashes, leaks and hangs");
     std::remove(path.c_str());
     return 0;
 }

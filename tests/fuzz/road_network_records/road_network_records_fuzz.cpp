@@ -29,25 +29,27 @@ constexpr std::uint16_t kClasses[] = {features::kClassKVDFSettlement,         fe
 
 void exerciseSettlement(features::CPSettlement& settlement) {
     char16_t text[64];
-    settlement.getDisplayName(text, 64);
-    settlement.getUnitName(text, 64);
+    base::ignoreResult(settlement.getDisplayName(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
+    base::ignoreResult(settlement.getUnitName(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
     settlement.getPopulation();
     settlement.getCategory();
     settlement.getGeometry();
     geometry::CPPointGeometry min, max;
-    settlement.getBounds(&min, &max);
+    base::ignoreResult(settlement.getBounds(&min, &max), "a fuzzer looks only for crashes, leaks and hangs");
     settlement.getLocation();
     CPSmartPtr<data::CPObject> parent;
-    settlement.getParent(&parent);
+    base::ignoreResult(settlement.getParent(&parent), "a fuzzer looks only for crashes, leaks and hangs");
     int points = 0, rings = 0;
-    settlement.getOutlineSize(&points, &rings);
+    base::ignoreResult(settlement.getOutlineSize(&points, &rings), "a fuzzer looks only for crashes, leaks and hangs");
     if (points >= 0 && rings >= 0 && points < kMaxPoints && rings < kMaxPoints) {
         // Buffers sized as the size operation said, with nothing to spare.
         std::vector<geometry::CPPOINT> pointBuffer(static_cast<std::size_t>(points));
         std::vector<int> ringBuffer(static_cast<std::size_t>(rings));
         const geometry::CPPOINT* stored = nullptr;
         const int* sizes = nullptr;
-        settlement.getOutlineData(pointBuffer.data(), ringBuffer.data(), &stored, &sizes, &points, &rings);
+        base::ignoreResult(
+            settlement.getOutlineData(pointBuffer.data(), ringBuffer.data(), &stored, &sizes, &points, &rings),
+            "a fuzzer looks only for crashes, leaks and hangs");
     }
 }
 
@@ -57,21 +59,23 @@ void exerciseAggregate(data::CPAggregate& aggregate) {
         aggregate.getMember(i);
     }
     geometry::CPPointGeometry min, max;
-    aggregate.getBounds(&min, &max);
+    base::ignoreResult(aggregate.getBounds(&min, &max), "a fuzzer looks only for crashes, leaks and hangs");
     const int count = aggregate.getPointCount();
     if (count >= 0 && count < kMaxPoints) {
         std::vector<geometry::CPPOINT> buffer(static_cast<std::size_t>(count));
-        aggregate.copyPoints(buffer.data());
+        base::ignoreResult(aggregate.copyPoints(buffer.data()), "a fuzzer looks only for crashes, leaks and hangs");
         int got = 0;
         const geometry::CPPOINT* points = nullptr;
-        for (const double scale : {0.0, 1000.0, 1e9}) aggregate.getPointsForScale(buffer.data(), scale, &got, &points);
+        for (const double scale : {0.0, 1000.0, 1e9})
+            base::ignoreResult(aggregate.getPointsForScale(buffer.data(), scale, &got, &points),
+                               "a fuzzer looks only for crashes, leaks and hangs");
     }
     if (aggregate.getClass()->isKindOf(&features::CPRoadNameAggregate::CPRoadNameAggregateClass::instance())) {
         auto& named = static_cast<features::CPRoadNameAggregate&>(aggregate);
         base::CPArray<std::int32_t> indexes;
         base::CPArray<data::IDObject_t> ids;
-        named.getNamePointIndexes(indexes);
-        named.getNameObjectIds(ids);
+        base::ignoreResult(named.getNamePointIndexes(indexes), "a fuzzer looks only for crashes, leaks and hangs");
+        base::ignoreResult(named.getNameObjectIds(ids), "a fuzzer looks only for crashes, leaks and hangs");
     }
 }
 
@@ -100,27 +104,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPSmartPtr<data::CPObject> object;
     if (!opened.open(scratch, kFileIndex, &object)) return 0;
     char16_t text[64];
-    object->getDisplayName(text, 64);
+    base::ignoreResult(object->getDisplayName(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
     void* answer = nullptr;
     if (features::CPSettlement* settlement = features::asSettlement(object.get())) {
         exerciseSettlement(*settlement);
     } else if (features::CPRoadBrunnel* brunnel = features::asRoadBrunnel(object.get())) {
         const features::CPBrunnelParts* parts = nullptr;
-        brunnel->getParts(&parts);
-        brunnel->getParts(&parts);
+        base::ignoreResult(brunnel->getParts(&parts), "a fuzzer looks only for crashes, leaks and hangs");
+        base::ignoreResult(brunnel->getParts(&parts), "a fuzzer looks only for crashes, leaks and hangs");
         if (base::succeeded(object->queryInterface(features::kClassRoad, &answer))) {
             features::CPObjectArray numbers;
-            static_cast<features::CPRoad*>(static_cast<data::CPLine*>(answer))->getRouteNumbers(numbers);
-            object->getName(text, 64);
+            base::ignoreResult(
+                static_cast<features::CPRoad*>(static_cast<data::CPLine*>(answer))->getRouteNumbers(numbers),
+                "a fuzzer looks only for crashes, leaks and hangs");
+            base::ignoreResult(object->getName(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
         }
     } else if (features::CPRoadName* number = features::asRoadName(object.get())) {
-        number->getName(text, 64);
-        number->getSecondText(text, 64);
+        base::ignoreResult(number->getName(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
+        base::ignoreResult(number->getSecondText(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
         for (int i = -1; i <= number->getComponentCount() && i < 64; ++i) number->getComponent(i);
         CPSmartPtr<features::CPAdminUnitAlike> unit;
-        number->getAdminUnit(&unit);
+        base::ignoreResult(number->getAdminUnit(&unit), "a fuzzer looks only for crashes, leaks and hangs");
         geometry::CPPointGeometry min, max;
-        number->getBounds(&min, &max);
+        base::ignoreResult(number->getBounds(&min, &max), "a fuzzer looks only for crashes, leaks and hangs");
     } else if (base::succeeded(object->queryInterface(data::kClassSpatialObject, &answer))) {
         if (auto* aggregate = dynamic_cast<data::CPAggregate*>(static_cast<data::CPSpatialObject*>(answer))) {
             exerciseAggregate(*aggregate);

@@ -97,7 +97,8 @@ void searchRoute() {
             calculator->addStop(base::SPDPoint(min.x() + dx / 4, min.y() + dy / 4), routing::kRouteTypeQuickest)) &&
         base::succeeded(calculator->addStop(base::SPDPoint(min.x() + dx * 3 / 4, min.y() + dy * 3 / 4),
                                             routing::kRouteTypeQuickest))) {
-        calculator->recalculateRoute(routing::kCalcFull);
+        base::ignoreResult(calculator->recalculateRoute(routing::kCalcFull),
+                           "a fuzzer looks only for crashes, leaks and hangs");
     }
     // The next search starts from a calculator of its own, with no stop or leg of this one.
     routing::setRouteCalculator(base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation>());
@@ -113,7 +114,7 @@ void attachAndSearch(const ScratchMap& map, const std::uint8_t* data, std::size_
         graph)
         searchRoute();
     data::releaseRoadGraph();
-    kernel->freeCaches();
+    base::ignoreResult(kernel->freeCaches(), "a fuzzer looks only for crashes, leaks and hangs");
     kernel::CPKernel::deleteInstance();
     kernel::setFlavour(kernel::FlavourKind::pc);
 }

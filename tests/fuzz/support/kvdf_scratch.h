@@ -32,7 +32,7 @@ public:
     OpenedRecord() = default;
     ~OpenedRecord() {
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "a fuzzer looks only for crashes, leaks and hangs");
         data::clearRegionUsage();
     }
     OpenedRecord(const OpenedRecord&) = delete;
@@ -41,7 +41,7 @@ public:
     /// False where the file does not open or has no such object.
     bool open(const ScratchFile& file, int fileIndex, base::CPSmartPtr<data::CPObject>* object) {
         data::CPObjectCache* manager = nullptr;
-        data::getObjectCache(&manager);
+        base::ignoreResult(data::getObjectCache(&manager), "a fuzzer looks only for crashes, leaks and hangs");
         if (!manager || base::failed(data::CPKVDFCache::registerDataFile(file.dataPath().c_str(), fileIndex)) ||
             base::failed(features::registerRoadClasses())) {
             return false;

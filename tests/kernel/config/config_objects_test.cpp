@@ -88,7 +88,7 @@ TEST_P(AutoSave, SettersSaveAtOnceAndLoadWritesBack) {
         CPSettingsLoader loader;
         ASSERT_EQ(loader.openSettings(kHKeyCurrentUser, config.getKeyPath()), S_OK);
         EXPECT_EQ(loader.writeDWord(5, u"NightMode"), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     ASSERT_EQ(config.load(), S_OK);
     EXPECT_TRUE(config.isAutoSave());
@@ -124,7 +124,7 @@ TEST_P(AutoSave, PlacementAndLayoutsMustHaveTheirExactSize) {
         // A placement of another size counts as none.
         const std::uint8_t shorter[40] = {1};
         ASSERT_EQ(loader.writeBinary(shorter, u"WindowPlacement", 40), S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     kernel::SPWindowPlacementBlock untouched{};
     untouched.fill(9);
@@ -169,7 +169,7 @@ protected:
         ASSERT_EQ(loader.createKey(kHKeyLocalMachine, u"SOFTWARE\\TAWQ\\Wendar\\2.1"), S_OK);
         for (const auto& [name, value] : texts) EXPECT_EQ(loader.writeString(value, name), S_OK);
         EXPECT_EQ(loader.writeDWord(3, u"RWCacheStatus"), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     void storeFallbackFiles() {
         for (const char* name : {"p.bin", "g.bin", "m.bin"}) writeBytes(folder / name, "x");
@@ -194,7 +194,7 @@ TEST_P(KernelConfig, LoadsTheMachineAndUserValues) {
         ASSERT_EQ(loader.createKey(kHKeyCurrentUser, u"SOFTWARE\\TAWQ\\Wendar\\2.1"), S_OK);
         EXPECT_EQ(loader.writeDWord(1, u"AutoRun"), base::S_OK);
         EXPECT_EQ(loader.writeString(u"auto.qv", u"AutoRoute"), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     auto config = configFor();
     ASSERT_EQ(config.load(), S_OK);
@@ -287,7 +287,7 @@ TEST_P(PcKernelConfig, DrawSetsAreReadFromTheirSubKeys) {
         EXPECT_EQ(loader.writeDWord(4, u"DivScale"), base::S_OK);
         ASSERT_EQ(loader.createKey(kHKeyLocalMachine, u"SOFTWARE\\TAWQ\\Wendar\\2.1\\DrawSet\\2"), S_OK);
         EXPECT_EQ(loader.writeString(u"1-4", u"Volumes"), base::S_OK);
-        loader.closeSettings(true);
+        EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     }
     auto config = configFor();
     ASSERT_EQ(config.load(), S_OK);

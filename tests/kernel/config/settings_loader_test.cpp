@@ -144,11 +144,11 @@ TEST_P(Loader, DeletingValuesAndKeys) {
     EXPECT_EQ(loader.deleteValue(u"Gone"), S_OK);
     std::uint32_t v = 0;
     EXPECT_TRUE(failed(loader.readDWord(v, u"Gone")));
-    loader.closeSettings(true);
+    EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     ASSERT_EQ(loader.createKey(kHKeyCurrentUser, u"Wendar"), S_OK);
     // A sub-key of the open key; on the device a section of the key's file, named by its whole path.
     loader.deleteKey(GetParam() == FlavourKind::pc ? u"Sub" : u"Wendar\\Sub");
-    loader.closeSettings(true);
+    EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     EXPECT_TRUE(failed(loader.openSettings(kHKeyCurrentUser, u"Wendar\\Sub")));
 }
 
@@ -197,7 +197,7 @@ TEST_P(DeviceLoader, FirstStartWithoutUserIni) {
     EXPECT_EQ(loader.readDWord(volume, u"Volume", true), S_OK);
     EXPECT_EQ(volume, 7u);
     EXPECT_FALSE(std::filesystem::exists(userIni()));
-    loader.closeSettings(true);
+    EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     EXPECT_EQ(readBytes(userIni()), "[Wendar\\Voice]\r\nVolume=7\r\n");
 }
 
@@ -218,9 +218,9 @@ TEST_P(DeviceLoader, WritesReachTheDiskAtASavingCloseOrAtExit) {
         // The file is read once per run: what others write to it later is not seen.
         writeBytes(userIni(), "[Wendar]\r\nA=9\r\n");
         std::uint32_t a = 0;
-        loader.readDWord(a, u"A");
+        base::ignoreResult(loader.readDWord(a, u"A"), "setup: the checks that follow see what it did");
         EXPECT_EQ(a, 1u);
-        loader.closeSettings(false);
+        base::ignoreResult(loader.closeSettings(false), "setup: the checks that follow see what it did");
     }
     EXPECT_EQ(readBytes(userIni()), "[Wendar]\r\nA=9\r\n");
     CPSettingsLoader::closeAll();
@@ -244,7 +244,7 @@ TEST_P(DeviceLoader, ASavingCloseOnAnUnchangedFileDoesNotRewriteIt) {
     CPSettingsLoader loader;
     ASSERT_EQ(loader.openSettings(kHKeyLocalMachine, u"SOFTWARE\\TAWQ\\Wendar\\2.1"), S_OK);
     EXPECT_EQ(loader.writeString(u"%APP%\\gl.xml", u"GLPath"), base::S_OK);  // the same text
-    loader.closeSettings(true);
+    EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     EXPECT_EQ(readBytes(rootIni()), "[SOFTWARE\\TAWQ\\Wendar\\2.1]\nGLPath=%APP%\\gl.xml\n");
 }
 
@@ -255,19 +255,19 @@ TEST_P(DeviceLoader, TheProgramFolderStandsForAppAndIsKeptByValueName) {
     CPSettingsLoader loader;
     ASSERT_EQ(loader.openSettings(kHKeyCurrentUser, u"A"), S_OK);
     CPString value;
-    loader.readString(value, u"Sounds");
+    base::ignoreResult(loader.readString(value, u"Sounds"), "setup: the checks that follow see what it did");
     EXPECT_EQ(text(value), programFolder + u"\\Sounds");
-    loader.readString(value, u"Odd");
+    base::ignoreResult(loader.readString(value, u"Odd"), "setup: the checks that follow see what it did");
     EXPECT_EQ(text(value), programFolder + u"\\Y");
-    loader.readString(value, u"Plain");
+    base::ignoreResult(loader.readString(value, u"Plain"), "setup: the checks that follow see what it did");
     EXPECT_EQ(text(value), u"\\Maps");
     char16_t buffer[300];
     EXPECT_EQ(loader.readStringToBuffer(buffer, u"Sounds", 300), S_OK);
     EXPECT_EQ(std::u16string(buffer), programFolder + u"\\Sounds");
-    loader.closeSettings(false);
+    base::ignoreResult(loader.closeSettings(false), "setup: the checks that follow see what it did");
     // The expansion is remembered by value name alone.
     ASSERT_EQ(loader.openSettings(kHKeyCurrentUser, u"B"), S_OK);
-    loader.readString(value, u"Sounds");
+    base::ignoreResult(loader.readString(value, u"Sounds"), "setup: the checks that follow see what it did");
     EXPECT_EQ(text(value), programFolder + u"\\Sounds");
 }
 

@@ -232,7 +232,7 @@ TEST_F(POIImport, TheSelectedWaypointsReadBackPointForPoint) {
         found[nameAt(strings, r[2])] = {box.minX, box.minY};
     }
     EXPECT_EQ(found, expected);
-    cache.close(0);
+    base::ignoreResult(cache.close(0), "setup: the checks that follow see what it did");
 }
 
 TEST_F(POIImport, AFailedGenerationLeavesThePathEmptyAndTheOldFile) {

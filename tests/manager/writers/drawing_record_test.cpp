@@ -164,11 +164,15 @@ TEST_F(DrawingRoundTrip, LinesAndAreasWithHolesReadBack) {
     ASSERT_NO_FATAL_FAILURE(addPrepared(model, objects));
     ASSERT_NO_FATAL_FAILURE(writeAndRegister(model, folder / "drawing.kvdf", kFileIndex));
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
-    cache->registerImplementationClass(
-        &features::CPKVDFRegularDrawingLineImplementation::CPKVDFRegularDrawingLineImplementationClass::instance());
-    cache->registerImplementationClass(
-        &features::CPKVDFRegularDrawingAreaImplementation::CPKVDFRegularDrawingAreaImplementationClass::instance());
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
+    base::ignoreResult(
+        cache->registerImplementationClass(
+            &features::CPKVDFRegularDrawingLineImplementation::CPKVDFRegularDrawingLineImplementationClass::instance()),
+        "setup: the checks that follow see what it did");
+    base::ignoreResult(
+        cache->registerImplementationClass(
+            &features::CPKVDFRegularDrawingAreaImplementation::CPKVDFRegularDrawingAreaImplementationClass::instance()),
+        "setup: the checks that follow see what it did");
     const auto fetch = [&](std::uint32_t id) {
         const data::IDObject_t readId = writerstest::readIdOf(id, kFileIndex);
         base::CPSmartPtr<data::CPObject> object;

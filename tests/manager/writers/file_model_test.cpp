@@ -22,9 +22,9 @@ HRESULT add(CPKVDFFile& model, std::uint32_t id, std::uint16_t code, int x, int 
 
 TEST(FileModel, TheClassIndexListsTheGhostClassThenEveryCode) {
     CPKVDFFile model(23, 0);
-    add<CPSettlementW>(model, 1, 16036, 0, 0);
-    add<CPSettlementW>(model, 2, 16036, 5, 5);
-    add<CPPOIW>(model, 3, 7311, 9, 9);
+    base::ignoreResult(add<CPSettlementW>(model, 1, 16036, 0, 0), "setup: the checks that follow see what it did");
+    base::ignoreResult(add<CPSettlementW>(model, 2, 16036, 5, 5), "setup: the checks that follow see what it did");
+    base::ignoreResult(add<CPPOIW>(model, 3, 7311, 9, 9), "setup: the checks that follow see what it did");
     model.addLayer(1, 1)->featureCodes = {16036};
     ASSERT_EQ(model.prepare(), base::S_OK);
     const Bytes table = model.config.classIndex.getTable();
@@ -44,7 +44,7 @@ TEST(FileModel, AFeatureCodeBelongsToOneClass) {
 
 TEST(FileModel, ALayerWithoutObjectsDisappears) {
     CPKVDFFile model(23, 0);
-    add<CPPOIW>(model, 1, 7311, 0, 0);
+    base::ignoreResult(add<CPPOIW>(model, 1, 7311, 0, 0), "setup: the checks that follow see what it did");
     model.addLayer(1, 1)->featureCodes = {16036};
     model.addLayer(4, 16)->featureCodes = {7311};
     ASSERT_EQ(model.prepare(), base::S_OK);
@@ -59,7 +59,7 @@ TEST(FileModel, PreparationNeedsAPlacedObjectInSomeLayer) {
     empty.addLayer(4, 16)->featureCodes = {7311};
     EXPECT_EQ(empty.prepare(), kErrNoSpatialObject);
     CPKVDFFile unlayered(23, 0);
-    add<CPPOIW>(unlayered, 1, 7311, 0, 0);
+    base::ignoreResult(add<CPPOIW>(unlayered, 1, 7311, 0, 0), "setup: the checks that follow see what it did");
     unlayered.addLayer(4, 16)->featureCodes = {1};
     EXPECT_EQ(unlayered.prepare(), kErrNoLayerWithObjects);
 }
@@ -82,8 +82,8 @@ TEST(FileModel, TheFileGeometryConfigurationSpansTheExtent) {
     model.unitNumerator = 5;
     model.unitDenominator = 2;
     model.coordinateSystem = Bytes(25, 0xEE);
-    add<CPPOIW>(model, 1, 7311, -100, 50);
-    add<CPPOIW>(model, 2, 7311, 1500, 1050);
+    base::ignoreResult(add<CPPOIW>(model, 1, 7311, -100, 50), "setup: the checks that follow see what it did");
+    base::ignoreResult(add<CPPOIW>(model, 2, 7311, 1500, 1050), "setup: the checks that follow see what it did");
     model.addLayer(4, 16)->featureCodes = {7311};
     ASSERT_EQ(model.prepare(), base::S_OK);
     const Bytes b = model.getGeometryConfig().toBytes();

@@ -269,7 +269,8 @@ TEST(ParcelWriters, GhostListsTakeTheNarrowestForm) {
         for (std::uint32_t slot = 1; slot <= objects; ++slot) {
             store->push_back(std::make_unique<CPGhostW>(target));
             CPGhostW* g = store->back().get();
-            g->setFinalId(makeObjectId(1, slot, 0), translation);
+            base::ignoreResult(g->setFinalId(makeObjectId(1, slot, 0), translation),
+                               "setup: the checks that follow see what it did");
             region->indexedObjects[static_cast<std::int32_t>(slot)] = g;
         }
         // Slots that are not ghosts hold the target itself.
@@ -277,7 +278,8 @@ TEST(ParcelWriters, GhostListsTakeTheNarrowestForm) {
         for (std::uint32_t slot = 1; slot <= objects; ++slot)
             if (std::find(ghostSlots.begin(), ghostSlots.end(), slot) == ghostSlots.end()) {
                 owners.push_back(std::make_unique<CPPOIW>(CPId(1, 100 + slot, 1, 0), 7311));
-                owners.back()->setFinalId(makeObjectId(1, slot, 0), translation);
+                base::ignoreResult(owners.back()->setFinalId(makeObjectId(1, slot, 0), translation),
+                                   "setup: the checks that follow see what it did");
                 region->indexedObjects[static_cast<std::int32_t>(slot)] = owners.back().get();
             }
         CPKVDFConfig config;

@@ -102,7 +102,7 @@ TEST(MediaArchive, ReadsBackByNameAndIdWithNamesInByteOrder) {
     ASSERT_EQ(archive.readByName("cat.bmp", &buffer, &size), 0);
     const std::string found(reinterpret_cast<char*>(buffer), size);
     EXPECT_TRUE(found == "first" || found == "second picture");
-    archive.close();
+    base::ignoreResult(archive.close(), "setup: the checks that follow see what it did");
 
     const std::string bytes = readHost(media.folder / "gpx.mfs");
     EXPECT_EQ(bytes.size() % 16, 0u);

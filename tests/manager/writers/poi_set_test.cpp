@@ -116,10 +116,12 @@ TEST(POISet, TheMediaTextAlwaysHoldsAllSixSchemes) {
 
 TEST(POISet, IdsAreSharedAndATownSitsAtItsFirstPoint) {
     CPPOISet set;
-    set.addPOI(point(u"A", u"Kraków", 19.9f, 50.0f));
-    set.addPOI(point(u"B", u"Kraków", 20.5f, 50.5f));
-    set.addPOI(point(u"C", u"Tarnów"));
-    set.addPOI(point(u"D", u""));
+    base::ignoreResult(set.addPOI(point(u"A", u"Kraków", 19.9f, 50.0f)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(set.addPOI(point(u"B", u"Kraków", 20.5f, 50.5f)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(set.addPOI(point(u"C", u"Tarnów")), "setup: the checks that follow see what it did");
+    base::ignoreResult(set.addPOI(point(u"D", u"")), "setup: the checks that follow see what it did");
     ASSERT_EQ(set.getSettlements().size(), 2u);
     EXPECT_EQ(set.getSettlements()[0].id, 1u);
     EXPECT_EQ(set.getSettlements()[0].longitude, 19.9f);
@@ -142,9 +144,12 @@ TEST(POISet, IdsAreSharedAndATownSitsAtItsFirstPoint) {
 TEST(POISet, TheDataFileAndItsTextIndexFilesAreWritten) {
     testsupport::TempFolder folder;
     CPPOISet set;
-    set.addPOI(point(u"Wawel", u"Kraków", 19.935f, 50.054f));
-    set.addPOI(point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320));
-    set.addPOI(point(u"Kopalnia", u"", 20.055f, 49.983f));
+    base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków", 19.935f, 50.054f)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(set.addPOI(point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(set.addPOI(point(u"Kopalnia", u"", 20.055f, 49.983f)),
+                       "setup: the checks that follow see what it did");
     SPPOIFileSettings settings;
     settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
     settings.volumeIds = {1};
@@ -171,7 +176,7 @@ TEST(POISet, TheDataFileAndItsTextIndexFilesAreWritten) {
 TEST(POISet, TheIndexStepReadsTheTextIndexFilesOfTheWrittenObjects) {
     testsupport::TempFolder folder;
     CPPOISet set;
-    set.addPOI(point(u"Wawel", u"Kraków"));
+    base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
     SPPOIFileSettings settings;
     settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
     CPCountingGenerator generator(folder.path());
@@ -191,8 +196,9 @@ TEST(POISet, TheIndexStepReadsTheTextIndexFilesOfTheWrittenObjects) {
 TEST(POISet, APointWithTheTownCodeIsLeftOutAndCounted) {
     testsupport::TempFolder folder;
     CPPOISet set;
-    set.addPOI(point(u"Rynek", u"Kraków"));
-    set.addPOI(point(u"Odd", u"", 19.9f, 50.0f, kPOISettlementCode));
+    base::ignoreResult(set.addPOI(point(u"Rynek", u"Kraków")), "setup: the checks that follow see what it did");
+    base::ignoreResult(set.addPOI(point(u"Odd", u"", 19.9f, 50.0f, kPOISettlementCode)),
+                       "setup: the checks that follow see what it did");
     SPPOIFileSettings settings;
     settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
     SPPOIWriteReport report;
@@ -205,9 +211,11 @@ TEST(POISet, APointWithTheTownCodeIsLeftOutAndCounted) {
 TEST(POISet, APointWithoutAPlaceIsSkippedWithItsReason) {
     testsupport::TempFolder folder;
     CPPOISet set;
-    set.addPOI(point(u"Good", u"Kraków"));
-    set.addPOI(point(u"Nowhere", u"", std::numeric_limits<float>::quiet_NaN(), 50.0f));
-    set.addPOI(point(u"Beyond", u"", 19.0f, 123.0f));
+    base::ignoreResult(set.addPOI(point(u"Good", u"Kraków")), "setup: the checks that follow see what it did");
+    base::ignoreResult(set.addPOI(point(u"Nowhere", u"", std::numeric_limits<float>::quiet_NaN(), 50.0f)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(set.addPOI(point(u"Beyond", u"", 19.0f, 123.0f)),
+                       "setup: the checks that follow see what it did");
     SPPOIFileSettings settings;
     settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
     SPPOIWriteReport report;
@@ -235,7 +243,7 @@ TEST(POISet, AFailedWriteLeavesThePreviousFile) {
     // The file beside the target cannot be made.
     std::filesystem::create_directory(folder / "gpx.kvdf.new");
     CPPOISet one;
-    one.addPOI(point(u"Wawel", u"Kraków"));
+    base::ignoreResult(one.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
     EXPECT_EQ(one.writeDataFile(settings), base::E_FAIL);
     EXPECT_EQ(readHostText(target), "previous");
 }
@@ -243,7 +251,7 @@ TEST(POISet, AFailedWriteLeavesThePreviousFile) {
 TEST(POISet, AFailedIndexGenerationKeepsTheTextIndexFiles) {
     testsupport::TempFolder folder;
     CPPOISet set;
-    set.addPOI(point(u"Wawel", u"Kraków"));
+    base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
     SPPOIFileSettings settings;
     settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
     CPCountingGenerator generator;
@@ -275,7 +283,7 @@ TEST(POISet, TheIndexIsMadeFromTheWholeDataFileUnderItsName) {
         SCOPED_TRACE(working ? "in a working folder" : "in place");
         testsupport::TempFolder folder;
         CPPOISet set;
-        set.addPOI(point(u"Wawel", u"Kraków"));
+        base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
         SPPOIFileSettings settings;
         settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
         settings.targetInWorkingFolder = working;
@@ -290,7 +298,7 @@ TEST(POISet, TheIndexIsMadeFromTheWholeDataFileUnderItsName) {
 
         // A failed index fails the write and keeps what it was made from.
         CPPOISet again;
-        again.addPOI(point(u"Wawel", u"Kraków"));
+        base::ignoreResult(again.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
         generator.result = base::E_FAIL;
         EXPECT_EQ(again.writeDataFile(settings, &generator), base::E_FAIL);
         EXPECT_TRUE(std::filesystem::exists(folder / "gpx.kvdf"));
@@ -301,8 +309,9 @@ TEST(POISet, TheIndexIsMadeFromTheWholeDataFileUnderItsName) {
 TEST(POISet, TheSearchIndexIsMadeBesideTheDataFile) {
     testsupport::TempFolder folder;
     CPPOISet set;
-    set.addPOI(point(u"Wawel", u"Kraków"));
-    set.addPOI(point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320));
+    base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
+    base::ignoreResult(set.addPOI(point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320)),
+                       "setup: the checks that follow see what it did");
     SPPOIFileSettings settings;
     settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
     ASSERT_EQ(set.writeDataFile(settings), base::S_OK);
@@ -318,7 +327,7 @@ TEST(POISet, TheCallersObjectsGoIntoTheFileAndTheirFailureStopsIt) {
     const auto target = folder / "map.kvdf";
     { std::ofstream(target, std::ios::binary) << "previous"; }
     CPPOISet set;
-    set.addPOI(point(u"Wawel", u"Kraków"));
+    base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
     SPPOIFileSettings settings;
     settings.path = CPString(programPath(target).c_str());
     settings.addMapObjects = [](const CPMapObjectContext&) { return base::E_FAIL; };
@@ -353,7 +362,7 @@ TEST(POISet, TheCallersObjectsGoIntoTheFileAndTheirFailureStopsIt) {
 TEST(POISet, APlacedPositionIsStoredInTheUnitNearestToIt) {
     testsupport::TempFolder folder;
     CPPOISet set;
-    set.addPOI(point(u"Wawel", u"Kraków"));
+    base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
     SPPOIFileSettings settings = fileIn(folder);
     base::CPCoordConverter converter = projectionOf(settings);
     const double metresPerUnit =
@@ -388,7 +397,7 @@ TEST(POISet, APlacedPositionIsStoredInTheUnitNearestToIt) {
 TEST(POISet, APositionAHairFromTheMiddleOfTwoUnitsTakesTheUnitOfTheFullSeries) {
     testsupport::TempFolder folder;
     CPPOISet set;
-    set.addPOI(point(u"Wawel", u"Kraków"));
+    base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
     SPPOIFileSettings settings = fileIn(folder);
     base::CPCoordConverter series = projectionOf(settings);
     const double unitsPerMetre =

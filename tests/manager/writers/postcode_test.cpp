@@ -85,7 +85,7 @@ protected:
         EXPECT_EQ(manager::writeTextIndexSettlement(0x1400, 20, 4), base::S_OK);
         EXPECT_EQ(manager::writeTextIndexSettlement(0x1500, 30, 4), base::S_OK);
         EXPECT_EQ(manager::writeTextIndexSettlement(0x1600, 40, 4), base::S_OK);
-        manager::closeTextIndexFiles();
+        base::ignoreResult(manager::closeTextIndexFiles(), "setup: the checks that follow see what it did");
         source.settlements[0x1200] = town(u"Zakopane", 71, u"Zakopane", 81, u"tatrzański");
         source.settlements[0x1300] = town(u"Nowa Wieś", 72, u"Łapsze Niżne", 82, u"nowotarski");
         source.settlements[0x1400] = town(u"Nowa Wieś", 73, u"Kęty", 83, u"oświęcimski");

@@ -60,7 +60,7 @@ struct Written {
         EXPECT_EQ(manager::writeTextIndexString("Schronisko Murowaniec", 30), base::S_OK);
         EXPECT_EQ(manager::writeTextIndexSettlement(0x1200, 10, 4), base::S_OK);
         EXPECT_EQ(manager::writeTextIndexPOI(0x3400, 30, 0, 0x1200), base::S_OK);
-        manager::closeTextIndexFiles();
+        base::ignoreResult(manager::closeTextIndexFiles(), "setup: the checks that follow see what it did");
     }
     testsupport::TempFolder folder;
     std::u16string data;
@@ -97,7 +97,7 @@ TEST(QsiGenerator, IndexesStreetsRouteNumbersAndAddressPointNames) {
     EXPECT_EQ(manager::writeTextIndexRoad(0x2209, 30, 0x1209), base::S_OK);
     EXPECT_EQ(manager::writeTextIndexRouteNumber(0x2409, 40), base::S_OK);
     EXPECT_EQ(manager::writeTextIndexAddressPointName(0x2509, 30), base::S_OK);
-    manager::closeTextIndexFiles();
+    base::ignoreResult(manager::closeTextIndexFiles(), "setup: the checks that follow see what it did");
     ASSERT_EQ(manager::CPQSIGenerator(data).generate(2, 10, 30, 0, 100), 0);
     const std::string qsi = readHost(folder / "town.qsi");
     EXPECT_EQ(idsOf(qsi, at32(qsi, 359), "lipowa"), (std::vector<std::uint32_t>{0x2209}));

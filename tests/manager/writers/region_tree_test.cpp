@@ -163,7 +163,7 @@ TEST(RegionTree, ObjectsAreNumberedByFeatureCodeThenLargestFirst) {
         auto poi = std::make_unique<CPPOIW>(CPId(1, i + 1, 1, 0), codes[i]);
         poi->position = CPPointGeomW(static_cast<int>(i), 0);
         std::unique_ptr<CPObjectW> object = std::move(poi);
-        model.addObject(object);
+        base::ignoreResult(model.addObject(object), "setup: the checks that follow see what it did");
     }
     ASSERT_EQ(model.prepare(), base::S_OK);
     const CPKVDFRegion& region = *layer->rootRegion;
@@ -190,7 +190,7 @@ TEST(RegionTree, AnObjectReachingIntoTheOtherHalfLeavesAGhostThere) {
                                              : std::make_unique<CPPOIW>(CPId(1, i + 1, 1, 0), 7311);
         poi->position = CPPointGeomW(i == 0 ? 2000 : static_cast<int>(i) * 10, 0);
         std::unique_ptr<CPObjectW> object = std::move(poi);
-        model.addObject(object);
+        base::ignoreResult(model.addObject(object), "setup: the checks that follow see what it did");
     }
     ASSERT_EQ(model.prepare(), base::S_OK);
     const CPKVDFRegion& root = *layer->rootRegion;

@@ -108,7 +108,7 @@ TEST_F(RoadAggregateRoundTrip, AStreetReachesItsRoadsThroughItsAggregate) {
     ASSERT_NO_FATAL_FAILURE(addPrepared(model, objects));
     ASSERT_NO_FATAL_FAILURE(writeAndRegister(model, folder / "street.kvdf", kFileIndex));
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
 
     const data::IDObject_t streetId = readId(writtenStreet->getFinalId());

@@ -56,8 +56,9 @@ struct Sketch {
         CPIdTranslation translation;
         for (std::size_t i = 0; i < names.size(); ++i)
             if (static_cast<int>(i) != leaveOut)
-                translation.add(manager::kFamilyRoadElement, roadId(static_cast<int>(i)),
-                                (1u << 17) | ((static_cast<std::uint32_t>(i) + 1) << 8) | 3u);
+                base::ignoreResult(translation.add(manager::kFamilyRoadElement, roadId(static_cast<int>(i)),
+                                                   (1u << 17) | ((static_cast<std::uint32_t>(i) + 1) << 8) | 3u),
+                                   "setup: the checks that follow see what it did");
         return translation;
     }
     /// The real nodes reachable from `from` when the first link taken is
@@ -109,7 +110,9 @@ struct Sketch {
 
 CPIdTranslation translation(std::initializer_list<std::pair<CPId, std::uint32_t>> roads) {
     CPIdTranslation t;
-    for (const auto& [id, value] : roads) t.add(manager::kFamilyRoadElement, id, value);
+    for (const auto& [id, value] : roads)
+        base::ignoreResult(t.add(manager::kFamilyRoadElement, id, value),
+                           "setup: the checks that follow see what it did");
     return t;
 }
 
@@ -709,8 +712,10 @@ struct GeneratedTown {
                 if (rng() % 3 == 0) m->features.push_back(road(x, y + 1, 0));
             }
         for (std::size_t i = 0; i < roads.size(); ++i)
-            translation.add(manager::kFamilyRoadElement, roads[i],
-                            static_cast<std::uint32_t>(((i / 300 + 1) << 17) | ((i % 300 + 1) << 8) | 3));
+            base::ignoreResult(
+                translation.add(manager::kFamilyRoadElement, roads[i],
+                                static_cast<std::uint32_t>(((i / 300 + 1) << 17) | ((i % 300 + 1) << 8) | 3)),
+                "setup: the checks that follow see what it did");
     }
 
     CPRoadGraphW graph{3};

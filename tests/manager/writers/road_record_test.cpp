@@ -287,7 +287,7 @@ TEST_F(RoadRoundTrip, TheRoadReaderFindsGeometryAttributesAndHouseNumbers) {
     }
     ASSERT_NO_FATAL_FAILURE(writeAndRegister(model, folder / "roads.kvdf", kFileIndex));
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
 
     const auto fetch = [&](const CPRoadW& written) {
@@ -359,7 +359,7 @@ TEST_F(RoadRoundTrip, ARoadReachesItsNameAndTheNameRecordReadsBack) {
     ASSERT_NO_FATAL_FAILURE(addPrepared(model, objects));
     ASSERT_NO_FATAL_FAILURE(writeAndRegister(model, folder / "names.kvdf", kFileIndex));
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
     AnyClass names(kClassRoadNameRegular);
     ASSERT_EQ(cache->registerImplementationClass(&names), base::S_OK);

@@ -30,9 +30,12 @@ SPPOIInput point(const char16_t* name, const char16_t* town, float lon, float la
 TEST(RoundTrip, TheReaderOpensTheFileAndFindsItsObjects) {
     testsupport::TempFolder folder;
     CPPOISet set;
-    set.addPOI(point(u"Wawel", u"Kraków", 19.935f, 50.054f, 7311));
-    set.addPOI(point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320));
-    set.addPOI(point(u"Kopalnia", u"Wieliczka", 20.055f, 49.983f, 7311));
+    base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków", 19.935f, 50.054f, 7311)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(set.addPOI(point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(set.addPOI(point(u"Kopalnia", u"Wieliczka", 20.055f, 49.983f, 7311)),
+                       "setup: the checks that follow see what it did");
     SPPOIFileSettings settings;
     const std::u16string path = programPath(folder / "gpx.kvdf");
     settings.path = base::CPString(path.c_str());
@@ -92,7 +95,7 @@ TEST(RoundTrip, TheReaderOpensTheFileAndFindsItsObjects) {
     const std::size_t at = 2 + 1 + (r[1] & 3);  // behind the name and the media text
     const std::uint32_t town = (r[at] | (r[at + 1] << 8) | (r[at + 2] << 16)) << 8;
     EXPECT_EQ(town >> 17, 1u);
-    cache.close(0);
+    base::ignoreResult(cache.close(0), "setup: the checks that follow see what it did");
 }
 
 TEST(RoundTrip, StreetTypeWordsReachTheSearchFilter) {

@@ -80,7 +80,7 @@ TEST_F(RouteNumberRoundTrip, ANumberedRoadNamesItselfByItsNumbers) {
     ASSERT_NO_FATAL_FAILURE(addPrepared(model, objects));
     ASSERT_NO_FATAL_FAILURE(writeAndRegister(model, folder / "numbers.kvdf", kFileIndex));
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
 
     const data::IDObject_t roadId = readId(writtenRoad->getFinalId());

@@ -56,17 +56,17 @@ TEST(StringTable, EqualUseOrdersByLengthThenBytes) {
     CPIdTranslation translation;
     ASSERT_EQ(table.assignOffsets(translation), base::S_OK);
     std::uint32_t oa = 0, oab = 0, obb = 0;
-    translation.findString(a, oa);
-    translation.findString(ab, oab);
-    translation.findString(bb, obb);
+    base::ignoreResult(translation.findString(a, oa), "setup: the checks that follow see what it did");
+    base::ignoreResult(translation.findString(ab, oab), "setup: the checks that follow see what it did");
+    base::ignoreResult(translation.findString(bb, obb), "setup: the checks that follow see what it did");
     EXPECT_EQ(std::vector<std::uint32_t>({oa, oab, obb}), (std::vector<std::uint32_t>{1, 3, 6}));
     // Bytes compare unsigned: a letter of code page 1250 sorts after 'z'.
     CPKVDFStringTableW accents;
     const auto high = accents.addString("\xB3"), low = accents.addString("z");
     CPIdTranslation t2;
-    accents.assignOffsets(t2);
-    t2.findString(high, oa);
-    t2.findString(low, oab);
+    base::ignoreResult(accents.assignOffsets(t2), "setup: the checks that follow see what it did");
+    base::ignoreResult(t2.findString(high, oa), "setup: the checks that follow see what it did");
+    base::ignoreResult(t2.findString(low, oab), "setup: the checks that follow see what it did");
     EXPECT_LT(oab, oa);
 }
 
@@ -209,11 +209,11 @@ TEST(TextIndexFiles, ReopeningTruncatesAndClosedFilesTakeNoLines) {
     const auto path = programPath(folder / "map.kvd1");
     ASSERT_EQ(openTextIndexFiles(path.c_str()), base::S_OK);
     EXPECT_EQ(writeTextIndexSettlement(1, 2, 3), base::S_OK);
-    closeTextIndexFiles();
+    base::ignoreResult(closeTextIndexFiles(), "setup: the checks that follow see what it did");
     EXPECT_EQ(writeTextIndexSettlement(4, 5, 6), base::S_OK);  // closed: nothing written
     EXPECT_EQ(readHostText(folder / "map.ti3").size(), 74u + 7u);
     ASSERT_EQ(openTextIndexFiles(path.c_str()), base::S_OK);
-    closeTextIndexFiles();
+    base::ignoreResult(closeTextIndexFiles(), "setup: the checks that follow see what it did");
     EXPECT_EQ(readHostText(folder / "map.ti3").size(), 74u);
 }
 
@@ -222,5 +222,5 @@ TEST(TextIndexFiles, AFolderThatCannotTakeThemLeavesWritingOff) {
     EXPECT_EQ(openTextIndexFiles(programPath(folder / "missing" / "gpx.kvdf").c_str()), base::E_FAIL);
     EXPECT_FALSE(textIndexFilesOpen());
     EXPECT_EQ(writeTextIndexString("x", 1), base::S_OK);
-    closeTextIndexFiles();
+    base::ignoreResult(closeTextIndexFiles(), "setup: the checks that follow see what it did");
 }

@@ -223,7 +223,7 @@ TEST(Records, APointOfInterestWhoseSettlementIsNotInTheFileKeepsNoReference) {
     CPPOIW poi(CPId(1, 2, 1, 0), 7311);
     poi.texts[kPOIName] = 1;
     poi.references[kPOISettlement] = CPId(1, 77, 1, 0);
-    poi.setFinalId(0x20100, translation);
+    base::ignoreResult(poi.setFinalId(0x20100, translation), "setup: the checks that follow see what it did");
     ASSERT_EQ(poi.resolveReferences(translation), base::S_OK);
     const Bytes record = serializeToMemory(poi);
     EXPECT_EQ(record, (Bytes{0x01, 0x00, 0x01}));
@@ -232,8 +232,8 @@ TEST(Records, APointOfInterestWhoseSettlementIsNotInTheFileKeepsNoReference) {
 
 TEST(Records, ResolvingReplacesTextIdsAndSettlementReferences) {
     CPIdTranslation translation;
-    translation.addString(1, 10);
-    translation.addString(2, 20);
+    base::ignoreResult(translation.addString(1, 10), "setup: the checks that follow see what it did");
+    base::ignoreResult(translation.addString(2, 20), "setup: the checks that follow see what it did");
     CPSettlementW town(CPId(1, 1, 1, 0), 16036);
     town.nameId = 1;
     ASSERT_EQ(town.setFinalId(0x40100, translation), base::S_OK);
@@ -264,9 +264,9 @@ TEST(Records, SettlementRanksComeFromTheFeatureCode) {
 TEST(Records, AGhostStoresItsTargetsReference) {
     CPIdTranslation translation;
     CPPOIW poi(CPId(1, 2, 1, 0), 7311);
-    poi.setFinalId(0x00060301, translation);
+    base::ignoreResult(poi.setFinalId(0x00060301, translation), "setup: the checks that follow see what it did");
     CPGhostW ghost(poi);
-    ghost.resolveReferences(translation);
+    base::ignoreResult(ghost.resolveReferences(translation), "setup: the checks that follow see what it did");
     EXPECT_EQ(serializeToMemory(ghost), (Bytes{0x03, 0x06, 0x00}));
     EXPECT_EQ(ghost.createGhost()->getTarget(), &poi);
 }

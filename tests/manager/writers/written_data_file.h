@@ -30,7 +30,7 @@ class RoundTrip : public ::testing::Test {
 protected:
     void TearDown() override {
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
     }
     testsupport::TempFolder folder;

@@ -39,7 +39,7 @@ TEST(RouteCalculatorObject, ReadingOneFromAnArchiveMakesItTheProcesssCalculator)
     base::CPArchive in(&stored, base::kArchiveLoad);
     ASSERT_EQ(made->serialize(in), base::S_OK);
     base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> now;
-    routing::getRouteCalculator(&now);
+    base::ignoreResult(routing::getRouteCalculator(&now), "setup: the checks that follow see what it did");
     EXPECT_EQ(static_cast<base::CPSerializableObject*>(now.get()), made);
     EXPECT_NE(now.get(), first.get());
     routing::releaseRouteCalculator();
@@ -68,8 +68,8 @@ TEST(RouteCalculatorObject, TellsTheKernelWindowOfWarningsAndOfAClearedRoute) {
     routing::setKernelWindowSender([&](std::uint32_t m, std::uintptr_t, std::intptr_t l) { sent.push_back({m, l}); });
     CPMemoryRouteCalculatorImplementation calc;
     calc.sendCantCalcRouteMessage(routing::kWarnOutOfMemory, 7);
-    calc.reset(1, 0);
-    calc.reset(1, 1);
+    base::ignoreResult(calc.reset(1, 0), "setup: the checks that follow see what it did");
+    base::ignoreResult(calc.reset(1, 1), "setup: the checks that follow see what it did");
     routing::setKernelWindowSender(nullptr);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].first, 1146u);
@@ -104,11 +104,11 @@ struct Changes : routing::CPChangeRouteCalculatorSubscriber {
 TEST(RouteCalculatorObject, StopChangesRebuildTheStopListOnlyWhileUpdatesAreOn) {
     routing::CPMemoryRouteCalculatorImplementation calc;
     Changes changes;
-    calc.addChangeSubscriber(&changes);
+    base::ignoreResult(calc.addChangeSubscriber(&changes), "setup: the checks that follow see what it did");
     routing::CPStop a(nullptr, base::SPDPoint(10, 10), 0.0, routing::kRouteTypeStraightLine);
     routing::CPStop b(nullptr, base::SPDPoint(20, 10), 0.0, routing::kRouteTypeStraightLine);
-    calc.getStopList().insertStop(0, a);
-    calc.getStopList().insertStop(1, b);
+    base::ignoreResult(calc.getStopList().insertStop(0, a), "setup: the checks that follow see what it did");
+    base::ignoreResult(calc.getStopList().insertStop(1, b), "setup: the checks that follow see what it did");
     calc.setUpdateOnChange(0);
     calc.flagStopsChanged();
     EXPECT_EQ(changes.count, 0);
@@ -120,7 +120,7 @@ TEST(RouteCalculatorObject, StopChangesRebuildTheStopListOnlyWhileUpdatesAreOn) 
     EXPECT_EQ(calc.getDirections()[0]->getCode(), directions::kCodeStart);
     EXPECT_EQ(calc.getDirections()[1]->getCode(), directions::kCodeEnd);
     EXPECT_TRUE(calc.getDirections()[0]->isPointDirection()) << "a stop without a road is a point";
-    calc.removeChangeSubscriber(&changes);
+    base::ignoreResult(calc.removeChangeSubscriber(&changes), "setup: the checks that follow see what it did");
     calc.flagStopsChanged();
     EXPECT_EQ(changes.count, 1);
 }
@@ -158,7 +158,7 @@ TEST_P(CalculatorSettings, ANewCalculatorTakesTheStoredSettings) {
     base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> calc;
     ASSERT_EQ(routing::getRouteCalculator(&calc), base::S_OK);
     double speed = 0;
-    calc->getOptions().getClassSpeed(3, &speed);
+    base::ignoreResult(calc->getOptions().getClassSpeed(3, &speed), "setup: the checks that follow see what it did");
     EXPECT_EQ(speed, 70.0);
     EXPECT_EQ(calc->getOptionClassFlag(5), 0);
     // On foot the motorways and main roads are closed and paths open.
@@ -169,7 +169,7 @@ TEST_P(CalculatorSettings, ANewCalculatorTakesTheStoredSettings) {
     EXPECT_EQ(calc->getRouteType(), routing::kRouteTypePedestrian);
     EXPECT_EQ(calc->getUpdateOnChange(), 1);
     base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> again;
-    routing::getRouteCalculator(&again);
+    base::ignoreResult(routing::getRouteCalculator(&again), "setup: the checks that follow see what it did");
     EXPECT_EQ(again.get(), calc.get());
 }
 
@@ -184,7 +184,7 @@ TEST(RouteCalculatorObject, ItsSearchersAlongTheRouteStartAsSet) {
     EXPECT_EQ(calc.getSecondPoiSearcher().getSearchDistance(), 0.0f);
     EXPECT_EQ(calc.getSecondPoiSearcher().getLookAhead(), 0.0f);
     calc.getPoiSearcher().setRefreshFlag(0);
-    calc.changeClassSpeed(3, 60.0);
+    base::ignoreResult(calc.changeClassSpeed(3, 60.0), "setup: the checks that follow see what it did");
     EXPECT_EQ(calc.getPoiSearcher().isUpToDate(), 0) << "a new class speed makes its results stale";
 }
 

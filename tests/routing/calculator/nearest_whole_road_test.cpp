@@ -26,7 +26,7 @@ struct WholeRoad {
 std::vector<WholeRoad> everyWholeRoad() {
     std::vector<WholeRoad> out;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     base::SPDRect everything;
     everything.set(-1e9, 1e9, 1e9, -1e9);
     data::CPCollectionArray collections;

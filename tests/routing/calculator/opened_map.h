@@ -67,7 +67,7 @@ private:
     std::string openFiles(const std::filesystem::path& folder,
                           const std::vector<std::pair<std::filesystem::path, int>>& files) {
         data::CPObjectCache* objects = nullptr;
-        data::getObjectCache(&objects);
+        base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
         for (const auto& [path, volume] : files)
             if (base::failed(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(path).c_str(), volume)))
                 return "the data file " + path.string() + " cannot be registered";
@@ -89,7 +89,7 @@ private:
         // The places a stop at the current position is made on live in the memory cache, as the kernel starts it.
         data::CPMemoryCache* memory = nullptr;
         madeMemory_ = base::failed(data::getMemoryCache(&memory));
-        data::initMemoryCache();
+        base::ignoreResult(data::initMemoryCache(), "setup: the checks that follow see what it did");
         if (base::failed(features::registerFakeSearchObjectClass())) return "the search objects cannot be registered";
         data::setGraphDataFileLookup(nullptr);
         graph = new data::CPRoadGraph();
@@ -132,7 +132,7 @@ public:
         if (madeMemory_ && base::succeeded(data::getMemoryCache(&memory))) delete memory;
         madeMemory_ = false;
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
         opened_ = hooked_ = false;
     }

@@ -27,7 +27,7 @@ struct SPGeo {
 /// Degrees of a map point, by the data's grid.
 SPGeo toDegrees(double x, double y, double metresPerUnit) {
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     SPGeo at;
     cache->getCoordConverter()->gridToGeo(y * metresPerUnit, x * metresPerUnit, at.lat, at.lon);
     return at;
@@ -187,7 +187,8 @@ TEST_F(OpenLRTown, TheKernelReadsTheDecodedFileAndAThirdLocationTakesTheSharedPi
 
     kernel::CPTrafficData& table = kernel::CPTrafficData::getInstance();
     table.clear();
-    table.load(platform::paths().fromHost(folder / "traffic.trf").c_str());
+    base::ignoreResult(table.load(platform::paths().fromHost(folder / "traffic.trf").c_str()),
+                       "setup: the checks that follow see what it did");
     base::CPString name;
     const auto& [road, element, flag, location] = once.keys.front();
     ASSERT_EQ(table.getNameForKey({road, static_cast<std::uint16_t>(element), static_cast<std::uint16_t>(flag)}, name),
@@ -273,7 +274,7 @@ class OpenLRLiechtenstein : public Liechtenstein, public OpenLRFiles {};
 TEST_F(OpenLRLiechtenstein, AnXmlReferenceOfARouteThroughVaduzDecodesOntoThatRoute) {
     // The route from Vaduz's centre to Schaan, its line, length and the bearings of its two ends.
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->addStop(fromDegrees(47.1410, 9.5209), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(fromDegrees(47.1660, 9.5100), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);

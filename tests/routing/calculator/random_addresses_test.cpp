@@ -45,7 +45,7 @@ TEST_F(Liechtenstein, RandomPairsOfHousesAreRoutedWithEachProgramsBinding) {
             std::unique_ptr<routing::IPRoadLocator> locator;
             if (device) locator = std::make_unique<routing::CPWholeRoadLocator>();
             calc->setRoadLocator(std::move(locator));
-            calc->reset(1, 1);
+            base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
             SCOPED_TRACE((device ? "device, " : "PC, ") + std::to_string(a.lat) + "," + std::to_string(a.lon) + " to " +
                          std::to_string(b.lat) + "," + std::to_string(b.lon));
             ASSERT_EQ(calc->addStop(fromDegrees(a.lat, a.lon), routing::kRouteTypeQuickest), base::S_OK);

@@ -63,7 +63,7 @@ TEST_F(RestrictedStops, KeepingTheRestrictionsMovesACarStopToARoadOpenToCarsAndB
         calc->setIgnoreTrafficRestrictions(1);
         ASSERT_EQ(calc->bindStops(), base::S_OK);
         EXPECT_TRUE(stop.getBinding().element == ignoring);
-        calc->clearStops();
+        base::ignoreResult(calc->clearStops(), "setup: the checks that follow see what it did");
     }
 }
 

@@ -46,7 +46,8 @@ protected:
         base::SPDRect everything;
         everything.set(-1e9, 1e9, 1e9, -1e9);
         data::CPCollectionArray collections;
-        file->getObjectsInRect(everything, collections);
+        base::ignoreResult(file->getObjectsInRect(everything, collections),
+                           "setup: the checks that follow see what it did");
         for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
             data::CPObjectCollection* collection = collections[c].get();
             if (!collection) continue;

@@ -128,7 +128,7 @@ std::vector<std::u16string> streetsDriven(const routing::CPRouteCalculator& calc
             item->getKind() != directions::kKindRoadToStop)
             continue;
         char16_t name[256];
-        item->getRoadName(name, 256);
+        base::ignoreResult(item->getRoadName(name, 256), "setup: the checks that follow see what it did");
         if (out.empty() || out.back() != name) out.emplace_back(name);
     }
     return out;
@@ -178,8 +178,8 @@ TEST_F(SampleTown, OpeningTheMapForRoutesWritesNothingIntoItsFolder) {
 TEST_F(SampleTown, DrivesFromKwiatowaRoundTheRoundaboutIntoLodzka) {
     auto calc = calculator();
     Recorder recorder;
-    calc->addProgressSubscriber(&recorder);
-    calc->addChangeSubscriber(&recorder);
+    base::ignoreResult(calc->addProgressSubscriber(&recorder), "setup: the checks that follow see what it did");
+    base::ignoreResult(calc->addChangeSubscriber(&recorder), "setup: the checks that follow see what it did");
     const auto kwiatowa = street(u"ulica Kwiatowa");
     ASSERT_FALSE(kwiatowa.empty());
     const base::SPDPoint from = middleOf(u"ulica Kwiatowa");
@@ -268,11 +268,11 @@ TEST_F(SampleTown, DrivesFromKwiatowaRoundTheRoundaboutIntoLodzka) {
     int inside = 0;
     const base::SPDPoint onGlowna = middleOf(u"ulica Główna");
     const geometry::CPPointGeometry near(static_cast<std::int32_t>(onGlowna.x), static_cast<std::int32_t>(onGlowna.y));
-    corridor->contains(&near, &inside);
+    base::ignoreResult(corridor->contains(&near, &inside), "setup: the checks that follow see what it did");
     EXPECT_EQ(inside, 1);
     const base::SPDPoint onRozana = middleOf(u"ulica Różana");
     const geometry::CPPointGeometry far(static_cast<std::int32_t>(onRozana.x), static_cast<std::int32_t>(onRozana.y));
-    corridor->contains(&far, &inside);
+    base::ignoreResult(corridor->contains(&far, &inside), "setup: the checks that follow see what it did");
     EXPECT_EQ(inside, 0);
 }
 
@@ -280,7 +280,7 @@ TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
     auto calc = calculator();
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
-    calc->getStopList().setStopName(0, u"Dom");
+    base::ignoreResult(calc->getStopList().setStopName(0, u"Dom"), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     std::vector<std::u16string> texts;
     int onRoads = 0;
@@ -291,7 +291,7 @@ TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
             line.setStopNumber(calc->getStop(0)->getSequenceNumber());
         char16_t text[2000];
         int n = 0;
-        line.getText(text, 2000, &n);
+        base::ignoreResult(line.getText(text, 2000, &n), "setup: the checks that follow see what it did");
         const std::u16string t(text, static_cast<std::size_t>(n));
         if (texts.empty() || texts.back() != t) texts.push_back(t);
         // A line on a routing-level road takes the road's class and, outside a big settlement, area kind 2; the
@@ -335,7 +335,7 @@ TEST_F(SampleTown, ReportsSearchProgressAtMostEvery40Milliseconds) {
     platform::setClock(&clock);
     auto calc = calculator();
     Recorder recorder;
-    calc->addProgressSubscriber(&recorder);
+    base::ignoreResult(calc->addProgressSubscriber(&recorder), "setup: the checks that follow see what it did");
     calc->getRouteSettings().m_optimizationPrecision = 1.0f;
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Leśna"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
@@ -360,7 +360,7 @@ TEST_F(SampleTown, ALegWithoutPathIsReportedToTheDevicesWindow) {
         });
         auto calc = scanningCalculator();
         Recorder recorder;
-        calc->addChangeSubscriber(&recorder);
+        base::ignoreResult(calc->addChangeSubscriber(&recorder), "setup: the checks that follow see what it did");
         // Aleja Lipowa is a footpath in the park that the road graph does not carry.
         ASSERT_FALSE(street(u"Aleja Lipowa").empty());
         ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
@@ -428,7 +428,7 @@ TEST_F(SampleTown, EqualConsecutiveStopsAreDroppedBeforeTheSearch) {
     EXPECT_EQ(legCount(*calc), 1u);
     // A place to itself keeps both ends: one leg, on which nothing is driven.
     for (const auto& stops : {std::vector<base::SPDPoint>{a, a}, std::vector<base::SPDPoint>{a, a, a}}) {
-        calc->reset(1, 0);
+        base::ignoreResult(calc->reset(1, 0), "setup: the checks that follow see what it did");
         for (const auto& at : stops) ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
         EXPECT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
         EXPECT_EQ(calc->getStopCount(), 2);

@@ -74,7 +74,7 @@ protected:
         SampleTown::SetUp();
         geometry::registerGeometryClasses();
         calc = calculator();
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     }
 
     /// Three stops across the town: a named start, a waypoint with a stay of 50 m and an unnamed end.
@@ -88,12 +88,12 @@ protected:
         calc->getStopList().getStop(1)->setStay(static_cast<float>(stay * stay));
         const routing::CPStopList withStay = calc->getStopList();
         calc->getStopList().replaceStops(withStay);  // which gives the waypoint its role
-        calc->setOptionClassSpeed(3, 77.0);
-        calc->setOptionClassFlag(5, 0);
+        base::ignoreResult(calc->setOptionClassSpeed(3, 77.0), "setup: the checks that follow see what it did");
+        base::ignoreResult(calc->setOptionClassFlag(5, 0), "setup: the checks that follow see what it did");
         routing::SPCostParameters costs;
         costs.fuelPrice = 6.5f;
         costs.tollRoadPrice = 12.0f;
-        calc->setCostParameters(costs);
+        base::ignoreResult(calc->setCostParameters(costs), "setup: the checks that follow see what it did");
         calc->setRouteFileValue(7);
         calc->setRouteFileValue2(1);
     }
@@ -166,8 +166,9 @@ protected:
         b.referenceSystem(metresPerUnit).put(0.0).put<std::int32_t>(1);
         geometry::CPGeometryCollection line;
         geometry::CPPolylineGeometry run;
-        for (base::CPPOINT p : {base::CPPOINT{0, 0}, base::CPPOINT{100, 0}}) run.addPoint(&p);
-        line.appendGeometry(&run);
+        for (base::CPPOINT p : {base::CPPOINT{0, 0}, base::CPPOINT{100, 0}})
+            base::ignoreResult(run.addPoint(&p), "setup: the checks that follow see what it did");
+        base::ignoreResult(line.appendGeometry(&run), "setup: the checks that follow see what it did");
         base::CPMemFile file(256);
         base::CPArchive archive(&file, base::kArchiveStore);
         archive << static_cast<base::CPSerializableObject*>(&line);
@@ -187,8 +188,8 @@ TEST_F(RouteFile, EveryVersionKeepsTheStopsAndOptionsThatItHasRoomFor) {
     for (std::uint16_t version = 2; version <= 5; ++version) {
         SCOPED_TRACE("version " + std::to_string(version));
         const std::vector<std::uint8_t>& bytes = files[version - 2];
-        calc->reset(1, 1);
-        calc->resetOptions(0);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
+        base::ignoreResult(calc->resetOptions(0), "setup: the checks that follow see what it did");
         calc->setRouteFileValue(0);
         ASSERT_TRUE(loadRoute(*calc, bytes));
         std::vector<SPStopSeen> expected = planned;
@@ -203,9 +204,10 @@ TEST_F(RouteFile, EveryVersionKeepsTheStopsAndOptionsThatItHasRoomFor) {
         calc->getRouteFileValue2(&silent);
         EXPECT_EQ(silent, 1);
         double speed = 0;
-        calc->getOptions().getClassSpeed(3, &speed);
+        base::ignoreResult(calc->getOptions().getClassSpeed(3, &speed),
+                           "setup: the checks that follow see what it did");
         routing::SPCostParameters costs;
-        calc->getCostParameters(&costs);
+        base::ignoreResult(calc->getCostParameters(&costs), "setup: the checks that follow see what it did");
         if (version >= 3) {
             EXPECT_EQ(speed, 77.0);
             EXPECT_EQ(calc->getOptionClassFlag(5), 0);
@@ -238,8 +240,8 @@ TEST_F(RouteFile, EachVersionReadsTheBytesOfItsLayout) {
                                              {c.x, c.y, routing::kRouteTypeQuickest, 9, "Koniec"}};
     for (std::uint16_t version = 2; version <= 5; ++version) {
         SCOPED_TRACE("version " + std::to_string(version));
-        calc->reset(1, 1);
-        calc->resetOptions(0);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
+        base::ignoreResult(calc->resetOptions(0), "setup: the checks that follow see what it did");
         ASSERT_TRUE(loadRoute(*calc, assembled(version, stops, {0.0f, 40.0f, 0.0f})));
         ASSERT_EQ(calc->getStopCount(), 3);
         const std::vector<SPStopSeen> seen = stopsSeen();
@@ -256,7 +258,8 @@ TEST_F(RouteFile, EachVersionReadsTheBytesOfItsLayout) {
         EXPECT_EQ(calc->getStop(0)->getNode(), version <= 3 ? 12345u : data::kNullNode);
         EXPECT_EQ(calc->getRouteFileValue(), 7);
         double speed = 0;
-        calc->getOptions().getClassSpeed(3, &speed);
+        base::ignoreResult(calc->getOptions().getClassSpeed(3, &speed),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(speed, version >= 3 ? 77.0 : routing::kDefaultClassSpeeds[3]);
         EXPECT_EQ(itemCodes(), (std::vector<int>{6, 7, 8})) << "the file's direction is read and dropped";
     }
@@ -266,7 +269,7 @@ TEST_F(RouteFile, AFileWithoutRadiiOrWithTooFewLoadsWithoutThem) {
     const base::SPDPoint a = middleOf(u"ulica Kwiatowa"), c = middleOf(u"ulica Różana");
     const std::vector<SPStopRecord> stops = {{a.x, a.y, 2, 1, "A"}, {c.x, c.y, 2, 3, "B"}};
     for (const std::vector<float>& radii : {std::vector<float>{}, std::vector<float>{30.0f}}) {
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
         std::vector<std::uint8_t> bytes = assembled(5, stops, radii);
         if (radii.size() == 1) bytes.resize(bytes.size() - 1);  // a partial list
         ASSERT_TRUE(loadRoute(*calc, bytes)) << radii.size() << " radii";

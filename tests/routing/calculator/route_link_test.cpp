@@ -95,8 +95,8 @@ TEST_F(RouteLinkTown, TheHookHandsOutTheProcessCalculatorAndItsRoute) {
     base::CPPOINT end = route.getPoints()[route.getPointCount() - 1], beyond{end.x + 50, end.y};
     routing::CPPolylineList joined;
     joined.push_back(std::make_unique<geometry::CPPolylineGeometry>());
-    joined[0]->addPoint(&end);
-    joined[0]->addPoint(&beyond);
+    base::ignoreResult(joined[0]->addPoint(&end), "setup: the checks that follow see what it did");
+    base::ignoreResult(joined[0]->addPoint(&beyond), "setup: the checks that follow see what it did");
     routing::CPPointList more;
     ASSERT_EQ(link->getCorridorGeometry(joined, more), base::S_OK);
     ASSERT_EQ(joined.size(), 1u);

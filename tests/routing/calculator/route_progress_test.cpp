@@ -70,7 +70,7 @@ SPDrive replay(routing::CPMemoryRouteCalculatorImplementation& calc, double metr
     SPReportCheck check;
     check.calc = &calc;
     check.drive = &drive;
-    calc.addChangeSubscriber(&check);
+    base::ignoreResult(calc.addChangeSubscriber(&check), "setup: the checks that follow see what it did");
     std::vector<bool> reached(static_cast<std::size_t>(calc.getStopCount()), false);
     const double pattern[] = {0.0, 1.0, -0.6, 0.3, -1.0, 0.7};
     int n = 0;
@@ -89,7 +89,7 @@ SPDrive replay(routing::CPMemoryRouteCalculatorImplementation& calc, double metr
         }
         clock.advance(1000);
     }
-    calc.removeChangeSubscriber(&check);
+    base::ignoreResult(calc.removeChangeSubscriber(&check), "setup: the checks that follow see what it did");
     platform::setClock(nullptr);
     return drive;
 }
@@ -129,7 +129,7 @@ void expectEveryStopReachedOnceInOrder(const SPDrive& drive, int stops) {
 
 TEST_F(SampleTown, ADriveAlongTheRouteCountsDownAndReachesEveryStopOnce) {
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Żeromskiego"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
@@ -151,7 +151,7 @@ TEST_F(SampleTown, ADriveAlongTheRouteCountsDownAndReachesEveryStopOnce) {
 
 TEST_F(SampleTown, TheRouteAheadStartsAtTheVehicleAndIsAsLongAsAsked) {
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
@@ -180,7 +180,7 @@ TEST_F(SampleTown, TheRouteAheadStartsAtTheVehicleAndIsAsLongAsAsked) {
     geometry::CPGeometryCollection pieces;
     calc->getRouteAhead(&pieces, 0.0);
     int count = -1;
-    pieces.getGeometryCount(&count);
+    base::ignoreResult(pieces.getGeometryCount(&count), "setup: the checks that follow see what it did");
     EXPECT_EQ(count, 0) << "no distance, nothing ahead";
 
     const base::SPDRect* extent = nullptr;
@@ -195,7 +195,7 @@ TEST_F(SampleTown, TheRouteAheadStartsAtTheVehicleAndIsAsLongAsAsked) {
 
 TEST_F(SampleTown, ANewStopBesideTheSecondLegGoesBeforeTheLastStop) {
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     EXPECT_EQ(calc->getBestInsertionIndex(middleOf(u"ulica Kwiatowa")), 0) << "no route yet";
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Żeromskiego"), routing::kRouteTypeQuickest), base::S_OK);
@@ -216,7 +216,8 @@ TEST_F(SampleTown, ANewStopBesideTheSecondLegGoesBeforeTheLastStop) {
 
 TEST(RouteProgress, TheSegmentDirectionIsTakenAtTheNearestVertex) {
     geometry::CPPolylineGeometry line;
-    for (base::CPPOINT p : {base::CPPOINT{0, 0}, base::CPPOINT{10, 0}, base::CPPOINT{10, 20}}) line.addPoint(&p);
+    for (base::CPPOINT p : {base::CPPOINT{0, 0}, base::CPPOINT{10, 0}, base::CPPOINT{10, 20}})
+        base::ignoreResult(line.addPoint(&p), "setup: the checks that follow see what it did");
     struct Case {
         base::SPDPoint at;
         base::SPDPoint direction;
@@ -242,7 +243,8 @@ TEST(RouteProgress, ARoadIsClippedAtAPositionTowardsTheEndItIsSeenFrom) {
     //                  |
     //                (10,20)
     geometry::CPPolylineGeometry line;
-    for (base::CPPOINT p : {base::CPPOINT{0, 0}, base::CPPOINT{10, 0}, base::CPPOINT{10, 20}}) line.addPoint(&p);
+    for (base::CPPOINT p : {base::CPPOINT{0, 0}, base::CPPOINT{10, 0}, base::CPPOINT{10, 20}})
+        base::ignoreResult(line.addPoint(&p), "setup: the checks that follow see what it did");
     using Points = std::vector<base::CPPOINT>;
     struct Case {
         base::CPPOINT end;
@@ -271,7 +273,7 @@ TEST(RouteProgress, ARoadIsClippedAtAPositionTowardsTheEndItIsSeenFrom) {
 
 TEST_F(Liechtenstein, ADriveFromBalzersByVaduzToRuggellEndsAtTheDestination) {
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->addStop(fromDegrees(47.0667, 9.5025), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(fromDegrees(47.1410, 9.5209), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(fromDegrees(47.2386, 9.5262), routing::kRouteTypeQuickest), base::S_OK);

@@ -19,7 +19,8 @@ std::vector<std::u16string> textsOf(directions::CPSchedule& schedule) {
     for (int i = 0; i < schedule.getCount(); ++i) {
         char16_t text[2000];
         int n = 0;
-        schedule.getItem(i)->getText(text, 2000, &n);
+        base::ignoreResult(schedule.getItem(i)->getText(text, 2000, &n),
+                           "setup: the checks that follow see what it did");
         texts.emplace_back(text, static_cast<std::size_t>(n));
     }
     return texts;
@@ -39,7 +40,7 @@ int turnSignAt(const directions::CPRefinedDirection& before, const directions::C
     const geometry::CPPolylineGeometry* q = d.getLineGeometry();
     if (!p || !q || p->getPointCount() < 2 || q->getPointCount() < 2) return kUnknownTurn;
     data::CPObjectCache* cache = nullptr;
-    data::getObjectCache(&cache);
+    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     const double unit = cache->getStoredMetresPerUnit();
     const base::CPPOINT* pp = p->getPoints();
     const base::CPPOINT* qp = q->getPoints();
@@ -184,7 +185,7 @@ TEST_F(Liechtenstein, LeftAndRightFollowTheTurnOfTheRoads) {
     const std::pair<SPTown, SPTown> routes[] = {{kVaduz, kMalbun}, {kSchaan, kTriesenberg}, {kRuggell, kVaduz}};
     for (const auto& [a, b] : routes) {
         auto calc = calculator();
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
         ASSERT_EQ(calc->addStop(fromDegrees(a.lat, a.lon), routing::kRouteTypeQuickest), base::S_OK) << a.name;
         ASSERT_EQ(calc->addStop(fromDegrees(b.lat, b.lon), routing::kRouteTypeQuickest), base::S_OK) << b.name;
         ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK) << a.name << " to " << b.name;
@@ -282,14 +283,15 @@ TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
                           {"ulica Łódzka, south", pieceAt(u"ulica Główna", west), pieceAt(u"ulica Łódzka", south)}};
     for (const Trip& trip : trips) {
         auto calc = calculator();
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
         ASSERT_EQ(calc->addStop(trip.from, routing::kRouteTypeQuickest), base::S_OK);
         ASSERT_EQ(calc->addStop(trip.at, routing::kRouteTypeQuickest), base::S_OK);
         ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
         kernel::ScopedFlavour device(kernel::FlavourKind::device);
         auto schedule = directions::newSchedule();
         schedule->setCalculator(calc.get());
-        schedule->setDirections(calc->getDirections());
+        base::ignoreResult(schedule->setDirections(calc->getDirections()),
+                           "setup: the checks that follow see what it did");
         directions::CPRefinedDirection* roundabout = nullptr;
         for (int i = 0; i < schedule->getCount(); ++i)
             if (schedule->getItem(i)->getCode() == directions::kCodeRoundabout) roundabout = schedule->getItem(i);
@@ -300,7 +302,8 @@ TEST_F(SampleTown, TheDeviceNamesTheRoundaboutExitByItsNumber) {
         EXPECT_EQ(roundabout->getRoundaboutEntryNumber(), expected) << trip.to;
         EXPECT_GE(roundabout->getRoundaboutExitsCount(), expected);
         char16_t text[200];
-        roundabout->getRoundaboutExitText(text, 200);
+        base::ignoreResult(roundabout->getRoundaboutExitText(text, 200),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(std::u16string(text), platform::fromUtf8(std::to_string(expected) + ". zjazd z ronda"));
     }
 }
@@ -427,7 +430,7 @@ TEST_F(ForkedExitRing, TheRoadsOfOneNodeAreExitsInTheOrderTheDriverMeetsThem) {
         SCOPED_TRACE(platform::toUtf8(to));
         kernel::ScopedFlavour device(kernel::FlavourKind::device);
         auto calc = calculator();
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
         ASSERT_EQ(calc->addStop(middleOf(u"ulica Krótka"), routing::kRouteTypeQuickest), base::S_OK);
         ASSERT_EQ(calc->addStop(middleOf(to), routing::kRouteTypeQuickest), base::S_OK);
         ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
@@ -445,7 +448,7 @@ TEST_F(TwentyExitRing, TheExitsOfALargeRingAreCountedUpToFifteen) {
     // Into the ring by road 0 and out by road 18, eighteen roads further on.
     kernel::ScopedFlavour device(kernel::FlavourKind::device);
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->addStop(middleOf(u"ulica 0"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica 18"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
@@ -468,7 +471,7 @@ TEST_F(TouchedRing, PassingARingAtOneOfItsNodesIsToldAsAPassageThroughTheRoundab
     const auto [west, east] =
         std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.x < b.x; });
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->addStop(base::SPDPoint(west->x + 50 / metresPerUnit, double(west->y)), routing::kRouteTypeQuickest),
               base::S_OK);
     ASSERT_EQ(calc->addStop(base::SPDPoint(east->x - 50 / metresPerUnit, double(east->y)), routing::kRouteTypeQuickest),
@@ -476,10 +479,11 @@ TEST_F(TouchedRing, PassingARingAtOneOfItsNodesIsToldAsAPassageThroughTheRoundab
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     for (const auto& item : calc->getDirections()) {
         kernel::SPObjectRef element;
-        item->getRoadElement(&element);
+        base::ignoreResult(item->getRoadElement(&element), "setup: the checks that follow see what it did");
         if (element.isNull()) continue;
         char16_t name[64] = {};
-        directions::getRoadElementName(element, name, 64);
+        base::ignoreResult(directions::getRoadElementName(element, name, 64),
+                           "setup: the checks that follow see what it did");
         ASSERT_EQ(std::u16string(name).find(u"Rondo"), std::u16string::npos) << "the route keeps off the ring";
     }
     const std::vector<std::u16string> texts = textsOf(*calc->getSchedule());
@@ -533,7 +537,7 @@ TEST_F(SlipRoadAcrossAFootway, AFootwayCrossingTheSlipRoadIsNoTurn) {
     // without a name reads the same on either side of it.
     const base::SPDPoint from = middleOf(u"ulica Polna");
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->addStop(base::SPDPoint(from.x - 60 / metresPerUnit, from.y - 70 / metresPerUnit),
                             routing::kRouteTypeQuickest),
               base::S_OK);
@@ -558,8 +562,8 @@ namespace {
 
 std::unique_ptr<directions::CPDirection> driveOrBreak(int code, float seconds) {
     auto item = std::make_unique<directions::CPDirection>(directions::kKindLink);
-    item->setCode(code);
-    item->setTime(seconds);
+    base::ignoreResult(item->setCode(code), "setup: the checks that follow see what it did");
+    base::ignoreResult(item->setTime(seconds), "setup: the checks that follow see what it did");
     return item;
 }
 
@@ -572,11 +576,11 @@ TEST_F(SampleTown, BreaksCloserThanHalfTheIntervalBecomeOne) {
     routing::SPBreakRule rule;
     rule.setOffset(1, 0, 0.0f);
     rule.reserved = 900.0f;
-    options.setBreakRule(rule);
+    base::ignoreResult(options.setBreakRule(rule), "setup: the checks that follow see what it did");
     routing::SPTimeWindows windows;
     windows.set(0, routing::SPTimeOfDay(8, 0, 0.0f, 1200));   // breakfast, 20 minutes
     windows.set(1, routing::SPTimeOfDay(13, 0, 0.0f, 2700));  // lunch, 45 minutes
-    options.setTimeWindows(windows);
+    base::ignoreResult(options.setTimeWindows(windows), "setup: the checks that follow see what it did");
     // Lunch, 20 minutes later breakfast, 16 minutes after that supper (no window: no length of its own),
     // then an hour's drive to a general break.
     const std::vector<std::pair<int, float>> items{{1, 3000}, {13, 0}, {1, 1200}, {12, 0},
@@ -614,7 +618,8 @@ TEST_F(SampleTown, TrafficNamesCoverTheStretchesOfTheRouteTheyName) {
         directions::setTrafficNameLookup([&](const kernel::SPObjectRef& element, bool forward, base::CPString& name) {
             if (!both && !forward) return base::E_FAIL;
             char16_t street[256] = {};
-            directions::getRoadElementName(element, street, 256);
+            base::ignoreResult(directions::getRoadElementName(element, street, 256),
+                               "setup: the checks that follow see what it did");
             name = base::CPString(street);
             return base::S_OK;
         });

@@ -92,7 +92,7 @@ TEST_F(SampleTown, TheSettingsOptimisationTypeReachesEveryStop) {
     for (const auto kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
         kernel::ScopedFlavour flavour(kind);
         auto calc = calculator();
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
         const base::SPDPoint a = middleOf(u"ulica Kwiatowa"), b = middleOf(u"ulica Mickiewicza");
         ASSERT_EQ(calc->addStop(nullptr, a.x, a.y, 0.0), base::S_OK);
         ASSERT_EQ(calc->addStop(nullptr, b.x, b.y, 0.0), base::S_OK);
@@ -131,7 +131,8 @@ base::SPDPoint besideStreet(const calctest::TownRoad& road, double aside, float*
 
 std::u16string elementName(const kernel::SPObjectRef& element) {
     char16_t name[256] = {};
-    directions::getRoadElementName(element, name, 256);
+    base::ignoreResult(directions::getRoadElementName(element, name, 256),
+                       "setup: the checks that follow see what it did");
     return name;
 }
 
@@ -200,7 +201,7 @@ TEST_F(SampleTown, AStopAtTheVehiclesPositionLiesOnTheRoadItDrives) {
     for (const Case c :
          {Case{15, 30, true, true}, Case{19.9, 30, true, true}, Case{40, 30, true, false}, Case{15, 5, false, false}}) {
         auto calc = calculator();
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
         float bearing = 0;
         const base::SPDPoint at = besideStreet(road, c.asideMetres / metresPerUnit, &bearing);
         calc->setLastPosition(at, c.speed, bearing);
@@ -231,7 +232,7 @@ TEST_F(SampleTown, StopsAreFoundByTheirSequenceNumberAndNodeAndTheirFlagsReadByI
     EXPECT_EQ(calc->indexOfStopSequence(-12345), -1);
     EXPECT_EQ(calc->getStopBySequence(-12345), nullptr);
 
-    calc->setStopNode(2, 0x00C0FFEE);
+    base::ignoreResult(calc->setStopNode(2, 0x00C0FFEE), "setup: the checks that follow see what it did");
     EXPECT_EQ(calc->findStopByNode(0x00C0FFEE), calc->getStop(2));
     EXPECT_EQ(calc->findStopByNode(0x0BADF00D), nullptr);
 
@@ -380,7 +381,7 @@ TEST_F(SampleTown, EachProgramNamesABareStopByTheRoadItStandsOn) {
     for (const auto kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
         const kernel::ScopedFlavour flavour(kind);
         auto calc = calculator();
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
         ASSERT_EQ(calc->addStop(nullptr, a.x, a.y, 0.0), base::S_OK);
         const std::string name = platform::toUtf8(calc->getStop(0)->getName().getTextPtr());
         EXPECT_NE(name.find("ulica Kwiatowa"), std::string::npos) << name;

@@ -178,7 +178,8 @@ protected:
         base::SPDRect everything;
         everything.set(-1e9, 1e9, 1e9, -1e9);
         data::CPCollectionArray collections;
-        file->getObjectsInRect(everything, collections);
+        base::ignoreResult(file->getObjectsInRect(everything, collections),
+                           "setup: the checks that follow see what it did");
         for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
             data::CPObjectCollection* collection = collections[c].get();
             if (!collection) continue;
@@ -230,7 +231,7 @@ protected:
     /// Map units of a position in degrees, by the data's grid.
     base::SPDPoint fromDegrees(double lat, double lon) const {
         data::CPObjectCache* cache = nullptr;
-        data::getObjectCache(&cache);
+        base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
         base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
         double northing = 0, easting = 0;
         if (converter) converter->geoToGrid(lat, lon, northing, easting);

@@ -45,8 +45,8 @@ TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
     platform::setClock(&clock);
     auto calc = calculator();
     Tracker tracker;
-    calc->addChangeSubscriber(&tracker);
-    calc->addProgressSubscriber(&tracker);
+    base::ignoreResult(calc->addChangeSubscriber(&tracker), "setup: the checks that follow see what it did");
+    base::ignoreResult(calc->addProgressSubscriber(&tracker), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
@@ -122,7 +122,7 @@ TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
             item->getKind() != directions::kKindStopToRoad)
             continue;
         char16_t name[256];
-        item->getRoadName(name, 256);
+        base::ignoreResult(item->getRoadName(name, 256), "setup: the checks that follow see what it did");
         if (names.empty() || names.back() != name) names.emplace_back(name);
     }
     ASSERT_FALSE(names.empty());
@@ -162,7 +162,8 @@ TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap
     EXPECT_EQ(calc->getStop(1)->getSequenceNumber(), endId);
     EXPECT_TRUE(calc->getRunState().routeValid);
     char16_t name[256];
-    calc->getDirections()[2]->getRoadName(name, 256);
+    base::ignoreResult(calc->getDirections()[2]->getRoadName(name, 256),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(std::u16string(name), u"ulica Słoneczna");
     EXPECT_EQ(modified, 2);
     routing::setRouteViewHooks({});
@@ -182,16 +183,19 @@ TEST_F(SampleTown, AFastRecalculationPrefersTheLinksAheadOnTheVehiclesOwnStreet)
     at = base::SPDPoint(at.x - 50.0 / metresPerUnit, top);
     calc->setLastPosition(at, 40.0, 90.0);
     calc->exchangeFastRecalcRadius(200.0);
-    calc->updateStopsForRecalculation(0, 1);
+    base::ignoreResult(calc->updateStopsForRecalculation(0, 1), "setup: the checks that follow see what it did");
     const auto& preferred = calc->getPreferredLinks();
     ASSERT_FALSE(preferred.empty());
     for (const data::IDLinkGlobal_t link : preferred) {
         char16_t name[256];
-        directions::getRoadElementName(directions::getGraphLinkRoadElement(graph, link), name, 256);
+        base::ignoreResult(directions::getRoadElementName(directions::getGraphLinkRoadElement(graph, link), name, 256),
+                           "setup: the checks that follow see what it did");
         EXPECT_EQ(std::u16string(name), u"ulica Główna");
         std::int32_t ax, ay, bx, by;
-        graph->getNodePosition(graph->getStartNode(link), &ax, &ay);
-        graph->getNodePosition(graph->getEndNode(link), &bx, &by);
+        base::ignoreResult(graph->getNodePosition(graph->getStartNode(link), &ax, &ay),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(graph->getNodePosition(graph->getEndNode(link), &bx, &by),
+                           "setup: the checks that follow see what it did");
         EXPECT_GT(std::max(ax, bx), at.x) << "ahead of the vehicle";
         EXPECT_LT(std::min(ax, bx), at.x + 3 * 200.0 / metresPerUnit + 1) << "within three radii";
     }
@@ -200,8 +204,8 @@ TEST_F(SampleTown, AFastRecalculationPrefersTheLinksAheadOnTheVehiclesOwnStreet)
 TEST_F(SampleTown, OffTheRouteWithNoRoadAlongTheHeadingNothingIsRecalculated) {
     auto calc = calculator();
     Tracker tracker;
-    calc->addChangeSubscriber(&tracker);
-    calc->addProgressSubscriber(&tracker);
+    base::ignoreResult(calc->addChangeSubscriber(&tracker), "setup: the checks that follow see what it did");
+    base::ignoreResult(calc->addProgressSubscriber(&tracker), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
@@ -228,7 +232,7 @@ TEST_F(SampleTown, OffTheRouteWithNoRoadAlongTheHeadingNothingIsRecalculated) {
 TEST_F(SampleTown, FixesWithoutARouteAreReportedAsSuch) {
     auto calc = calculator();
     Tracker tracker;
-    calc->addChangeSubscriber(&tracker);
+    base::ignoreResult(calc->addChangeSubscriber(&tracker), "setup: the checks that follow see what it did");
     calc->getRunState().tracking = 1;
     base::SPDPoint at = middleOf(u"ulica Kwiatowa");
     float heading = 370.0f;
@@ -248,7 +252,7 @@ TEST_F(SampleTown, FixesWithoutARouteAreReportedAsSuch) {
 
 TEST_F(SampleTown, TheRoadAFixIsSnappedToIsLeftForOneStopAtTheCurrentPosition) {
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     calc->getRunState().tracking = 1;
     // Along the first segment of a piece of Słoneczna, 3 m beside it.
     const calctest::TownRoad& piece = *street(u"ulica Słoneczna").front();
@@ -286,7 +290,7 @@ TEST_F(SampleTown, TheRoadAFixIsSnappedToIsLeftForOneStopAtTheCurrentPosition) {
 
 TEST_F(Liechtenstein, AFastRecalculationKeepsTheItineraryAheadAndRefinesOnlyTheNewStart) {
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->addStop(fromDegrees(47.0667, 9.5025), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(fromDegrees(47.2386, 9.5262), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
@@ -351,7 +355,7 @@ TEST_F(SampleTown, OnTheMotorwayAFixMayLieThreeTimesAsFarFromTheRoute) {
         return base::SPDPoint(south->x + eastMetres / metresPerUnit, south->y + share * (north->y - south->y));
     };
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     ASSERT_EQ(calc->addStop(onMotorway(0.1, 0.0), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(onMotorway(0.9, 0.0), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
@@ -374,7 +378,7 @@ TEST_F(SampleTown, MovingOnAlongTheRouteLooksForPointsOfInterestAheadOnThePcOnly
     for (const auto kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
         kernel::ScopedFlavour flavour(kind);
         auto calc = calculator();
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
         ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
         ASSERT_EQ(calc->addStop(middleOf(u"ulica Różana"), routing::kRouteTypeQuickest), base::S_OK);
         ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
@@ -414,10 +418,10 @@ TEST_F(Liechtenstein, TurningOffTheRouteIntoASideRoadIsRecalculatedOnceAndOnward
     platform::ManualClock clock;
     platform::setClock(&clock);
     auto calc = calculator();
-    calc->reset(1, 1);
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     Tracker tracker;
-    calc->addChangeSubscriber(&tracker);
-    calc->addProgressSubscriber(&tracker);
+    base::ignoreResult(calc->addChangeSubscriber(&tracker), "setup: the checks that follow see what it did");
+    base::ignoreResult(calc->addProgressSubscriber(&tracker), "setup: the checks that follow see what it did");
     // Through Vaduz, south to north along the main road.
     ASSERT_EQ(calc->addStop(fromDegrees(47.1300, 9.5180), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(fromDegrees(47.1650, 9.5100), routing::kRouteTypeQuickest), base::S_OK);

@@ -29,7 +29,7 @@ protected:
             auto* entry = new CPFeatureCodeMetadata();
             entry->setFeatureCode(code);
             entry->setName(name);
-            type->addFeatureCode(entry, nullptr);
+            base::ignoreResult(type->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");
         }
         ASSERT_EQ(manager->addObjectType(id, type), base::S_OK);
         manager->mapFeatureCodesOf(*type);
@@ -62,7 +62,8 @@ TEST_F(Catalogue, TheVariantBitCountsForTheTypeButNotForTheMetadata) {
 
 TEST_F(Catalogue, ACodeListedTwiceBelongsToTheTypeLoadedFirst) {
     WORD type = 0;
-    manager->getObjectTypeOfFeatureCode(101, &type);
+    base::ignoreResult(manager->getObjectTypeOfFeatureCode(101, &type),
+                       "setup: the checks that follow see what it did");
     EXPECT_EQ(type, 369);
     CPFeatureCodeMetadata* entry = nullptr;
     ASSERT_EQ(manager->getFeatureCodeMetadata(101, &entry), base::S_OK);
@@ -80,7 +81,8 @@ TEST_F(Catalogue, IndexesAtTheCountFailWithTheirOwnCodes) {
     EXPECT_EQ(attribute, nullptr);
 
     CPCatGroupMetadata group(1);
-    group.addCategory(new CPCategoryMetadata(4, 369, u"Food"), nullptr);
+    base::ignoreResult(group.addCategory(new CPCategoryMetadata(4, 369, u"Food"), nullptr),
+                       "setup: the checks that follow see what it did");
     CPCategoryMetadata* category = reinterpret_cast<CPCategoryMetadata*>(1);
     EXPECT_EQ(group.getCategory(1, &category), kErrMetadataCategoryIndex);
     EXPECT_EQ(category, nullptr);
@@ -134,10 +136,12 @@ TEST_F(Catalogue, AllocatingTakesTheFirstCodeWithoutMetadata) {
 
     // A range that ends at the top of the code space stops there instead of wrapping to 0.
     for (std::uint32_t c = 0xFFFE; c <= 0xFFFF; ++c) {
-        manager->mapFeatureCode(369, static_cast<WORD>(c));
+        base::ignoreResult(manager->mapFeatureCode(369, static_cast<WORD>(c)),
+                           "setup: the checks that follow see what it did");
         auto* entry = new CPFeatureCodeMetadata();
         entry->setFeatureCode(static_cast<WORD>(c));
-        manager->addFeatureCode(entry, static_cast<WORD>(c));
+        base::ignoreResult(manager->addFeatureCode(entry, static_cast<WORD>(c)),
+                           "setup: the checks that follow see what it did");
     }
     EXPECT_EQ(manager->allocateFeatureCode(369, 0xFFFE, 0xFFFF, &code), base::E_FAIL);
 }
@@ -164,8 +168,10 @@ TEST_F(Catalogue, MappingAndCustomCodesFollowTheMapsRules) {
 }
 
 TEST_F(Catalogue, WalksTypesAndGroupsInAscendingOrder) {
-    manager->addCategoryGroup(2, new CPCatGroupMetadata(2));
-    manager->addCategoryGroup(1, new CPCatGroupMetadata(1));
+    base::ignoreResult(manager->addCategoryGroup(2, new CPCatGroupMetadata(2)),
+                       "setup: the checks that follow see what it did");
+    base::ignoreResult(manager->addCategoryGroup(1, new CPCatGroupMetadata(1)),
+                       "setup: the checks that follow see what it did");
     std::u16string seen;
     for (auto pos = manager->getFirstObjectType(); !pos.isNull();) {
         CPObjectTypeMetadata* type = nullptr;
@@ -185,27 +191,27 @@ TEST_F(Catalogue, WalksTypesAndGroupsInAscendingOrder) {
 
 TEST(CategoryMetadata, RemovingAnAggregateTakesEachOfItsCodesOnce) {
     CPCategoryMetadata category(1, 369, u"Shops");
-    category.addFeatureCode(10);
-    category.addFeatureCode(11);
-    category.insertFeatureCode(0, 12);
+    base::ignoreResult(category.addFeatureCode(10), "setup: the checks that follow see what it did");
+    base::ignoreResult(category.addFeatureCode(11), "setup: the checks that follow see what it did");
+    base::ignoreResult(category.insertFeatureCode(0, 12), "setup: the checks that follow see what it did");
     base::CPArray<WORD>* codes = nullptr;
-    category.getFeatureCodes(&codes);
+    base::ignoreResult(category.getFeatureCodes(&codes), "setup: the checks that follow see what it did");
     ASSERT_EQ(codes->getSize(), 3u);
     EXPECT_EQ((*codes)[0], 12);
 
     auto* pair = new CPFeatureCodeAggregateMetadata();
     pair->setName(u"Ten and eleven");
     base::CPArray<WORD>* inPair = nullptr;
-    pair->getFeatureCodes(&inPair);
+    base::ignoreResult(pair->getFeatureCodes(&inPair), "setup: the checks that follow see what it did");
     inPair->add(10);
     inPair->add(11);
-    category.addAggregate(pair);
+    base::ignoreResult(category.addAggregate(pair), "setup: the checks that follow see what it did");
     ASSERT_EQ(category.removeAggregate(pair), base::S_OK);
     ASSERT_EQ(codes->getSize(), 1u);
     EXPECT_EQ((*codes)[0], 12);
 
     base::CPArray<CPFeatureCodeAggregateMetadata*>* aggregates = nullptr;
-    category.getAggregates(&aggregates);
+    base::ignoreResult(category.getAggregates(&aggregates), "setup: the checks that follow see what it did");
     EXPECT_EQ(aggregates->getSize(), 3u);
     CPFeatureCodeAggregateMetadata stranger(5);
     EXPECT_EQ(category.removeAggregate(&stranger), base::E_FAIL);

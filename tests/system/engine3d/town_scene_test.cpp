@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(profiles);
         ASSERT_EQ(styling::CPProfileManager::getInstance()->loadXML(profiles.get()), 0);
 
-        data::getObjectCache(&objects);
+        base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
         const std::u16string path = platform::paths().fromHost(folder / "maps" / "bursztynow.kvdf");
         ASSERT_EQ(data::CPKVDFCache::registerDataFile(path.c_str(), kVolume), base::S_OK);
         file = data::CPKVDFCache::fromFileIndex(kVolume);
@@ -69,7 +69,7 @@ protected:
     void TearDown() override {
         CP3DEngine::getInstance().shutdown();
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
         styling::CPProfileManager::getInstance()->clear();
         styling::releaseObjMetadataManager();
@@ -81,7 +81,8 @@ protected:
         base::SPDRect everything;
         everything.set(-1e9, 1e9, 1e9, -1e9);
         data::CPCollectionArray regions;
-        file->getObjectsInRect(everything, regions);
+        base::ignoreResult(file->getObjectsInRect(everything, regions),
+                           "setup: the checks that follow see what it did");
         std::map<std::uint16_t, std::multiset<data::IDObject_t>> out;
         for (int r = 1; r <= file->getHighestRegionNumber(); ++r) {
             base::CPSmartPtr<data::CPProxyRegion> region = file->getRegionPtr(r);

@@ -177,7 +177,7 @@ public:
     /// Both data files of the card's maps folder attached as the device attaches them, and the folder's search
     /// indexes searched under `country`, as the search page chooses it.
     void attach(const char16_t* country) {
-        data::getObjectCache(&cache_);
+        base::ignoreResult(data::getObjectCache(&cache_), "setup: the checks that follow see what it did");
         data::CPKVDFCache::resetDataIni();
         for (const char* name : {"bursztynow.kvdf", "gpx.kvdf"}) {
             const std::u16string file = platform::paths().fromHost(maps() / name);
@@ -188,7 +188,7 @@ public:
         ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
         ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
         ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
-        data::initMemoryCache();
+        base::ignoreResult(data::initMemoryCache(), "setup: the checks that follow see what it did");
         ASSERT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
         cache_->getDataSetFolders(&slots_);
         slots_[0].folder = platform::paths().fromHost(maps());
@@ -205,7 +205,7 @@ public:
         device::CPQSIFiles::forget();
         if (slots_) slots_[0].enabled = 0;
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
         cache_ = nullptr;
         slots_ = nullptr;

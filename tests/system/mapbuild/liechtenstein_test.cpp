@@ -117,7 +117,7 @@ TEST_F(Liechtenstein, AgreesWithOsmiumTool) {
     EXPECT_EQ(roadElements + brunnels, reported(r, "  road"));
     EXPECT_EQ(brunnels, orZero(reported(r, "  bridge piece")) + orZero(reported(r, "  tunnel piece")));
     EXPECT_GT(brunnels, 0);
-    cache.close(0);
+    base::ignoreResult(cache.close(0), "setup: the checks that follow see what it did");
 
     // Turn restrictions: each is in the graph or skipped with its reason.
     EXPECT_EQ(osmiumCount(file + " -t relation type=restriction"),
@@ -147,7 +147,7 @@ struct Town {
 std::vector<Town> settlementsOf(data::CPKVDFCache& file, int volume) {
     std::vector<Town> out;
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
     EXPECT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
     for (int r = 1; r <= file.getHighestRegionNumber(); ++r) {
         base::CPSmartPtr<data::CPProxyRegion> region = file.getRegionPtr(r);
@@ -189,7 +189,7 @@ TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
     constexpr int kVolume = 1;  // the map builder's data files are volume 1
     const fs::path maps = *folder_ / "maps";
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
     ASSERT_EQ(
         data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "liechtenstein.kvdf").c_str(), kVolume),
         base::S_OK);
@@ -298,7 +298,7 @@ TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
 
     // No point binds to an island: from the middle of every island road the
     // PC's car search finds a road of the network.
-    features::registerRoadClasses();
+    base::ignoreResult(features::registerRoadClasses(), "setup: the checks that follow see what it did");
     geometry::registerGeometryCalculator();
     const mapbuildtest::InstalledGraph installed(graph);
     int islands = 0;
@@ -317,7 +317,7 @@ TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
     }
     EXPECT_GT(islands, 0);
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     data::clearRegionUsage();
 }
 
@@ -334,7 +334,7 @@ TEST_F(Liechtenstein, SettlementAreasAreTheirSettlementsOutlines) {
                        orZero(osmiumCount(quoted(areas) + " -t relation" + kinds));
 
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
     ASSERT_EQ(data::CPKVDFCache::registerDataFile(
                   platform::paths().fromHost(*folder_ / "maps" / "liechtenstein.kvdf").c_str(), kVolume),
               base::S_OK);
@@ -347,7 +347,7 @@ TEST_F(Liechtenstein, SettlementAreasAreTheirSettlementsOutlines) {
     const std::vector<Town> towns = settlementsOf(*data, kVolume);
     const long own = std::count_if(towns.begin(), towns.end(), [](const Town& t) { return t.ownOutline; });
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     data::clearRegionUsage();
 
     // The country draws its places as nodes only: no settlement has an area
@@ -386,7 +386,7 @@ TEST_F(Liechtenstein, RoadsWhoseNamesAreNotSignedAreStoredSo) {
     EXPECT_EQ(reported(built_->output, "road whose name is not signed"), marked) << built_->output;
 
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
     ASSERT_EQ(data::CPKVDFCache::registerDataFile(
                   platform::paths().fromHost(*folder_ / "maps" / "liechtenstein.kvdf").c_str(), kVolume),
               base::S_OK);
@@ -420,7 +420,7 @@ TEST_F(Liechtenstein, RoadsWhoseNamesAreNotSignedAreStoredSo) {
     EXPECT_GE(flagged, marked);
     EXPECT_LT(flagged, 2 * marked);
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     data::clearRegionUsage();
 }
 

@@ -44,7 +44,7 @@ void writeText(const fs::path& path, const std::string& text) { std::ofstream(pa
 std::vector<std::pair<double, double>> settlementPositions(const fs::path& kvdf) {
     std::vector<std::pair<double, double>> out;
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
     constexpr int kVolume = 1;  // the map builder's data files are volume 1
     EXPECT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(kvdf).c_str(), kVolume), base::S_OK);
     data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kVolume);
@@ -78,7 +78,7 @@ std::vector<std::pair<double, double>> settlementPositions(const fs::path& kvdf)
         }
     }
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     data::clearRegionUsage();
     return out;
 }
@@ -186,7 +186,7 @@ TEST_F(SampleTown, TheDataFileAndSearchIndexOpenThroughTheReaders) {
     int pois = 0;
     for (int code = 2001; code < 3200; ++code) pois += cache.getFeatureCodeCount(static_cast<std::uint16_t>(code));
     EXPECT_EQ(pois, 38);
-    cache.close(0);
+    base::ignoreResult(cache.close(0), "setup: the checks that follow see what it did");
 }
 
 namespace {
@@ -250,7 +250,7 @@ TEST_F(SampleTown, EveryPointStandsWhereTheTownPutsIt) {
             placed.emplace_back(lat, lon);
         }
     }
-    cache.close(0);
+    base::ignoreResult(cache.close(0), "setup: the checks that follow see what it did");
     const auto settlements = settlementPositions(*folder_ / "maps" / "bursztynow.kvdf");
     EXPECT_EQ(settlements.size(), 3u);
     placed.insert(placed.end(), settlements.begin(), settlements.end());
@@ -298,7 +298,7 @@ TEST_F(SampleTown, RoadsLinesAndAreasAreStoredByClass) {
     }
     EXPECT_GT(roadRecords, 20);
     EXPECT_GE(areaRecords, 2);
-    cache.close(0);
+    base::ignoreResult(cache.close(0), "setup: the checks that follow see what it did");
     EXPECT_EQ(built_->output.find("road objects not written"), std::string::npos) << built_->output;
 }
 

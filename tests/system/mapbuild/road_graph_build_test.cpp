@@ -79,7 +79,7 @@ Graph build(const std::string& text) {
     EXPECT_EQ(built.status, 0) << built.output;
     if (built.status != 0) return out;
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
     EXPECT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(folder / "maps" / "sketch.kvdf").c_str(),
                                                   kVolume),
               base::S_OK);
@@ -96,7 +96,7 @@ Graph build(const std::string& text) {
         }
     }
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
     data::clearRegionUsage();
     return out;
 }

@@ -77,7 +77,7 @@ protected:
     }
 
     void SetUp() override {
-        data::getObjectCache(&objects_);
+        base::ignoreResult(data::getObjectCache(&objects_), "setup: the checks that follow see what it did");
         const fs::path maps = *folder_ / "maps";
         ASSERT_EQ(
             data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "bursztynow.kvdf").c_str(), kVolume),
@@ -98,7 +98,7 @@ protected:
     }
     void TearDown() override {
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
     }
 
@@ -153,9 +153,10 @@ protected:
 
     std::vector<Geo> roadPoints(features::CPRoad& road) const {
         int count = 0;
-        road.getPointCount(&count);
+        base::ignoreResult(road.getPointCount(&count), "setup: the checks that follow see what it did");
         std::vector<geometry::CPPOINT> points(static_cast<std::size_t>(count));
-        road.copyPoints(points.data(), &count, false);
+        base::ignoreResult(road.copyPoints(points.data(), &count, false),
+                           "setup: the checks that follow see what it did");
         std::vector<Geo> out;
         for (const auto& p : points) out.push_back(geo(p.x, p.y));
         return out;
@@ -212,7 +213,7 @@ TEST_F(TownReadBack, EveryNamedStreetIsFoundByNameOnItsRoads) {
                 auto* road = static_cast<features::CPRoad*>(answer);
                 features::CPObjectArray refs;
                 if (name->isRouteNumber()) {
-                    road->getRouteNumbers(refs);
+                    base::ignoreResult(road->getRouteNumbers(refs), "setup: the checks that follow see what it did");
                 } else {
                     base::CPSmartPtr<data::CPObject> own;
                     ASSERT_EQ(road->getRoadName(&own), base::S_OK);
@@ -402,7 +403,7 @@ TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
     ASSERT_GT(roads.size(), 30u);
     const auto nodeAt = [&](data::IDNodeGlobal_t node) {
         std::int32_t x = 0, y = 0;
-        graph.getNodePosition(node, &x, &y);
+        base::ignoreResult(graph.getNodePosition(node, &x, &y), "setup: the checks that follow see what it did");
         return geo(x, y);
     };
 
@@ -646,7 +647,8 @@ TEST_F(TownReadBack, TheUnitsKeepEveryPartAndTheTownTakesItsUnitsOutline) {
         const std::u16string name =
             text([&](char16_t* b, int n) { return settlement->getUnitName(b, static_cast<unsigned>(n)); });
         int points = 0, rings = 0;
-        settlement->getOutlineSize(&points, &rings);
+        base::ignoreResult(settlement->getOutlineSize(&points, &rings),
+                           "setup: the checks that follow see what it did");
         if (name == town.name) {
             EXPECT_EQ(rings, town.rings);
             EXPECT_EQ(points, town.points);

@@ -36,7 +36,7 @@ constexpr int kVolume = 1;  // the map builder's data files are volume 1
 class AttachedMap {
 public:
     explicit AttachedMap(const fs::path& folder) {
-        data::getObjectCache(&objects);
+        base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
         EXPECT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(folder / "liechtenstein.kvdf").c_str(),
                                                       kVolume),
                   base::S_OK);
@@ -52,13 +52,13 @@ public:
     }
     ~AttachedMap() {
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
     }
 
     geometry::CPPOINT at(double lat, double lon) const {
         double metres = 0, northing = 0, easting = 0;
-        file->getMetresPerUnit(&metres);
+        base::ignoreResult(file->getMetresPerUnit(&metres), "setup: the checks that follow see what it did");
         file->getCoordConverter()->geoToGrid(lat, lon, northing, easting);
         return {static_cast<std::int32_t>(std::lround(easting / metres)),
                 static_cast<std::int32_t>(std::lround(northing / metres))};
@@ -70,14 +70,15 @@ public:
 
 std::u16string settlementName(data::IDObject_t id) {
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
     base::CPSmartPtr<data::CPObject> object;
     void* answer = nullptr;
     if (id == data::kNullObjectId || base::failed(objects->getObject(&id, &object)) || !object ||
         base::failed(object->queryInterface(features::kClassSettlement, &answer)))
         return {};
     char16_t name[64] = {};
-    static_cast<features::CPSettlement*>(answer)->getUnitName(name, 64);
+    base::ignoreResult(static_cast<features::CPSettlement*>(answer)->getUnitName(name, 64),
+                       "setup: the checks that follow see what it did");
     return name;
 }
 
@@ -108,12 +109,13 @@ TEST_F(BuiltLiechtenstein, AUserPointKeepsItsTownAndRoadAfterTheMapIsBuiltAgain)
 
         base::CPSmartPtr<data::CPObject> held;
         auto* point = new features::CPRWRegularPOIImplementation();
-        point->getInterface(&held);
+        base::ignoreResult(point->getInterface(&held), "setup: the checks that follow see what it did");
         point->init((3u << 17) | (7u << 8) | 241u, 14303);
-        point->setGeometry(new geometry::CPPointGeometry(museum.x, museum.y));
-        point->setName(u"Muzeum");
-        point->setSettlementId(settlement);
-        point->setRoadRef(road);
+        base::ignoreResult(point->setGeometry(new geometry::CPPointGeometry(museum.x, museum.y)),
+                           "setup: the checks that follow see what it did");
+        base::ignoreResult(point->setName(u"Muzeum"), "setup: the checks that follow see what it did");
+        base::ignoreResult(point->setSettlementId(settlement), "setup: the checks that follow see what it did");
+        base::ignoreResult(point->setRoadRef(road), "setup: the checks that follow see what it did");
         base::CPArchive out(&stored, base::kArchiveStore);
         ASSERT_EQ(point->serialize(out), base::S_OK);
     }
@@ -123,7 +125,7 @@ TEST_F(BuiltLiechtenstein, AUserPointKeepsItsTownAndRoadAfterTheMapIsBuiltAgain)
     ASSERT_NE(after.file, nullptr);
     base::CPSmartPtr<data::CPObject> held;
     auto* point = new features::CPRWRegularPOIImplementation();
-    point->getInterface(&held);
+    base::ignoreResult(point->getInterface(&held), "setup: the checks that follow see what it did");
     {
         base::CPArchive in(&stored, base::kArchiveLoad);
         ASSERT_EQ(point->serialize(in), base::S_OK);
@@ -133,7 +135,7 @@ TEST_F(BuiltLiechtenstein, AUserPointKeepsItsTownAndRoadAfterTheMapIsBuiltAgain)
     EXPECT_EQ(settlementName(settlement), town);
     // The road is the one nearest to the point in the new map.
     geometry::CPPOINT position{};
-    point->getPosition(&position);
+    base::ignoreResult(point->getPosition(&position), "setup: the checks that follow see what it did");
     kernel::SPObjectRef nearest, road;
     ASSERT_EQ(features::findNearestRoadElement(position.x, position.y, &nearest, nullptr, features::kAccessAny),
               base::S_OK);

@@ -109,7 +109,7 @@ protected:
         directions::CPSchedule* schedule = calculator->getSchedule();
         for (int i = 0; i < schedule->getCount(); ++i)
             if (!schedule->getItem(i)->isPointDirection()) {
-                schedule->setCurrent(i);
+                base::ignoreResult(schedule->setCurrent(i), "setup: the checks that follow see what it did");
                 break;
             }
     }

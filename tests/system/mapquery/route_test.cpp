@@ -250,10 +250,10 @@ void writePrecision(const fs::path& file, const char16_t* precision) {
     const char16_t* key = u"SOFTWARE\\TAWQ\\Wendar Professional\\Route\\1.5";
     kernel::CPSettingsLoader loader;
     EXPECT_EQ(loader.createKey(base::kHKeyCurrentUser, key), base::S_OK);
-    loader.closeSettings(true);
+    EXPECT_EQ(loader.closeSettings(true), base::S_OK);
     ASSERT_EQ(loader.openSettings(base::kHKeyCurrentUser, key, base::kKeyAllAccess), base::S_OK);
     EXPECT_EQ(loader.writeString(precision, u"OptimizationPrecision"), base::S_OK);
-    loader.closeSettings(true);
+    EXPECT_EQ(loader.closeSettings(true), base::S_OK);
 }
 
 /// A position on the national grid (transverse Mercator on GRS80, 19 E,

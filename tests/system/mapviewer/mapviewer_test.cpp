@@ -623,7 +623,7 @@ std::optional<std::pair<int, int>> avoidNear(const fs::path& maps, double lat, d
             middle = std::pair(at.x, at.y);
     }
     data::releaseRoadGraph();
-    kernel->freeCaches();
+    base::ignoreResult(kernel->freeCaches(), "setup: the checks that follow see what it did");
     kernel::CPKernel::deleteInstance();
     return middle;
 }
@@ -641,7 +641,7 @@ std::optional<std::pair<int, int>> unitsOf(const fs::path& maps, double lat, dou
         at = std::pair(static_cast<int>(std::lround(cache->metersToUnits(easting))),
                        static_cast<int>(std::lround(cache->metersToUnits(northing))));
     }
-    kernel->freeCaches();
+    base::ignoreResult(kernel->freeCaches(), "setup: the checks that follow see what it did");
     kernel::CPKernel::deleteInstance();
     return at;
 }

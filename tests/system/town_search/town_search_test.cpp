@@ -97,7 +97,9 @@ std::vector<TownRoad> readRoads(data::CPObjectCache& manager) {
     data::CPCollectionArray collections;
     const double far = 1e9;
     for (std::uint32_t i = 0; i < manager.getCaches().getSize(); ++i) {
-        manager.getCaches()[i]->getObjectsInRect(base::SPDRect({-far, -far}, {far, far}), collections);
+        base::ignoreResult(
+            manager.getCaches()[i]->getObjectsInRect(base::SPDRect({-far, -far}, {far, far}), collections),
+            "setup: the checks that follow see what it did");
     }
     for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
         data::CPObjectCollection* collection = collections[c].get();
@@ -111,7 +113,8 @@ std::vector<TownRoad> readRoads(data::CPObjectCache& manager) {
             if (base::failed(road->getPointCount(&count)) || count < 2) continue;
             TownRoad town;
             town.points.resize(static_cast<std::size_t>(count));
-            road->copyPoints(town.points.data(), &count, false);
+            base::ignoreResult(road->copyPoints(town.points.data(), &count, false),
+                               "setup: the checks that follow see what it did");
             char16_t name[128] = {};
             if (base::succeeded(road->getName(name, 128))) {
                 // The road file below stores plain ASCII texts.
@@ -134,7 +137,7 @@ protected:
     static void TearDownTestSuite() { delete folder_; }
 
     void SetUp() override {
-        data::getObjectCache(&manager);
+        base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
         data::CPKVDFCache::resetDataIni();
         ASSERT_EQ(features::registerRoadClasses(), S_OK);
         const fs::path town = *folder_ / "maps" / "bursztynow.kvdf";
@@ -142,7 +145,7 @@ protected:
         roads = readRoads(*manager);
         townMetresPerUnit = manager->updateMetresPerUnit();
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
         ASSERT_GT(roads.size(), 20u) << "the town has its streets";
         // The builder stores no street names on roads: each road gets one of
@@ -156,7 +159,7 @@ protected:
     }
     void TearDown() override {
         data::CPKVDFCache::closeAllDataFiles();
-        data::destroyObjectCache();
+        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
     }
 
@@ -240,7 +243,7 @@ protected:
         const fs::path host = *folder_ / name;
         std::ofstream(host, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        data::getObjectCache(&manager);
+        base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
         data::CPKVDFCache::resetDataIni();
         ASSERT_EQ(features::registerRoadClasses(), S_OK);
         ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(host).c_str(), kRoadFileIndex), S_OK);

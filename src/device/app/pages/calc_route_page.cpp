@@ -45,7 +45,7 @@ bool showCalculateTime() {
     if (base::failed(loader.openSettings(base::kHKeyCurrentUser, u"Wendar\\Route", base::kKeyRead))) return false;
     std::uint32_t value = 0;
     const bool read = base::succeeded(loader.readDWord(value, u"ShowCalculateTime"));
-    loader.closeSettings(false);
+    base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
     return read && value == 1;
 }
 

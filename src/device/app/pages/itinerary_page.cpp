@@ -129,9 +129,13 @@ int CPItineraryPg::onLeave(int final) {
 }
 
 void CPItineraryPg::subscribe(bool on) {
-    if (subscribedTo_) subscribedTo_->removeChangeSubscriber(this);
+    if (subscribedTo_)
+        base::ignoreResult(subscribedTo_->removeChangeSubscriber(this),
+                           "teardown: nothing is left to undo when letting go fails");
     subscribedTo_ = on ? calculator() : CalculatorPtr();
-    if (subscribedTo_) subscribedTo_->addChangeSubscriber(this);
+    if (subscribedTo_)
+        base::ignoreResult(subscribedTo_->addChangeSubscriber(this),
+                           "a subscriber registered already is refused and hears the calculator once all the same");
 }
 
 base::HRESULT CPItineraryPg::routeChanged(directions::CPSchedule*) {
@@ -213,7 +217,9 @@ void CPItineraryPg::moveSelected(int by) {
     if (!calc || row < 0 || list_.getCount() < 2) return;
     const std::int32_t to = row + by;
     if (to < 0 || to >= list_.getCount()) return;
-    calc->moveStop(row, to);
+    base::ignoreResult(
+        calc->moveStop(row, to),
+        "the list is filled again from the calculator's stops, so it shows the order that the calculator kept");
     fillList(false);
     list_.setSelected(to);
 }
@@ -231,7 +237,9 @@ void CPItineraryPg::onDeletePoint() {
     auto* item = dynamic_cast<CPItineraryItem*>(list_.getItemAt(row));
     CalculatorPtr calc = calculator();
     if (!calc || !item || item->stopIndex < 0) return;
-    calc->removeStop(item->stopIndex);
+    base::ignoreResult(
+        calc->removeStop(item->stopIndex),
+        "the list is filled again from the calculator's stops, so it shows the stops that the calculator kept");
     fillList(false);
     if (const auto& refresh = routing::routeViewHooks().refreshViews) refresh();
 }
@@ -254,7 +262,9 @@ void CPItineraryPg::OnDblClkList() {
     v->showPage(kMapPageId, CPMapPg::kBrowse, nullptr, 0);
     auto* map = dynamic_cast<CPMapPg*>(v->getPage(kMapPageId));
     if (CPGPWnd_3DImpl* window = map ? map->getMapWnd() : nullptr)
-        window->setCentre(window->scaleForRect(rect), {static_cast<float>(at.x), static_cast<float>(at.y)});
+        base::ignoreResult(
+            window->setCentre(window->scaleForRect(rect), {static_cast<float>(at.x), static_cast<float>(at.y)}),
+            "a setter of a plain value, which cannot fail");
 }
 
 void CPItineraryPg::noGpsMessage() const {

@@ -21,7 +21,7 @@ base::CPString languageFolder() {
     base::CPString folder;
     if (base::failed(loader.openSettings(base::kHKeyLocalMachine, u"Wendar", base::kKeyRead))) return {};
     if (base::failed(loader.readString(folder, u"LanguagePath"))) folder.empty();
-    loader.closeSettings(false);
+    base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
     return folder;
 }
 

@@ -50,15 +50,24 @@ constexpr double kRouteOverviewMargin = 1.2;
 /// The rectangle of the calculated route's line, grown by the overview's margin; false without a route.
 bool routeOverviewRect(base::SPDRect& rect) {
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
-    routing::getRouteCalculator(&calc);
+    base::ignoreResult(routing::getRouteCalculator(&calc),
+                       "a miss leaves the output empty, which the lines below test");
     const geometry::CPPolylineGeometry* line = calc ? calc->getRouteLine() : nullptr;
     geometry::CPPointGeometry low, high;
     if (!line || base::failed(line->getBounds(&low, &high))) return false;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    low.getX(&x0);
-    low.getY(&y0);
-    high.getX(&x1);
-    high.getY(&y1);
+    base::ignoreResult(
+        low.getX(&x0),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        low.getY(&y0),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        high.getX(&x1),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    base::ignoreResult(
+        high.getY(&y1),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     const double halfWidth = (x1 - x0) * kRouteOverviewMargin / 2.0,
                  halfHeight = (y1 - y0) * kRouteOverviewMargin / 2.0;
     const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
@@ -140,7 +149,8 @@ public:
     std::int32_t getMinScale() override { return static_cast<std::int32_t>(window_.getMinScale()); }
     std::int32_t getSinglePointScale() override { return 0; }
     void setScaleAndCentre(std::int32_t scale, double x, double y) override {
-        window_.setCentre(scale, {static_cast<float>(x), static_cast<float>(y)});
+        base::ignoreResult(window_.setCentre(scale, {static_cast<float>(x), static_cast<float>(y)}),
+                           "a setter of a plain value, which cannot fail");
     }
 
 private:
@@ -423,14 +433,14 @@ void CPMapPg::setShowBuildings(bool show) {
     if (!mapWnd_) return;
     mapWnd_->requestRebuild();
     mapWnd_->setReloadRequest(true);
-    mapWnd_->invalidate(nullptr, true);
+    base::ignoreResult(mapWnd_->invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
 }
 
 void CPMapPg::set3DView(bool on) {
     view3D_ = on;
     if (!mapWnd_) return;
     if (CPCamera3D* camera = mapWnd_->camera()) camera->set3DView(on ? 1 : 0);
-    mapWnd_->invalidate(nullptr, false);
+    base::ignoreResult(mapWnd_->invalidate(nullptr, false), "a repaint request; a missed one is caught by the next");
 }
 
 // ---- the window
@@ -444,7 +454,8 @@ bool CPMapPg::onWindowCreated() {
 void CPMapPg::createMapWindow() {
     std::unique_ptr<CPGPWnd_3DImpl> window = std::make_unique<CPMapPageWindow>(*this);
     const platform::Rect area = clientRect();
-    window->create(this, mapview::CPGPRect(area), true);
+    base::ignoreResult(window->create(this, mapview::CPGPRect(area), true),
+                       "a drawing object that cannot be made draws nothing now and is made again when next needed");
     if (!window->isCreated()) return;  // a page without a map: nothing to lay out
     window->setWindowText(kMapWindowTitle);
     // The window shows the application's map document; what the pages ask of its next paint goes through it.
@@ -485,7 +496,7 @@ platform::LResult CPMapPg::windowProc(std::uint32_t message, platform::WParam wP
 }
 
 void CPMapPg::refreshGPSSymbol() {
-    if (mapWnd_) mapWnd_->setHeading(0.0, 1);
+    if (mapWnd_) base::ignoreResult(mapWnd_->setHeading(0.0, 1), "a setter of a plain value, which cannot fail");
 }
 
 void CPMapPg::showObject(const base::CPSmartPtr<data::CPObject>& object, bool zoom) {
@@ -625,7 +636,7 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         navigationInfoChanged(CPNavigationInfoProvider::getInstance().getDisplayInfo());
     if (mapWnd_) {
         mapWnd_->setDrawingEnabled(true);
-        mapWnd_->invalidate(nullptr, true);
+        base::ignoreResult(mapWnd_->invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
     }
     return 1;
 }
@@ -657,7 +668,9 @@ void CPMapPg::zoomToRoute() {
     const double cx = (rect.left + rect.right) / 2.0 - dx * unitsPerPixel;
     const double cy = (rect.bottom + rect.top) / 2.0 + dy * unitsPerPixel;
     const base::SPDRect fitted({cx - extent / 2.0, cy - extent / 2.0}, {cx + extent / 2.0, cy + extent / 2.0});
-    mapWnd_->setCentre(mapWnd_->scaleForRect(fitted), {static_cast<float>(cx), static_cast<float>(cy)});
+    base::ignoreResult(
+        mapWnd_->setCentre(mapWnd_->scaleForRect(fitted), {static_cast<float>(cx), static_cast<float>(cy)}),
+        "a setter of a plain value, which cannot fail");
 }
 
 int CPMapPg::onLeave(int final) {

@@ -143,9 +143,11 @@ void CPPOIButton::enable(bool on) {
     CalculatorPtr calc = on ? currentCalculator() : routing::peekRouteCalculator();
     if (!calc) return;
     if (on)
-        calc->addChangeSubscriber(this);
+        base::ignoreResult(calc->addChangeSubscriber(this),
+                           "a subscriber registered already is refused and hears the calculator once all the same");
     else
-        calc->removeChangeSubscriber(this);
+        base::ignoreResult(calc->removeChangeSubscriber(this),
+                           "teardown: nothing is left to undo when letting go fails");
 }
 
 // ---- showing and hiding

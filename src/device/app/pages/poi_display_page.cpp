@@ -109,13 +109,13 @@ void CPPOIDisplayPg::loadSettings() {
     for (std::uint32_t n = 1; n <= count && !available.empty(); ++n) {
         if (!ini.selectSection(categorySection(n))) continue;
         base::CPString codesText, name;
-        ini.readString(codesText, u"FeatureCodes");
+        base::ignoreResult(ini.readString(codesText, u"FeatureCodes"), "a value that is missing keeps its default");
         const std::vector<std::uint16_t> codes = parseFeatureCodes(codesText);
         if (codes.empty()) continue;
-        ini.readString(name, u"Name");
+        base::ignoreResult(ini.readString(name, u"Name"), "a value that is missing keeps its default");
         // A section without "Visible" leaves the category shown.
         std::uint32_t visible = 1;
-        ini.readDWord(visible, u"Visible");
+        base::ignoreResult(ini.readDWord(visible, u"Visible"), "a value that is missing keeps its default");
         // Files written in catalogue order match at the first try; every match is taken.
         for (std::size_t k = 0; k < available.size(); ++k) {
             CPPOISearcherCategoryInfo& info = available[(n - 1 + k) % available.size()];
@@ -145,7 +145,8 @@ void CPPOIDisplayPg::saveSettings() {
 void CPPOIDisplayPg::applyDisplay() {
     const CPPOISearcher& searcher = CPPOISearcher::getInstance();
     base::CPArray<base::CPSmartPtr<styling::CPProfile>> profiles;
-    styling::CPProfileManager::getInstance()->getProfiles(profiles);
+    base::ignoreResult(styling::CPProfileManager::getInstance()->getProfiles(profiles),
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     for (std::uint32_t p = 0; p < profiles.getSize(); ++p) {
         styling::CPProfile* profile = profiles[p].get();
         if (!profile) continue;

@@ -108,7 +108,8 @@ bool CPSpeedDlg::accept() {
     CPSavingSettings saving;
     for (std::size_t i = 0; i < table_.size(); ++i) {
         const int roadClass = table_[i].roadClass;
-        calc->setOptionClassSpeed(roadClass, static_cast<double>(speeds_[i]));
+        base::ignoreResult(calc->setOptionClassSpeed(roadClass, static_cast<double>(speeds_[i])),
+                           "a setter of a plain value, which cannot fail");
         calc->getRouteSettings().m_speeds[static_cast<std::size_t>(roadClass)] = speeds_[i];
     }
     saveRouteSettings();

@@ -67,7 +67,7 @@ void CPUserInfoPg::fillFields() {
     } fields[] = {{u"Organisation", &company_}, {u"PhoneNumber", &phone_}, {u"SOSPhoneNumber", &sos_}};
     for (const auto& f : fields)
         if (readValue(loader, f.name, value)) f.field->setText(value.getTextPtr());
-    loader.closeSettings(true);
+    base::ignoreResult(loader.closeSettings(true), "nothing was written, so closing loses nothing");
     invalidateRect(nullptr, true);
 }
 

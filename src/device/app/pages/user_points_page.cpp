@@ -82,11 +82,13 @@ class CPUserDataChange {
 public:
     CPUserDataChange() {
         if (base::succeeded(data::getRWCache(&rw_)) && rw_) rw_->beginBatch();
-        if ((cache_ = objectCache())) cache_->notifyBeginUpdate();
+        if ((cache_ = objectCache()))
+            base::ignoreResult(cache_->notifyBeginUpdate(), "a notice to subscribers, whose handling is their own");
         if (CQVApp* app = CQVApp::getApp()) app->BeginWaitCursor();
     }
     ~CPUserDataChange() {
-        if (cache_) cache_->notifyEndUpdate();
+        if (cache_)
+            base::ignoreResult(cache_->notifyEndUpdate(), "a notice to subscribers, whose handling is their own");
         if (rw_) rw_->endBatch();
         if (CQVApp* app = CQVApp::getApp()) app->EndWaitCursor();
     }
@@ -102,15 +104,18 @@ private:
 void bindToPlace(features::CPPOI& poi, int x, int y) {
     if (features::featureFlavour().bindsWholeRoads) {
         base::CPSmartPtr<features::CPRoad> road;
-        if (base::succeeded(poi.getNearestRoadElement(&road)) && road) poi.setRoadElement(*road);
+        if (base::succeeded(poi.getNearestRoadElement(&road)) && road)
+            base::ignoreResult(poi.setRoadElement(*road), "no answer to a failure is decided here yet; kept as it was");
     } else {
         features::CPFCRoadEl element;
-        if (base::succeeded(poi.getNearestRoadElement(&element))) poi.setRoadElement(element);
+        if (base::succeeded(poi.getNearestRoadElement(&element)))
+            base::ignoreResult(poi.setRoadElement(element),
+                               "no answer to a failure is decided here yet; kept as it was");
     }
     base::CPSmartPtr<data::CPObject> area;
     data::IDObject_t id = data::kNullObjectId;
     if (base::succeeded(features::findAreaAtPoint(x, y, &area, nullptr, nullptr)) && area)
-        poi.setSettlementId(*area->getId(&id));
+        base::ignoreResult(poi.setSettlementId(*area->getId(&id)), "a setter of a plain value, which cannot fail");
 }
 
 /// "[date time]" with the GPS position in front while there is a fix.
@@ -295,7 +300,7 @@ void CPUserPointsPg::onRemove() {
     if (answer != platform::IDYES) return;
     if (data::CPObjectCache* cache = objectCache()) {
         CPUserDataChange change;
-        cache->removeObject(object);
+        base::ignoreResult(cache->removeObject(object), "no answer to a failure is decided here yet; kept as it was");
     }
     refreshList(chosenCategory(), true);
     selected_ = -1;
@@ -375,10 +380,11 @@ HRESULT CPUserPointsPg::storeUserPoint(ObjectPtr object, const CPString& name, c
         return base::E_FAIL;
     }
     const int px = static_cast<int>(x), py = static_cast<int>(y);
-    poi->setFeatureCode(featureCode);
-    poi->setName(name.getTextPtr());
-    poi->setComment(description.getTextPtr());
-    poi->setGeometry(new geometry::CPPointGeometry(px, py));
+    base::ignoreResult(poi->setFeatureCode(featureCode), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(poi->setName(name.getTextPtr()), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(poi->setComment(description.getTextPtr()), "a setter of a plain value, which cannot fail");
+    base::ignoreResult(poi->setGeometry(new geometry::CPPointGeometry(px, py)),
+                       "no answer to a failure is decided here yet; kept as it was");
     bindToPlace(*poi, px, py);
     if (created && base::failed(cache->addObject(object))) {
         askUser(u"APP_OPERATION_FAILED");
@@ -458,7 +464,7 @@ bool CPUserPointsPg::confirmReplaceDefined(std::uint16_t featureCode) {
     if (askUser(u"APP_IF_REPLACE_DEFINED_PLACE", kQuestionExclamation) != platform::IDYES) return true;
     if (data::CPObjectCache* cache = objectCache()) {
         CPUserDataChange change;
-        cache->removeObject(defined);
+        base::ignoreResult(cache->removeObject(defined), "no answer to a failure is decided here yet; kept as it was");
     }
     refreshSubcategoryAvailability(featureCode);
     return false;
@@ -547,7 +553,8 @@ void CPUserPointsPg::importFile() {
         bytes.resize(length);
         std::uint32_t read = 0;
         if (length && (base::failed(file.read(bytes.data(), length, &read)) || read != length)) bytes.resize(read);
-        file.close();
+        base::ignoreResult(file.close(),
+                           "closing a file that was only read, or whose writes were checked, loses nothing");
         CQVApp* app = CQVApp::getApp();
         if (app) app->BeginWaitCursor();
         bool valid = true;

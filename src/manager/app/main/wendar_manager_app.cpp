@@ -71,7 +71,8 @@ void CWendarManagerApp::saveImportFavourites() {
 int CWendarManagerApp::InitInstance() {
     gApp = this;
     startWindowSystem(argc_, argv_);
-    mapview::initGraphicsModule(&kernel::kernelResources());
+    base::ignoreResult(mapview::initGraphicsModule(&kernel::kernelResources()),
+                       "no answer to a failure is decided here yet; kept as it was");
     loadLanguage();
     settings.load();
     CPMobileDevice& device = getMobileDevice();
@@ -110,7 +111,7 @@ int CWendarManagerApp::InitInstance() {
     deleteManager();
     deleteLogicalDiskList();
     deleteMobileDevice();
-    mapview::exitGraphicsModule();
+    base::ignoreResult(mapview::exitGraphicsModule(), "teardown: nothing is left to undo when letting go fails");
     stopWindowSystem();
     gApp = nullptr;
     return 0;
