@@ -133,7 +133,7 @@ TEST_P(CustomSymbols, ACategoryPictureInAnEnhancedMetafileDrawsItsSymbol) {
         base::CPSmartPtr<styling::CPFeatureCodePresentation> own;
         ASSERT_TRUE(base::succeeded(users->findFeatureCodePresentation(code, own)) && own) << code;
         base::CPSmartPtr<styling::CPPresentation> presentation;
-        own->getPresentation(presentation);
+        base::ignoreResult(own->getPresentation(presentation), "setup: the checks that follow see what it did");
         auto* ordinary = dynamic_cast<styling::CPOrdinaryPresentation*>(presentation.get());
         ASSERT_NE(ordinary, nullptr);
         styling::CPGLObject* object = nullptr;

@@ -702,9 +702,12 @@ void onGpsTimer(mapview::CPGPWnd& window, std::uintptr_t) {
         base::SPDRect rect;
         const std::uint32_t scale = g_firstFixScale ? g_firstFixScale : window.getCurrentScale(nullptr);
         g_firstFixScale = 0;
-        window.worldRectForScale(scale, *at, nullptr, rect);
-        window.getView()->setView(client, rect, 0.0, nullptr, &client);
-        window.getView()->getLayers()->setDirty(true, mapview::kAllLayers);
+        if (base::succeeded(window.worldRectForScale(scale, *at, nullptr, rect))) {
+            base::ignoreResult(window.getView()->setView(client, rect, 0.0, nullptr, &client),
+                               "a view that cannot be set stays where it was, and the next fix tries again");
+            base::ignoreResult(window.getView()->getLayers()->setDirty(true, mapview::kAllLayers),
+                               "a setter of a plain value, which cannot fail");
+        }
     }
     window.updateWindow(false);
 }

@@ -395,14 +395,14 @@ TEST_F(MapWindow3D, TheMapDocumentAsksTheNextPaintForAReloadAndHoldsRefreshesWhi
 
     // Frozen windows draw nothing; the paint after the freeze draws as usual.
     document.freezeWindows();
-    window->invalidate(nullptr, true);
+    base::ignoreResult(window->invalidate(nullptr, true), "setup: the checks that follow see what it did");
     send(platform::WM_PAINT);
     document.unfreezeWindows();
     document.unfreezeWindows();  // one too many changes nothing
     EXPECT_FALSE(document.windowsFrozen());
     send(platform::WM_PAINT);
     document.setQuickFrame(true);
-    window->invalidate(nullptr, true);
+    base::ignoreResult(window->invalidate(nullptr, true), "setup: the checks that follow see what it did");
     send(platform::WM_PAINT);
     EXPECT_EQ(camera->heard, (std::vector<std::string>{"paint 1 1", "paint 0 0", "paint 2 0"}));
     EXPECT_EQ(layer.asked, (std::vector<int>{0, 1}));
