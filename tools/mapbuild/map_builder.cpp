@@ -1882,9 +1882,8 @@ HRESULT writeRootGraphData(const fs::path& root, SPBuildReport& report) {
         if (base::succeeded(hr)) hr = graph.loadExternalNodes(true, folder.c_str());
         if (base::succeeded(hr)) hr = graph.loadDisconnectedRoads(true, folder.c_str());
     }
-    base::ignoreResult(data::CPKVDFCache::closeAllDataFiles(),
-                       "the check only read the files; closing them loses nothing");
-    data::destroyObjectCache();
+    data::CPKVDFCache::closeAllDataFiles();
+    base::ignoreResult(data::destroyObjectCache(), "teardown: nothing is left to undo when letting go fails");
     std::error_code ignored;
     fs::remove(root / "checkGraphConnectivity.txt", ignored);
     if (base::failed(hr)) {

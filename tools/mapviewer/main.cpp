@@ -702,14 +702,12 @@ void onGpsTimer(mapview::CPGPWnd& window, std::uintptr_t) {
         base::SPDRect rect;
         const std::uint32_t scale = g_firstFixScale ? g_firstFixScale : window.getCurrentScale(nullptr);
         g_firstFixScale = 0;
-        if (base::succeeded(window.worldRectForScale(scale, *at, nullptr, rect))) {
-            base::ignoreResult(window.getView()->setView(client, rect, 0.0, nullptr, &client),
-                               "a view that cannot be set stays where it was, and the next fix tries again");
+        window.worldRectForScale(scale, *at, nullptr, rect);
+        if (base::succeeded(window.getView()->setView(client, rect, 0.0, nullptr, &client)))
             base::ignoreResult(window.getView()->getLayers()->setDirty(true, mapview::kAllLayers),
                                "a setter of a plain value, which cannot fail");
-        }
     }
-    window.updateWindow(false);
+    base::ignoreResult(window.updateWindow(false), "a repaint request; a missed one is caught by the next");
 }
 
 void followGps(mapview::CPGPWnd& window, mapviewer::CPGPSFeed& feed, const Options& o) {
