@@ -429,7 +429,7 @@ TEST_F(Liechtenstein, RoadsWhoseNamesAreNotSignedAreStoredSo) {
 TEST_F(Liechtenstein, AStreetsLinesJoinItsRoadsAndAreBuiltOnce) {
     constexpr int kVolume = 1;
     data::CPObjectCache* objects = nullptr;
-    data::getObjectCache(&objects);
+    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
     ASSERT_EQ(data::CPKVDFCache::registerDataFile(
                   platform::paths().fromHost(*folder_ / "maps" / "liechtenstein.kvdf").c_str(), kVolume),
               base::S_OK);
@@ -503,6 +503,6 @@ TEST_F(Liechtenstein, AStreetsLinesJoinItsRoadsAndAreBuiltOnce) {
     EXPECT_GT(joined, 100) << "streets of several roads";
     EXPECT_GT(aulestrasse, 0);
     data::CPKVDFCache::closeAllDataFiles();
-    data::destroyObjectCache();
+    base::ignoreResult(data::destroyObjectCache(), "teardown: nothing is left to undo when letting go fails");
     data::clearRegionUsage();
 }

@@ -71,7 +71,7 @@ protected:
         ASSERT_EQ(mapview::graphicDatabaseManager()->createDatabase(mapview::kClassGenericGraphicDatabase, &database),
                   base::S_OK);
         ASSERT_EQ(window.create(nullptr, mapview::CPGPRect(0, 0, kWidth, kHeight), false), base::S_OK);
-        window.attachDocument(database);
+        base::ignoreResult(window.attachDocument(database), "setup: the checks that follow see what it did");
         window.windowProc(platform::WM_SIZE, 0, platform::makeLParam(kWidth, kHeight));
         ASSERT_EQ(data::getObjectCache(&objects), base::S_OK);
         base::SPDRect extent;
@@ -79,19 +79,24 @@ protected:
         centre =
             base::SPDPoint(std::round((extent.left + extent.right) / 2), std::round((extent.bottom + extent.top) / 2));
         const mapview::CPGPRect client(window.clientRect());
-        window.getView()->setView(client, extent, 0.0, nullptr, &client);
+        base::ignoreResult(window.getView()->setView(client, extent, 0.0, nullptr, &client),
+                           "setup: the checks that follow see what it did");
         base::SPDRect rect;
         window.worldRectForScale(kScale, centre, nullptr, rect);
-        window.getView()->setView(client, rect, 0.0, nullptr, &client);
+        base::ignoreResult(window.getView()->setView(client, rect, 0.0, nullptr, &client),
+                           "setup: the checks that follow see what it did");
     }
     void TearDown() override {
-        window.attachDocument(nullptr);
+        base::ignoreResult(window.attachDocument(nullptr), "teardown: nothing is left to undo when letting go fails");
         if (kernel::CPKernel::getInstance()) kernel::CPKernel::deleteInstance();
-        if (graphics) mapview::exitGraphicsModule();
+        if (graphics)
+            base::ignoreResult(mapview::exitGraphicsModule(),
+                               "teardown: nothing is left to undo when letting go fails");
     }
     /// One frame of the map as it is now.
     platform::BitmapRef draw() {
-        window.getView()->getLayers()->setDirty(true, mapview::kAllLayers);
+        base::ignoreResult(window.getView()->getLayers()->setDirty(true, mapview::kAllLayers),
+                           "setup: the checks that follow see what it did");
         platform::BitmapRef bitmap = platform::Bitmap::make(kWidth, kHeight);
         platform::DeviceContext device;
         device.selectObject(bitmap);
@@ -114,7 +119,8 @@ protected:
         const mapview::CPGPRect client(window.clientRect());
         base::SPDRect rect;
         window.worldRectForScale(kScale, at, nullptr, rect);
-        window.getView()->setView(client, rect, 0.0, nullptr, &client);
+        base::ignoreResult(window.getView()->setView(client, rect, 0.0, nullptr, &client),
+                           "setup: the checks that follow see what it did");
     }
     /// Whether a pixel differs between two frames.
     static bool changedAt(const platform::Bitmap& a, const platform::Bitmap& b, int x, int y) {
