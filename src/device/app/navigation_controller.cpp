@@ -139,6 +139,11 @@ CPNavigationController::~CPNavigationController() {
     }
 }
 
+bool CPNavigationController::isNavigatingNow() {
+    const CPNavigationController* controller = peekInstance();
+    return controller && controller->isNavigating();
+}
+
 // ---- guidance
 
 void CPNavigationController::startGuidance() {

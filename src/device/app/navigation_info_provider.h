@@ -40,9 +40,6 @@ public:
     void setSpeedLimits(std::vector<std::int32_t> limits) { speedLimits_ = std::move(limits); }
     void setAutoZoom(bool on) { autoZoom_ = on; }
     bool isAutoZoom() const { return autoZoom_; }
-    /// Set by the map page while it shows its navigation state.
-    static void setNavigationState(bool on);
-    static bool isNavigationState();
 
     // The calculator's reports.
     base::HRESULT routeChanged(directions::CPSchedule* schedule) override;

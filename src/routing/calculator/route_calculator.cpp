@@ -44,11 +44,6 @@ constexpr SPRouteWarning kWarnings[] = {
 
 constexpr const char16_t* kObjectName = u"punkt na trasie";
 
-KernelWindowSender& windowSender() {
-    static KernelWindowSender sender;
-    return sender;
-}
-
 base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& processCalculator() {
     static base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> calculator;
     return calculator;
@@ -59,22 +54,6 @@ base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& processCalculator() {
 const char16_t* getRouteWarningText(int code) {
     if (code < 0 || code >= static_cast<int>(std::size(kWarnings))) return u"";
     return kWarnings[code].text;
-}
-
-void setKernelWindowSender(KernelWindowSender sender) { windowSender() = std::move(sender); }
-
-namespace {
-SPRouteViewHooks& viewHooks() {
-    static SPRouteViewHooks hooks;
-    return hooks;
-}
-}  // namespace
-
-void setRouteViewHooks(SPRouteViewHooks hooks) { viewHooks() = std::move(hooks); }
-const SPRouteViewHooks& routeViewHooks() { return viewHooks(); }
-
-void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    if (windowSender()) windowSender()(message, wParam, lParam);
 }
 
 CPRouteCalculator::CPRouteCalculator() : m_schedule(directions::newSchedule()) { m_schedule->setCalculator(this); }
@@ -288,8 +267,12 @@ HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementatio
 }
 
 void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator) {
-    if (processCalculator() != calculator) takeOffMap(processCalculator());
-    processCalculator() = calculator;
+    auto& current = processCalculator();
+    if (current != calculator) {
+        if (current && calculator) calculator->takeViewSubscribers(*current);
+        takeOffMap(current);
+    }
+    current = calculator;
 }
 
 void releaseRouteCalculator() {

@@ -6,7 +6,8 @@
 // caller's thread, follows the vehicle along it with every position fix and
 // recalculates from the vehicle's position when it leaves the route. It
 // reports progress and changes synchronously to its subscribers, and tells
-// the kernel window about warnings, a cleared route and a leg without path.
+// its view subscribers when the drawn route is stale and what the kernel
+// window must hear: warnings, a cleared route and a leg without path.
 
 #include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
@@ -70,22 +71,6 @@ inline constexpr int kTrackStopped = 3;
 inline constexpr int kTrackDestinationReached = 4;
 inline constexpr int kTrackSilent = 5;
 inline constexpr int kTrackResetAfterArrival = 6;
-
-/// Where the kernel window's messages go; the kernel registers it at start.
-using KernelWindowSender = std::function<void(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)>;
-void setKernelWindowSender(KernelWindowSender sender);
-/// Sends a message to the kernel window when one is registered.
-void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
-
-/// What the calculator asks of the map view's generic graphic database, which
-/// draws the route: refresh its views after a stop or option change, and take
-/// note that its document changed after a calculation. The map view registers them.
-struct SPRouteViewHooks {
-    std::function<void()> refreshViews;
-    std::function<void()> setModified;
-};
-void setRouteViewHooks(SPRouteViewHooks hooks);
-const SPRouteViewHooks& routeViewHooks();
 
 /// The road nearest to a point for a route type: the element, the distance
 /// (map units), the road's direction there (degrees, 0 north, clockwise) and
@@ -464,7 +449,8 @@ public:
     const data::CPObjectImplementationClass* getImplementationClass() override;
 };
 
-/// The process-wide calculator, made on first use; replaced by `setRouteCalculator`.
+/// The process-wide calculator, made on first use; replaced by `setRouteCalculator`, which hands the old one's view
+/// subscribers to the new one.
 HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>* out);
 void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator);
 void releaseRouteCalculator();

@@ -63,15 +63,22 @@ TEST(RouteCalculatorObject, AnswersItsInterfacesNameAndWarnings) {
     EXPECT_EQ(std::u16string(routing::getRouteWarningText(99)), u"");
 }
 
-TEST(RouteCalculatorObject, TellsTheKernelWindowOfWarningsAndOfAClearedRoute) {
+struct WindowMessages : routing::CPViewRouteCalculatorSubscriber {
+    void kernelWindowMessage(std::uint32_t m, std::uintptr_t, std::intptr_t l) override { sent.push_back({m, l}); }
     std::vector<std::pair<std::uint32_t, std::intptr_t>> sent;
-    routing::setKernelWindowSender([&](std::uint32_t m, std::uintptr_t, std::intptr_t l) { sent.push_back({m, l}); });
+};
+
+TEST(RouteCalculatorObject, TellsTheKernelWindowOfWarningsAndOfAClearedRoute) {
+    WindowMessages window;
+    auto& sent = window.sent;
     CPMemoryRouteCalculatorImplementation calc;
+    ASSERT_EQ(calc.addViewSubscriber(&window), base::S_OK);
     calc.sendCantCalcRouteMessage(routing::kWarnOutOfMemory, 7);
     calc.reset(1, 0);
     calc.reset(1, 1);
-    routing::setKernelWindowSender(nullptr);
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(calc.removeViewSubscriber(&window), base::S_OK);
+    calc.reset(1, 1);
+    ASSERT_EQ(sent.size(), 2u) << "nothing reaches a window that has gone";
     EXPECT_EQ(sent[0].first, 1146u);
     EXPECT_EQ(reinterpret_cast<const char16_t*>(sent[0].second),
               routing::getRouteWarningText(routing::kWarnOutOfMemory));
@@ -91,6 +98,19 @@ TEST(RouteCalculatorObject, ACalculationWhileBusyOrWithOneStopDoesNothing) {
 }  // namespace
 
 namespace {
+
+TEST(RouteCalculatorObject, AReplacingProcessCalculatorTellsTheWindowThatListenedToTheOldOne) {
+    WindowMessages window;
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> old;
+    ASSERT_EQ(routing::getRouteCalculator(&old), base::S_OK);
+    ASSERT_EQ(old->addViewSubscriber(&window), base::S_OK);
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> read(new CPMemoryRouteCalculatorImplementation());
+    routing::setRouteCalculator(read);
+    old->reset(1, 1);
+    read->reset(1, 1);
+    EXPECT_EQ(window.sent.size(), 1u) << "the new calculator tells the window, the old one no longer does";
+    routing::releaseRouteCalculator();
+}
 
 struct Changes : routing::CPChangeRouteCalculatorSubscriber {
     base::HRESULT routeChanged(directions::CPSchedule*) override {

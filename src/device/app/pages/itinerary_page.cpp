@@ -228,7 +228,7 @@ void CPItineraryPg::onDeletePoint() {
     if (!calc || !item || item->stopIndex < 0) return;
     calc->removeStop(item->stopIndex);
     fillList(false);
-    if (const auto& refresh = routing::routeViewHooks().refreshViews) refresh();
+    calc->notifyRefreshViews();
 }
 
 void CPItineraryPg::OnDblClkList() {

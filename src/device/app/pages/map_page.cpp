@@ -40,7 +40,6 @@
 
 namespace device {
 
-int g_nNavigationState = 0;
 
 namespace {
 
@@ -186,6 +185,8 @@ void setOverlayChecked(CPVASButton* button, bool checked) {
 CPMapPg::CPMapPg() = default;
 
 CPMapPg::~CPMapPg() {
+    if (auto calculator = routing::peekRouteCalculator())
+        (void)calculator->removeViewSubscriber(this);  // answers 0 whether or not the page was listed
     if (CPNavigationController* controller = CPNavigationController::peekInstance()) {
         controller->unsubscribeInfo(this);
         if (guidanceView_ && controller->getMapView() == guidanceView_.get()) controller->setMapView(nullptr);
@@ -454,6 +455,8 @@ void CPMapPg::createMapWindow() {
     // The window learns its size as a created window does, so that its view fills it.
     window->windowProc(platform::WM_SIZE, 0, platform::makeLParam(area.width(), area.height()));
     mapWnd_ = std::move(window);
+    // Refused only when the page is listed already.
+    if (CalculatorPtr calculator = currentCalculator()) (void)calculator->addViewSubscriber(this);
     guidanceView_ = std::make_unique<CPMapWindowGuidance>(*mapWnd_);
     CPNavigationController::getInstance().setMapView(guidanceView_.get());
     if (const CPBaseConfiguration* config = configuration()) {
@@ -464,6 +467,13 @@ void CPMapPg::createMapWindow() {
     }
     layoutMapWindow();
 }
+
+void CPMapPg::refreshViews() {
+    if (mapWnd_) mapWnd_->invalidate(nullptr, false);
+}
+
+// The route is an overlay of the map window: a changed route needs a new frame, not new map data.
+void CPMapPg::setModified() { refreshViews(); }
 
 platform::LResult CPMapPg::windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) {
     if (message == platform::WM_TIMER && wParam == kOverlayTimer) {
@@ -576,7 +586,7 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         poiButton_->update(false);
         poiButton_->enable(false);
     }
-    g_nNavigationState = 0;
+    CPNavigationController::getInstance().setNavigating(false);
     CPNavigationInfoProvider& provider = CPNavigationInfoProvider::getInstance();
     provider.setAutoZoom(false);
     if (dashboard_) dashboard_->hide();
@@ -597,7 +607,7 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
                 mapWnd_->setCameraMode(kFollowPosition, 0);
             }
         } else {
-            g_nNavigationState = 1;
+            controller.setNavigating(true);
             if (mapWnd_) mapWnd_->setCameraMode(kFollowNavigation, 0);
         }
         break;
