@@ -210,16 +210,13 @@ private:
 std::uintptr_t CPKernel::setNotifyWindow(std::uintptr_t window) {
     notifyWindow_ = window;
     if (windowSubscriber_) {
-        // The subscriber is wherever the process-wide calculator is: a calculator that replaced it took it over.
-        if (auto calculator = routing::peekRouteCalculator())
-            (void)calculator->removeViewSubscriber(windowSubscriber_.get());  // answers 0 whether or not listed
+        (void)routing::removeRouteViewSubscriber(windowSubscriber_.get());  // answers 0 whether or not listed
         windowSubscriber_.reset();
     }
     if (!window) return 1;
-    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
-    if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return 1;
     windowSubscriber_ = std::make_unique<CPKernelWindowSubscriber>(window);
-    if (base::failed(calculator->addViewSubscriber(windowSubscriber_.get()))) windowSubscriber_.reset();
+    // A new subscriber of the kernel's own cannot be listed already.
+    (void)routing::addRouteViewSubscriber(windowSubscriber_.get());
     return 1;
 }
 

@@ -66,6 +66,8 @@ public:
 
 class CPNavigationController {
 public:
+    /// One for the process: the drive has one route and one guidance, reached from every page and menu command;
+    /// made by its first user, destroyed at the application's shut-down.
     static CPNavigationController& getInstance();
     static void destroyInstance();
     /// Null while none has been made.

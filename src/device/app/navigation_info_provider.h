@@ -19,6 +19,8 @@ namespace device {
 class CPNavigationInfoProvider : public routing::CPChangeRouteCalculatorSubscriber,
                                  public routing::CPProgressRouteCalculatorSubscriber {
 public:
+    /// One for the process: the map page, its dashboard and the voice guidance read one record, which follows the
+    /// one process-wide route calculator.
     static CPNavigationInfoProvider& getInstance();
     static void destroyInstance();
 

@@ -49,6 +49,20 @@ base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& processCalculator() {
     return calculator;
 }
 
+/// The view subscribers of the process's route while no calculator stands for it.
+std::vector<CPViewRouteCalculatorSubscriber*>& waitingViews() {
+    static std::vector<CPViewRouteCalculatorSubscriber*> views;
+    return views;
+}
+
+/// Hands the waiting view subscribers to the calculator that now stands for the process's route.
+void receiveWaitingViews(CPMemoryRouteCalculatorImplementation& calculator) {
+    std::vector<CPViewRouteCalculatorSubscriber*> views;
+    views.swap(waitingViews());
+    // Refused only for one the calculator lists already.
+    for (CPViewRouteCalculatorSubscriber* view : views) (void)calculator.addViewSubscriber(view);
+}
+
 }  // namespace
 
 const char16_t* getRouteWarningText(int code) {
@@ -260,7 +274,10 @@ HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementatio
         if (!calculator)
             calculator =
                 base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>(new CPMemoryRouteCalculatorImplementation());
-        if (calculator) calculator->loadSettings();
+        if (calculator) {
+            calculator->loadSettings();
+            receiveWaitingViews(*calculator);
+        }
     }
     *out = calculator;
     return calculator ? S_OK : base::E_OUTOFMEMORY;
@@ -268,16 +285,34 @@ HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementatio
 
 void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator) {
     auto& current = processCalculator();
-    if (current != calculator) {
-        if (current && calculator) calculator->takeViewSubscribers(*current);
+    if (current == calculator) return;
+    if (current) {
+        if (calculator)
+            calculator->takeViewSubscribers(*current);
+        else
+            waitingViews() = current->releaseViewSubscribers();
         takeOffMap(current);
     }
     current = calculator;
+    if (current) receiveWaitingViews(*current);
 }
 
-void releaseRouteCalculator() {
-    takeOffMap(processCalculator());
-    processCalculator() = nullptr;
+void releaseRouteCalculator() { setRouteCalculator(nullptr); }
+
+HRESULT addRouteViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber) {
+    if (!subscriber) return E_FAIL;
+    if (const auto& calculator = processCalculator()) return calculator->addViewSubscriber(subscriber);
+    auto& views = waitingViews();
+    if (std::find(views.begin(), views.end(), subscriber) != views.end()) return E_FAIL;
+    views.push_back(subscriber);
+    return S_OK;
+}
+
+HRESULT removeRouteViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber) {
+    if (const auto& calculator = processCalculator()) (void)calculator->removeViewSubscriber(subscriber);  // always 0
+    auto& views = waitingViews();
+    views.erase(std::remove(views.begin(), views.end(), subscriber), views.end());
+    return S_OK;
 }
 
 base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> peekRouteCalculator() { return processCalculator(); }

@@ -449,11 +449,16 @@ public:
     const data::CPObjectImplementationClass* getImplementationClass() override;
 };
 
-/// The process-wide calculator, made on first use; replaced by `setRouteCalculator`, which hands the old one's view
-/// subscribers to the new one.
+/// The process-wide calculator, made on first use; replaced by `setRouteCalculator`. Its view subscribers follow the
+/// process's route: a calculator that replaces it takes them over, and after a release the next one made gets them.
 HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>* out);
 void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator);
 void releaseRouteCalculator();
+/// Lists a view subscriber with the process-wide calculator, or, while there is none, with the next one made, so that
+/// registering makes no calculator before its time. E_FAIL for null or an already listed subscriber.
+HRESULT addRouteViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber);
+/// Takes it out of the process-wide calculator's list and of the waiting one; 0 whether or not it was listed.
+HRESULT removeRouteViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber);
 /// The process-wide calculator when one has been made; never makes one.
 base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> peekRouteCalculator();
 /// Enters the archive creators of the calculator classes and of the avoided

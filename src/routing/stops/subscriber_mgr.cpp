@@ -68,12 +68,16 @@ HRESULT CPSubscriberMgr::removeViewSubscriber(CPViewRouteCalculatorSubscriber* s
 
 void CPSubscriberMgr::takeViewSubscribers(CPSubscriberMgr& from) {
     if (&from == this) return;
-    std::vector<CPViewRouteCalculatorSubscriber*> moved;
-    moved.swap(from.m_viewSubscribers);
     // A subscriber already listed here stays listed once.
-    for (CPViewRouteCalculatorSubscriber* s : moved)
+    for (CPViewRouteCalculatorSubscriber* s : from.releaseViewSubscribers())
         if (std::find(m_viewSubscribers.begin(), m_viewSubscribers.end(), s) == m_viewSubscribers.end())
             m_viewSubscribers.push_back(s);
+}
+
+std::vector<CPViewRouteCalculatorSubscriber*> CPSubscriberMgr::releaseViewSubscribers() {
+    std::vector<CPViewRouteCalculatorSubscriber*> released;
+    released.swap(m_viewSubscribers);
+    return released;
 }
 
 SPRouteCalcProgress CPSubscriberMgr::record(int stage, bool withCalculation) const {

@@ -90,6 +90,8 @@ public:
     /// Moves the view subscribers of another manager behind this one's own, leaving the other's list empty: a
     /// calculator that replaces another keeps the views and the window that showed the old one's route.
     void takeViewSubscribers(CPSubscriberMgr& from);
+    /// Empties the view list and answers what it held, in order.
+    std::vector<CPViewRouteCalculatorSubscriber*> releaseViewSubscribers();
 
     /// `onProgress` of every listed subscriber; the length of the list.
     int notifyProgress(const SPRouteCalcProgress& progress);

@@ -272,7 +272,7 @@ TEST_F(CommonPages, HelpShowsTheTopicOfThePageItWasAskedOnAndTheDiagnosticsWhenS
     help->runCommand(5);
     EXPECT_EQ(CPGPSManager::getInstance().getReplaySpeed(), 1);
     help->runCommand(0);
-    EXPECT_TRUE(CPHelpPg::isScreenMemoryLogger());
+    EXPECT_TRUE(help->isScreenMemoryLogger());
     EXPECT_EQ(asked.back(), "Ekranowy loger pamięci włączony");
     help->runCommand(0);
     CPKeyboardPg::setDiagnosticsMode(false);

@@ -99,16 +99,35 @@ TEST(RouteCalculatorObject, ACalculationWhileBusyOrWithOneStopDoesNothing) {
 
 namespace {
 
-TEST(RouteCalculatorObject, AReplacingProcessCalculatorTellsTheWindowThatListenedToTheOldOne) {
+TEST(RouteCalculatorObject, TheProcessRoutesViewsFollowItFromCalculatorToCalculator) {
+    routing::releaseRouteCalculator();
     WindowMessages window;
-    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> old;
-    ASSERT_EQ(routing::getRouteCalculator(&old), base::S_OK);
-    ASSERT_EQ(old->addViewSubscriber(&window), base::S_OK);
+    ASSERT_EQ(routing::addRouteViewSubscriber(&window), base::S_OK);
+    EXPECT_EQ(routing::addRouteViewSubscriber(&window), base::E_FAIL) << "listed once while it waits";
+    EXPECT_EQ(routing::peekRouteCalculator(), nullptr) << "registering makes no calculator";
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> made;
+    ASSERT_EQ(routing::getRouteCalculator(&made), base::S_OK);
+    EXPECT_EQ(made->addViewSubscriber(&window), base::E_FAIL) << "the calculator made took the waiting view";
+    made->reset(1, 1);
+    // A route read from a file replaces the calculator: the window hears the new one, not the old one.
     base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> read(new CPMemoryRouteCalculatorImplementation());
     routing::setRouteCalculator(read);
-    old->reset(1, 1);
+    made->reset(1, 1);
     read->reset(1, 1);
-    EXPECT_EQ(window.sent.size(), 1u) << "the new calculator tells the window, the old one no longer does";
+    // After a release the next calculator made is heard.
+    routing::releaseRouteCalculator();
+    read->reset(1, 1);
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> next;
+    ASSERT_EQ(routing::getRouteCalculator(&next), base::S_OK);
+    next->reset(1, 1);
+    EXPECT_EQ(window.sent.size(), 3u);
+    ASSERT_EQ(routing::removeRouteViewSubscriber(&window), base::S_OK);
+    next->reset(1, 1);
+    routing::releaseRouteCalculator();
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> last;
+    ASSERT_EQ(routing::getRouteCalculator(&last), base::S_OK);
+    last->reset(1, 1);
+    EXPECT_EQ(window.sent.size(), 3u) << "a window that has gone hears nothing more";
     routing::releaseRouteCalculator();
 }
 

@@ -40,7 +40,6 @@
 
 namespace device {
 
-
 namespace {
 
 /// The route overview leaves this much room around the route: its rectangle grows about its centre by the factor.
@@ -185,8 +184,7 @@ void setOverlayChecked(CPVASButton* button, bool checked) {
 CPMapPg::CPMapPg() = default;
 
 CPMapPg::~CPMapPg() {
-    if (auto calculator = routing::peekRouteCalculator())
-        (void)calculator->removeViewSubscriber(this);  // answers 0 whether or not the page was listed
+    (void)routing::removeRouteViewSubscriber(this);  // answers 0 whether or not the page was listed
     if (CPNavigationController* controller = CPNavigationController::peekInstance()) {
         controller->unsubscribeInfo(this);
         if (guidanceView_ && controller->getMapView() == guidanceView_.get()) controller->setMapView(nullptr);
@@ -456,7 +454,7 @@ void CPMapPg::createMapWindow() {
     window->windowProc(platform::WM_SIZE, 0, platform::makeLParam(area.width(), area.height()));
     mapWnd_ = std::move(window);
     // Refused only when the page is listed already.
-    if (CalculatorPtr calculator = currentCalculator()) (void)calculator->addViewSubscriber(this);
+    (void)routing::addRouteViewSubscriber(this);
     guidanceView_ = std::make_unique<CPMapWindowGuidance>(*mapWnd_);
     CPNavigationController::getInstance().setMapView(guidanceView_.get());
     if (const CPBaseConfiguration* config = configuration()) {
