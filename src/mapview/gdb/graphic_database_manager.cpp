@@ -3,6 +3,8 @@
 #include "mapview/gdb/generic_graphic_database.h"
 #include "mapview/gdb/graphic_database.h"
 
+#include "routing/calculator/route_calculator.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -33,9 +35,12 @@ CPGraphicDatabaseManager::CPGraphicDatabaseManager() {
     registerDatabaseClass(&CPGenericGraphicDatabase::CPGenericGraphicDatabaseClass::instance(),
                           kClassGenericGraphicDatabase);
     for (const CPGraphicObjectClass* c : genericClasses()) registerObjectClass({c, kClassGenericGraphicDatabase});
+    // A new manager cannot be listed already; no calculator is made for it.
+    (void)routing::addRouteViewSubscriber(this);
 }
 
 CPGraphicDatabaseManager::~CPGraphicDatabaseManager() {
+    (void)routing::removeRouteViewSubscriber(this);  // answers 0 whether or not listed
     const std::vector<CPGraphicDatabase*> copy = m_databases;
     for (CPGraphicDatabase* database : copy) delete database;
     m_databases.clear();
@@ -81,6 +86,16 @@ CPGraphicDatabase* CPGraphicDatabaseManager::findDatabase(std::uint16_t kind) co
     for (CPGraphicDatabase* database : m_databases)
         if (static_cast<std::uint16_t>(database->getDocumentKind()) == kind) return database;
     return nullptr;
+}
+
+void CPGraphicDatabaseManager::refreshViews() {
+    // Inside an update batch the database refreshes at its end; a window that fails to redraw is drawn at its next
+    // paint, and the calculator has nobody to tell.
+    if (CPGraphicDatabase* database = findDatabase(kGenericDocumentKind)) (void)database->refreshWindows();
+}
+
+void CPGraphicDatabaseManager::setModified() {
+    if (CPGraphicDatabase* database = findDatabase(kGenericDocumentKind)) database->setModified(true);
 }
 
 void CPGraphicDatabaseManager::removeDatabase(CPGraphicDatabase* database) {
