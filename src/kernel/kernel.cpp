@@ -195,16 +195,30 @@ HRESULT CPKernel::initialize(const char16_t* dataFolder) {
     return hr;
 }
 
+/// The kernel's place among the route calculator's view subscribers: its window messages go to the notify window.
+class CPKernelWindowSubscriber : public routing::CPViewRouteCalculatorSubscriber {
+public:
+    explicit CPKernelWindowSubscriber(std::uintptr_t window) : window_(window) {}
+    void kernelWindowMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override {
+        // Sent, not posted: a warning's text belongs to the calculator and lives only for the call. What the window
+        // answers means nothing to the calculator.
+        (void)platform::sendMessage(static_cast<platform::WindowHandle>(window_), message, wParam, lParam);
+    }
+
+private:
+    std::uintptr_t window_;
+};
+
 std::uintptr_t CPKernel::setNotifyWindow(std::uintptr_t window) {
     notifyWindow_ = window;
-    if (!window) {
-        routing::setKernelWindowSender(nullptr);
-        return 1;
+    if (windowSubscriber_) {
+        (void)routing::removeRouteViewSubscriber(windowSubscriber_.get());  // answers 0 whether or not listed
+        windowSubscriber_.reset();
     }
-    // Sent, not posted: a warning's text belongs to the calculator and lives only for the call.
-    routing::setKernelWindowSender([window](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-        (void)platform::sendMessage(static_cast<platform::WindowHandle>(window), message, wParam, lParam);
-    });
+    if (!window) return 1;
+    windowSubscriber_ = std::make_unique<CPKernelWindowSubscriber>(window);
+    // A new subscriber of the kernel's own cannot be listed already.
+    (void)routing::addRouteViewSubscriber(windowSubscriber_.get());
     return 1;
 }
 

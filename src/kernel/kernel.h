@@ -39,6 +39,8 @@ class CPObjMetadataManager;
 
 namespace kernel {
 
+class CPKernelWindowSubscriber;
+
 /// An action that the Escape key can cancel (a drag, a rubber band); registered with the kernel while it runs.
 class CPActionWithEscape {
 public:
@@ -237,6 +239,8 @@ private:
     std::vector<std::unique_ptr<platform::Library>> modules_;
     std::vector<platform::Library*> objectLibraries_;
     std::uintptr_t notifyWindow_ = 0;
+    /// Carries the route calculator's messages to the notify window while one is set.
+    std::unique_ptr<CPKernelWindowSubscriber> windowSubscriber_;
     platform::Window* currentMapWnd_ = nullptr;
     bool initialized_ = false;
     std::u16string startFolder_;

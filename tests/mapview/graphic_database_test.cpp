@@ -4,7 +4,9 @@
 
 #include "canvas.h"
 #include "gdb_sketch.h"
+#include "mapview/gdb/graphic_database_manager.h"
 #include "mapview/gdb/graphic_object_collection.h"
+#include "routing/calculator/route_calculator.h"
 
 namespace gdbtest {
 
@@ -318,3 +320,24 @@ TEST_F(GraphicDatabase, RefreshesInsideAnUpdateBatchWaitForItsEnd) {
 
 }  // namespace
 }  // namespace gdbtest
+
+namespace {
+
+TEST(GraphicDatabaseManager, IsTheRoutesMapViewWhileItExists) {
+    routing::releaseRouteCalculator();
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+    {
+        mapview::CPGraphicDatabaseManager manager;
+        mapview::CPGraphicDatabase* database = nullptr;
+        ASSERT_EQ(manager.createDatabase(mapview::kClassGenericGraphicDatabase, &database), base::S_OK);
+        database->setModified(false);
+        ASSERT_EQ(routing::getRouteCalculator(&calc), base::S_OK);
+        calc->notifyModified();
+        EXPECT_TRUE(database->isModified()) << "a calculation ended: the database that draws the route changed";
+        EXPECT_EQ(calc->addViewSubscriber(&manager), base::E_FAIL) << "the manager listed itself";
+    }
+    EXPECT_TRUE(calc->releaseViewSubscribers().empty()) << "the manager took itself out when it went";
+    routing::releaseRouteCalculator();
+}
+
+}  // namespace

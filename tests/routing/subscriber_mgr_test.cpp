@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,6 +116,58 @@ TEST(Subscribers, ARouteReadFromAFileIsAnnouncedOnlyWhenTheLoadEnds) {
     EXPECT_EQ(a.states[1].stage, routing::kStageEnd);
     EXPECT_EQ(a.states[1].perMille, 1000);
     EXPECT_FLOAT_EQ(a.states[1].value, 1234.5f);
+}
+
+/// A view that records what it was told, and can take itself out while it is told.
+struct View : routing::CPViewRouteCalculatorSubscriber {
+    explicit View(std::vector<std::string>& log, char name) : log(log), name(name) {}
+    void refreshViews() override { say("refresh"); }
+    void setModified() override { say("modified"); }
+    void kernelWindowMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override {
+        say("message " + std::to_string(message) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
+    }
+    void say(const std::string& what) {
+        log.push_back(std::string(1, name) + " " + what);
+        if (leaveFrom) leaveFrom->removeViewSubscriber(this);
+    }
+    std::vector<std::string>& log;
+    char name;
+    routing::CPSubscriberMgr* leaveFrom = nullptr;
+};
+
+TEST(Subscribers, ViewsHearRefreshesChangesAndWindowMessagesInOrderUntilTheyLeave) {
+    Subscribers mgr;
+    std::vector<std::string> log;
+    View a(log, 'a'), b(log, 'b');
+    EXPECT_EQ(mgr.addViewSubscriber(nullptr), base::E_FAIL);
+    EXPECT_EQ(mgr.addViewSubscriber(&a), base::S_OK);
+    EXPECT_EQ(mgr.addViewSubscriber(&a), base::E_FAIL) << "listed once";
+    EXPECT_EQ(mgr.addViewSubscriber(&b), base::S_OK);
+    a.leaveFrom = &mgr;  // a takes itself out while it hears the first notification
+    mgr.notifyRefreshViews();
+    mgr.notifyModified();
+    mgr.notifyKernelWindow(1149, 1, 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a refresh", "b refresh", "b modified", "b message 1149 1 2"}));
+    EXPECT_EQ(mgr.removeViewSubscriber(&a), base::S_OK) << "removing an absent view still succeeds";
+    EXPECT_EQ(mgr.removeViewSubscriber(&b), base::S_OK);
+    log.clear();
+    mgr.notifyRefreshViews();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(Subscribers, AManagerThatTakesOverTheViewsListsEachOnceAndLeavesTheOldOneSilent) {
+    Subscribers before, after;
+    std::vector<std::string> log;
+    View a(log, 'a'), b(log, 'b');
+    ASSERT_EQ(before.addViewSubscriber(&a), base::S_OK);
+    ASSERT_EQ(before.addViewSubscriber(&b), base::S_OK);
+    ASSERT_EQ(after.addViewSubscriber(&b), base::S_OK);
+    after.takeViewSubscribers(before);
+    after.takeViewSubscribers(after);
+    before.notifyRefreshViews();
+    EXPECT_TRUE(log.empty());
+    after.notifyRefreshViews();
+    EXPECT_EQ(log, (std::vector<std::string>{"b refresh", "a refresh"}));
 }
 
 }  // namespace

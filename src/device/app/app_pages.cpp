@@ -203,7 +203,9 @@ void CPAppViewHost::setConfiguredLanguage(const std::u16string& name) {
 }
 
 bool CPAppViewHost::getMemoryOverlay(MemoryFigures& figures) {
-    if (!CPHelpPg::isScreenMemoryLogger()) return false;
+    const CQVView* view = app_.getView();
+    const auto* help = view ? dynamic_cast<const CPHelpPg*>(view->getPage(kHelpPageId)) : nullptr;
+    if (!help || !help->isScreenMemoryLogger()) return false;
     const platform::MemoryStatus status = platform::memoryStatus();
     figures.totalVirtual = static_cast<std::int64_t>(status.totalVirtual / 1024);
     figures.availableVirtual = static_cast<std::int64_t>(status.availVirtual / 1024);

@@ -253,8 +253,7 @@ void CPGPSTracker::updatePosition(bool notify) {
 HRESULT CPGPSTracker::announceFix() {
     CPVoiceGuidance& voice = CPNavigationController::getInstance().getVoiceGuidance();
     const bool fix = gps().getInfo().isFixValid();
-    if (g_startPromptFinished) {
-        g_startPromptFinished = 0;
+    if (g_startPromptFinished.exchange(0)) {
         if (fix) {
             fixAnnouncementPending_ = 1;
         } else {

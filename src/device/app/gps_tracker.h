@@ -47,6 +47,7 @@ private:
 
 class CPGPSTracker {
 public:
+    /// One for the process, as the GPS receiver whose fixes it follows is.
     static CPGPSTracker& getInstance();
     static void destroyInstance();
 

@@ -42,7 +42,7 @@ public:
     void clearEventHandlers() override { handlers_.clear(); }
     platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
 
-    /// Boxes whose modal loop runs now.
+    /// Boxes whose modal loop runs now; one count for the process, as the boxes stack over one screen.
     static int modalDepth();
 
 private:
@@ -70,6 +70,8 @@ private:
 /// Shows every message box of the program in the skinned form over the main window once a skin for the screen
 /// is loaded; before that, or on a toolkit without a display, the plain box answers. Answers whether it took
 /// over (a handler already set, as by tests, is kept).
+/// The main window is kept for the process: the platform's message-box handler that shows the boxes carries no
+/// window of its own.
 bool installSkinnedMessageBoxes(platform::Window* mainWindow);
 void removeSkinnedMessageBoxes();
 

@@ -141,6 +141,11 @@ CPNavigationController::~CPNavigationController() {
     }
 }
 
+bool CPNavigationController::isNavigatingNow() {
+    const CPNavigationController* controller = peekInstance();
+    return controller && controller->isNavigating();
+}
+
 // ---- guidance
 
 void CPNavigationController::startGuidance() {

@@ -66,6 +66,8 @@ public:
 
 class CPNavigationController {
 public:
+    /// One for the process: the drive has one route and one guidance, reached from every page and menu command;
+    /// made by its first user, destroyed at the application's shut-down.
     static CPNavigationController& getInstance();
     static void destroyInstance();
     /// Null while none has been made.
@@ -145,6 +147,14 @@ public:
     void setFollowMode(int mode);
     int getFollowMode() const { return followMode_; }
 
+    // ---- the map page's state
+    /// Whether the map page shows navigation (its navigation state; the position view is not navigation). The
+    /// dashboard's record reads it: the next manoeuvre is shown only then, the street and warnings only outside it.
+    void setNavigating(bool navigating) { navigating_ = navigating; }
+    bool isNavigating() const { return navigating_; }
+    /// The same for the process's controller; false while none has been made.
+    static bool isNavigatingNow();
+
     // ---- the dashboard's record
     CPNavigationInfoProvider& getInfoProvider();
     /// Adds a display of the record; the first one registers the provider with the calculator.
@@ -162,6 +172,7 @@ private:
     std::uint32_t firstNoRoadTick_ = 0;
     IPGuidanceMapView* mapView_ = nullptr;
     int followMode_ = kFollowFree;
+    bool navigating_ = false;
 };
 
 }  // namespace device

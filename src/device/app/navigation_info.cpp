@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "device/app/pages/map_page.h"
+#include "device/app/navigation_controller.h"
 #include "device/services/gps_manager.h"
 #include "directions/direction.h"
 #include "features/anty_geocoder.h"
@@ -156,7 +156,8 @@ namespace {
 
 /// The next manoeuvre's direction while the map page navigates; null otherwise.
 directions::CPDirection* manoeuvreShown(const SPNavigationInfo& info) {
-    if (g_nNavigationState != 1 || !info.directionList || info.nextManoeuvreIndex < 0) return nullptr;
+    if (!CPNavigationController::isNavigatingNow() || !info.directionList || info.nextManoeuvreIndex < 0)
+        return nullptr;
     const auto& items = *static_cast<const std::vector<directions::CPDirection*>*>(info.directionList);
     return info.nextManoeuvreIndex < static_cast<int>(items.size()) ? items[info.nextManoeuvreIndex] : nullptr;
 }

@@ -5,7 +5,6 @@
 
 #include "device/app/announcement_events.h"
 #include "device/app/navigation_controller.h"
-#include "device/app/pages/map_page.h"
 #include "device/app/route_access.h"
 #include "device/app/voice_guidance.h"
 #include "device/search/poi_searcher.h"
@@ -26,7 +25,6 @@ using base::S_OK;
 namespace {
 
 CPNavigationInfoProvider* s_provider = nullptr;
-bool s_navigationState = false;
 
 constexpr std::uint32_t kStateIntervalMs = 2000;
 constexpr std::uint32_t kBackwardGraceMs = 5000;
@@ -113,9 +111,6 @@ CPNavigationInfoProvider::~CPNavigationInfoProvider() {
                                    "teardown: nothing is left to undo when letting go fails");
         }
 }
-
-void CPNavigationInfoProvider::setNavigationState(bool on) { s_navigationState = on; }
-bool CPNavigationInfoProvider::isNavigationState() { return s_navigationState; }
 
 void CPNavigationInfoProvider::registerWithCalculator(bool on) {
     CalculatorPtr calc = currentCalculator();
@@ -325,7 +320,7 @@ void CPNavigationInfoProvider::reportState(int code, int element, const Calculat
     }
     info_.currentElement = element;
     // Without a route the dashboard names the street the position is on.
-    if (code == kStateNoRoute && !g_nNavigationState) {
+    if (code == kStateNoRoute && !CPNavigationController::isNavigatingNow()) {
         float x = 0.0f, y = 0.0f;
         CPGPSManager::getInstance().getInfo().getMapPosition(x, y);
         info_.updatePositionDescription(x, y);
@@ -404,7 +399,7 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
     info_.eventDistance = static_cast<float>(distance);
     // Beside the road outside navigation: the nearest point of the named warning categories.
     info_.warningName.clear();
-    if (!g_nNavigationState) {
+    if (!CPNavigationController::isNavigatingNow()) {
         const base::CPString name = CPPOISearcher::getInstance().getWarningName();
         info_.warningName.assign(name.getTextPtr(), static_cast<std::size_t>(name.getLength()));
     }

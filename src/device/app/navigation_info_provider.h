@@ -19,6 +19,8 @@ namespace device {
 class CPNavigationInfoProvider : public routing::CPChangeRouteCalculatorSubscriber,
                                  public routing::CPProgressRouteCalculatorSubscriber {
 public:
+    /// One for the process: the map page, its dashboard and the voice guidance read one record, which follows the
+    /// one process-wide route calculator.
     static CPNavigationInfoProvider& getInstance();
     static void destroyInstance();
 
@@ -40,9 +42,6 @@ public:
     void setSpeedLimits(std::vector<std::int32_t> limits) { speedLimits_ = std::move(limits); }
     void setAutoZoom(bool on) { autoZoom_ = on; }
     bool isAutoZoom() const { return autoZoom_; }
-    /// Set by the map page while it shows its navigation state.
-    static void setNavigationState(bool on);
-    static bool isNavigationState();
 
     // The calculator's reports.
     base::HRESULT routeChanged(directions::CPSchedule* schedule) override;

@@ -102,7 +102,8 @@ constexpr int kBusyReadyPolls = 5000;
 CQVApp* g_app = nullptr;
 CQVApp::GraphicsLoader g_graphicsLoader;
 CQVApp::TraceHook g_traceHook;
-std::uint32_t g_userLocale = kLocaleEnglish;
+// One for the process: the regions and caches that a memory release purges are the process's, whichever
+// application object asks.
 platform::CriticalSection g_memoryLock;
 
 /// The locales the program has texts and formats for.
@@ -156,6 +157,7 @@ int askUser(const char16_t* key, std::uint32_t type) {
     return platform::messageBox(app ? app->getMainWindow() : nullptr, kernel::translate(key), kProductName, type);
 }
 
+/// One for the process, as the screen's backlight is; the power events that dim it carry no application.
 CPBacklight* backlightController() {
     static CPBacklight backlight;
     return &backlight;
@@ -468,6 +470,7 @@ void CQVApp::takeDataPath(const std::u16string& commandLine) {
 bool CQVApp::openFirstDocument(const char16_t* path) {
     viewHost_ = std::make_unique<CPAppViewHost>(*this);
     setSearchPageHost(viewHost_.get());
+    // The searcher keeps the environment past the application object, until the process ends.
     static CPDevicePOIEnvironment poiEnvironment;
     CPPOISearcher::setEnvironment(&poiEnvironment);
     // The points the driver is warned of stand out on the map with a halo behind their icons.
@@ -594,6 +597,8 @@ int CQVApp::ExitInstance() {
     (void)CPSoundConfig::destroyInstance();  // it cannot fail
     releaseSearchNeighbourhoods();
     getSearchParams().alternativeNames = nullptr;
+    // The table came from this program's languages folder; a program started later reads its own.
+    forgetAlternativeNames();
     trace("3D engine shut down");
     CP3DEngine::getInstance().shutdown();
     // The map document goes with the last window that showed it.
@@ -666,16 +671,16 @@ bool CQVApp::isLargeScreen() {
 // ---- services
 
 bool CQVApp::setLocale(std::uint32_t lcid) {
-    savedLocale_ = g_userLocale;
+    savedLocale_ = userLocale_;
     if (savedLocale_ == lcid) return true;
     if (!isLocaleInstalled(lcid)) return false;
-    g_userLocale = lcid;
+    userLocale_ = lcid;
     return true;
 }
 
-void CQVApp::restoreLocale() { g_userLocale = savedLocale_; }
+void CQVApp::restoreLocale() { userLocale_ = savedLocale_; }
 
-std::uint32_t CQVApp::getLocale() const { return g_userLocale; }
+std::uint32_t CQVApp::getLocale() const { return userLocale_; }
 
 base::HRESULT CQVApp::initKernel(const char16_t* path) {
     trace("kernel");

@@ -60,7 +60,8 @@ public:
     CQVApp(const CQVApp&) = delete;
     CQVApp& operator=(const CQVApp&) = delete;
 
-    /// The one application object; null when none exists.
+    /// The one application object; null when none exists. It is reached from anywhere because the wait cursor and
+    /// the platform's callbacks (message boxes, power and memory events) carry no application of their own.
     static CQVApp* getApp();
 
     /// Brings the program up; false ends it (see `getExitCode`). The command line is the text after the program.
@@ -124,9 +125,11 @@ public:
     // ---- for tests and tools
     /// Loads the graphics binding (forced software rendering or not); true on success.
     using GraphicsLoader = std::function<bool(bool forceSoftware)>;
-    /// Replaces the system's OpenGL ES loader (empty restores it).
+    /// Replaces the system's OpenGL ES loader (empty restores it). Process-wide, like the library it loads, and set
+    /// before the application object is made.
     static void setGraphicsLoader(GraphicsLoader loader);
-    /// Receives the name of every start and stop step as it runs.
+    /// Receives the name of every start and stop step as it runs; process-wide, so that it is in place before the
+    /// application object exists and after it has gone.
     using TraceHook = std::function<void(std::string_view step)>;
     static void setTraceHook(TraceHook hook);
 
@@ -163,6 +166,8 @@ private:
     std::uint32_t waitMode_ = 0;
     std::unique_ptr<CPWaitThread> waitThread_;
     std::unique_ptr<CPBaseConfiguration> configuration_;
+    /// The program's own locale; the host's is never changed.
+    std::uint32_t userLocale_ = kLocaleEnglish;
     std::uint32_t savedLocale_ = kLocaleEnglish;
     platform::Mutex instanceMutex_;
     bool deleteUserSettings_ = false;

@@ -21,7 +21,6 @@ namespace device {
 namespace {
 
 PowerStatusSource g_powerStatus;
-bool g_firstActivation = true;
 
 constexpr std::uint8_t kNoReading = 255;
 constexpr std::uint8_t kBatteryLow = 2;
@@ -78,8 +77,6 @@ CPStartupPg::~CPStartupPg() {
     for (int i = static_cast<int>(getControls().size()) - 1; i >= 0; --i)
         if (owned(getControls()[static_cast<std::size_t>(i)])) removeControlAt(i);
 }
-
-void CPStartupPg::resetFirstActivation() { g_firstActivation = true; }
 
 void CPStartupPg::add(std::unique_ptr<CPControl> control, const char16_t* name, std::function<void()> onTap) {
     control->setName(name);
@@ -175,8 +172,8 @@ void CPStartupPg::onBattery() {
 int CPStartupPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) {
     const int result = CPQVPage::activate(pageState, commandTarget, forward, quiet);
     if (CPMapPg* map = CPMapPg::fromView()) map->stopNavigation();
-    if (g_firstActivation) {
-        g_firstActivation = false;
+    if (firstActivation_) {
+        firstActivation_ = false;
         runFirstActivation();
     }
     CPGPSManager::getInstance();

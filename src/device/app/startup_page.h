@@ -35,6 +35,7 @@ struct SPPowerStatus {
 };
 /// Asks the power service; false when it does not answer. Empty: the device has no power service.
 using PowerStatusSource = std::function<bool(SPPowerStatus& out)>;
+/// One for the process, as the power service is; set before the start-up page first asks.
 void setPowerStatusSource(PowerStatusSource source);
 /// The power service's status in the form the battery image reads.
 SPPowerStatus toPowerStatus(const platform::PowerStatus& status);
@@ -55,12 +56,13 @@ public:
 
     platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
 
-    /// Whether the next activation in the process is the first (for tests).
-    static void resetFirstActivation();
     CPImage* getBatteryImage() const { return battery_.get(); }
     CPImage* getGPSImage() const { return gps_.get(); }
 
 private:
+    /// Until the page's first activation, which runs the start's one-time duties.
+    bool firstActivation_ = true;
+
     void add(std::unique_ptr<CPControl> control, const char16_t* name, std::function<void()> onTap);
     void onNavigationAddress();
     void onNavigation(bool plan);

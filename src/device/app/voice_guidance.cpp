@@ -22,7 +22,7 @@ using base::E_FAIL;
 using base::HRESULT;
 using base::S_OK;
 
-std::int32_t g_startPromptFinished = 0;
+std::atomic<std::int32_t> g_startPromptFinished{0};
 
 namespace {
 

@@ -7,6 +7,7 @@
 // voice-prompt player. Main thread only; the player plays on its own thread.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,8 +67,9 @@ struct SPGuidanceState {
     int soundSet = 1;
 };
 
-/// Set when the start prompt was played to its end; the GPS heartbeat reads and clears it.
-extern std::int32_t g_startPromptFinished;
+/// Set when the start prompt was played to its end; the GPS heartbeat reads and clears it. One for the process: the
+/// player's end callback, which sets it on the player's thread, carries the prompt's sound set and no object.
+extern std::atomic<std::int32_t> g_startPromptFinished;
 
 class CPVoiceGuidance : public routing::CPChangeRouteCalculatorSubscriber,
                         public routing::CPProgressRouteCalculatorSubscriber {

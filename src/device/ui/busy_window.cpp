@@ -24,6 +24,7 @@ struct Shared {
     CPWaitThread* thread = nullptr;
 };
 
+/// One for the process, as the busy window and its thread are.
 Shared& shared() {
     static Shared state;
     return state;

@@ -54,7 +54,8 @@ public:
 
     platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
 
-    /// The text shown; set by the application between busy periods.
+    /// The text shown; set by the application between busy periods. One for the process, as the busy window is: it
+    /// is read by the busy thread, which outlives no application.
     static base::CPString s_waitText;
     /// The window the busy window is centred over: the splash window while it exists, else the main window.
     using TargetProvider = std::function<platform::Window*()>;
@@ -91,7 +92,8 @@ public:
     CPWaitWnd* getWindow() const { return window_.load(); }
     int getPriority() const { return thread_.priority(); }
 
-    /// 1 from the end of the thread's set-up until its loop has returned.
+    /// 1 from the end of the thread's set-up until its loop has returned; one for the process, as there is one busy
+    /// thread.
     static std::atomic<int> s_bReady;
     /// The thread the application started, or null.
     static CPWaitThread* instance();

@@ -89,7 +89,8 @@ public:
     void setOwner(CPControlOwner* owner) { owner_ = owner; }
     void clearDirty() { dirty_ = {}; }
 
-    /// Shared by every control of every page; only the main thread's pages use them.
+    /// Shared by every control of every page, as the screen has one focus, one capture and one caret; only the main
+    /// thread's pages use them.
     static CPControl* s_pFocused;
     static CPControl* s_pCapture;
     static bool s_bCaretShown;

@@ -107,7 +107,7 @@ public:
     const base::CPString& getSkinPageName() const { return skinPageName_; }
     void setSkinPageName(const char16_t* name) { skinPageName_ = name; }
 
-    /// The context every page draws into; null until the first paint.
+    /// The context every page draws into; null until the first paint. One for the process, as the screen is.
     static platform::DeviceContext* s_pOffscreenDC;
     /// The shared screen-sized offscreen context, made on first request.
     static platform::DeviceContext* getOffscreenDC(const platform::DeviceContext* dc);

@@ -150,6 +150,7 @@ public:
     /// Runs the thread's messages until `done` is set or the program ends (the quit stays queued for the outer
     /// loop): the pages that answer their opener only once they are left. A modal hook, when set, runs instead.
     void runModalLoop(const bool& done);
+    /// Process-wide, as the modal loops of every page run on the one main thread.
     using ModalHook = std::function<void(CPQVPage& page)>;
     static void setModalHook(ModalHook hook);
     /// Opens the keyboard page for a tapped edit control.
@@ -165,11 +166,13 @@ public:
 
     platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
 
-    /// The page activated last; null before the first activation.
+    /// The page activated last; null before the first activation. One for the process, as the screen shows one
+    /// page at a time.
     static CPQVPage* s_pActivePage;
-    /// The skin page name of the page on which Help was pressed.
+    /// The skin page name of the page on which Help was pressed; one for the process, as the help page is.
     static base::CPString s_helpTopic;
-    /// Plays the click sound file (tests); the platform's background player when none is set.
+    /// Plays the click sound file (tests); the platform's background player when none is set. One for the process,
+    /// as the click of every page is one sound.
     using SoundPlayer = std::function<void(const std::u16string& path)>;
     static void setClickSoundPlayer(SoundPlayer player);
     /// Forgets the click sound's path, so that the next click looks again.

@@ -99,7 +99,8 @@ public:
     explicit CQVView(CQVViewHost* host = nullptr, PageFactory factory = {});
     ~CQVView() override;
 
-    /// The one view of the process, set by the constructor.
+    /// The one view of the process, set by the constructor: the pages, the menus' commands and the message boxes
+    /// reach the page stack through it, as the screen has one.
     static CQVView* s_pView;
 
     virtual CPQVPage* getPage(int id) const;
@@ -132,7 +133,8 @@ public:
     void deletePages();
     /// The skin page name the view gives a page id, or null.
     static const char16_t* skinPageNameOf(int id);
-    /// Receives the view's debug traces (none by default).
+    /// Receives the view's debug traces (none by default); process-wide, so that it is in place before a view is
+    /// made.
     using TraceHook = std::function<void(const std::string& line)>;
     static void setTraceHook(TraceHook hook);
 

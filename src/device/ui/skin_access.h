@@ -152,6 +152,7 @@ platform::FontRef makeFont(const char16_t* face, std::int32_t weight, std::int32
 
 /// The process-wide picture source; null (no pictures) until one is set.
 CPImageSource* imageSource();
+/// One for the process: the skin's images are read through the one image cache, from the busy thread too.
 void setImageSource(CPImageSource* source);
 
 /// The client size of the application's main window, as the main frame last
@@ -169,7 +170,7 @@ bool isHighResolutionSize(platform::Size size);
 void setHighResolution(bool high);
 
 /// The lock that guards drawing into the shared offscreen context and the
-/// picture and font caches; re-entrant.
+/// picture and font caches; re-entrant. One for the process, as what it guards is.
 std::recursive_mutex& uiDrawingLock();
 
 }  // namespace device

@@ -13,7 +13,8 @@ namespace device {
 
 class CPSkinManager {
 public:
-    /// Makes the manager on the first call; later calls answer the same one.
+    /// Makes the manager on the first call; later calls answer the same one. One for the process: every page and
+    /// every control of the program draws with the one skin chosen for the screen.
     static CPSkinManager* createInstance();
     /// Null before `createInstance` and after `destroyInstance`.
     static CPSkinManager* getInstance();

@@ -59,7 +59,8 @@ public:
     void draw(platform::DeviceContext* dc, const platform::BrushRef& backgroundBrush) override;
     void setRect(const platform::Rect& rect) override;
 
-    /// The page view's window, which receives the buttons' commands.
+    /// The page view's window, which receives the buttons' commands; one for the process, as the view is, and read
+    /// by toolbars on the busy thread too.
     static void setCommandWindow(platform::Window* window);
 
 private:

@@ -20,6 +20,9 @@ namespace mapview {
 /// A step-by-step drawing of one layer into an off-screen surface with a progress bar.
 struct SPStepJob;
 
+/// The document kind of the generic database, by which the manager finds the database that draws the route.
+inline constexpr std::int32_t kGenericDocumentKind = 1;
+
 class CPGenericGraphicDatabase : public CPGraphicDatabase, public CPActionWithEscape {
 public:
     class CPGenericGraphicDatabaseClass : public CPGDBClass {
@@ -48,7 +51,7 @@ public:
     // ---- the document's operations
     /// kRefreshDeferred inside an update batch of the data-set manager.
     HRESULT refreshWindows() override;
-    std::int32_t getDocumentKind() const override { return 1; }
+    std::int32_t getDocumentKind() const override { return kGenericDocumentKind; }
     HRESULT getExtent(SPDRect& out) override;
     HRESULT getTooltipText(CPGP* view, styling::CPDC* dc, const SPDPoint& point, std::int32_t scale,
                            std::u16string& out) override;

@@ -3,6 +3,8 @@
 #include "mapview/gdb/generic_graphic_database.h"
 #include "mapview/gdb/graphic_database.h"
 
+#include "routing/calculator/route_calculator.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -35,9 +37,12 @@ CPGraphicDatabaseManager::CPGraphicDatabaseManager() {
                        "no answer to a failure is decided here yet; kept as it was");
     for (const CPGraphicObjectClass* c : genericClasses())
         base::ignoreResult(registerObjectClass({c, kClassGenericGraphicDatabase}), "fails only for a missing class");
+    base::ignoreResult(routing::addRouteViewSubscriber(this),
+                       "a new manager cannot be listed already; no calculator is made for it");
 }
 
 CPGraphicDatabaseManager::~CPGraphicDatabaseManager() {
+    (void)routing::removeRouteViewSubscriber(this);  // answers 0 whether or not listed
     const std::vector<CPGraphicDatabase*> copy = m_databases;
     for (CPGraphicDatabase* database : copy) delete database;
     m_databases.clear();
@@ -83,6 +88,16 @@ CPGraphicDatabase* CPGraphicDatabaseManager::findDatabase(std::uint16_t kind) co
     for (CPGraphicDatabase* database : m_databases)
         if (static_cast<std::uint16_t>(database->getDocumentKind()) == kind) return database;
     return nullptr;
+}
+
+void CPGraphicDatabaseManager::refreshViews() {
+    // Inside an update batch the database refreshes at its end; a window that fails to redraw is drawn at its next
+    // paint, and the calculator has nobody to tell.
+    if (CPGraphicDatabase* database = findDatabase(kGenericDocumentKind)) (void)database->refreshWindows();
+}
+
+void CPGraphicDatabaseManager::setModified() {
+    if (CPGraphicDatabase* database = findDatabase(kGenericDocumentKind)) database->setModified(true);
 }
 
 void CPGraphicDatabaseManager::removeDatabase(CPGraphicDatabase* database) {

@@ -6,6 +6,7 @@
 // modules; databases are created through it.
 
 #include "base/result.h"
+#include "routing/stops/subscriber_mgr.h"
 
 #include <cstdint>
 #include <vector>
@@ -24,12 +25,14 @@ struct SPGDBObjectClass {
     std::uint32_t databaseClassId = 0;
 };
 
-class CPGraphicDatabaseManager {
+/// It is also the route's map view: while it exists it is listed with the process's route calculator, and the
+/// generic database it made redraws the route and notes the change when told.
+class CPGraphicDatabaseManager : public routing::CPViewRouteCalculatorSubscriber {
 public:
     /// Registers the generic database class and the graphic classes it draws.
     CPGraphicDatabaseManager();
     /// Deletes every database created through the manager.
-    virtual ~CPGraphicDatabaseManager();
+    ~CPGraphicDatabaseManager() override;
     CPGraphicDatabaseManager(const CPGraphicDatabaseManager&) = delete;
     CPGraphicDatabaseManager& operator=(const CPGraphicDatabaseManager&) = delete;
 
@@ -42,6 +45,10 @@ public:
     CPGraphicDatabase* findDatabase(std::uint16_t kind) const;
     /// Forgets a database (the first equal entry); deletes nothing.
     void removeDatabase(CPGraphicDatabase* database);
+
+    /// The generic database's `refreshViews` and `setModified` (true), when the manager made one.
+    void refreshViews() override;
+    void setModified() override;
 
     const std::vector<SPGDBObjectClass>& getObjectClasses() const { return m_objectClasses; }
     std::size_t getDatabaseCount() const { return m_databases.size(); }

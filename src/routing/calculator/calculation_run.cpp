@@ -203,7 +203,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
     }
     run.routeValid = 1;
     if (!m_notificationsWithheld) notifyRouteChanged();
-    if (routeViewHooks().setModified) routeViewHooks().setModified();
+    notifyModified();
     return S_OK;
 }
 
@@ -366,7 +366,7 @@ void CPMemoryRouteCalculatorImplementation::clearLegs() {
 void CPMemoryRouteCalculatorImplementation::reportFailedLeg(int from, int to) {
     // Only the device program tells its window which leg has no path.
     if (kernel::flavour().kind != kernel::FlavourKind::device || m_failureReportSuppressed) return;
-    sendToKernelWindow(kMsgLegWithoutPath, static_cast<std::uintptr_t>(from), static_cast<std::intptr_t>(to));
+    notifyKernelWindow(kMsgLegWithoutPath, static_cast<std::uintptr_t>(from), static_cast<std::intptr_t>(to));
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::orderStops() {
@@ -439,7 +439,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::orderStops() {
 }
 
 void CPMemoryRouteCalculatorImplementation::sendCantCalcRouteMessage(int warning, std::uintptr_t wParam) {
-    sendToKernelWindow(kMsgRouteWarning, wParam, reinterpret_cast<std::intptr_t>(getRouteWarningText(warning)));
+    notifyKernelWindow(kMsgRouteWarning, wParam, reinterpret_cast<std::intptr_t>(getRouteWarningText(warning)));
 }
 
 }  // namespace routing

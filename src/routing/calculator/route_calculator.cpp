@@ -44,14 +44,23 @@ constexpr SPRouteWarning kWarnings[] = {
 
 constexpr const char16_t* kObjectName = u"punkt na trasie";
 
-KernelWindowSender& windowSender() {
-    static KernelWindowSender sender;
-    return sender;
-}
-
 base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& processCalculator() {
     static base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> calculator;
     return calculator;
+}
+
+/// The view subscribers of the process's route while no calculator stands for it.
+std::vector<CPViewRouteCalculatorSubscriber*>& waitingViews() {
+    static std::vector<CPViewRouteCalculatorSubscriber*> views;
+    return views;
+}
+
+/// Hands the waiting view subscribers to the calculator that now stands for the process's route.
+void receiveWaitingViews(CPMemoryRouteCalculatorImplementation& calculator) {
+    std::vector<CPViewRouteCalculatorSubscriber*> views;
+    views.swap(waitingViews());
+    // Refused only for one the calculator lists already.
+    for (CPViewRouteCalculatorSubscriber* view : views) (void)calculator.addViewSubscriber(view);
 }
 
 }  // namespace
@@ -59,22 +68,6 @@ base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& processCalculator() {
 const char16_t* getRouteWarningText(int code) {
     if (code < 0 || code >= static_cast<int>(std::size(kWarnings))) return u"";
     return kWarnings[code].text;
-}
-
-void setKernelWindowSender(KernelWindowSender sender) { windowSender() = std::move(sender); }
-
-namespace {
-SPRouteViewHooks& viewHooks() {
-    static SPRouteViewHooks hooks;
-    return hooks;
-}
-}  // namespace
-
-void setRouteViewHooks(SPRouteViewHooks hooks) { viewHooks() = std::move(hooks); }
-const SPRouteViewHooks& routeViewHooks() { return viewHooks(); }
-
-void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    if (windowSender()) windowSender()(message, wParam, lParam);
 }
 
 CPRouteCalculator::CPRouteCalculator() : m_schedule(directions::newSchedule()) { m_schedule->setCalculator(this); }
@@ -295,20 +288,45 @@ HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementatio
         if (!calculator)
             calculator =
                 base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>(new CPMemoryRouteCalculatorImplementation());
-        if (calculator) calculator->loadSettings();
+        if (calculator) {
+            calculator->loadSettings();
+            receiveWaitingViews(*calculator);
+        }
     }
     *out = calculator;
     return calculator ? S_OK : base::E_OUTOFMEMORY;
 }
 
 void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator) {
-    if (processCalculator() != calculator) takeOffMap(processCalculator());
-    processCalculator() = calculator;
+    auto& current = processCalculator();
+    if (current == calculator) return;
+    if (current) {
+        if (calculator)
+            calculator->takeViewSubscribers(*current);
+        else
+            waitingViews() = current->releaseViewSubscribers();
+        takeOffMap(current);
+    }
+    current = calculator;
+    if (current) receiveWaitingViews(*current);
 }
 
-void releaseRouteCalculator() {
-    takeOffMap(processCalculator());
-    processCalculator() = nullptr;
+void releaseRouteCalculator() { setRouteCalculator(nullptr); }
+
+HRESULT addRouteViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber) {
+    if (!subscriber) return E_FAIL;
+    if (const auto& calculator = processCalculator()) return calculator->addViewSubscriber(subscriber);
+    auto& views = waitingViews();
+    if (std::find(views.begin(), views.end(), subscriber) != views.end()) return E_FAIL;
+    views.push_back(subscriber);
+    return S_OK;
+}
+
+HRESULT removeRouteViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber) {
+    if (const auto& calculator = processCalculator()) (void)calculator->removeViewSubscriber(subscriber);  // always 0
+    auto& views = waitingViews();
+    views.erase(std::remove(views.begin(), views.end(), subscriber), views.end());
+    return S_OK;
 }
 
 base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> peekRouteCalculator() { return processCalculator(); }

@@ -6,7 +6,8 @@
 // caller's thread, follows the vehicle along it with every position fix and
 // recalculates from the vehicle's position when it leaves the route. It
 // reports progress and changes synchronously to its subscribers, and tells
-// the kernel window about warnings, a cleared route and a leg without path.
+// its view subscribers when the drawn route is stale and what the kernel
+// window must hear: warnings, a cleared route and a leg without path.
 
 #include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
@@ -70,22 +71,6 @@ inline constexpr int kTrackStopped = 3;
 inline constexpr int kTrackDestinationReached = 4;
 inline constexpr int kTrackSilent = 5;
 inline constexpr int kTrackResetAfterArrival = 6;
-
-/// Where the kernel window's messages go; the kernel registers it at start.
-using KernelWindowSender = std::function<void(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)>;
-void setKernelWindowSender(KernelWindowSender sender);
-/// Sends a message to the kernel window when one is registered.
-void sendToKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
-
-/// What the calculator asks of the map view's generic graphic database, which
-/// draws the route: refresh its views after a stop or option change, and take
-/// note that its document changed after a calculation. The map view registers them.
-struct SPRouteViewHooks {
-    std::function<void()> refreshViews;
-    std::function<void()> setModified;
-};
-void setRouteViewHooks(SPRouteViewHooks hooks);
-const SPRouteViewHooks& routeViewHooks();
 
 /// The road nearest to a point for a route type: the element, the distance
 /// (map units), the road's direction there (degrees, 0 north, clockwise) and
@@ -467,10 +452,16 @@ public:
     const data::CPObjectImplementationClass* getImplementationClass() override;
 };
 
-/// The process-wide calculator, made on first use; replaced by `setRouteCalculator`.
+/// The process-wide calculator, made on first use; replaced by `setRouteCalculator`. Its view subscribers follow the
+/// process's route: a calculator that replaces it takes them over, and after a release the next one made gets them.
 HRESULT getRouteCalculator(base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>* out);
 void setRouteCalculator(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& calculator);
 void releaseRouteCalculator();
+/// Lists a view subscriber with the process-wide calculator, or, while there is none, with the next one made, so that
+/// registering makes no calculator before its time. E_FAIL for null or an already listed subscriber.
+HRESULT addRouteViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber);
+/// Takes it out of the process-wide calculator's list and of the waiting one; 0 whether or not it was listed.
+HRESULT removeRouteViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber);
 /// The process-wide calculator when one has been made; never makes one.
 base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> peekRouteCalculator();
 /// Enters the archive creators of the calculator classes and of the avoided

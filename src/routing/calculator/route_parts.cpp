@@ -104,7 +104,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::reset(int clearLegsToo, int full)
         setGraphicWarnings(0);
         setRouteFileValue(0);
         setSpareValue(0);
-        sendToKernelWindow(kMsgRouteCleared, 0, 0);
+        notifyKernelWindow(kMsgRouteCleared, 0, 0);
     }
     return S_OK;
 }
@@ -127,7 +127,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::update(int regenerate, int notify
 void CPMemoryRouteCalculatorImplementation::optionsChanged() {
     if (!getUpdateOnChange()) return;
     base::ignoreResult(update(0, 1, getRunState().routeValid), "the update always answers success");
-    if (routeViewHooks().refreshViews) routeViewHooks().refreshViews();
+    notifyRefreshViews();
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) {

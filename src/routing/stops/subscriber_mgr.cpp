@@ -52,6 +52,34 @@ HRESULT CPSubscriberMgr::removeAllChangeSubscribers() {
     return S_OK;
 }
 
+HRESULT CPSubscriberMgr::addViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber) {
+    if (!subscriber ||
+        std::find(m_viewSubscribers.begin(), m_viewSubscribers.end(), subscriber) != m_viewSubscribers.end())
+        return E_FAIL;
+    m_viewSubscribers.push_back(subscriber);
+    return S_OK;
+}
+
+HRESULT CPSubscriberMgr::removeViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber) {
+    const auto it = std::find(m_viewSubscribers.begin(), m_viewSubscribers.end(), subscriber);
+    if (it != m_viewSubscribers.end()) m_viewSubscribers.erase(it);
+    return S_OK;
+}
+
+void CPSubscriberMgr::takeViewSubscribers(CPSubscriberMgr& from) {
+    if (&from == this) return;
+    // A subscriber already listed here stays listed once.
+    for (CPViewRouteCalculatorSubscriber* s : from.releaseViewSubscribers())
+        if (std::find(m_viewSubscribers.begin(), m_viewSubscribers.end(), s) == m_viewSubscribers.end())
+            m_viewSubscribers.push_back(s);
+}
+
+std::vector<CPViewRouteCalculatorSubscriber*> CPSubscriberMgr::releaseViewSubscribers() {
+    std::vector<CPViewRouteCalculatorSubscriber*> released;
+    released.swap(m_viewSubscribers);
+    return released;
+}
+
 SPRouteCalcProgress CPSubscriberMgr::record(int stage, bool withCalculation) const {
     SPRouteCalcProgress p;
     p.stage = stage;
@@ -141,6 +169,21 @@ HRESULT CPSubscriberMgr::notifyTracking(int index, double distance, int code) {
             base::ignoreResult(s->trackingEvent(index, distance, code),
                                "no answer to a failure is decided here yet; kept as it was");
     return S_OK;
+}
+
+void CPSubscriberMgr::notifyRefreshViews() {
+    const auto subscribers = m_viewSubscribers;
+    for (CPViewRouteCalculatorSubscriber* s : subscribers) s->refreshViews();
+}
+
+void CPSubscriberMgr::notifyModified() {
+    const auto subscribers = m_viewSubscribers;
+    for (CPViewRouteCalculatorSubscriber* s : subscribers) s->setModified();
+}
+
+void CPSubscriberMgr::notifyKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    const auto subscribers = m_viewSubscribers;
+    for (CPViewRouteCalculatorSubscriber* s : subscribers) s->kernelWindowMessage(message, wParam, lParam);
 }
 
 }  // namespace routing

@@ -3,8 +3,11 @@
 // The calculator's side that tells others what it does. Progress subscribers
 // hear when a calculation starts, how far it has got and when it ends; change
 // subscribers hear when the route changed and what the position tracking
-// found. Every notification runs synchronously on the caller's thread, in
-// registration order.
+// found; view subscribers (the map view that draws the route, the kernel
+// window) hear when the drawing is stale and receive the calculator's window
+// messages. Every notification runs synchronously on the caller's thread, in
+// registration order. Subscribers are not owned: each registers itself and
+// takes itself out before it goes.
 
 #include "routing/route/route_link.h"
 #include "routing/search/calc_options_mgr.h"
@@ -49,6 +52,24 @@ public:
     virtual void onProgress(const SPRouteCalcProgress& progress) = 0;
 };
 
+/// What those who show the route hear of it. Each operation does nothing unless replaced, so that a subscriber
+/// takes only what it shows.
+class CPViewRouteCalculatorSubscriber {
+public:
+    virtual ~CPViewRouteCalculatorSubscriber() = default;
+    /// A stop or option change: the views that draw the route redraw it.
+    virtual void refreshViews() {}
+    /// A calculation ended: the document that draws the route has changed.
+    virtual void setModified() {}
+    /// A message for the kernel window: a warning text, the route cleared, a leg without a path. The text a
+    /// warning's lParam points to lives only for the call.
+    virtual void kernelWindowMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+        (void)message;
+        (void)wParam;
+        (void)lParam;
+    }
+};
+
 class CPSubscriberMgr : public virtual CPCalcOptionsMgr {
 public:
     ~CPSubscriberMgr() override = default;
@@ -62,6 +83,15 @@ public:
     /// Takes out the first occurrence; 0 whether or not it was listed.
     HRESULT removeChangeSubscriber(CPChangeRouteCalculatorSubscriber* subscriber);
     HRESULT removeAllChangeSubscribers();
+    /// E_FAIL for null or an already listed subscriber.
+    HRESULT addViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber);
+    /// Takes out the first occurrence; 0 whether or not it was listed.
+    HRESULT removeViewSubscriber(CPViewRouteCalculatorSubscriber* subscriber);
+    /// Moves the view subscribers of another manager behind this one's own, leaving the other's list empty: a
+    /// calculator that replaces another keeps the views and the window that showed the old one's route.
+    void takeViewSubscribers(CPSubscriberMgr& from);
+    /// Empties the view list and answers what it held, in order.
+    std::vector<CPViewRouteCalculatorSubscriber*> releaseViewSubscribers();
 
     /// `onProgress` of every listed subscriber; the length of the list.
     int notifyProgress(const SPRouteCalcProgress& progress);
@@ -78,6 +108,10 @@ public:
     /// Nothing while a route file is read or the updates are suspended.
     HRESULT notifyRouteChanged(directions::CPSchedule* schedule);
     HRESULT notifyTracking(int index, double distance, int code);
+    /// `refreshViews`, `setModified` and `kernelWindowMessage` of every view subscriber.
+    void notifyRefreshViews();
+    void notifyModified();
+    void notifyKernelWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
     /// What the path search and the stop ordering report; passed on as stages 3 and 2.
     virtual void notifySearchProgress(float fraction) { notifyLegSearch(fraction); }
@@ -99,6 +133,7 @@ private:
 
     std::vector<CPProgressRouteCalculatorSubscriber*> m_progressSubscribers;
     std::vector<CPChangeRouteCalculatorSubscriber*> m_changeSubscribers;
+    std::vector<CPViewRouteCalculatorSubscriber*> m_viewSubscribers;
     int m_legFrom = 0;
     int m_legTo = 0;
     int m_legCount = 0;

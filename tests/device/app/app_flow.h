@@ -62,7 +62,6 @@ protected:
         routing::releaseRouteCalculator();
         device::CPQSIFiles::forget();
         device::CPPOISearcher::destroyInstance();  // its catalogue and choice come from this program's data
-        device::forgetAlternativeNames();          // read from this program's languages folder
         // The search parameters outlive the search module; the country of an earlier program's data sets would
         // narrow this program's searches to a country its data do not hold.
         device::getSearchParams().country.empty();

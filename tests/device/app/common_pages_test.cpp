@@ -11,15 +11,18 @@
 #include "device/app/alternative_names.h"
 #include "device/app/base_configuration.h"
 #include "device/app/disclaimer_check.h"
+#include "device/app/navigation_controller.h"
 #include "device/app/pages/about_page.h"
 #include "device/app/pages/disclaimer_page.h"
 #include "device/app/pages/help_page.h"
 #include "device/app/pages/language_page.h"
 #include "device/app/pages/list_page.h"
+#include "device/app/pages/map_page.h"
 #include "device/app/pages/sound_volume_page.h"
 #include "device/search/keyboard_page.h"
 #include "device/services/device_services.h"
 #include "device/services/gps_manager.h"
+#include "routing/calculator/route_calculator.h"
 
 namespace {
 
@@ -169,6 +172,21 @@ TEST_F(CommonPages, AnUnavailableLanguageFallsBackToTheFirstInstalledOne) {
     EXPECT_EQ(CPMenuLanguagePg::listLanguages(&names), 2);
 }
 
+TEST_F(CommonPages, TheRouteCalculatorsWarningReachesTheOwnerAndTheMapPageIsItsView) {
+    // The program's frame and its map page list themselves with the process's route as the program starts.
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+    ASSERT_EQ(routing::getRouteCalculator(&calc), base::S_OK);
+    calc->sendCantCalcRouteMessage(routing::kWarnNotOptimal, 0);
+    pump();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), "Obliczona trasa z uwagi na unikane punkty nie jest optymalna");
+    CPMapPg* map = CPMapPg::fromView();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->getMapWnd(), nullptr);
+    EXPECT_EQ(calc->addViewSubscriber(map), base::E_FAIL) << "the map page lists itself";
+    EXPECT_FALSE(CPNavigationController::getInstance().isNavigating()) << "the map page is not navigating";
+}
+
 TEST_F(CommonPages, AlternativeNamesComeFromTheLanguagesFileUpToABadLine) {
     const auto write = [this](const std::u16string& text) {
         std::ofstream file(device.program() / "Languages" / "polski" / "AltNames.trn", std::ios::binary);
@@ -272,7 +290,7 @@ TEST_F(CommonPages, HelpShowsTheTopicOfThePageItWasAskedOnAndTheDiagnosticsWhenS
     help->runCommand(5);
     EXPECT_EQ(CPGPSManager::getInstance().getReplaySpeed(), 1);
     help->runCommand(0);
-    EXPECT_TRUE(CPHelpPg::isScreenMemoryLogger());
+    EXPECT_TRUE(help->isScreenMemoryLogger());
     EXPECT_EQ(asked.back(), "Ekranowy loger pamięci włączony");
     help->runCommand(0);
     CPKeyboardPg::setDiagnosticsMode(false);

@@ -212,7 +212,7 @@ TEST_F(DriveFlow, ThePositionButtonEndsTheDemonstrationAndTurnsNavigationIntoThe
     EXPECT_EQ(map->getState(), CPMapPg::kPosition);
     EXPECT_EQ(view()->getCurrentEntry()->page, map);
     EXPECT_EQ(view()->getCurrentEntry()->state, CPMapPg::kPosition);
-    EXPECT_EQ(g_nNavigationState, 0);
+    EXPECT_FALSE(CPNavigationController::getInstance().isNavigating()) << "the position view is not navigation";
     EXPECT_EQ(map->getMapWnd()->windowRect(), (platform::Rect{0, 48, 600, 480})) << "the position panel's layout";
     shoot("drive_position_after");
 }
@@ -561,7 +561,7 @@ TEST_F(DriveFlow, TwoTypedPointsAreDrivenInTheDemonstrationWithEveryManoeuvreHea
     map->onCommand(kCmdNavigate);
     pump();
     EXPECT_EQ(map->getState(), CPMapPg::kNavigation);
-    EXPECT_EQ(g_nNavigationState, 1);
+    EXPECT_TRUE(CPNavigationController::getInstance().isNavigating());
     EXPECT_TRUE(CPNavigationInfoProvider::getInstance().isAutoZoom()) << "the owner's automatic zoom drives the map";
     Dashboard dashboard;
     controller.subscribeInfo(&dashboard);

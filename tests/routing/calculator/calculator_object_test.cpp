@@ -63,15 +63,22 @@ TEST(RouteCalculatorObject, AnswersItsInterfacesNameAndWarnings) {
     EXPECT_EQ(std::u16string(routing::getRouteWarningText(99)), u"");
 }
 
-TEST(RouteCalculatorObject, TellsTheKernelWindowOfWarningsAndOfAClearedRoute) {
+struct WindowMessages : routing::CPViewRouteCalculatorSubscriber {
+    void kernelWindowMessage(std::uint32_t m, std::uintptr_t, std::intptr_t l) override { sent.push_back({m, l}); }
     std::vector<std::pair<std::uint32_t, std::intptr_t>> sent;
-    routing::setKernelWindowSender([&](std::uint32_t m, std::uintptr_t, std::intptr_t l) { sent.push_back({m, l}); });
+};
+
+TEST(RouteCalculatorObject, TellsTheKernelWindowOfWarningsAndOfAClearedRoute) {
+    WindowMessages window;
+    auto& sent = window.sent;
     CPMemoryRouteCalculatorImplementation calc;
+    ASSERT_EQ(calc.addViewSubscriber(&window), base::S_OK);
     calc.sendCantCalcRouteMessage(routing::kWarnOutOfMemory, 7);
     base::ignoreResult(calc.reset(1, 0), "setup: the checks that follow see what it did");
     base::ignoreResult(calc.reset(1, 1), "setup: the checks that follow see what it did");
-    routing::setKernelWindowSender(nullptr);
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(calc.removeViewSubscriber(&window), base::S_OK);
+    base::ignoreResult(calc.reset(1, 1), "setup: the checks that follow see what it did");
+    ASSERT_EQ(sent.size(), 2u) << "nothing reaches a window that has gone";
     EXPECT_EQ(sent[0].first, 1146u);
     EXPECT_EQ(reinterpret_cast<const char16_t*>(sent[0].second),
               routing::getRouteWarningText(routing::kWarnOutOfMemory));
@@ -91,6 +98,38 @@ TEST(RouteCalculatorObject, ACalculationWhileBusyOrWithOneStopDoesNothing) {
 }  // namespace
 
 namespace {
+
+TEST(RouteCalculatorObject, TheProcessRoutesViewsFollowItFromCalculatorToCalculator) {
+    routing::releaseRouteCalculator();
+    WindowMessages window;
+    ASSERT_EQ(routing::addRouteViewSubscriber(&window), base::S_OK);
+    EXPECT_EQ(routing::addRouteViewSubscriber(&window), base::E_FAIL) << "listed once while it waits";
+    EXPECT_EQ(routing::peekRouteCalculator(), nullptr) << "registering makes no calculator";
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> made;
+    ASSERT_EQ(routing::getRouteCalculator(&made), base::S_OK);
+    EXPECT_EQ(made->addViewSubscriber(&window), base::E_FAIL) << "the calculator made took the waiting view";
+    made->reset(1, 1);
+    // A route read from a file replaces the calculator: the window hears the new one, not the old one.
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> read(new CPMemoryRouteCalculatorImplementation());
+    routing::setRouteCalculator(read);
+    made->reset(1, 1);
+    read->reset(1, 1);
+    // After a release the next calculator made is heard.
+    routing::releaseRouteCalculator();
+    read->reset(1, 1);
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> next;
+    ASSERT_EQ(routing::getRouteCalculator(&next), base::S_OK);
+    next->reset(1, 1);
+    EXPECT_EQ(window.sent.size(), 3u);
+    ASSERT_EQ(routing::removeRouteViewSubscriber(&window), base::S_OK);
+    next->reset(1, 1);
+    routing::releaseRouteCalculator();
+    base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> last;
+    ASSERT_EQ(routing::getRouteCalculator(&last), base::S_OK);
+    last->reset(1, 1);
+    EXPECT_EQ(window.sent.size(), 3u) << "a window that has gone hears nothing more";
+    routing::releaseRouteCalculator();
+}
 
 struct Changes : routing::CPChangeRouteCalculatorSubscriber {
     base::HRESULT routeChanged(directions::CPSchedule*) override {

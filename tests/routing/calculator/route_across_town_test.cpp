@@ -354,11 +354,15 @@ TEST_F(SampleTown, ALegWithoutPathIsReportedToTheDevicesWindow) {
     };
     for (const auto kind : {kernel::FlavourKind::device, kernel::FlavourKind::pc}) {
         kernel::ScopedFlavour flavour(kind);
-        std::vector<Sent> sent;
-        routing::setKernelWindowSender([&](std::uint32_t m, std::uintptr_t w, std::intptr_t l) {
-            sent.push_back({m, w, l});
-        });
+        struct Window : routing::CPViewRouteCalculatorSubscriber {
+            void kernelWindowMessage(std::uint32_t m, std::uintptr_t w, std::intptr_t l) override {
+                sent.push_back({m, w, l});
+            }
+            std::vector<Sent> sent;
+        } window;
+        const std::vector<Sent>& sent = window.sent;
         auto calc = scanningCalculator();
+        ASSERT_EQ(calc->addViewSubscriber(&window), base::S_OK);
         Recorder recorder;
         base::ignoreResult(calc->addChangeSubscriber(&recorder), "setup: the checks that follow see what it did");
         // Aleja Lipowa is a footpath in the park that the road graph does not carry.
@@ -384,7 +388,7 @@ TEST_F(SampleTown, ALegWithoutPathIsReportedToTheDevicesWindow) {
         } else {
             EXPECT_TRUE(sent.empty());
         }
-        routing::setKernelWindowSender(nullptr);
+        ASSERT_EQ(calc->removeViewSubscriber(&window), base::S_OK);
         routing::releaseRouteCalculator();
     }
 }

@@ -143,10 +143,18 @@ TEST_F(SampleTown, LeavingTheRouteIntoASideStreetRecalculatesFromThere) {
     EXPECT_EQ(items(), regenerated);
 }
 
-TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap) {
+struct MapView : routing::CPViewRouteCalculatorSubscriber {
+    void refreshViews() override { ++refreshed; }
+    void setModified() override { ++modified; }
     int refreshed = 0, modified = 0;
-    routing::setRouteViewHooks({[&] { ++refreshed; }, [&] { ++modified; }});
+};
+
+TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap) {
+    MapView view;
+    const int& refreshed = view.refreshed;
+    const int& modified = view.modified;
     auto calc = calculator();
+    ASSERT_EQ(calc->addViewSubscriber(&view), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
     ASSERT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
     EXPECT_EQ(refreshed, 2) << "each stop change refreshes the map";
@@ -166,7 +174,7 @@ TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap
                        "setup: the checks that follow see what it did");
     EXPECT_EQ(std::u16string(name), u"ulica Słoneczna");
     EXPECT_EQ(modified, 2);
-    routing::setRouteViewHooks({});
+    ASSERT_EQ(calc->removeViewSubscriber(&view), base::S_OK);
 }
 
 TEST_F(SampleTown, AFastRecalculationPrefersTheLinksAheadOnTheVehiclesOwnStreet) {

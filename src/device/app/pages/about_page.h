@@ -18,7 +18,8 @@ public:
     void createControls() override;
     int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
 
-    /// Whether a data file of the map data covers a country other than Poland; found once and then kept.
+    /// Whether a data file of the map data covers a country other than Poland; found once and then kept for the
+    /// process, as the program attaches its map data once a run.
     static bool hasDataOutsidePoland();
     /// Forgets the kept answer (tests that attach other data).
     static void forgetDataOutsidePoland();

@@ -32,9 +32,6 @@ constexpr int kClassGround = 14;
 constexpr int kStageWarnings = 7;
 constexpr int kStageInformation = 8;
 
-/// The per mille that the bar last showed, across calculations.
-int s_shownPerMille = 0;
-
 CQVView* view() { return CQVView::s_pView; }
 
 base::CPString translated(const char16_t* key) { return base::CPString(kernel::translate(key)); }
@@ -240,10 +237,10 @@ void CPCalcRoutePg::onProgress(const routing::SPRouteCalcProgress& progress) {
     }
     const bool newText = text != stage_->getText();
     stage_->setText(text.getTextPtr());
-    if (progress.perMille - s_shownPerMille >= kProgressStep || newText) {
+    if (progress.perMille - shownPerMille_ >= kProgressStep || newText) {
         setProgress(progress.perMille);
         systemIdleTimerReset();  // a long calculation must not let the device suspend under it
-        s_shownPerMille = progress.perMille;
+        shownPerMille_ = progress.perMille;
         invalidateRect(nullptr, false);
     }
     updateWindow();

@@ -75,6 +75,8 @@ private:
     bool hasBanner() const;
 
     std::unique_ptr<CPProgressBar> progress_;
+    /// The per mille that the bar last showed, across calculations.
+    std::int16_t shownPerMille_ = 0;
     std::unique_ptr<CPStatic> title_;
     std::unique_ptr<CPStatic> setting_;
     std::unique_ptr<CPStatic> stage_;

@@ -24,8 +24,6 @@ namespace {
 constexpr char16_t kTopicTag[] = u"{TOPIC:";
 constexpr int kSearchAddressPage = 8;
 
-bool g_screenMemoryLogger = false;
-
 /// The diagnostic commands, shown as they are: they are for the people who look after the program.
 constexpr const char16_t* kCommandRows[] = {u"Włącz/wyłącz loger ekranowy",
                                             u"Zapisz kraje",
@@ -59,8 +57,6 @@ bool writeTo(const std::filesystem::path& path, const char* mode, const std::str
 CPHelpPg::CPHelpPg() { setSkinPageName(u"HelpPg"); }
 
 CPHelpPg::~CPHelpPg() { removeOwnControls(); }
-
-bool CPHelpPg::isScreenMemoryLogger() { return g_screenMemoryLogger; }
 
 void CPHelpPg::createControls() {
     help_.setName(u"Help");
@@ -157,8 +153,8 @@ void CPHelpPg::runCommand(std::int32_t row) {
     CPGPSManager& gps = CPGPSManager::getInstance();
     switch (row) {
     case 0:
-        g_screenMemoryLogger = !g_screenMemoryLogger;
-        tell(base::CPString(u"Ekranowy loger pamięci ") + (g_screenMemoryLogger ? u"włączony" : u"wyłączony"));
+        screenMemoryLogger_ = !screenMemoryLogger_;
+        tell(base::CPString(u"Ekranowy loger pamięci ") + (screenMemoryLogger_ ? u"włączony" : u"wyłączony"));
         return;
     case 1: {
         CQVView* view = CQVView::s_pView;

@@ -34,7 +34,8 @@ public:
     void runCommand(std::int32_t row);
 
     /// The screen memory logger drawn by the view's timer.
-    static bool isScreenMemoryLogger();
+    /// The diagnostic memory overlay's switch, which the help page's first command turns.
+    bool isScreenMemoryLogger() const { return screenMemoryLogger_; }
 
     CPEdit& helpText() { return help_; }
     CPListBox& commands() { return commands_; }
@@ -46,6 +47,7 @@ private:
     CPEdit help_;
     CPStatic title_;
     CPTextListBox commands_;
+    bool screenMemoryLogger_ = false;
 };
 
 }  // namespace device

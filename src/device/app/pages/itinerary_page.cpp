@@ -241,7 +241,7 @@ void CPItineraryPg::onDeletePoint() {
         calc->removeStop(item->stopIndex),
         "the list is filled again from the calculator's stops, so it shows the stops that the calculator kept");
     fillList(false);
-    if (const auto& refresh = routing::routeViewHooks().refreshViews) refresh();
+    calc->notifyRefreshViews();
 }
 
 void CPItineraryPg::OnDblClkList() {

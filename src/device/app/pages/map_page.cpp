@@ -40,8 +40,6 @@
 
 namespace device {
 
-int g_nNavigationState = 0;
-
 namespace {
 
 /// The route overview leaves this much room around the route: its rectangle grows about its centre by the factor.
@@ -196,6 +194,7 @@ void setOverlayChecked(CPVASButton* button, bool checked) {
 CPMapPg::CPMapPg() = default;
 
 CPMapPg::~CPMapPg() {
+    (void)routing::removeRouteViewSubscriber(this);  // answers 0 whether or not the page was listed
     if (CPNavigationController* controller = CPNavigationController::peekInstance()) {
         controller->unsubscribeInfo(this);
         if (guidanceView_ && controller->getMapView() == guidanceView_.get()) controller->setMapView(nullptr);
@@ -467,6 +466,8 @@ void CPMapPg::createMapWindow() {
     // The window learns its size as a created window does, so that its view fills it.
     window->windowProc(platform::WM_SIZE, 0, platform::makeLParam(area.width(), area.height()));
     mapWnd_ = std::move(window);
+    // Refused only when the page is listed already.
+    (void)routing::addRouteViewSubscriber(this);
     guidanceView_ = std::make_unique<CPMapWindowGuidance>(*mapWnd_);
     CPNavigationController::getInstance().setMapView(guidanceView_.get());
     if (const CPBaseConfiguration* config = configuration()) {
@@ -477,6 +478,13 @@ void CPMapPg::createMapWindow() {
     }
     layoutMapWindow();
 }
+
+void CPMapPg::refreshViews() {
+    if (mapWnd_) mapWnd_->invalidate(nullptr, false);
+}
+
+// The route is an overlay of the map window: a changed route needs a new frame, not new map data.
+void CPMapPg::setModified() { refreshViews(); }
 
 platform::LResult CPMapPg::windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) {
     if (message == platform::WM_TIMER && wParam == kOverlayTimer) {
@@ -590,7 +598,7 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
         poiButton_->update(false);
         poiButton_->enable(false);
     }
-    g_nNavigationState = 0;
+    CPNavigationController::getInstance().setNavigating(false);
     CPNavigationInfoProvider& provider = CPNavigationInfoProvider::getInstance();
     provider.setAutoZoom(false);
     if (dashboard_) dashboard_->hide();
@@ -611,7 +619,7 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
                 mapWnd_->setCameraMode(kFollowPosition, 0);
             }
         } else {
-            g_nNavigationState = 1;
+            controller.setNavigating(true);
             if (mapWnd_) mapWnd_->setCameraMode(kFollowNavigation, 0);
         }
         break;

@@ -14,6 +14,7 @@
 #include "device/app/pages/poi_button.h"
 #include "device/ui/overlay_button.h"
 #include "device/ui/page.h"
+#include "routing/stops/subscriber_mgr.h"
 
 namespace features {
 class IPAntyGeocoder;
@@ -24,10 +25,12 @@ namespace device {
 class CPGPWnd_3DImpl;
 class IPGuidanceMapView;
 
-/// 1 while the map page shows navigation (state 2), 0 otherwise.
-extern int g_nNavigationState;
-
-class CPMapPg : public CPQVPage, public CPOverlayActions, public CPNavigationInfoSubscriber {
+/// The map page is the route calculator's map view: while its map window exists it is listed among the
+/// calculator's view subscribers and redraws the route when told that it is stale.
+class CPMapPg : public CPQVPage,
+                public CPOverlayActions,
+                public CPNavigationInfoSubscriber,
+                public routing::CPViewRouteCalculatorSubscriber {
 public:
     enum State : int { kBrowse = 0, kChoosePoint = 1, kNavigation = 2, kPosition = 3, kRouteOverview = 4 };
     /// Drawing profiles (graphic-database class ids).
@@ -62,6 +65,10 @@ public:
     int onLeave(int final) override;
     int activate(CPPageState* pageState, CPQVPage* commandTarget, int forward, int quiet) override;
     bool onWindowCreated() override;
+
+    // ---- the route calculator's view
+    void refreshViews() override;
+    void setModified() override;
     platform::LResult windowProc(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
 
     // ---- for other pages

@@ -38,8 +38,6 @@ namespace device {
 using base::CPString;
 using base::HRESULT;
 
-int CPUserPointsPg::s_lastCategory = CPUserPointsPg::kNoCategory;
-
 namespace {
 
 constexpr std::uint16_t kUserPointClass = 370;
@@ -243,7 +241,7 @@ int CPUserPointsPg::refreshList(int categoryIndex, bool force) {
     if (busy_) return -1;
     const std::uint16_t code = categoryCodeAt(categoryIndex);
     const int count = collectUserPoints(code);
-    if (count == list_.getCount() && categoryIndex == s_lastCategory && !force) {
+    if (count == list_.getCount() && categoryIndex == lastCategory_ && !force) {
         objects_.clear();
         return 0;
     }
@@ -262,10 +260,10 @@ int CPUserPointsPg::refreshList(int categoryIndex, bool force) {
     objects_.clear();
     list_.invalidate();
     hint_.invalidate();
-    if (categoryIndex == s_lastCategory) {
+    if (categoryIndex == lastCategory_) {
         if (selected_ >= list_.getCount()) selected_ = list_.getCount() - 1;
     } else {
-        s_lastCategory = categoryIndex;
+        lastCategory_ = categoryIndex;
         selected_ = -1;
     }
     list_.setSelected(selected_);

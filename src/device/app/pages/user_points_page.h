@@ -127,8 +127,8 @@ private:
     std::uint32_t lastTapTick_ = 0;
     bool busy_ = false;
     std::uint16_t userFeatureCode_ = kDefaultUserPointCode;
-    /// The category of the last rebuilt list, kept for the whole program.
-    static int s_lastCategory;
+    /// The category of the last rebuilt list.
+    int lastCategory_ = kNoCategory;
 };
 
 }  // namespace device
