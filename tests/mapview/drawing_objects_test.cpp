@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 using namespace mapviewtest;
@@ -96,6 +99,53 @@ TEST(DrawingArea, AnOpenRingCrossingAnEdgeOrACornerOfTheViewIsFilledWhole) {
         EXPECT_EQ(scene.inked(0, 0, 200, 200), scene.inked(low.x - 1, low.y - 1, high.x + 1, high.y + 1))
             << l << "," << b;
     }
+}
+
+// Close up a map unit spans many pixels, and the clipper cuts edges on whole units, up to a unit off the true
+// edge: cut at the frame, a long edge leaving it was bent by up to ten pixels here, and a band of the window showed
+// beside the frame's edges. Each half plane below is bounded by one long edge that crosses the frame at a slant
+// and leaves it through a side, walked both ways round.
+TEST(DrawingArea, ALongEdgeCutAtTheFrameStaysWithinAPixelOfItsPlaceCloseUp) {
+    // The frame is 20 x 20 map units over 200 x 200 pixels: ten pixels to the unit.
+    const struct {
+        const char* side;
+        std::vector<CPPOINT> ring;
+        bool vertical;  // the long edge runs up the frame, and columns are filled to its left
+    } planes[] = {
+        {"left", {{-1000, 0}, {1001, 18}, {1001, -3000}, {-1000, -3000}}, false},
+        {"right", {{-1001, 3}, {1000, 16}, {1000, -3000}, {-1001, -3000}}, false},
+        {"bottom", {{0, -1000}, {18, 1001}, {-3000, 1001}, {-3000, -1000}}, true},
+        {"top", {{3, -1001}, {16, 1000}, {-3000, 1000}, {-3000, -1001}}, true},
+    };
+    for (const auto& plane : planes)
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(plane.side) + (reversed ? ", reversed" : ""));
+            Scene scene({kLake});
+            scene.present(kLake, 0, kGreenArea);
+            base::SPDRect map;
+            map.set(0, 20, 20, 0);
+            const mapview::CPGPRect window(0, 0, 200, 200);
+            scene.view->setView(window, map, 0, nullptr, &window);
+            mapview::SPDrawContext& context = scene.context();
+            context.rect = map;
+            std::vector<CPPOINT> ring = plane.ring;
+            if (reversed) std::reverse(ring.begin(), ring.end());
+            CPSmartPtr<TestDrawingArea> field(new TestDrawingArea(kLake, ring));
+            graphicOf<CPGraphicDrawingAreaObject>(field.get())->drawGeometry(&context);
+            // The long edge runs from the ring's first point to its second.
+            const CPPOINT a = plane.ring[0], b = plane.ring[1];
+            const auto along = [&](double t) {  // the other coordinate of the edge at t, in map units
+                return plane.vertical ? a.x + (t - a.y) * (b.x - a.x) / (b.y - a.y)
+                                      : a.y + (t - a.x) * (b.y - a.y) / (b.x - a.x);
+            };
+            // In each row or column at the frame's edges, the filled pixels reach the edge within a pixel.
+            for (const int i : {0, 1, 2, 197, 198, 199}) {
+                const double expected = 10 * along((i + 0.5) / 10);
+                const int filled = plane.vertical ? scene.canvas.count(0, 199 - i, 200, 200 - i, tableColour(kGreenId))
+                                                  : scene.canvas.count(i, 0, i + 1, 200, tableColour(kGreenId));
+                EXPECT_NEAR(filled, expected, 1.5) << "at pixel " << i;
+            }
+        }
 }
 
 TEST(DrawingArea, AnAreaUnderFivePixelsIsNotDrawn) {

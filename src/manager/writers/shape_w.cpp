@@ -2,6 +2,8 @@
 
 #include "manager/writers/record_bytes.h"
 
+#include "geometry/primitives/simplify.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -329,6 +331,34 @@ HRESULT CPAreaW::scale(std::int32_t numerator, std::int32_t denominator) {
             p.x = scaleCoordinate(p.x, numerator, denominator);
             p.y = scaleCoordinate(p.y, numerator, denominator);
         }
+    return S_OK;
+}
+
+namespace {
+
+// Replaces `ring` by the points that Douglas-Peucker keeps at `tolerance` map
+// units, unless fewer than `least` would remain.
+void thinRing(std::vector<base::SPIntPoint>& ring, std::int32_t tolerance, std::size_t least) {
+    if (tolerance <= 0 || ring.size() <= least || ring.size() > static_cast<std::size_t>(INT32_MAX)) return;
+    const int n = static_cast<int>(ring.size());
+    std::vector<base::CPPOINT> source(ring.size()), kept(ring.size());
+    for (std::size_t i = 0; i < ring.size(); ++i) source[i] = {ring[i].x, ring[i].y};
+    std::vector<std::uint8_t> flags(ring.size());
+    const float t = static_cast<float>(tolerance);
+    int count = 0;
+    geometry::simplifyDouglasPeuckerF(source.data(), n, kept.data(), &count, t * t, flags.data());
+    if (count == n || static_cast<std::size_t>(count) < least) return;
+    ring.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) ring[static_cast<std::size_t>(i)] = {kept[i].x, kept[i].y};
+}
+
+}  // namespace
+
+HRESULT CPAreaW::simplify(std::int32_t tolerance) {
+    if (tolerance < 0) return base::E_INVALIDARG;
+    // A ring closed on its first point repeats it at the end, so a closed
+    // ring needs four points to stay a ring.
+    for (auto& ring : rings) thinRing(ring, tolerance, ring.size() > 1 && samePoint(ring.front(), ring.back()) ? 4 : 3);
     return S_OK;
 }
 

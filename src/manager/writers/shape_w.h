@@ -162,6 +162,12 @@ public:
     /// True when an edge touches the box or the box lies inside the area.
     bool intersects(const SPBoxW& rect) const override;
     HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
+    /// Thins every ring with Douglas-Peucker so that no dropped point lay
+    /// farther than `tolerance` map units from the outline kept. A ring that
+    /// would be left with fewer than three points is kept whole: it is too
+    /// small to thin, and must not vanish with it. 0 keeps every point;
+    /// E_INVALIDARG (and nothing changed) for a negative tolerance.
+    HRESULT simplify(std::int32_t tolerance) override;
     /// Drops repeated points and the rings left with fewer than three; E_FAIL
     /// when the outline is among them or the area exceeds what a block holds.
     HRESULT finishGeometry() override;

@@ -105,8 +105,22 @@ int simplifyInto(SPDrawContext& context, int slot, const base::CPPOINT* points, 
     return kept;
 }
 
+base::SPDRect fillClipRect(const SPDrawContext& context) {
+    base::SPDRect wide = context.rect;
+    // Where a unit is no larger than a pixel, a cut at the frame is off by less than a pixel.
+    const double pixel = pixelSize(context);
+    if (!(pixel > 0) || pixel >= 1) return wide;
+    // Closer up, an edge is cut only where it reaches beyond what the drawing layer takes, so that every edge
+    // that ends within that is drawn as it is stored; an edge longer than that can still be bent by less than a
+    // unit at the frame.
+    constexpr double kMarginPixels = 30000;
+    wide.inflate(kMarginPixels * pixel, kMarginPixels * pixel);
+    return wide;
+}
+
 SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points, const int* ringCounts,
-                             int totalPoints, int ringCount, bool clip, double tolerance, double minExtent) {
+                             int totalPoints, int ringCount, bool clip, double tolerance, double minExtent,
+                             const base::SPDRect* clipRect) {
     SPPreparedRings out;
     if (!points || !ringCounts || totalPoints < 1 || ringCount < 1) return out;
     const base::CPPOINT* source = points;
@@ -128,7 +142,7 @@ SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points
         int total = 0, rings = 0;
         base::ignoreResult(
             geometry::clipMultiPolygonToRect(points, ringCounts, totalPoints, ringCount, work, clipped, counts, &total,
-                                             &rings, geometry::wholeUnitsAround(context.rect)),
+                                             &rings, geometry::wholeUnitsAround(clipRect ? *clipRect : context.rect)),
             "no answer to a failure is decided here yet; kept as it was");
         source = clipped;
         sourceCounts = counts;
@@ -154,8 +168,9 @@ void fillRings(SPDrawContext& context, std::int32_t patternId, const base::CPPOI
                int totalPoints, int ringCount) {
     const double side =
         std::max(std::fabs(context.rect.right - context.rect.left), std::fabs(context.rect.top - context.rect.bottom));
-    const SPPreparedRings rings =
-        prepareRings(context, points, ringCounts, totalPoints, ringCount, true, 2 * pixelSize(context), side / 100);
+    const base::SPDRect wide = fillClipRect(context);
+    const SPPreparedRings rings = prepareRings(context, points, ringCounts, totalPoints, ringCount, true,
+                                               2 * pixelSize(context), side / 100, &wide);
     if (rings.ringCount > 0 && rings.totalPoints > 0) {
         base::ignoreResult(context.view->drawPolyPolygon(context.dc, 0, patternId, rings.points, rings.counts,
                                                          rings.totalPoints, rings.ringCount),

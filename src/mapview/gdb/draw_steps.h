@@ -37,8 +37,15 @@ int forEachClippedPiece(SPDrawContext& context, const base::CPPOINT* points, int
 int simplifyInto(SPDrawContext& context, int slot, const base::CPPOINT* points, int count, double tolerance,
                  const base::CPPOINT** out);
 
-/// Rings ready to fill: clipped to the rectangle (unless `clip` is false), thinned with the
-/// tolerance, and without rings that stay within `minExtent` in both directions.
+/// The rectangle that fills are cut to. The clipper puts its cuts on whole map units, up to a unit off the true
+/// edge, and the cut edge carries that error back into the frame: where a unit spans several pixels, the context's
+/// rectangle is widened on every side by 30,000 pixels, as far as the drawing layer takes safely, so that the edges
+/// that end within that are drawn as stored.
+base::SPDRect fillClipRect(const SPDrawContext& context);
+
+/// Rings ready to fill: clipped to `clipRect` (the context's rectangle when it is null; nothing is clipped when
+/// `clip` is false), thinned with the tolerance, and without rings that stay within `minExtent` in both
+/// directions.
 struct SPPreparedRings {
     const base::CPPOINT* points = nullptr;
     const std::int32_t* counts = nullptr;
@@ -46,9 +53,10 @@ struct SPPreparedRings {
     int ringCount = 0;
 };
 SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points, const int* ringCounts,
-                             int totalPoints, int ringCount, bool clip, double tolerance, double minExtent);
+                             int totalPoints, int ringCount, bool clip, double tolerance, double minExtent,
+                             const base::SPDRect* clipRect = nullptr);
 
-/// The fill of an area's rings over the view: clipped to the context's rectangle, thinned to two pixels, and
+/// The fill of an area's rings over the view: clipped to `fillClipRect`, thinned to two pixels, and
 /// without rings smaller than a hundredth of the rectangle's larger side. Nothing is drawn when no ring is left.
 void fillRings(SPDrawContext& context, std::int32_t patternId, const base::CPPOINT* points, const int* ringCounts,
                int totalPoints, int ringCount);

@@ -236,9 +236,11 @@ HRESULT CPGraphicDrawingAreaObject::drawGeometry(SPDrawContext* context) {
     if (!extent || std::max(std::fabs(extent->right - extent->left), std::fabs(extent->top - extent->bottom)) <
                        kMinAreaPixels * pixel)
         return S_OK;
-    const bool clip = !isInside(*extent, context->rect);
-    const SPPreparedRings rings = prepareRings(*context, points.data(), counts.data(), static_cast<int>(points.size()),
-                                               static_cast<int>(counts.size()), clip, pixel, kMinAreaPixels * pixel);
+    const SPDRect wide = fillClipRect(*context);
+    const bool clip = !isInside(*extent, wide);
+    const SPPreparedRings rings =
+        prepareRings(*context, points.data(), counts.data(), static_cast<int>(points.size()),
+                     static_cast<int>(counts.size()), clip, pixel, kMinAreaPixels * pixel, &wide);
     if (rings.ringCount < 1) return S_OK;
     CPGP* view = context->view;
     if (p.has(1) && p.priority(1) == p.priority(0)) {

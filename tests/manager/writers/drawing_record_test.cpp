@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 
@@ -30,7 +32,73 @@ std::vector<std::vector<base::SPIntPoint>> squareWithHole() {
     return {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{40, 40}, {60, 40}, {60, 60}, {40, 60}}};
 }
 
+// The distance from p to the nearest edge of the closed ring, in doubles.
+double distanceToRing(const base::SPIntPoint& p, const std::vector<base::SPIntPoint>& ring) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const base::SPIntPoint& a = ring[i];
+        const base::SPIntPoint& b = ring[(i + 1) % ring.size()];
+        const double dx = b.x - a.x, dy = b.y - a.y, length = dx * dx + dy * dy;
+        const double t = length == 0 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0);
+        best = std::min(best, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+    }
+    return best;
+}
+
 }  // namespace
+
+TEST(DrawingRecord, PreparationThinsAreaOutlinesWithinTheTolerance) {
+    // A wavy field edge of 400 points a unit or two apart, closed along the bottom.
+    std::vector<base::SPIntPoint> field;
+    for (int i = 0; i < 400; ++i)
+        field.push_back({i * 2, 100 + static_cast<std::int32_t>(std::lround(30 * std::sin(i / 25.0)))});
+    field.push_back({798, 0});
+    field.push_back({0, 0});
+    for (const std::int32_t tolerance : {1, 3}) {
+        CPDrawingAreaW area(CPId(kIdSource, 1, 1, 0), 500);
+        area.rings = {field};
+        ASSERT_EQ(area.prepareGeometry({1, 1, tolerance, 0, 0, 0}), base::S_OK);
+        const std::vector<base::SPIntPoint>& kept = area.rings.get().front();
+        EXPECT_LT(kept.size(), field.size() / 4) << tolerance;
+        EXPECT_EQ(kept.front(), field.front());
+        for (const base::SPIntPoint& p : field) ASSERT_LE(distanceToRing(p, kept), tolerance) << p.x << "," << p.y;
+    }
+}
+
+TEST(DrawingRecord, PreparationThinsRingsButKeepsThoseTooSmallToThin) {
+    CPDrawingAreaW area(CPId(kIdSource, 1, 1, 0), 500);
+    // An outline with points along its edges, closed on its first point; a hole with a corner within the
+    // tolerance; a sliver narrower than it, closed, which would be left a line.
+    area.rings = {{{0, 0}, {50, 0}, {100, 0}, {100, 40}, {100, 100}, {30, 100}, {0, 100}, {0, 0}},
+                  {{40, 40}, {50, 41}, {60, 40}, {60, 60}, {40, 60}},
+                  {{70, 70}, {90, 70}, {80, 71}, {70, 70}}};
+    ASSERT_EQ(area.prepareGeometry({1, 1, 2, 0, 0, 0}), base::S_OK);
+    const std::vector<std::vector<base::SPIntPoint>> expected = {{{0, 0}, {100, 0}, {100, 100}, {0, 100}},
+                                                                 {{40, 40}, {60, 40}, {60, 60}, {40, 60}},
+                                                                 {{70, 70}, {90, 70}, {80, 71}}};
+    EXPECT_EQ(area.rings, expected);
+}
+
+TEST(DrawingRecord, AToleranceOfZeroKeepsEveryPointAndANegativeOneIsRefused) {
+    const std::vector<std::vector<base::SPIntPoint>> straight = {{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 3}}};
+    CPDrawingAreaW area(CPId(kIdSource, 1, 1, 0), 500);
+    area.rings = straight;
+    ASSERT_EQ(area.simplify(0), base::S_OK);
+    EXPECT_EQ(area.rings, straight);
+    ASSERT_EQ(area.prepareGeometry({1, 1, 0, 0, 0, 0}), base::S_OK);
+    EXPECT_EQ(area.rings, straight);
+    EXPECT_EQ(area.simplify(-1), base::E_INVALIDARG);
+    EXPECT_EQ(area.rings, straight);
+}
+
+// Lines, roads among them, are stored with every point: the writers thin only outlines.
+TEST(DrawingRecord, LinesAreNotThinned) {
+    const std::vector<base::SPIntPoint> straight = {{0, 0}, {5, 1}, {10, 0}, {20, 0}};
+    CPDrawingLineW line(CPId(kIdSource, 1, 1, 0), 500);
+    line.points = straight;
+    ASSERT_EQ(line.prepareGeometry({1, 1, 5, 0, 0, 0}), base::S_OK);
+    EXPECT_EQ(line.points, straight);
+}
 
 TEST(DrawingRecord, AreaBlockMatchesTheLayoutByHand) {
     CPDrawingAreaW area(CPId(kIdSource, 1, 1, 0), 500);
