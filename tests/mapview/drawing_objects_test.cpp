@@ -125,13 +125,15 @@ TEST(DrawingArea, ALongEdgeCutAtTheFrameStaysWithinAPixelOfItsPlaceCloseUp) {
             base::SPDRect map;
             map.set(0, 20, 20, 0);
             const mapview::CPGPRect window(0, 0, 200, 200);
-            scene.view->setView(window, map, 0, nullptr, &window);
+            base::ignoreResult(scene.view->setView(window, map, 0, nullptr, &window),
+                               "setup: the checks that follow see what it did");
             mapview::SPDrawContext& context = scene.context();
             context.rect = map;
             std::vector<CPPOINT> ring = plane.ring;
             if (reversed) std::reverse(ring.begin(), ring.end());
             CPSmartPtr<TestDrawingArea> field(new TestDrawingArea(kLake, ring));
-            graphicOf<CPGraphicDrawingAreaObject>(field.get())->drawGeometry(&context);
+            base::ignoreResult(graphicOf<CPGraphicDrawingAreaObject>(field.get())->drawGeometry(&context),
+                               "setup: the checks that follow see what it did");
             // The long edge runs from the ring's first point to its second.
             const CPPOINT a = plane.ring[0], b = plane.ring[1];
             const auto along = [&](double t) {  // the other coordinate of the edge at t, in map units

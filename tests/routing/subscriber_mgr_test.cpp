@@ -128,7 +128,8 @@ struct View : routing::CPViewRouteCalculatorSubscriber {
     }
     void say(const std::string& what) {
         log.push_back(std::string(1, name) + " " + what);
-        if (leaveFrom) leaveFrom->removeViewSubscriber(this);
+        if (leaveFrom)
+            base::ignoreResult(leaveFrom->removeViewSubscriber(this), "setup: the checks that follow see what it did");
     }
     std::vector<std::string>& log;
     char name;

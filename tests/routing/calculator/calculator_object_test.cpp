@@ -108,25 +108,25 @@ TEST(RouteCalculatorObject, TheProcessRoutesViewsFollowItFromCalculatorToCalcula
     base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> made;
     ASSERT_EQ(routing::getRouteCalculator(&made), base::S_OK);
     EXPECT_EQ(made->addViewSubscriber(&window), base::E_FAIL) << "the calculator made took the waiting view";
-    made->reset(1, 1);
+    base::ignoreResult(made->reset(1, 1), "setup: the checks that follow see what it did");
     // A route read from a file replaces the calculator: the window hears the new one, not the old one.
     base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> read(new CPMemoryRouteCalculatorImplementation());
     routing::setRouteCalculator(read);
-    made->reset(1, 1);
-    read->reset(1, 1);
+    base::ignoreResult(made->reset(1, 1), "setup: the checks that follow see what it did");
+    base::ignoreResult(read->reset(1, 1), "setup: the checks that follow see what it did");
     // After a release the next calculator made is heard.
     routing::releaseRouteCalculator();
-    read->reset(1, 1);
+    base::ignoreResult(read->reset(1, 1), "setup: the checks that follow see what it did");
     base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> next;
     ASSERT_EQ(routing::getRouteCalculator(&next), base::S_OK);
-    next->reset(1, 1);
+    base::ignoreResult(next->reset(1, 1), "setup: the checks that follow see what it did");
     EXPECT_EQ(window.sent.size(), 3u);
     ASSERT_EQ(routing::removeRouteViewSubscriber(&window), base::S_OK);
-    next->reset(1, 1);
+    base::ignoreResult(next->reset(1, 1), "setup: the checks that follow see what it did");
     routing::releaseRouteCalculator();
     base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> last;
     ASSERT_EQ(routing::getRouteCalculator(&last), base::S_OK);
-    last->reset(1, 1);
+    base::ignoreResult(last->reset(1, 1), "setup: the checks that follow see what it did");
     EXPECT_EQ(window.sent.size(), 3u) << "a window that has gone hears nothing more";
     routing::releaseRouteCalculator();
 }

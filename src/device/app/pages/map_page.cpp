@@ -480,7 +480,9 @@ void CPMapPg::createMapWindow() {
 }
 
 void CPMapPg::refreshViews() {
-    if (mapWnd_) mapWnd_->invalidate(nullptr, false);
+    if (mapWnd_)
+        base::ignoreResult(mapWnd_->invalidate(nullptr, false),
+                           "a repaint request; a missed one is caught by the next");
 }
 
 // The route is an overlay of the map window: a changed route needs a new frame, not new map data.
