@@ -96,6 +96,10 @@ void trimHeap() {
 /// From this size of input on (some four million nodes) the positions of its
 /// nodes are kept in a file while its ways are read, not in memory.
 constexpr std::uintmax_t kFiledPositionsFrom = 32u << 20;
+// The bytes of a PBF input that hold at least a set's share of objects in
+// the data seen: far more than its objects take, which is about 28 bytes each
+// in an ordinary country's data.
+constexpr std::size_t kInputBytesOfASet = 40;
 
 /// The country id of Poland in the kernel's country table.
 constexpr std::uint32_t kCountryPoland = 1;
@@ -404,7 +408,10 @@ public:
             } else {
                 if (owns(nodes.front().location().lon(), nodes.front().location().lat())) {
                     ++found(FeatureKind::line, code);
-                    lines.push_back({code, geoLine(nodes)});
+                    if (counting)
+                        ++tally.lines;
+                    else
+                        lines.push_back({code, geoLine(nodes)});
                 }
             }
         }
@@ -528,6 +535,10 @@ public:
             if (outer.empty() || !owns(outer.front().lon(), outer.front().lat())) continue;
             report_.areaHoles +=
                 static_cast<std::size_t>(std::distance(a.inner_rings(outer).begin(), a.inner_rings(outer).end()));
+            if (counting) {
+                ++tally.areas;
+                continue;
+            }
             SPAreaShape shape{code, false, static_cast<std::uint32_t>(areaRings.size()), 1};
             areaRings.push_back(shapes.add(outer));
             for (const osmium::InnerRing& inner : a.inner_rings(outer)) {
@@ -548,6 +559,7 @@ public:
     // which would otherwise stay through the whole build.
     void finishReading() {
         checkWayOutlines();
+        if (counting) countAreas();
         roadIndex_.clear();
         network.ways.shrink_to_fit();
         network.addresses.shrink();
@@ -581,6 +593,29 @@ public:
         }
         areas.resize(kept);
     }
+
+    // A counting reading keeps the outlines of closed ways only until a batch
+    // of them is checked, and then only their number.
+    void countAreas() {
+        tally.areas += areas.size();
+        areas.clear();
+        areaRings.clear();
+        shapes.clear();
+    }
+
+    /// What a counting reading found of each kind that it does not keep,
+    /// and the box of all it found.
+    struct SPTally {
+        std::size_t pois = 0, lines = 0, areas = 0, addresses = 0, ways = 0;
+        SPGeoExtent seen;
+    };
+    /// A counting reading, which decides how many sets a map takes, keeps
+    /// the settlements and the boundaries alone, and of the roads those that
+    /// turn restrictions name; everything else is counted in `tally`.
+    bool counting = false;
+    SPTally tally;
+    /// The ways that the input's turn restrictions start or end on.
+    std::unordered_set<OsmId> restrictedWays;
 
     std::vector<SPPlace> places;
     std::vector<SPPoint> pois;
@@ -751,6 +786,11 @@ private:
         areas.push_back({code, true, static_cast<std::uint32_t>(areaRings.size()), 1});
         areaRings.push_back(shapes.add(nodes));
         ++areasFromWays_;
+        constexpr std::size_t kCountedBatch = std::size_t{1} << 16;
+        if (counting && areas.size() >= kCountedBatch) {
+            checkWayOutlines();
+            countAreas();
+        }
     }
 
     void point(const CPTagValues& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
@@ -770,11 +810,17 @@ private:
                                    : tags["addr:street"] ? tags["addr:place"]
                                                          : nullptr;
                 const char* postcode = tags["addr:postcode"];
-                network.addresses.add({texts_.encode(number),
-                                       texts_.encode(street),
-                                       city ? texts_.encode(city) : std::u16string(),
-                                       postcode ? texts_.encode(postcode) : std::u16string(),
-                                       {at.lon(), at.lat()}});
+                // A counting reading makes the texts too, for the report's counts of what they lost.
+                SPAddress address{texts_.encode(number),
+                                  texts_.encode(street),
+                                  city ? texts_.encode(city) : std::u16string(),
+                                  postcode ? texts_.encode(postcode) : std::u16string(),
+                                  {at.lon(), at.lat()}};
+                if (counting) {
+                    ++tally.addresses;
+                    tally.seen.widen(address.at);
+                } else
+                    network.addresses.add(std::move(address));
             }
         }
         if (isNode) {
@@ -793,10 +839,16 @@ private:
             const char* name = tags["name"];
             if (!name) name = tags["brand"];
             if (!name) name = tags["operator"];
+            ++found(FeatureKind::poi, code);
             std::u16string text = name ? texts_.encode(name) : std::u16string();
             const char* city = tags["addr:city"];
-            pois.push_back({std::move(text), city ? texts_.encode(city) : std::u16string(), code, at.lon(), at.lat()});
-            ++found(FeatureKind::poi, code);
+            std::u16string cityText = city ? texts_.encode(city) : std::u16string();
+            if (counting) {
+                ++tally.pois;
+                tally.seen.widen({at.lon(), at.lat()});
+                return;
+            }
+            pois.push_back({std::move(text), std::move(cityText), code, at.lon(), at.lat()});
         }
     }
 
@@ -915,12 +967,17 @@ private:
                 stretch.nodes.push_back(nodes[i].ref());
                 stretch.points.push_back({nodes[i].location().lon(), nodes[i].location().lat()});
             }
-            roadIndex_.add(w.id(), network.ways.size());
-            network.ways.push_back(std::move(stretch));
             // Lengths along the ground, in metres.
-            const SPGeoLine& line = network.ways.back().points;
+            const SPGeoLine& line = stretch.points;
             for (std::size_t i = 1; i < line.size(); ++i)
                 report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
+            if (counting) {
+                ++tally.ways;
+                for (const SPGeoPoint& p : line) tally.seen.widen(p);
+                if (!restrictedWays.count(w.id())) return;
+            }
+            roadIndex_.add(w.id(), network.ways.size());
+            network.ways.push_back(std::move(stretch));
         };
         for (std::size_t s = 0; s + 1 < stretches.size(); ++s) add(SPRoadWay(way), stretches[s]);
         add(std::move(way), stretches.back());
@@ -1718,6 +1775,16 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
 }
 
 /// A reading of the input: the objects collected and the encoder of their texts.
+// The ways a turn restriction starts and ends on, which a counting reading
+// keeps so that it finds the restrictions as a whole reading does.
+void noteRestrictedWays(const osmium::Relation& r, std::unordered_set<OsmId>& ways) {
+    if (!r.tags().has_tag("type", "restriction")) return;
+    for (const osmium::RelationMember& m : r.members()) {
+        const std::string_view role = m.role();
+        if (m.type() == osmium::item_type::way && (role == "from" || role == "to")) ways.insert(m.ref());
+    }
+}
+
 struct SPReading {
     std::unique_ptr<CPMapTextEncoder> encoder;
     std::unique_ptr<CPCollector> collector;
@@ -1728,7 +1795,7 @@ struct SPReading {
 // nothing of the input could be read. A large input's node positions wait in a
 // file of the working folder `work` while its ways are read.
 HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progress, const CPMapSets* sets,
-                  std::size_t ownSet, SPReading& reading, SPBuildReport& report) {
+                  std::size_t ownSet, bool counting, SPReading& reading, SPBuildReport& report) {
     const auto fail = [&](const std::string& why) {
         if (report.error.empty()) report.error = why;
         return E_FAIL;
@@ -1747,6 +1814,7 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
         CPCollector& collector = *reading.collector;
         collector.sets = sets;
         collector.ownSet = ownSet;
+        collector.counting = counting;
         SPRelationPass relations;
         bool complete = false;
         std::exception_ptr relationFailure;
@@ -1765,7 +1833,12 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
             const auto readAllRelations = [&](const std::function<void(std::uint64_t)>& shown) {
                 try {
                     relations = readRelations(
-                        file, fromTail, [&](const osmium::Relation& r) { areas.relation(r); }, shown);
+                        file, fromTail,
+                        [&](const osmium::Relation& r) {
+                            areas.relation(r);
+                            if (counting) noteRestrictedWays(r, collector.restrictedWays);
+                        },
+                        shown);
                     areas.prepare_for_lookup();
                 } catch (...) {
                     relationFailure = std::current_exception();
@@ -1844,13 +1917,16 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
 // name.
 std::size_t objectEstimate(const CPCollector& c) {
     constexpr std::size_t kPerRoadWay = 4, kPerAddress = 2;
-    return c.places.size() + c.pois.size() + c.lines.size() + c.areas.size() + c.units.size() +
-           kPerAddress * c.network.addresses.size() + kPerRoadWay * c.network.ways.size();
+    const CPCollector::SPTally& t = c.tally;
+    // A counting reading keeps some roads for its turn restrictions, which its tally counts already.
+    const std::size_t ways = c.counting ? t.ways : c.network.ways.size();
+    return c.places.size() + c.pois.size() + t.pois + c.lines.size() + t.lines + c.areas.size() + t.areas +
+           c.units.size() + kPerAddress * (c.network.addresses.size() + t.addresses) + kPerRoadWay * ways;
 }
 
 /// The box of what a reading found, for an input whose header names no region.
 SPGeoExtent extentOf(const CPCollector& c) {
-    SPGeoExtent box;
+    SPGeoExtent box = c.tally.seen;
     for (const SPPlace& p : c.places) box.widen({p.lon, p.lat});
     for (const SPPoint& p : c.pois) box.widen({p.lon, p.lat});
     for (const SPRoadWay& w : c.network.ways)
@@ -1909,7 +1985,7 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
     for (std::size_t k = 0; k < count; ++k) {
         SPBuildReport part;
         SPReading reading;
-        if (base::failed(readInput(input, work, progress, &sets, k, reading, part))) {
+        if (base::failed(readInput(input, work, progress, &sets, k, false, reading, part))) {
             report.error = part.error;
             return E_FAIL;
         }
@@ -2021,11 +2097,27 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
 
     CPProgress progress(options.progress, size);
     SPReading reading;
-    if (base::failed(readInput(input, work, progress, nullptr, 0, reading, report))) return giveUp(report.error);
-    CPCollector& collector = *reading.collector;
-    if (collector.places.empty() && collector.pois.empty()) return giveUp("no settlement or point of interest found");
-    const std::size_t objects = objectEstimate(collector);
     const std::size_t perSet = objectsPerSet();
+    // An input far larger than a set's share is first only counted: it makes
+    // several sets, each read again on its own, and keeping its objects to
+    // learn how many would take most of the build's memory.
+    const bool counting = size >= perSet * kInputBytesOfASet;
+    const SPBuildReport initial = report;
+    if (base::failed(readInput(input, work, progress, nullptr, 0, counting, reading, report)))
+        return giveUp(report.error);
+    if (reading.collector->places.empty() && reading.collector->pois.empty() && reading.collector->tally.pois == 0)
+        return giveUp("no settlement or point of interest found");
+    const std::size_t objects = objectEstimate(*reading.collector);
+    if (counting && setsFor(objects, perSet) == 1) {
+        // Denser than it looked: one set after all, for which the input is read whole.
+        report = initial;
+        reading.collector.reset();
+        reading.encoder.reset();
+        trimHeap();
+        if (base::failed(readInput(input, work, progress, nullptr, 0, false, reading, report)))
+            return giveUp(report.error);
+    }
+    CPCollector& collector = *reading.collector;
     if (const std::size_t count = setsFor(objects, perSet); count > 1) {
         report.setsWhy = "about " + std::to_string(objects) + " objects, more than the " + std::to_string(perSet) +
                          " that one data file is given";

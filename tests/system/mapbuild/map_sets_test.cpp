@@ -12,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +110,27 @@ TEST_F(MapSetsOfLiechtenstein, TheReportSaysHowManySetsWereMadeAndWhy) {
     EXPECT_LT(parts, whole + whole / 50);
 }
 
+/// The lines of a report from its start up to the section `until`.
+std::vector<std::string> reportLines(const std::string& report, const std::string& until) {
+    std::vector<std::string> lines;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line) && line != until;) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(MapSetsOfLiechtenstein, TheReadingThatOnlyCountsFindsWhatAWholeReadingFinds) {
+    // The map of two sets learns its size from a reading that keeps no objects; its counts are the whole reading's.
+    std::vector<std::string> one = reportLines(one_.output, "written:"), two = reportLines(two_.output, "written:");
+    std::erase_if(two, [](const std::string& line) { return line.rfind("map sets:", 0) == 0; });
+    ASSERT_GT(one.size(), 100u) << one_.output;
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(two[i], one[i]) << "the reading's totals";
+    for (const std::string& line : two)
+        EXPECT_NE(std::find(one.begin(), one.end(), line), one.end()) << line << " is not the one set's";
+    // Only what writing one set finds besides (settlements of addresses' towns) may be missing.
+    EXPECT_GE(two.size() + 2, one.size());
+    EXPECT_NE(std::find(two.begin(), two.end(), "  restriction no_u_turn: 57"), two.end());
+}
+
 TEST_F(MapSetsOfLiechtenstein, ARouteFromTheSouthernSetToTheNorthernIsTheOneSetsRoute) {
     // Balzers lies in the southern set, Ruggell in the northern.
     for (const char* type : {"--quickest", "--shortest"}) {
@@ -186,6 +211,23 @@ void writeTown(const fs::path& osm, int houses, double width) {
             << 11 + 2 * street << "'/><tag k='highway' v='residential'/><tag k='name' v='Strasse " << street
             << "'/></way>\n";
     out << "</osm>\n";
+}
+
+TEST(MapSets, AnInputCountedFirstThatFitsOneSetIsBuiltAsAWholeReadingBuildsIt) {
+    testsupport::TempFolder folder;
+    // Some 400 objects in 40 kB of XML: large enough to be counted first at 500 objects a set, small enough for one.
+    writeTown(folder / "town.osm", 200, 0.198);
+    const std::string input = " --country LI " + quoted(folder / "town.osm") + " ";
+    const Outcome whole = run(std::string(MAPBUILD_PROGRAM) + input + quoted(folder / "whole"));
+    const Outcome counted =
+        run("WENDAR_MAPBUILD_SET_OBJECTS=500 " + std::string(MAPBUILD_PROGRAM) + input + quoted(folder / "counted"));
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    ASSERT_EQ(counted.status, 0) << counted.output;
+    EXPECT_EQ(counted.output, whole.output);
+    EXPECT_EQ(reported(counted.output, "map sets"), -1);
+    EXPECT_GT(reported(counted.output, "address point"), 0) << counted.output;
+    const auto town = mapquerytest::mapquery((folder / "counted").string(), {"search", "Fern", ""});
+    EXPECT_FALSE(mapquerytest::results(town.output).empty()) << town.output;
 }
 
 TEST(MapSets, ABandFarAboveItsShareIsSplitIntoNarrowerOnesAndATownThatCannotBeIsRefused) {
