@@ -2,6 +2,7 @@
 
 #include "base/memory/mapped_block.h"
 #include "data/data_flavour.h"
+#include "data/data_revision.h"
 #include "data/object_implementation.h"
 #include "data/street_type_words.h"
 #include "geometry/point_geometry.h"
@@ -168,6 +169,7 @@ HRESULT CPObjectCache::shutdownAll() {
 // ---------------------------------------------------------------- caches and classes
 
 HRESULT CPObjectCache::addCache(CPCache* cache) {
+    noteDataChanged();
     const int index = cache->getFileIndex();
     if (index < 0 || index >= kFileIndexCount || m_table[index]) return E_FAIL;
     const int priority = cache->getPriority();
@@ -187,6 +189,7 @@ HRESULT CPObjectCache::addCache(CPCache* cache) {
 }
 
 HRESULT CPObjectCache::removeCache(CPCache* cache) {
+    noteDataChanged();
     const std::int32_t at = m_caches.find(cache);
     if (at < 0) return E_FAIL;
     m_caches.removeAt(static_cast<std::uint32_t>(at));
@@ -422,6 +425,7 @@ HRESULT CPObjectCache::extensionRequest(std::uint32_t first, std::uint32_t secon
 }
 
 void CPObjectCache::reloadAll() {
+    noteDataChanged();
     for (std::uint32_t i = 0; i < m_caches.getSize(); ++i) m_caches[i]->reload();
 }
 

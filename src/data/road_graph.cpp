@@ -2,6 +2,7 @@
 
 #include "base/codec/compact_length.h"
 #include "data/data_errors.h"
+#include "data/data_revision.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "data/rw_cache.h"
@@ -284,6 +285,7 @@ bool CPRoadGraph::mapWithEviction(CPGraphFile& file, int volume) {
 }
 
 HRESULT CPRoadGraph::registerGraphFile(int volume, int level) {
+    noteDataChanged();
     SPGraphDataFile dataFile;
     if (!findGraphDataFile(volume, &dataFile)) return E_FAIL;
     if (m_aGraphFiles[volume]) return kErrIndexInUse;
@@ -357,6 +359,7 @@ int CPRoadGraph::releaseStaleVolumes(std::int64_t, bool) { return 0; }
 
 void CPRoadGraph::releaseVolume(int volume) {
     if (volume < 0 || volume >= kGraphVolumeCount) return;
+    noteDataChanged();
     m_aFileGraphs[volume].reset();
     m_aGraphFiles[volume].reset();
     forgetLoaded(volume);

@@ -1,6 +1,7 @@
 #include "data/road_graph.h"
 
 #include "data/data_errors.h"
+#include "data/data_revision.h"
 
 #include <algorithm>
 
@@ -32,6 +33,7 @@ CPGraphFile* CPSplittedRoadGraph::getLevelFile(int volume, int level) const {
 }
 
 HRESULT CPSplittedRoadGraph::registerGraphFile(int volume, int level) {
+    noteDataChanged();
     SPGraphDataFile dataFile;
     if (!findGraphDataFile(volume, &dataFile)) return E_FAIL;
     if (level < 0 || level >= kGraphLevelCount) {

@@ -475,6 +475,16 @@ bool mayLinkElementHaveKind(IDLinkGlobal_t link, int kind) {
     return false;
 }
 
+std::uint8_t getLinkRoadElementKinds(IDLinkGlobal_t link) {
+    const CPSmartPtr<CPObject> object = fetchRoad(getLinkRoad(link));
+    CPFCRoad* road = asFCRoad(object.get());
+    if (road == nullptr) return 0xFF;
+    std::uint8_t kinds = 0;
+    const int count = road->getElementCount();
+    for (int e = 0; e < count; ++e) kinds |= static_cast<std::uint8_t>(1u << (road->getElementKind(e) & 7));
+    return kinds;
+}
+
 int isRoadElementClosedBothWays(CPFCRoad* road, int element) {
     IDLinkGlobal_t links[2] = {};
     if (findLinksOfRoadElement(road, element, links, 2) != 1) return 0;

@@ -105,6 +105,9 @@ data::IDObject_t getLinkRoad(IDLinkGlobal_t link);
 /// False only when no element of the link's road has the kind in its low three bits, so that neither has the
 /// element the link stands for; the road's line is not read.
 bool mayLinkElementHaveKind(IDLinkGlobal_t link, int kind);
+/// Bit k set when an element of the link's road has kind k in its low three
+/// bits, so that `mayLinkElementHaveKind` of k is true; all bits without a road.
+std::uint8_t getLinkRoadElementKinds(IDLinkGlobal_t link);
 /// 1 when exactly one link carries the element and it is closed both ways.
 int isRoadElementClosedBothWays(CPFCRoad* road, int element);
 

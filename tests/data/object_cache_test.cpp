@@ -1,6 +1,7 @@
 #include "data/object_cache.h"
 
 #include "data/data_errors.h"
+#include "data/data_revision.h"
 #include "kernel/config/flavour.h"
 #include "platform/os/text.h"
 
@@ -67,6 +68,21 @@ TEST_F(ObjectCacheTest, KeepsCachesInPriorityOrderAndOneForEachFileIndex) {
     EXPECT_EQ(manager->getCache(2), owned[2].get());
     EXPECT_EQ(manager->removeCache(&clash), base::E_FAIL);
     EXPECT_EQ(manager->getCache(256), nullptr);
+}
+
+TEST_F(ObjectCacheTest, AttachingRemovingOrReloadingDataMovesTheDataRevision) {
+    // What the route calculator remembers from the data by id lasts only while the revision stands still.
+    const std::uint64_t before = getDataRevision();
+    FakeCache& cache = add(7, 1);
+    const std::uint64_t attached = getDataRevision();
+    EXPECT_GT(attached, before);
+    EXPECT_EQ(getDataRevision(), attached) << "reading the revision moves it";
+    manager->reloadAll();
+    const std::uint64_t reloaded = getDataRevision();
+    EXPECT_GT(reloaded, attached);
+    EXPECT_EQ(manager->removeCache(&cache), base::S_OK);
+    EXPECT_GT(getDataRevision(), reloaded);
+    owned.clear();
 }
 
 TEST_F(ObjectCacheTest, FreeIndexIsTheFirstUnusedMemoryIndex) {

@@ -132,7 +132,7 @@ void CPMemoryRouteCalculatorImplementation::optionsChanged() {
 
 HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) {
     m_items.clear();
-    getRoadGraphMgr().forgetRoadElements();
+    getRoadGraphMgr().refreshRoadElements();
     getPostCalcOptions().resetDay();
     std::vector<std::unique_ptr<CPDirection>> items;
     CPStopList& stops = getStopList();
@@ -174,7 +174,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::regenerateDirections(int firstLegOnly) {
-    getRoadGraphMgr().forgetRoadElements();
+    getRoadGraphMgr().refreshRoadElements();
     getPostCalcOptions().resetDay();
     CPStopList& stops = getStopList();
     const int count = stops.getStopCount();

@@ -1,5 +1,6 @@
 #include "routing/search/road_graph_mgr.h"
 
+#include "data/data_revision.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "features/fc_road_el.h"
@@ -107,8 +108,31 @@ bool CPRoadGraphMgr::linkStandsFor(IDLink_t link, const kernel::SPObjectRef& ele
 bool CPRoadGraphMgr::mayLinkElementHaveKind(IDLink_t link, int kind) const {
     if (link == kNullLink || isUserLink(link)) return true;
     const auto known = m_roadElements.find(link);
-    if (known == m_roadElements.end()) return features::mayLinkElementHaveKind(link, kind);
-    return (known->second.element.isNull() ? 0 : known->second.kind & 7) == kind;
+    if (known != m_roadElements.end()) return (known->second.element.isNull() ? 0 : known->second.kind & 7) == kind;
+    const data::IDObject_t road = features::getLinkRoad(link);
+    auto kinds = m_roadKinds.find(road);
+    if (kinds == m_roadKinds.end()) {
+        kinds = m_roadKinds.emplace(road, features::getLinkRoadElementKinds(link)).first;
+    }
+    // A kind beyond three bits matches no element; only a missing road answers true for it.
+    if (kind < 0 || kind > 7) return kinds->second == 0xFF && features::mayLinkElementHaveKind(link, kind);
+    return ((kinds->second >> kind) & 1) != 0;
+}
+
+void CPRoadGraphMgr::forgetRoadElements() {
+    m_roadElements.clear();
+    m_roadKinds.clear();
+    m_elementsRevision = data::getDataRevision();
+}
+
+void CPRoadGraphMgr::refreshRoadElements() {
+    // A route across a country reads a few thousand elements; far more means a
+    // long run of routes, and the memory is better given back.
+    constexpr std::size_t kMaxRemembered = 16384;
+    if (m_elementsRevision != data::getDataRevision() || m_roadElements.size() > kMaxRemembered ||
+        m_roadKinds.size() > kMaxRemembered) {
+        forgetRoadElements();
+    }
 }
 
 const CPRoadGraphMgr::SPKnownElement& CPRoadGraphMgr::knownElement(IDLink_t link) const {
@@ -292,7 +316,7 @@ void CPRoadGraphMgr::addUserLink(IDNodeGlobal_t from, IDNodeGlobal_t to, IDLink_
 }
 
 void CPRoadGraphMgr::clearUserItems() {
-    forgetRoadElements();
+    refreshRoadElements();
     m_userAdjacency.clear();
     m_userAdjacencyBits = 0;
     m_userLinks.clear();

@@ -98,10 +98,13 @@ public:
     /// False only when the element the link stands for cannot have the kind
     /// in its low three bits (no element of its road has); true for user links.
     bool mayLinkElementHaveKind(IDLink_t link, int kind) const;
-    /// Drops the remembered elements; the calculator calls it before each
-    /// calculation and direction build, so a change of the data sets between
-    /// them is seen.
-    void forgetRoadElements() { m_roadElements.clear(); }
+    /// Drops the remembered elements and road kinds.
+    void forgetRoadElements();
+    /// What the calculator calls before each calculation and direction build:
+    /// the remembered elements are dropped only when the data sets or the
+    /// graph changed since they were read (`data::getDataRevision`), or when
+    /// they grew past a bound; otherwise the next route reuses them.
+    void refreshRoadElements();
     IDNodeGlobal_t getLinkStartNode(IDLink_t link) const;
     IDNodeGlobal_t getLinkEndNode(IDLink_t link) const;
 
@@ -184,6 +187,11 @@ private:
     /// Bit k set when a node of m_userAdjacency has k as its low six bits: most nodes are ruled out by it alone.
     std::uint64_t m_userAdjacencyBits = 0;
     mutable std::unordered_map<IDLink_t, SPKnownElement> m_roadElements;
+    /// For each road asked by `mayLinkElementHaveKind`, bit k set when one of
+    /// its elements has kind k in its low three bits.
+    mutable std::unordered_map<data::IDObject_t, std::uint8_t> m_roadKinds;
+    /// The data revision the remembered elements and kinds were read at.
+    std::uint64_t m_elementsRevision = 0;
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realNodeCounts{};
     std::array<std::uint32_t, data::kGraphVolumeCount> m_realLinkCounts{};
 };

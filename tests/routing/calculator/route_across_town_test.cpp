@@ -2,6 +2,7 @@
 // against the town's own layout and against a shortest path found here.
 
 #include "base/codec/compact_length.h"
+#include "data/data_revision.h"
 #include "directions/refined_direction.h"
 #include "features/fc_road_el.h"
 #include "geometry/point_geometry.h"
@@ -274,6 +275,32 @@ TEST_F(SampleTown, DrivesFromKwiatowaRoundTheRoundaboutIntoLodzka) {
     const geometry::CPPointGeometry far(static_cast<std::int32_t>(onRozana.x), static_cast<std::int32_t>(onRozana.y));
     base::ignoreResult(corridor->contains(&far, &inside), "setup: the checks that follow see what it did");
     EXPECT_EQ(inside, 0);
+}
+
+TEST_F(SampleTown, ARouteCalculatedAgainOrAfterADataChangeHasTheSameLengthAndTexts) {
+    // The second calculation reuses the road elements the first one read; a change of the data sets drops them.
+    auto calc = calculator();
+    const auto run = [&] {
+        calc->reset(1, 1);
+        EXPECT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+        EXPECT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
+        EXPECT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+        std::vector<std::u16string> texts{platform::fromUtf8(std::to_string(calc->getLengthOfRoute()))};
+        for (const auto& item : calc->getDirections()) {
+            directions::CPRefinedDirection line(std::make_unique<directions::CPDirection>(*item));
+            line.setStopManager(calc.get());
+            char16_t text[2000];
+            int n = 0;
+            line.getText(text, 2000, &n);
+            texts.emplace_back(text, static_cast<std::size_t>(n));
+        }
+        return texts;
+    };
+    const std::vector<std::u16string> first = run();
+    ASSERT_GT(first.size(), 4u);
+    EXPECT_EQ(run(), first);
+    data::noteDataChanged();
+    EXPECT_EQ(run(), first);
 }
 
 TEST_F(SampleTown, TheDirectionTextsNameTheStreetsAndTheStops) {
