@@ -9,7 +9,7 @@
 #include "base/codec/byte_view.h"
 #include "base/coords/coord_converter.h"
 #include "features/record_decoders.h"
-#include "kernel/route_files.h"
+#include "kernel/attach/route_files.h"
 #include "opened_map.h"
 #include "routing/grid_graph.h"
 #include "routing/search/graph_knowledge.h"

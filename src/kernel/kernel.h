@@ -75,9 +75,6 @@ struct SPMapViewHooks {
 void setMapViewHooks(SPMapViewHooks hooks);
 const SPMapViewHooks& mapViewHooks();
 
-/// The start's message for a failed attach of map data, chosen by the failure's code.
-const char16_t* attachFailureText(base::HRESULT code);
-
 /// Receives the name of every start and stop step as it runs, in order; for tools and tests that show the start.
 using KernelTraceHook = std::function<void(std::string_view step)>;
 void setKernelTraceHook(KernelTraceHook hook);

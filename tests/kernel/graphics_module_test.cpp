@@ -3,7 +3,7 @@
 #include "base/error.h"
 #include "features/user_poi.h"
 #include "geometry/point_geometry.h"
-#include "kernel/resources.h"
+#include "kernel/attach/resources.h"
 #include "mapview/window/gp_wnd.h"
 #include "mapview/window/graphics_module.h"
 #include "styling/gl_color.h"

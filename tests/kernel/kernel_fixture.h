@@ -18,7 +18,7 @@
 #include "kernel/config/message_box.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
-#include "kernel/traffic_data.h"
+#include "kernel/attach/traffic_data.h"
 #include "platform/audio/beep.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"

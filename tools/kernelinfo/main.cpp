@@ -20,7 +20,7 @@
 #include "kernel/config/message_box.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
-#include "kernel/traffic_data.h"
+#include "kernel/attach/traffic_data.h"
 #include "platform/os/device.h"
 #include "platform/os/library.h"
 #include "platform/os/path.h"

@@ -24,11 +24,11 @@
 
 #include "mapquery_common.h"
 
+#include "base/error.h"
+#include "features/poi.h"
+#include "kernel/attach/resources.h"
 #include "kernel/config/flavour.h"
 #include "kernel/config/message_box.h"
-#include "kernel/kernel.h"
-#include "kernel/resources.h"
-#include "mapview/window/graphics_module.h"
 #include "platform/os/library.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/text.h"
@@ -113,14 +113,17 @@ int main(int argc, char** argv) {
     // The settings that the route calculator asks for and makes when missing stay in this run.
     platform::RegistryStore::instance().keepChangesInMemory();
     kernel::setMessageBoxHook(&printMessage);
-    // The descriptions of points of interest take their category line from the kernel's texts.
-    mapview::initGraphicsModule(&kernel::kernelResources());
+    // The descriptions of points of interest take their category line from the kernel's texts, and error
+    // descriptions theirs.
+    base::setErrorTextModule(&kernel::kernelResources());
+    features::setPOITextModule(&kernel::kernelResources());
     int status = 0;
     {
         mapquery::CPAttachedMap map;
         std::string message;
         status = map.attach(argv[1], message) ? command->run(map, arguments) : mapquery::fail(message);
     }
-    mapview::exitGraphicsModule();
+    features::setPOITextModule(nullptr);
+    base::setErrorTextModule(nullptr);
     return status;
 }

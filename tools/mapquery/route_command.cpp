@@ -23,7 +23,7 @@
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "directions/schedule.h"
-#include "kernel/route_files.h"
+#include "kernel/attach/route_files.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"

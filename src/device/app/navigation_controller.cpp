@@ -31,7 +31,7 @@
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "kernel/config/translation.h"
-#include "kernel/route_files.h"
+#include "kernel/attach/route_files.h"
 #include "platform/os/clock.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"

@@ -5,7 +5,7 @@
 #include "device/engine3d/memory_service.h"
 #include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
-#include "kernel/resources.h"
+#include "kernel/attach/resources.h"
 #include "mapview/window/graphics_module.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/data_errors.h"
 #include "data/kvdf_cache.h"
 #include "data/memory_cache.h"
 #include "data/memory_region_collection.h"
@@ -18,6 +19,14 @@
 #include "platform/os/file.h"
 
 namespace kernel {
+
+const char16_t* attachFailureText(base::HRESULT code) {
+    if (code == data::kErrDamagedDataFile) return u"Uszkodzona baza danych KVDF";
+    if (code == data::kErrDataFileVersion) return u"Błędna wersja bazy danych KVDF";
+    if (code == data::kErrOtherProjection) return u"Inna projekcja - mapa nie pasuje";
+    if (code == data::kErrIndexInUse) return u"Powtórzony VolemeId";
+    return u"Błąd przyłączenia bazy danych";
+}
 
 using base::E_FAIL;
 using base::failed;

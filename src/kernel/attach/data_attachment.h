@@ -37,6 +37,9 @@ SPUserDataFiles userDataNames(std::u16string_view folder);
 base::HRESULT attachDataFolder(const char16_t* folder, const CPKernelConfig& config, data::CPObjectCache*& cache,
                                SPUserDataFiles& files, data::UserDataAccess access = data::UserDataAccess::readWrite);
 
+/// The start's message for a failed attach of map data, chosen by the failure's code.
+const char16_t* attachFailureText(base::HRESULT code);
+
 /// Saves and closes the user data and closes every data file.
 base::HRESULT freeDataCaches();
 

@@ -1,4 +1,4 @@
-#include "kernel/resources.h"
+#include "kernel/attach/resources.h"
 
 #include "features/poi.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/traffic_data.h"
+#include "kernel/attach/traffic_data.h"
 
 #include <cstring>
 

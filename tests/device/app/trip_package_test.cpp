@@ -13,7 +13,7 @@
 #include "data/object_cache.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/trip_package.h"
-#include "kernel/route_files.h"
+#include "kernel/attach/route_files.h"
 #include "platform/os/text.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/route_calculator.h"

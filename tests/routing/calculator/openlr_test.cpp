@@ -4,7 +4,7 @@
 // kernel's own reader.
 
 #include "directions/road_piece.h"
-#include "kernel/traffic_data.h"
+#include "kernel/attach/traffic_data.h"
 #include "routing/calculator/openlr_reader.h"
 #include "town_fixture.h"
 

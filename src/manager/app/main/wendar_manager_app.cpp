@@ -5,7 +5,7 @@
 
 #include "base/file_path.h"
 #include "kernel/config/translation.h"
-#include "kernel/resources.h"
+#include "kernel/attach/resources.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/import_config.h"
 #include "manager/app/main/wizard_sheet.h"
