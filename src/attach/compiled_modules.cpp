@@ -1,4 +1,4 @@
-#include "kernel/attach/compiled_modules.h"
+#include "attach/compiled_modules.h"
 
 #include <algorithm>
 

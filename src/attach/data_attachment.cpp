@@ -1,7 +1,12 @@
-#include "kernel/attach/data_attachment.h"
+#include "attach/data_attachment.h"
 
 #include <algorithm>
 
+#include "attach/compiled_modules.h"
+#include "attach/storage_classes.h"
+#include "attach/user_points.h"
+#include "config/flavour.h"
+#include "config/kernel_config.h"
 #include "data/data_errors.h"
 #include "data/kvdf_cache.h"
 #include "data/memory_cache.h"
@@ -11,11 +16,6 @@
 #include "data/rw_cache.h"
 #include "data/street_type_words.h"
 #include "geometry/registration.h"
-#include "kernel/attach/compiled_modules.h"
-#include "kernel/attach/storage_classes.h"
-#include "kernel/attach/user_points.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/kernel_config.h"
 #include "platform/os/file.h"
 
 namespace kernel {

@@ -1,4 +1,4 @@
-#include "kernel/attach/resources.h"
+#include "attach/resources.h"
 
 #include "features/poi.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/attach/route_files.h"
+#include "attach/route_files.h"
 
 #include "base/error.h"
 #include "base/io/archive.h"

@@ -2,7 +2,7 @@
 // Objects of a class that no entry names stay unread, as when a data file holds a class that no program version
 // knows.
 
-#include "kernel/attach/storage_classes.h"
+#include "attach/storage_classes.h"
 
 #include <initializer_list>
 

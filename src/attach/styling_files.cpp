@@ -1,6 +1,6 @@
-#include "kernel/attach/styling_files.h"
+#include "attach/styling_files.h"
 
-#include "kernel/config/kernel_config.h"
+#include "config/kernel_config.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/metadata/object_metadata.h"
 

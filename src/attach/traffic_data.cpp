@@ -1,4 +1,4 @@
-#include "kernel/attach/traffic_data.h"
+#include "attach/traffic_data.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "kernel/attach/user_points.h"
+#include "attach/user_points.h"
 
 #include <algorithm>
 #include <climits>

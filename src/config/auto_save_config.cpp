@@ -1,4 +1,4 @@
-#include "kernel/config/auto_save_config.h"
+#include "config/auto_save_config.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kernel/config/config.h"
+#include "config/config.h"
 
 namespace kernel {
 

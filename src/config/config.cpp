@@ -1,4 +1,4 @@
-#include "kernel/config/config.h"
+#include "config/config.h"
 
 #include <algorithm>
 #include <string>

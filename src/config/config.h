@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/result.h"
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 
 namespace kernel {
 

@@ -1,11 +1,11 @@
-#include "kernel/config/kernel_config.h"
+#include "config/kernel_config.h"
 
 #include <algorithm>
 #include <string>
 
 #include "base/io/disk_file.h"
-#include "kernel/config/message_box.h"
-#include "kernel/config/module_path.h"
+#include "config/message_box.h"
+#include "config/module_path.h"
 #include "platform/os/file.h"
 
 namespace kernel {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/config/config.h"
+#include "config/config.h"
 
 namespace kernel {
 

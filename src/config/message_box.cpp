@@ -1,4 +1,4 @@
-#include "kernel/config/message_box.h"
+#include "config/message_box.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "kernel/config/module_path.h"
+#include "config/module_path.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "base/io/ini_file.h"
 #include "base/io/registry.h"
-#include "kernel/config/module_path.h"
+#include "config/module_path.h"
 #include "platform/os/path.h"
 
 namespace kernel {

@@ -7,7 +7,7 @@
 #include "base/io/settings.h"
 #include "base/result.h"
 #include "base/text/cp_string.h"
-#include "kernel/config/flavour.h"
+#include "config/flavour.h"
 
 namespace kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/config/small_types.h"
+#include "config/small_types.h"
 
 namespace kernel {
 

@@ -8,14 +8,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "attach/compiled_modules.h"
+#include "attach/data_attachment.h"
 #include "base/containers/array.h"
 #include "base/result.h"
+#include "config/auto_save_config.h"
+#include "config/flavour.h"
+#include "config/kernel_config.h"
 #include "kernel/application.h"
-#include "kernel/attach/compiled_modules.h"
-#include "kernel/attach/data_attachment.h"
-#include "kernel/config/auto_save_config.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/kernel_config.h"
 #include "platform/os/library.h"
 #include "platform/os/sync.h"
 #include "platform/window/messages.h"

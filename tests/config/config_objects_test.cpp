@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/io/registry.h"
-#include "kernel/config/auto_save_config.h"
-#include "kernel/config/kernel_config.h"
-#include "kernel/config/message_box.h"
+#include "config/auto_save_config.h"
+#include "config/kernel_config.h"
+#include "config/message_box.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "support/scoped_registry_file.h"

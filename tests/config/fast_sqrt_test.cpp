@@ -1,4 +1,4 @@
-#include "kernel/config/fast_sqrt.h"
+#include "config/fast_sqrt.h"
 
 #include <gtest/gtest.h>
 

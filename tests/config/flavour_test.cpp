@@ -1,4 +1,4 @@
-#include "kernel/config/flavour.h"
+#include "config/flavour.h"
 
 #include <gtest/gtest.h>
 

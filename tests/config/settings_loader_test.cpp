@@ -1,4 +1,4 @@
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 
 #include <gtest/gtest.h>
 

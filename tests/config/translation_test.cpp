@@ -1,4 +1,4 @@
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 
 #include <gtest/gtest.h>
 

@@ -24,11 +24,11 @@
 
 #include "mapquery_common.h"
 
+#include "attach/resources.h"
 #include "base/error.h"
+#include "config/flavour.h"
+#include "config/message_box.h"
 #include "features/poi.h"
-#include "kernel/attach/resources.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/message_box.h"
 #include "platform/os/library.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/text.h"

@@ -5,7 +5,7 @@
 // and the one JSON object that a command prints.
 
 #include "base/result.h"
-#include "kernel/config/kernel_config.h"
+#include "config/kernel_config.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "directions/direction.h"
+#include "routing/directions/direction.h"
 
 #include "base/coords/spatial_reference.h"
 #include "base/io/archive.h"
@@ -6,10 +6,10 @@
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 #include "data/road_graph.h"
-#include "directions/polyline_join.h"
-#include "directions/road_piece.h"
 #include "features/settlement.h"
 #include "geometry/point_geometry.h"
+#include "routing/directions/polyline_join.h"
+#include "routing/directions/road_piece.h"
 #include "routing/search/graph_knowledge.h"
 #include "routing/stops/stop.h"
 

@@ -9,10 +9,10 @@
 
 #include "base/result.h"
 #include "base/text/cp_string.h"
+#include "config/small_types.h"
 #include "data/file_graph.h"
 #include "data/object.h"
 #include "geometry/polyline_geometry.h"
-#include "kernel/config/small_types.h"
 
 #include <cstdint>
 #include <memory>

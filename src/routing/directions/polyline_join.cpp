@@ -1,4 +1,4 @@
-#include "directions/polyline_join.h"
+#include "routing/directions/polyline_join.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "directions/refined_direction.h"
+#include "routing/directions/refined_direction.h"
 
 #include "base/coords/spatial_reference.h"
 #include "base/io/archive.h"
@@ -7,12 +7,12 @@
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 #include "data/road_graph.h"
-#include "directions/polyline_join.h"
-#include "directions/road_piece.h"
 #include "features/fc_road_el.h"
 #include "features/settlement.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/point_geometry.h"
+#include "routing/directions/polyline_join.h"
+#include "routing/directions/road_piece.h"
 #include "routing/stops/stop_mgr.h"
 
 #include <algorithm>

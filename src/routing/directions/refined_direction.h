@@ -5,7 +5,7 @@
 // phrases composed with the road's name, route number or the settlement's
 // name; names are fetched from the map once and kept.
 
-#include "directions/direction.h"
+#include "routing/directions/direction.h"
 
 #include <memory>
 #include <vector>

@@ -1,13 +1,13 @@
-#include "directions/road_piece.h"
+#include "routing/directions/road_piece.h"
 
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 #include "data/road_graph.h"
-#include "directions/polyline_join.h"
 #include "features/fc_road_el.h"
 #include "features/road.h"
 #include "features/road_search.h"
 #include "features/route_number_order.h"
+#include "routing/directions/polyline_join.h"
 
 #include <algorithm>
 

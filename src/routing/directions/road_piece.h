@@ -9,11 +9,11 @@
 #include "base/containers/ref_count.h"
 #include "base/result.h"
 #include "base/text/cp_string.h"
+#include "config/small_types.h"
 #include "data/file_graph.h"
 #include "data/object.h"
 #include "features/fc_road_el.h"
 #include "geometry/polyline_geometry.h"
-#include "kernel/config/small_types.h"
 
 #include <cstdint>
 #include <string>

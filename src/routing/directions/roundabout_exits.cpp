@@ -2,8 +2,8 @@
 // and which of them the route takes.
 
 #include "data/road_graph.h"
-#include "directions/refined_direction.h"
-#include "directions/road_piece.h"
+#include "routing/directions/refined_direction.h"
+#include "routing/directions/road_piece.h"
 #include "routing/stops/stop_mgr.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "directions/schedule.h"
-#include "directions/road_piece.h"
+#include "routing/directions/schedule.h"
+#include "routing/directions/road_piece.h"
 
 #include "base/io/archive.h"
 #include "data/object_cache.h"

@@ -9,8 +9,8 @@
 // direction for the guidance. The device program refines with its own gates
 // and junction rules: `newSchedule` picks the form of the process's flavour.
 
-#include "directions/refined_direction.h"
 #include "features/traffic_names.h"
+#include "routing/directions/refined_direction.h"
 
 #include <functional>
 #include <memory>

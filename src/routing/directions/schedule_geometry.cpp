@@ -2,10 +2,10 @@
 // leaves another, and where they meet.
 
 #include "data/object_cache.h"
-#include "directions/road_piece.h"
-#include "directions/schedule.h"
 #include "geometry/calculator/geom_calculator.h"
 #include "geometry/primitives/measure.h"
+#include "routing/directions/road_piece.h"
+#include "routing/directions/schedule.h"
 
 #include <cmath>
 #include <cstdlib>

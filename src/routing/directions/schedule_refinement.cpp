@@ -2,11 +2,11 @@
 // decision point, and the passes that join or drop directions that would
 // confuse the driver.
 
+#include "config/flavour.h"
 #include "data/object_cache.h"
-#include "directions/road_piece.h"
-#include "directions/schedule.h"
 #include "geometry/primitives/measure.h"
-#include "kernel/config/flavour.h"
+#include "routing/directions/road_piece.h"
+#include "routing/directions/schedule.h"
 #include "routing/search/graph_knowledge.h"
 
 #include <cmath>

@@ -2,11 +2,11 @@
 // against the town's own layout and against a shortest path found here.
 
 #include "base/codec/compact_length.h"
-#include "directions/refined_direction.h"
+#include "config/flavour.h"
 #include "features/fc_road_el.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
+#include "routing/directions/refined_direction.h"
 #include "routing/grid_graph.h"
 #include "town_fixture.h"
 

@@ -3,12 +3,12 @@
 #include "base/io/archive.h"
 #include "base/io/mem_file.h"
 #include "data/object_cache.h"
-#include "directions/polyline_join.h"
-#include "directions/refined_direction.h"
-#include "directions/schedule.h"
 #include "features/road_sketch.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/registration.h"
+#include "routing/directions/polyline_join.h"
+#include "routing/directions/refined_direction.h"
+#include "routing/directions/schedule.h"
 #include "routing/search/graph_knowledge.h"
 
 #include <gtest/gtest.h>

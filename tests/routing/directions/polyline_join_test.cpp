@@ -1,6 +1,6 @@
 // Road pieces joined into one line at their nearest ends.
 
-#include "directions/polyline_join.h"
+#include "routing/directions/polyline_join.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // turns joined, straight runs merged, and the lookups along the route. The
 // lines are in map units, which without a data set are metres.
 
-#include "directions/schedule.h"
-#include "directions/polyline_join.h"
-#include "kernel/config/flavour.h"
+#include "routing/directions/schedule.h"
+#include "config/flavour.h"
+#include "routing/directions/polyline_join.h"
 
 #include <gtest/gtest.h>
 
