@@ -227,7 +227,7 @@ TEST_P(KernelConfig, AMissingMachineKeyFailsTheLoadAndIsNotMade) {
 TEST_P(KernelConfig, TheModulePathIsTheRunningProgram) {
     CPKernelConfig config;
     const std::u16string path = text(config.getModulePath());
-    const std::u16string name = u"test_kernel_config";
+    const std::u16string name = u"test_config";
     ASSERT_GT(path.size(), name.size());
     EXPECT_EQ(path.substr(path.size() - name.size()), name);
     EXPECT_EQ(path[path.size() - name.size() - 1], u'\\');
