@@ -6,10 +6,10 @@
 // On the 8 x 8 country that scripts/bench builds, the quickest route from its
 // south-west corner to its north-east one.
 
+#include "attach/route_files.h"
 #include "base/codec/byte_view.h"
 #include "base/coords/coord_converter.h"
 #include "features/record_decoders.h"
-#include "kernel/route_files.h"
 #include "opened_map.h"
 #include "routing/grid_graph.h"
 #include "routing/search/graph_knowledge.h"

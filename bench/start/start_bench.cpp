@@ -4,7 +4,7 @@
 // of the 8 x 8 country, and of the 16 x 16 one in its several map sets, that scripts/bench lays out on demo
 // devices of their own.
 
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 #include "kernel/kernel.h"
 #include "platform/os/device.h"
 #include "support/figures.h"

@@ -1,8 +1,8 @@
 #include "data/data_flavour.h"
 
+#include "config/flavour.h"
 #include "data/memory_region_collection.h"
 #include "data/object_cache.h"
-#include "kernel/config/flavour.h"
 
 namespace data {
 

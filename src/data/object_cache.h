@@ -13,12 +13,12 @@
 #include "base/coords/coord_converter.h"
 #include "base/coords/d_point.h"
 #include "base/coords/spatial_reference.h"
+#include "config/kernel_config.h"
 #include "data/cache.h"
 #include "data/cache_manager.h"
 #include "data/object.h"
 #include "data/object_collection.h"
 #include "data/object_subscriber.h"
-#include "kernel/config/kernel_config.h"
 
 #include <cstdint>
 #include <map>

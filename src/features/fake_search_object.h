@@ -7,10 +7,10 @@
 // memory cache so that it can be passed around by id.
 
 #include "base/text/cp_string.h"
+#include "config/small_types.h"
 #include "data/memory_object_implementation.h"
 #include "data/object.h"
 #include "geometry/polyline_geometry.h"
-#include "kernel/config/small_types.h"
 
 #include <memory>
 #include <vector>

@@ -7,9 +7,9 @@
 #include "base/containers/ids.h"
 #include "base/containers/ref_count.h"
 #include "base/result.h"
+#include "config/small_types.h"
 #include "features/fc_road.h"
 #include "geometry/polyline_geometry.h"
-#include "kernel/config/small_types.h"
 
 #include <cstdint>
 #include <vector>

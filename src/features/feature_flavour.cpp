@@ -1,11 +1,11 @@
 #include "features/feature_flavour.h"
 
+#include "config/flavour.h"
 #include "features/anty_geocoder.h"
 #include "features/feature_pool.h"
 #include "features/road.h"
 #include "features/road_info.h"
 #include "features/road_search.h"
-#include "kernel/config/flavour.h"
 
 namespace features {
 

@@ -9,11 +9,11 @@
 
 #include "base/containers/ref_count.h"
 #include "base/text/text_module.h"
+#include "config/small_types.h"
 #include "data/shapes.h"
 #include "features/admin_unit_alike.h"
 #include "features/fc_road_el.h"
 #include "features/road_info.h"
-#include "kernel/config/small_types.h"
 
 #include <cstdint>
 

@@ -1,13 +1,13 @@
 #include "features/road.h"
 
+#include "config/flavour.h"
+#include "config/translation.h"
 #include "features/drawing_objects.h"
 #include "features/fc_road.h"
 #include "features/road_search.h"
 #include "features/route_number_order.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/translation.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/metadata/object_metadata.h"
 

@@ -14,11 +14,11 @@
 #include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
 #include "base/result.h"
+#include "config/small_types.h"
 #include "data/object.h"
 #include "features/road.h"
 #include "geometry/float_segment.h"
 #include "geometry/primitives/point_types.h"
-#include "kernel/config/small_types.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 
 #include "base/result.h"
 #include "base/text/cp_string.h"
-#include "kernel/config/small_types.h"
+#include "config/small_types.h"
 
 namespace features {
 

@@ -2,17 +2,17 @@
 
 #include <cstring>
 
+#include "attach/styling_files.h"
+#include "attach/traffic_data.h"
+#include "attach/user_points.h"
 #include "base/error.h"
 #include "base/io/disk_file.h"
+#include "config/message_box.h"
 #include "data/data_errors.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
-#include "directions/schedule.h"
-#include "kernel/attach/user_points.h"
-#include "kernel/config/message_box.h"
 #include "kernel/custom_symbols.h"
-#include "kernel/traffic_data.h"
 #include "mapview/commands/command.h"
 #include "mapview/gdb/graphic_database_manager.h"
 #include "platform/audio/beep.h"
@@ -20,6 +20,7 @@
 #include "platform/os/process.h"
 #include "platform/window/message_loop.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/schedule.h"
 #include "styling/gl.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/metadata/object_metadata.h"
@@ -52,49 +53,6 @@ KernelTraceHook& traceHook() {
 
 constexpr std::size_t kProgramPathLimit = 4096;
 constexpr std::uint16_t kAllDomains = 0xFFFF;
-
-}  // namespace
-
-const char16_t* attachFailureText(HRESULT code) {
-    if (code == data::kErrDamagedDataFile) return u"Uszkodzona baza danych KVDF";
-    if (code == data::kErrDataFileVersion) return u"Błędna wersja bazy danych KVDF";
-    if (code == data::kErrOtherProjection) return u"Inna projekcja - mapa nie pasuje";
-    if (code == data::kErrIndexInUse) return u"Powtórzony VolemeId";
-    return u"Błąd przyłączenia bazy danych";
-}
-
-namespace {
-
-/// One candidate file of a styling step and how it is read.
-struct SPCandidate {
-    const char16_t* path;
-    bool xml;
-};
-
-/// Opens the candidates in order; the first that opens and loads ends the step with 0. Otherwise the last error,
-/// or E_FAIL when no candidate was configured.
-template <class Load>
-HRESULT loadFirstCandidate(std::initializer_list<SPCandidate> candidates, Load load) {
-    HRESULT last = E_FAIL;
-    for (const SPCandidate& candidate : candidates) {
-        if (!candidate.path || !candidate.path[0]) continue;
-        base::CPDiskFile file;
-        HRESULT hr = file.open(candidate.path, base::kFileRead | base::kFileShareRead);
-        if (succeeded(hr)) {
-            // The archive readers report a short or damaged file by throwing; it is a failed candidate like any
-            // other.
-            try {
-                hr = load(file, candidate.xml);
-            } catch (base::CPException* error) {
-                hr = failed(error->getCode()) ? error->getCode() : E_FAIL;
-                delete error;
-            }
-        }
-        if (succeeded(hr)) return S_OK;
-        last = failed(hr) ? hr : E_FAIL;
-    }
-    return last;
-}
 
 }  // namespace
 
@@ -267,18 +225,7 @@ HRESULT CPKernel::readModuleVersion() {
     return S_OK;
 }
 
-HRESULT CPKernel::loadMetadata() {
-    // The archive form is read back through the class creators of its records.
-    styling::registerMetadataClasses();
-    metadataManager_ = styling::getObjMetadataManager();
-    if (!metadataManager_) return E_FAIL;
-    return loadFirstCandidate({{config_.getMetaPath(), true},
-                               {config_.getDefaultMetaPath(), true},
-                               {config_.getDefaultMetaBinaryPath(), false}},
-                              [&](base::CPDiskFile& file, bool xml) {
-                                  return xml ? metadataManager_->loadXML(&file) : metadataManager_->loadArchive(&file);
-                              });
-}
+HRESULT CPKernel::loadMetadata() { return loadMetadataFiles(config_, metadataManager_); }
 
 HRESULT CPKernel::attachStartData() { return attachData(hasStartFolder_ ? startFolder_.c_str() : nullptr); }
 

@@ -8,14 +8,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "attach/compiled_modules.h"
+#include "attach/data_attachment.h"
 #include "base/containers/array.h"
 #include "base/result.h"
+#include "config/auto_save_config.h"
+#include "config/flavour.h"
+#include "config/kernel_config.h"
 #include "kernel/application.h"
-#include "kernel/attach/compiled_modules.h"
-#include "kernel/attach/data_attachment.h"
-#include "kernel/config/auto_save_config.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/kernel_config.h"
 #include "platform/os/library.h"
 #include "platform/os/sync.h"
 #include "platform/window/messages.h"
@@ -76,9 +76,6 @@ struct SPMapViewHooks {
 };
 void setMapViewHooks(SPMapViewHooks hooks);
 const SPMapViewHooks& mapViewHooks();
-
-/// The start's message for a failed attach of map data, chosen by the failure's code.
-const char16_t* attachFailureText(base::HRESULT code);
 
 /// Receives the name of every start and stop step as it runs, in order; for tools and tests that show the start.
 using KernelTraceHook = std::function<void(std::string_view step)>;

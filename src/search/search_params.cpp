@@ -1,8 +1,8 @@
 #include "search/search_params.h"
 
 #include "base/text/code_page.h"
+#include "config/translation.h"
 #include "data/object_cache.h"
-#include "kernel/config/translation.h"
 #include "search/qsi_address_searchers.h"
 #include "search/qsi_levels.h"
 #include "search/search_text.h"

@@ -1,6 +1,6 @@
 #include "styling/drawing_traits.h"
 
-#include "kernel/config/flavour.h"
+#include "config/flavour.h"
 
 namespace styling {
 

@@ -3,9 +3,9 @@
 #include "base/error.h"
 #include "base/io/archive.h"
 #include "base/io/mem_file.h"
+#include "config/flavour.h"
 #include "data/data_errors.h"
 #include "fakes.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "styling/metadata/obj_metadata_manager.h"
 

@@ -1,8 +1,8 @@
 #include "data/object_cache.h"
 
+#include "config/flavour.h"
 #include "data/data_errors.h"
 #include "data/data_revision.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/text.h"
 
 #include "fakes.h"

@@ -1,10 +1,10 @@
+#include "config/flavour.h"
 #include "data/data_errors.h"
 #include "data/object.h"
 #include "data/object_cache.h"
 #include "data/shapes.h"
 #include "fakes.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/flavour.h"
 
 #include <gtest/gtest.h>
 

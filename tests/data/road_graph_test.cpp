@@ -1,11 +1,11 @@
 #include "data/road_graph.h"
 
 #include "base/codec/compact_length.h"
+#include "config/flavour.h"
 #include "data/data_errors.h"
 #include "data/mapped_file_list.h"
 #include "data/user_messages.h"
 #include "graph_sketch.h"
-#include "kernel/config/flavour.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>

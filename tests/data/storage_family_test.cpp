@@ -3,6 +3,7 @@
 
 #include "base/io/archive.h"
 #include "base/io/mem_file.h"
+#include "config/flavour.h"
 #include "data/bit_reader.h"
 #include "data/kvdf_cache.h"
 #include "data/kvdf_compact_implementation.h"
@@ -14,7 +15,6 @@
 #include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "geometry/registration.h"
-#include "kernel/config/flavour.h"
 #include "kvdf_test_file.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"

@@ -1,10 +1,10 @@
 // Crossroads and XY fake objects in the memory cache, over sketch roads.
 
 #include "features/crossroad.h"
+#include "config/flavour.h"
+#include "config/translation.h"
 #include "features/fc_road_el.h"
 #include "features/kvdf_regular_road.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/translation.h"
 #include "road_sketch.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The device program's reverse geocoder over sketch roads, address points,
 // settlements and communes.
 
+#include "config/flavour.h"
+#include "config/translation.h"
 #include "features/anty_geocoder.h"
 #include "features/crossroad.h"
 #include "features/kvdf_regular_road.h"
 #include "geometry/calculator/geom_calculator.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/translation.h"
 #include "road_sketch.h"
 
 #include <gtest/gtest.h>

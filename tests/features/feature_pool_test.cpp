@@ -2,6 +2,7 @@
 // the device program from one pool per class, in the PC manager from the heap.
 
 #include "base/memory/block_memory.h"
+#include "config/flavour.h"
 #include "data/kvdf_cache.h"
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
@@ -13,7 +14,6 @@
 #include "features/poi_storage.h"
 #include "features/user_poi.h"
 #include "geometry/registration.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 

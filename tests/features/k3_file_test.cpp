@@ -1,6 +1,7 @@
 // Feature objects of K3 records read back from a map data file assembled
 // byte by byte.
 
+#include "config/flavour.h"
 #include "data/kvdf_cache.h"
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
@@ -11,7 +12,6 @@
 #include "features/drawing_storage.h"
 #include "features/multi_poi.h"
 #include "features/poi_storage.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 

@@ -3,11 +3,11 @@
 #include "features/drawing_objects.h"
 #include "features/poi_storage.h"
 
+#include "config/flavour.h"
 #include "data/memory_cache.h"
 #include "data/memory_object_implementation.h"
 #include "data/object_cache.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "road_sketch.h"
 

@@ -1,6 +1,8 @@
 // Roads, road names and address points of the compact and K3 families read
 // back from a map data file assembled byte by byte from their layouts.
 
+#include "config/flavour.h"
+#include "config/translation.h"
 #include "data/kvdf_cache.h"
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
@@ -11,8 +13,6 @@
 #include "features/kvdf_pda_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/kvdf_road_name.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/translation.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 

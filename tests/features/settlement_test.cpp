@@ -2,6 +2,7 @@
 // assembled byte by byte, in a small hierarchy of administrative units.
 
 #include "features/settlement.h"
+#include "config/flavour.h"
 #include "data/kvdf_cache.h"
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
@@ -11,7 +12,6 @@
 #include "features/anty_geocoder.h"
 #include "features/fc_road_el.h"
 #include "geometry/calculator/geom_calculator.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/path.h"
 #include "road_sketch.h"
 #include "support/test_data.h"

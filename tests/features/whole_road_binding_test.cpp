@@ -1,10 +1,10 @@
 // How roads, road names and address points bind to whole roads in the
 // device program, and the address texts that start with the settlement.
 
+#include "config/flavour.h"
 #include "features/address_point.h"
 #include "features/kvdf_regular_road.h"
 #include "features/road_search.h"
-#include "kernel/config/flavour.h"
 #include "road_sketch.h"
 
 #include <gtest/gtest.h>

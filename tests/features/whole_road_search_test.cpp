@@ -1,9 +1,9 @@
 // The device program's searches, which hand out whole roads of the road
 // layer and read the filter as a search mode.
 
+#include "config/flavour.h"
 #include "features/road_search.h"
 #include "geometry/calculator/geom_calculator.h"
-#include "kernel/config/flavour.h"
 #include "road_sketch.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "attach/resources.h"
 #include "base/error.h"
 #include "features/user_poi.h"
 #include "geometry/point_geometry.h"
-#include "kernel/resources.h"
 #include "mapview/window/gp_wnd.h"
 #include "mapview/window/graphics_module.h"
 #include "styling/gl_color.h"

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "../data/kvdf_test_file.h"
+#include "attach/traffic_data.h"
+#include "config/kernel_config.h"
+#include "config/message_box.h"
+#include "config/settings_loader.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
-#include "kernel/config/kernel_config.h"
-#include "kernel/config/message_box.h"
-#include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
-#include "kernel/traffic_data.h"
 #include "platform/audio/beep.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <set>
 
+#include "attach/data_attachment.h"
+#include "attach/storage_classes.h"
 #include "data/object_class.h"
 #include "data/street_type_words.h"
 #include "features/drawing_storage.h"
 #include "features/fake_search_object.h"
 #include "features/kvdf_regular_road.h"
 #include "features/poi_storage.h"
-#include "kernel/attach/data_attachment.h"
-#include "kernel/attach/storage_classes.h"
 #include "kernel_fixture.h"
 #include "platform/os/library.h"
 #include "platform/os/process.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/route_files.h"
+#include "attach/route_files.h"
 #include "kernel_fixture.h"
 #include "routing/calculator/route_calculator.h"
 #include "support/test_data.h"

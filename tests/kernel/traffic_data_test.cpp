@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/traffic_data.h"
+#include "attach/traffic_data.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 

@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "../features/road_sketch.h"
+#include "attach/user_points.h"
 #include "data/rw_cache.h"
 #include "features/poi.h"
-#include "kernel/attach/user_points.h"
 #include "kernel_fixture.h"
 
 namespace kerneltest {

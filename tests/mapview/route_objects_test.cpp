@@ -4,8 +4,8 @@
 
 #include "mapview/gdb/route_objects.h"
 
+#include "config/flavour.h"
 #include "features/run_time_classes.h"
-#include "kernel/config/flavour.h"
 #include "mapview/view/display_ic.h"
 #include "mapview/window/gp_wnd.h"
 #include "platform/os/path.h"

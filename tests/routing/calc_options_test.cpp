@@ -4,8 +4,8 @@
 
 #include "base/io/archive.h"
 #include "base/io/mem_file.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/settings_loader.h"
+#include "config/flavour.h"
+#include "config/settings_loader.h"
 #include "platform/os/path.h"
 #include "platform/os/registry_store.h"
 #include "search_fixture.h"

@@ -4,8 +4,8 @@
 
 #include "routing/stops/stop_mgr.h"
 
+#include "config/flavour.h"
 #include "data/object_cache.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "support/test_data.h"

@@ -2,9 +2,9 @@
 
 #include "routing/search/path_calc.h"
 
+#include "config/flavour.h"
 #include "data/road_graph.h"
 #include "grid_graph.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "search_fixture.h"
 #include "support/test_data.h"

@@ -3,9 +3,9 @@
 
 #include "routing/stops/stop.h"
 
+#include "config/flavour.h"
 #include "data/road_graph.h"
 #include "grid_graph.h"
-#include "kernel/config/flavour.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The calculator's listeners: who is told of what, and when nothing is sent.
 
 #include "routing/stops/subscriber_mgr.h"
-#include "kernel/config/flavour.h"
+#include "config/flavour.h"
 
 #include <gtest/gtest.h>
 

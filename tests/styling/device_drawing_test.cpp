@@ -2,7 +2,7 @@
 // the smaller set of built-in objects.
 
 #include "canvas.h"
-#include "kernel/config/flavour.h"
+#include "config/flavour.h"
 #include "styling/gl_font.h"
 #include "styling/gl_line_style.h"
 #include "styling/gl_pattern.h"

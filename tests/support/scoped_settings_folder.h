@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 #include "platform/os/path.h"
 
 namespace testsupport {

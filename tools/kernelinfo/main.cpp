@@ -12,15 +12,15 @@
 #include <cstring>
 #include <string>
 
+#include "attach/storage_classes.h"
+#include "attach/traffic_data.h"
+#include "config/kernel_config.h"
+#include "config/message_box.h"
+#include "config/settings_loader.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "data/street_type_words.h"
-#include "kernel/attach/storage_classes.h"
-#include "kernel/config/kernel_config.h"
-#include "kernel/config/message_box.h"
-#include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
-#include "kernel/traffic_data.h"
 #include "platform/os/device.h"
 #include "platform/os/library.h"
 #include "platform/os/path.h"

@@ -10,7 +10,7 @@
 
 #include "tag_table.h"
 
-#include "kernel/config/flavour.h"
+#include "config/flavour.h"
 #include "manager/app/settlement_source.h"
 #include "platform/os/library.h"
 

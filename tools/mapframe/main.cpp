@@ -14,16 +14,16 @@
 // draws it; the vehicle then stands at FROM on the route's first stretch, heading along it unless --heading says
 // otherwise, and the frame is centred on it unless --lat and --lon are given.
 
+#include "config/message_box.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "device/engine3d/offscreen_map.h"
 #include "device/renderer/view3d_impl.h"
-#include "directions/schedule.h"
 #include "geometry/primitives/measure.h"
-#include "kernel/config/message_box.h"
 #include "platform/os/library.h"
 #include "platform/os/text.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/schedule.h"
 #include "shipped_styling.h"
 
 #include <QImage>

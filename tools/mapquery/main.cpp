@@ -24,11 +24,11 @@
 
 #include "mapquery_common.h"
 
-#include "kernel/config/flavour.h"
-#include "kernel/config/message_box.h"
-#include "kernel/kernel.h"
-#include "kernel/resources.h"
-#include "mapview/window/graphics_module.h"
+#include "attach/resources.h"
+#include "base/error.h"
+#include "config/flavour.h"
+#include "config/message_box.h"
+#include "features/poi.h"
 #include "platform/os/library.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/text.h"
@@ -113,15 +113,17 @@ int main(int argc, char** argv) {
     // The settings that the route calculator asks for and makes when missing stay in this run.
     platform::RegistryStore::instance().keepChangesInMemory();
     kernel::setMessageBoxHook(&printMessage);
-    // The descriptions of points of interest take their category line from the kernel's texts.
-    base::ignoreResult(mapview::initGraphicsModule(&kernel::kernelResources()),
-                       "no answer to a failure is decided here yet; kept as it was");
+    // The descriptions of points of interest take their category line from the kernel's texts, and error
+    // descriptions theirs.
+    base::setErrorTextModule(&kernel::kernelResources());
+    features::setPOITextModule(&kernel::kernelResources());
     int status = 0;
     {
         mapquery::CPAttachedMap map;
         std::string message;
         status = map.attach(argv[1], message) ? command->run(map, arguments) : mapquery::fail(message);
     }
-    base::ignoreResult(mapview::exitGraphicsModule(), "teardown: nothing is left to undo when letting go fails");
+    features::setPOITextModule(nullptr);
+    base::setErrorTextModule(nullptr);
     return status;
 }

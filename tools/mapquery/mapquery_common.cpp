@@ -1,11 +1,17 @@
 #include "mapquery_common.h"
 
+#include "attach/compiled_modules.h"
+#include "attach/data_attachment.h"
+#include "attach/styling_files.h"
 #include "base/coords/coord_converter.h"
+#include "config/flavour.h"
+#include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
-#include "kernel/kernel.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
+#include "routing/calculator/route_calculator.h"
+#include "styling/metadata/obj_metadata_manager.h"
 
 #include <cctype>
 #include <charconv>
@@ -47,12 +53,24 @@ std::optional<SPGeoPosition> parsePosition(std::string_view text) {
     return SPGeoPosition{*lat, *lon};
 }
 
+CPAttachedMap::CPAttachedMap() {
+    config_.setProductName(kernel::flavour().autoSaveProduct);
+    config_.setVersion(kernel::flavour().autoSaveVersion);
+}
+
 CPAttachedMap::~CPAttachedMap() {
     if (!attached_) return;
     data::releaseRoadGraph();
-    base::ignoreResult(kernel::CPKernel::getInstance()->freeCaches(),
-                       "no answer to a failure is decided here yet; kept as it was");
-    kernel::CPKernel::deleteInstance();
+    // Nothing can be told of a failed close at the end of a query: its answer is already out, and nothing was
+    // written that could be lost.
+    (void)kernel::freeDataCaches();
+    // The calculator holds objects of the data sets: it goes before them.
+    routing::releaseRouteCalculator();
+    (void)data::destroyObjectCache();
+    styling::releaseObjMetadataManager();
+    for (const kernel::SPCompiledModule& module : kernel::compiledModules())
+        if (module.release) module.release();
+    data::CPKVDFCache::closeAllDataFiles();
 }
 
 namespace {
@@ -71,11 +89,12 @@ bool holdsDataFile(const std::filesystem::path& folder) {
 bool CPAttachedMap::attach(const std::string& folder, std::string& message) {
     const std::u16string path =
         !folder.empty() && folder[0] == '/' ? platform::paths().fromHost(folder) : platform::fromUtf8(folder);
-    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
     attached_ = true;
     // A query changes nothing: the user-data file is read as it is found, and none is made.
-    const base::HRESULT hr = kernel->attachData(path.c_str(), data::UserDataAccess::readOnly);
-    data::CPObjectCache* cache = kernel->getObjectCache();
+    data::CPObjectCache* cache = nullptr;
+    kernel::SPUserDataFiles userData;
+    const base::HRESULT hr =
+        kernel::attachDataFolder(path.c_str(), config_, cache, userData, data::UserDataAccess::readOnly);
     if (base::failed(hr) || !cache || !cache->getCoordConverter()) {
         // A mistyped folder is told as such: the kernel's text would only say that nothing could be attached.
         std::filesystem::path host;
@@ -89,8 +108,9 @@ bool CPAttachedMap::attach(const std::string& folder, std::string& message) {
     }
     metresPerUnit_ = cache->getStoredMetresPerUnit();
     // The categories of points of interest come from the metadata that the PC program's settings name; without
-    // settings the descriptions have no category line.
-    if (base::succeeded(kernel->getConfig().load())) (void)kernel->loadMetadata();
+    // settings the descriptions have no category line, and a query without them still answers.
+    styling::CPObjMetadataManager* metadata = nullptr;
+    if (base::succeeded(config_.load())) (void)kernel::loadMetadataFiles(config_, metadata);
     // A folder without a road graph still answers the questions that need none.
     data::CPRoadGraph* graph = nullptr;
     base::ignoreResult(data::getRoadGraph(&graph), "no answer to a failure is decided here yet; kept as it was");

@@ -5,6 +5,7 @@
 // and the one JSON object that a command prints.
 
 #include "base/result.h"
+#include "config/kernel_config.h"
 
 #include <chrono>
 #include <cstdint>
@@ -41,7 +42,7 @@ std::optional<SPGeoPosition> parsePosition(std::string_view text);
 /// The PC program's kernel over one data folder, from attaching to leaving.
 class CPAttachedMap {
 public:
-    CPAttachedMap() = default;
+    CPAttachedMap();
     ~CPAttachedMap();
     CPAttachedMap(const CPAttachedMap&) = delete;
     CPAttachedMap& operator=(const CPAttachedMap&) = delete;
@@ -56,6 +57,8 @@ public:
     double metresPerUnit() const { return metresPerUnit_; }
 
 private:
+    /// The PC program's settings, read after the attach for the metadata they name.
+    kernel::CPKernelConfig config_;
     bool attached_ = false;
     double metresPerUnit_ = 0;
 };

@@ -6,7 +6,7 @@
 
 #include "mapquery_common.h"
 
-#include "kernel/traffic_data.h"
+#include "attach/traffic_data.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"

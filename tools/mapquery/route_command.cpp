@@ -20,14 +20,14 @@
 #include "mapquery_common.h"
 #include "route_options.h"
 
+#include "attach/route_files.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
-#include "directions/schedule.h"
-#include "kernel/route_files.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/schedule.h"
 
 #include <chrono>
 #include <cmath>

@@ -31,16 +31,16 @@
 // keys pan, + and - step through the scale list, Backspace and Enter go back and forward in the view history;
 // the slider at the right edge sets the scale.
 
+#include "attach/resources.h"
+#include "attach/route_files.h"
 #include "base/coords/coord_converter.h"
+#include "config/auto_save_config.h"
+#include "config/kernel_config.h"
+#include "config/message_box.h"
 #include "data/object_cache.h"
 #include "gps_feed.h"
-#include "kernel/config/auto_save_config.h"
-#include "kernel/config/kernel_config.h"
-#include "kernel/config/message_box.h"
 #include "kernel/kernel.h"
 #include "kernel/map_view_hooks.h"
-#include "kernel/resources.h"
-#include "kernel/route_files.h"
 #include "kernel/routing_module.h"
 #include "mapview/commands/distance_measure.h"
 #include "mapview/commands/object_pick.h"

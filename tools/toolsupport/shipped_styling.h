@@ -4,7 +4,7 @@
 // for tools that start the map kernel on a data folder that lies in no device folder and has no settings stored
 // for it.
 
-#include "kernel/config/kernel_config.h"
+#include "config/kernel_config.h"
 
 #include <filesystem>
 #include <string>

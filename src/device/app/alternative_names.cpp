@@ -5,10 +5,10 @@
 
 #include "base/io/disk_file.h"
 #include "base/text/text_routines.h"
+#include "config/translation.h"
 #include "device/app/base_configuration.h"
 #include "device/app/pages/language_page.h"
 #include "device/app/qv_app.h"
-#include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
 
 namespace device {

@@ -8,11 +8,11 @@
 #include "device/app/qv_app.h"
 #include "device/services/humlet_control.h"
 #include "device/services/sound_config.h"
-#include "directions/direction.h"
-#include "directions/refined_direction.h"
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
 #include "platform/os/process.h"
+#include "routing/directions/direction.h"
+#include "routing/directions/refined_direction.h"
 
 namespace device {
 

@@ -1,5 +1,6 @@
 #include "device/app/app_pages.h"
 
+#include "config/translation.h"
 #include "device/app/base_configuration.h"
 #include "device/app/gps_page.h"
 #include "device/app/main_frame.h"
@@ -46,7 +47,6 @@
 #include "device/services/gps_manager.h"
 #include "device/ui/busy_window.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "platform/os/storage.h"
 #include "platform/window/message_loop.h"

@@ -1,9 +1,9 @@
 #include "device/app/base_configuration.h"
 
 #include "base/containers/array.h"
+#include "config/settings_loader.h"
 #include "device/app/qv_app.h"
 #include "device/services/device_services.h"
-#include "kernel/config/settings_loader.h"
 
 namespace device {
 

@@ -6,10 +6,10 @@
 
 #include "base/io/settings.h"
 #include "base/text/cp_string.h"
+#include "config/settings_loader.h"
+#include "config/translation.h"
 #include "device/app/main_frame.h"
 #include "device/app/qv_app.h"
-#include "kernel/config/settings_loader.h"
-#include "kernel/config/translation.h"
 #include "platform/os/file.h"
 #include "platform/window/screen_host.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "config/translation.h"
 #include "data/object_cache.h"
 #include "device/app/base_configuration.h"
 #include "device/app/navigation_controller.h"
@@ -17,10 +18,9 @@
 #include "device/services/gps_manager.h"
 #include "device/services/nmea_generator.h"
 #include "device/ui/page_view.h"
-#include "directions/direction.h"
-#include "kernel/config/translation.h"
 #include "platform/os/file.h"
 #include "platform/window/screen_host.h"
+#include "routing/directions/direction.h"
 
 namespace device {
 

@@ -2,6 +2,7 @@
 
 #include "base/containers/array.h"
 #include "base/text/cp_string.h"
+#include "config/translation.h"
 #include "device/app/base_configuration.h"
 #include "device/app/qv_app.h"
 #include "device/app/qv_doc.h"
@@ -14,7 +15,6 @@
 #include "device/ui/page_view.h"
 #include "device/ui/skin_access.h"
 #include "device/ui/skin_manager.h"
-#include "kernel/config/translation.h"
 #include "platform/os/storage.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"

@@ -1,5 +1,6 @@
 #include "device/app/menu_page.h"
 
+#include "config/translation.h"
 #include "device/app/base_configuration.h"
 #include "device/app/main_frame.h"
 #include "device/app/navigation_controller.h"
@@ -14,7 +15,6 @@
 #include "device/ui/page_view.h"
 #include "device/ui/skin.h"
 #include "device/ui/skin_manager.h"
-#include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"

@@ -1,5 +1,6 @@
 #include "device/app/menu_search_page.h"
 
+#include "config/translation.h"
 #include "data/object.h"
 #include "data/object_cache.h"
 #include "device/app/pages/map_page.h"
@@ -13,7 +14,6 @@
 #include "device/search/search_neighbourhoods.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
 
 namespace device {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "config/translation.h"
 #include "device/ui/skin_manager.h"
-#include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"

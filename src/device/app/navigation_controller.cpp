@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "attach/route_files.h"
 #include "base/file_path.h"
 #include "base/io/archive.h"
 #include "base/io/disk_file.h"
+#include "config/translation.h"
 #include "data/object.h"
 #include "data/rw_cache.h"
 #include "device/app/app_pages.h"
@@ -30,8 +32,6 @@
 #include "features/settlement.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
-#include "kernel/config/translation.h"
-#include "kernel/route_files.h"
 #include "platform/os/clock.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"

@@ -6,9 +6,9 @@
 
 #include "device/app/navigation_controller.h"
 #include "device/services/gps_manager.h"
-#include "directions/direction.h"
 #include "features/anty_geocoder.h"
 #include "platform/os/clock.h"
+#include "routing/directions/direction.h"
 
 namespace device {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "config/translation.h"
 #include "device/app/announcement_events.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/route_access.h"
@@ -10,11 +11,10 @@
 #include "device/search/poi_searcher.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
-#include "directions/direction.h"
-#include "directions/refined_direction.h"
-#include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/window/message_loop.h"
+#include "routing/directions/direction.h"
+#include "routing/directions/refined_direction.h"
 
 namespace device {
 

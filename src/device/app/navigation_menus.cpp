@@ -1,5 +1,6 @@
 #include "device/app/navigation_menus.h"
 
+#include "config/translation.h"
 #include "device/app/main_frame.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/option_toggles.h"
@@ -10,7 +11,6 @@
 #include "device/app/voice_guidance.h"
 #include "device/search/search_neighbour_pages.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
 
 namespace device {

@@ -1,5 +1,6 @@
 #include "device/app/option_toggles.h"
 
+#include "config/translation.h"
 #include "device/app/announcement_events.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/menu_page.h"
@@ -12,7 +13,6 @@
 #include "device/services/gps_manager.h"
 #include "device/services/sound_config.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
 
 namespace device {

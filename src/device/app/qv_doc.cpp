@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "config/settings_loader.h"
+#include "config/translation.h"
 #include "device/app/navigation_info_provider.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/qv_app.h"
 #include "device/app/splash_window.h"
 #include "device/engine3d/map_window.h"
-#include "kernel/config/settings_loader.h"
-#include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "platform/window/screen_host.h"
 

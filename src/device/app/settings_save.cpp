@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "config/translation.h"
 #include "device/app/qv_app.h"
-#include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
 
 namespace device {

@@ -1,5 +1,6 @@
 #include "device/app/startup_page.h"
 
+#include "config/translation.h"
 #include "device/app/app_pages.h"
 #include "device/app/disclaimer_check.h"
 #include "device/app/gps_tracker.h"
@@ -11,7 +12,6 @@
 #include "device/services/gps_info.h"
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/translation.h"
 #include "platform/os/event.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/screen_host.h"

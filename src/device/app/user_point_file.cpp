@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "kernel/attach/user_points.h"
+#include "attach/user_points.h"
 
 namespace device {
 

@@ -2,19 +2,19 @@
 
 #include <cmath>
 
+#include "config/settings_loader.h"
 #include "data/object_cache.h"
 #include "device/app/announcement_events.h"
 #include "device/app/route_access.h"
 #include "device/services/gps_manager.h"
 #include "device/services/humlet_control.h"
 #include "device/services/sound_config.h"
-#include "directions/direction.h"
-#include "directions/schedule.h"
 #include "geometry/primitives/measure.h"
-#include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
+#include "routing/directions/direction.h"
+#include "routing/directions/schedule.h"
 
 namespace device {
 

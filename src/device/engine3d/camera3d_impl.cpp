@@ -1,10 +1,10 @@
 #include "device/engine3d/camera3d_impl.h"
 
+#include "config/translation.h"
 #include "device/engine3d/engine.h"
 #include "device/engine3d/view_context.h"
 #include "device/renderer/scene.h"
 #include "features/anty_geocoder.h"
-#include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 
 namespace device {

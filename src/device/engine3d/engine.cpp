@@ -1,11 +1,11 @@
 #include "device/engine3d/engine.h"
 #include "device/engine3d/scene_presentations.h"
 
+#include "attach/resources.h"
+#include "config/settings_loader.h"
 #include "data/object_cache.h"
 #include "device/engine3d/memory_service.h"
-#include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
-#include "kernel/resources.h"
 #include "mapview/window/graphics_module.h"
 
 #include <algorithm>

@@ -15,10 +15,10 @@
 #include "device/engine3d/route_presentation.h"
 #include "device/engine3d/scene_context.h"
 #include "device/engine3d/style_set.h"
-#include "directions/refined_direction.h"
-#include "directions/schedule.h"
 #include "geometry/primitives/measure.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/refined_direction.h"
+#include "routing/directions/schedule.h"
 
 #include <vector>
 

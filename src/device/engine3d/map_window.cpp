@@ -1,11 +1,11 @@
 #include "device/engine3d/map_window.h"
 
+#include "config/settings_loader.h"
 #include "data/object_cache.h"
 #include "device/renderer/scene.h"
 #include "device/services/gps_manager.h"
 #include "features/anty_geocoder.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/settings_loader.h"
 #include "platform/os/clock.h"
 #include "platform/window/messages.h"
 #include "platform/window/screen_host.h"

@@ -1,13 +1,13 @@
 #include "device/engine3d/offscreen_map.h"
 
 #include "base/file_path.h"
+#include "config/settings_loader.h"
 #include "data/object_cache.h"
 #include "device/engine3d/engine.h"
 #include "device/engine3d/map_window_parts.h"
 #include "device/renderer/gles_api.h"
 #include "device/renderer/view3d_impl.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/settings_loader.h"
 #include "kernel/kernel.h"
 #include "platform/os/device.h"
 

@@ -1,14 +1,14 @@
 #include "device/engine3d/route_presentation.h"
 
+#include "config/settings_loader.h"
 #include "device/engine3d/presentation_resolver.h"
 #include "device/engine3d/scene_context.h"
 #include "device/engine3d/scene_geometry.h"
 #include "device/engine3d/style_set.h"
-#include "directions/refined_direction.h"
-#include "directions/schedule.h"
 #include "geometry/primitives/simplify.h"
-#include "kernel/config/settings_loader.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/refined_direction.h"
+#include "routing/directions/schedule.h"
 #include "styling/gl.h"
 #include "styling/gl_line_style.h"
 

@@ -1,6 +1,6 @@
 #include "device/renderer/gles_api.h"
 
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 #include "platform/gles/gles_library.h"
 
 #include <cstdio>

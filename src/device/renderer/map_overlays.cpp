@@ -1,5 +1,6 @@
 #include "device/renderer/map_overlays.h"
 
+#include "config/settings_loader.h"
 #include "device/renderer/bitmap_font.h"
 #include "device/renderer/fixed_trig.h"
 #include "device/renderer/font_set.h"
@@ -10,7 +11,6 @@
 #include "device/renderer/screen.h"
 #include "device/renderer/texture_manager.h"
 #include "device/renderer/view3d_impl.h"
-#include "kernel/config/settings_loader.h"
 
 #include <algorithm>
 #include <cmath>

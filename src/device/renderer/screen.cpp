@@ -1,6 +1,6 @@
 #include "device/renderer/screen.h"
 
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 #include "platform/gfx/device_context.h"
 #include "platform/os/device.h"
 #include "platform/os/text.h"

@@ -1,12 +1,12 @@
 #include "device/search/coords_page.h"
 
+#include "config/translation.h"
 #include "data/object_cache.h"
 #include "device/search/keyboard_page.h"
 #include "device/search/search_page.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_access.h"
 #include "features/road_search.h"
-#include "kernel/config/translation.h"
 #include "routing/calculator/route_calculator.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "device/search/poi_searcher.h"
 
+#include "config/settings_loader.h"
 #include "geometry/polyline_corridor.h"
 #include "geometry/primitives/measure.h"
-#include "kernel/config/settings_loader.h"
 #include "styling/metadata/obj_metadata_manager.h"
 #include "styling/metadata/object_metadata.h"
 

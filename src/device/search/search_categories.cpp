@@ -1,7 +1,7 @@
 #include "device/search/search_categories.h"
 
+#include "config/translation.h"
 #include "data/object_cache.h"
-#include "kernel/config/translation.h"
 #include "styling/gl.h"
 #include "styling/gl_object.h"
 #include "styling/metadata/obj_metadata_manager.h"

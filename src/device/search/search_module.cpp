@@ -1,11 +1,11 @@
 #include "device/search/search_module.h"
 
+#include "config/settings_loader.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "device/search/search_categories.h"
 #include "device/search/search_neighbourhoods.h"
 #include "device/search/search_page.h"
-#include "kernel/config/settings_loader.h"
 
 #include <algorithm>
 #include <map>

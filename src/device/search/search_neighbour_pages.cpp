@@ -1,12 +1,12 @@
 #include "device/search/search_neighbour_pages.h"
 
 #include "base/io/disk_file.h"
+#include "config/settings_loader.h"
+#include "config/translation.h"
 #include "data/object_cache.h"
 #include "device/search/search_categories.h"
 #include "device/search/search_neighbourhoods.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/settings_loader.h"
-#include "kernel/config/translation.h"
 #include "search/search_text.h"
 
 #include <cctype>

@@ -2,6 +2,7 @@
 
 #include "base/file_path.h"
 #include "base/io/disk_file.h"
+#include "config/translation.h"
 #include "data/country_table.h"
 #include "data/object_cache.h"
 #include "device/search/search_categories.h"
@@ -11,7 +12,6 @@
 #include "device/ui/skin.h"
 #include "device/ui/skin_access.h"
 #include "device/ui/skin_manager.h"
-#include "kernel/config/translation.h"
 #include "search/qsi_address_searchers.h"
 #include "search/qsi_files.h"
 #include "search/qsi_levels.h"

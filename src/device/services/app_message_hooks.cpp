@@ -4,10 +4,10 @@
 
 #include "base/text/cp_string.h"
 
+#include "config/message_box.h"
+#include "config/translation.h"
 #include "device/services/device_services.h"
 #include "device/services/memory_management.h"
-#include "kernel/config/message_box.h"
-#include "kernel/config/translation.h"
 #include "platform/window/message_loop.h"
 
 namespace device {

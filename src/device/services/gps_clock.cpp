@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "config/settings_loader.h"
 #include "device/services/gps_info.h"
-#include "kernel/config/settings_loader.h"
 #include "platform/os/device.h"
 
 namespace device {

@@ -5,7 +5,7 @@
 
 #include "base/file_path.h"
 #include "base/io/ini_file.h"
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 #include "platform/os/clock.h"
 #include "platform/os/path.h"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 #include "platform/os/text.h"
 
 namespace device {

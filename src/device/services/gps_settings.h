@@ -8,7 +8,7 @@
 #include "base/io/serial_port.h"
 #include "base/result.h"
 #include "base/text/cp_string.h"
-#include "kernel/config/config.h"
+#include "config/config.h"
 
 namespace device {
 

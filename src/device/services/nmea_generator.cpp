@@ -5,7 +5,7 @@
 #include <numbers>
 #include <random>
 
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
 

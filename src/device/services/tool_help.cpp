@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "kernel/config/message_box.h"
-#include "kernel/config/translation.h"
+#include "config/message_box.h"
+#include "config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/os/path.h"
 #include "platform/os/process.h"

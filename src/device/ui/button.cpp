@@ -1,7 +1,7 @@
 #include "device/ui/button.h"
 
+#include "config/translation.h"
 #include "device/ui/skin_access.h"
-#include "kernel/config/translation.h"
 
 namespace device {
 

@@ -1,8 +1,8 @@
 #include "device/ui/image_cache.h"
 
 #include "base/text/code_page.h"
-#include "kernel/config/module_path.h"
-#include "kernel/config/translation.h"
+#include "config/module_path.h"
+#include "config/translation.h"
 #include "platform/gfx/image_file.h"
 #include "platform/os/device.h"
 #include "platform/os/file.h"

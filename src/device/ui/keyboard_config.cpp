@@ -1,6 +1,6 @@
 #include "device/ui/keyboard_config.h"
 
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 
 namespace device {
 

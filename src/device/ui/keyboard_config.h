@@ -2,7 +2,7 @@
 // The user's settings of the on-screen keyboard, kept under "Wendar\Keyboard".
 
 #include "base/result.h"
-#include "kernel/config/config.h"
+#include "config/config.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "device/ui/list_items.h"
 
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 
 #include <cwctype>
 #include <string_view>

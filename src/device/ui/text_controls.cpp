@@ -1,9 +1,9 @@
 #include "device/ui/text_controls.h"
 
 #include "base/text/code_page.h"
+#include "config/translation.h"
 #include "device/ui/skin_access.h"
 #include "device/ui/toolbar_commands.h"
-#include "kernel/config/translation.h"
 
 #include <algorithm>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "base/io/xml_text.h"
 #include "base/text/text_routines.h"
-#include "kernel/config/message_box.h"
-#include "kernel/config/translation.h"
+#include "config/message_box.h"
+#include "config/translation.h"
 #include "manager/app/manager_text.h"
 
 #include <tinyxml.h>

@@ -9,8 +9,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "kernel/config/message_box.h"
-#include "kernel/config/translation.h"
+#include "config/message_box.h"
+#include "config/translation.h"
 #include "manager/app/import_progress.h"
 #include "manager/app/manager_settings.h"
 #include "manager/app/manager_text.h"

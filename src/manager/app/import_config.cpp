@@ -1,7 +1,7 @@
 #include "manager/app/import_config.h"
 
 #include "base/io/disk_file.h"
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 #include "manager/app/manager_text.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 
 #include "base/file_path.h"
 #include "base/io/xml_text.h"
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/gpx_reader.h"
 #include "manager/app/http_client.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/manager.h"
 #include "platform/os/file.h"

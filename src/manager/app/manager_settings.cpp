@@ -2,8 +2,8 @@
 
 #include "base/io/ini_file.h"
 #include "base/text/wide_format.h"
-#include "kernel/config/message_box.h"
-#include "kernel/config/module_path.h"
+#include "config/message_box.h"
+#include "config/module_path.h"
 #include "manager/app/import_config.h"
 #include "platform/os/clock.h"
 #include "platform/os/file.h"

@@ -3,7 +3,7 @@
 #include "base/io/disk_file.h"
 #include "base/text/code_page.h"
 #include "base/text/text_routines.h"
-#include "kernel/config/module_path.h"
+#include "config/module_path.h"
 #include "platform/os/file.h"
 #include "platform/os/library.h"
 #include "platform/os/path.h"

@@ -1,8 +1,8 @@
 #include "manager/app/settlement_source.h"
 
+#include "attach/data_attachment.h"
 #include "data/object_cache.h"
 #include "features/admin_unit_alike.h"
-#include "kernel/attach/data_attachment.h"
 
 namespace manager {
 

@@ -3,7 +3,7 @@
 #include "base/io/disk_file.h"
 #include "base/text/code_page.h"
 #include "base/text/text_routines.h"
-#include "kernel/config/module_path.h"
+#include "config/module_path.h"
 #include "manager/writers/postcode_table.h"
 #include "manager/writers/qsi_generator.h"
 #include "manager/writers/text_index_files.h"

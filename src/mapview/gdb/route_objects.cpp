@@ -1,8 +1,6 @@
 #include "mapview/gdb/route_objects.h"
 
 #include "data/object_cache.h"
-#include "directions/refined_direction.h"
-#include "directions/schedule.h"
 #include "features/fc_road_el.h"
 #include "features/object_fetch.h"
 #include "features/road_search.h"
@@ -16,6 +14,8 @@
 #include "mapview/view/gp.h"
 #include "routing/areas/avoided_place.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/refined_direction.h"
+#include "routing/directions/schedule.h"
 #include "styling/gl.h"
 #include "styling/gl_builtin_symbols.h"
 #include "styling/gl_line_style.h"

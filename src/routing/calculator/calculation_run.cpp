@@ -1,8 +1,8 @@
 // The calculation itself: the calculation types, the leg searches, the
 // removal of duplicate stops and the ordering of the stops.
 
+#include "config/flavour.h"
 #include "data/object_cache.h"
-#include "kernel/config/flavour.h"
 #include "routing/calculator/route_calculator.h"
 #include "routing/search/travelling_salesman.h"
 

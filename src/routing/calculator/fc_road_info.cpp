@@ -1,6 +1,6 @@
 #include "routing/calculator/fc_road_info.h"
 
-#include "directions/road_piece.h"
+#include "routing/directions/road_piece.h"
 
 #include <algorithm>
 

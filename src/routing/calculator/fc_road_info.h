@@ -8,8 +8,8 @@
 
 #include "base/containers/ref_count.h"
 #include "base/coords/d_point.h"
+#include "config/small_types.h"
 #include "data/object.h"
-#include "kernel/config/small_types.h"
 
 #include <cstdint>
 #include <string>

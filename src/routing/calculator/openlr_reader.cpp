@@ -3,13 +3,13 @@
 #include "base/coords/coord_converter.h"
 #include "base/text/code_page.h"
 #include "data/object_cache.h"
-#include "directions/polyline_join.h"
-#include "directions/refined_direction.h"
-#include "directions/schedule.h"
 #include "features/fc_road_el.h"
 #include "features/road_search.h"
 #include "platform/os/file.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/polyline_join.h"
+#include "routing/directions/refined_direction.h"
+#include "routing/directions/schedule.h"
 
 #include <algorithm>
 #include <cmath>

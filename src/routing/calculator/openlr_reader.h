@@ -12,8 +12,8 @@
 #include "base/io/disk_file.h"
 #include "base/io/xml_parser.h"
 #include "base/text/cp_string.h"
+#include "config/small_types.h"
 #include "geometry/polyline_geometry.h"
-#include "kernel/config/small_types.h"
 
 #include <cstdint>
 #include <map>

@@ -1,10 +1,10 @@
 #include "routing/calculator/road_locator.h"
 
+#include "config/flavour.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "features/road.h"
 #include "features/road_search.h"
-#include "kernel/config/flavour.h"
 #include "routing/search/link_attributes.h"
 #include "routing/stops/stop.h"
 

@@ -2,9 +2,9 @@
 
 #include "routing/calculator/road_locator.h"
 
+#include "config/flavour.h"
 #include "data/object_cache.h"
-#include "directions/polyline_join.h"
-#include "kernel/config/flavour.h"
+#include "routing/directions/polyline_join.h"
 
 #include <algorithm>
 #include <cmath>

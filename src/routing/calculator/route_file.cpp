@@ -6,10 +6,10 @@
 #include "base/error.h"
 #include "base/text/cp_string.h"
 #include "data/object_cache.h"
-#include "directions/refined_direction.h"
 #include "geometry/geometry_collection.h"
 #include "geometry/point_geometry.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/refined_direction.h"
 
 #include <array>
 #include <cmath>

@@ -8,7 +8,7 @@
 // calculator it works on through `getRouteCalculator`.
 
 #include "base/io/archive.h"
-#include "directions/schedule.h"
+#include "routing/directions/schedule.h"
 #include "routing/search/in_calc_options.h"
 #include "routing/stops/stop_list.h"
 

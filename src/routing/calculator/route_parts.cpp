@@ -5,10 +5,10 @@
 #include "data/data_errors.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
-#include "directions/polyline_join.h"
-#include "directions/road_piece.h"
 #include "geometry/point_geometry.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/polyline_join.h"
+#include "routing/directions/road_piece.h"
 
 #include <cmath>
 #include <numbers>

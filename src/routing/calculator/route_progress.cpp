@@ -3,12 +3,12 @@
 // route ahead of it and where a new stop fits best.
 
 #include "data/object_cache.h"
-#include "directions/polyline_join.h"
-#include "directions/refined_direction.h"
-#include "directions/road_piece.h"
 #include "geometry/point_geometry.h"
 #include "geometry/primitives/measure.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/polyline_join.h"
+#include "routing/directions/refined_direction.h"
+#include "routing/directions/road_piece.h"
 
 #include <algorithm>
 #include <cmath>

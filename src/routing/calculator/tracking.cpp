@@ -4,9 +4,9 @@
 
 #include "data/object_cache.h"
 #include "data/road_graph.h"
-#include "directions/road_piece.h"
 #include "routing/calculator/fc_road_info.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/road_piece.h"
 
 #include <deque>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #include "routing/search/path_calc.h"
 
+#include "config/flavour.h"
 #include "data/object_cache.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "platform/os/large_blocks.h"
 

@@ -10,8 +10,8 @@
 // index above the volume's real count names a user item.
 
 #include "base/result.h"
+#include "config/small_types.h"
 #include "data/file_graph.h"
-#include "kernel/config/small_types.h"
 #include "routing/search/link_attributes.h"
 
 #include <array>

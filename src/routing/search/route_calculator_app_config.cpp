@@ -1,6 +1,6 @@
 #include "routing/search/route_calculator_app_config.h"
 
-#include "kernel/config/flavour.h"
+#include "config/flavour.h"
 
 #include <algorithm>
 #include <string>

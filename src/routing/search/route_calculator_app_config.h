@@ -7,7 +7,7 @@
 // under its own product and version and without the warning values.
 
 #include "base/text/cp_string.h"
-#include "kernel/config/config.h"
+#include "config/config.h"
 
 #include <array>
 #include <cstdint>

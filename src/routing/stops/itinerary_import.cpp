@@ -9,10 +9,10 @@
 // type is a basic point when it is "1" or begins with "punkt podstawowy".
 
 #include "base/text/text_routines.h"
+#include "config/flavour.h"
 #include "data/object_cache.h"
 #include "features/road.h"
 #include "features/road_search.h"
-#include "kernel/config/flavour.h"
 #include "routing/stops/stop_mgr.h"
 
 #include <algorithm>

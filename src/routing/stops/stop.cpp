@@ -4,6 +4,7 @@
 #include "base/coords/spatial_reference.h"
 #include "base/io/archive.h"
 #include "base/text/code_page.h"
+#include "config/flavour.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "features/address_point.h"
@@ -16,7 +17,6 @@
 #include "features/road_info.h"
 #include "features/road_search.h"
 #include "features/settlement.h"
-#include "kernel/config/flavour.h"
 #include "routing/search/calc_options_mgr.h"
 #include "routing/search/link_attributes.h"
 

@@ -8,9 +8,9 @@
 #include "base/coords/d_point.h"
 #include "base/result.h"
 #include "base/text/cp_string.h"
+#include "config/small_types.h"
 #include "data/file_graph.h"
 #include "data/object.h"
-#include "kernel/config/small_types.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "routing/stops/subscriber_mgr.h"
 
-#include "kernel/config/flavour.h"
+#include "config/flavour.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 
 #include <tuple>
 
-#include "directions/refined_direction.h"
 #include "guidance_fixture.h"
+#include "routing/directions/refined_direction.h"
 
 namespace {
 

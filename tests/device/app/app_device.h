@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "kernel/config/flavour.h"
+#include "config/flavour.h"
 #include "platform/os/device.h"
 #include "support/test_data.h"
 

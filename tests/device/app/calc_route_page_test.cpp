@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app_device.h"
+#include "config/flavour.h"
+#include "config/translation.h"
 #include "data/object_cache.h"
 #include "device/app/app_pages.h"
 #include "device/app/main_frame.h"
@@ -14,8 +16,6 @@
 #include "device/services/gps_manager.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app_flow.h"
+#include "config/translation.h"
 #include "device/app/app_pages.h"
 #include "device/app/menu_commands.h"
 #include "device/app/menu_search_page.h"
@@ -20,7 +21,6 @@
 #include "device/search/search_page.h"
 #include "device/services/app_message_hooks.h"
 #include "geometry/polyline_geometry.h"
-#include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
 #include "search/search_params.h"

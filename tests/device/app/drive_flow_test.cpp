@@ -19,6 +19,7 @@
 
 #include "app_flow.h"
 #include "beside_route.h"
+#include "config/translation.h"
 #include "device/app/announcement_events.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/menu_search_page.h"
@@ -38,11 +39,10 @@
 #include "device/services/nmea_sentence.h"
 #include "device/services/sound_config.h"
 #include "device/services/sound_player.h"
-#include "directions/refined_direction.h"
 #include "guidance_fixture.h"
-#include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
+#include "routing/directions/refined_direction.h"
 #include "support/nmea_trace.h"
 
 namespace {

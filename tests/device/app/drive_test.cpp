@@ -23,7 +23,6 @@
 #include "device/services/nmea_sentence.h"
 #include "device/services/sound_item.h"
 #include "device/ui/page_view.h"
-#include "directions/refined_direction.h"
 #include "guidance_fixture.h"
 #include "platform/audio/file_wave_out.h"
 #include "platform/os/clock.h"
@@ -31,6 +30,7 @@
 #include "platform/os/text.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/town_fixture.h"
+#include "routing/directions/refined_direction.h"
 #include "support/nmea_trace.h"
 
 namespace {

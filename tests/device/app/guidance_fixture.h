@@ -11,10 +11,10 @@
 #include "device/services/sound_config.h"
 #include "device/services/sound_item.h"
 #include "device/services/sound_player.h"
-#include "directions/direction.h"
 #include "kernel/kernel.h"
 #include "platform/os/device_fixture.h"
 #include "platform/os/path.h"
+#include "routing/directions/direction.h"
 #include "support/test_data.h"
 #include "support/wave_file.h"
 

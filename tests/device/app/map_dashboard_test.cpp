@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "config/flavour.h"
+#include "config/translation.h"
 #include "device/app/pages/map_dashboard.h"
 #include "device/services/gps_manager.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
 #include "support/scoped_settings_folder.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "app_device.h"
+#include "config/flavour.h"
 #include "device/app/message_box.h"
 #include "device/ui/skin_manager.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
 #include "platform/window/message_loop.h"
 

@@ -12,6 +12,8 @@
 
 #include "app_flow.h"
 #include "base/file_path.h"
+#include "config/settings_loader.h"
+#include "config/translation.h"
 #include "data/country_table.h"
 #include "data/object_cache.h"
 #include "device/app/app_pages.h"
@@ -36,8 +38,6 @@
 #include "device/services/gps_manager.h"
 #include "features/road.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/settings_loader.h"
-#include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "platform/os/clock.h"
 #include "platform/os/path.h"

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "app_device.h"
+#include "config/flavour.h"
+#include "config/settings_loader.h"
 #include "device/app/base_configuration.h"
 #include "device/app/main_frame.h"
 #include "device/app/startup_page.h"
 #include "device/services/device_services.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/settings_loader.h"
 #include "support/scoped_settings_folder.h"
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include "app_device.h"
 #include "base/file_path.h"
+#include "config/flavour.h"
+#include "config/translation.h"
 #include "device/app/app_pages.h"
 #include "device/app/base_configuration.h"
 #include "device/app/main_frame.h"
@@ -24,8 +26,6 @@
 #include "device/services/device_services.h"
 #include "device/ui/button.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"

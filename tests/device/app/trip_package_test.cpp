@@ -8,12 +8,12 @@
 #include <map>
 #include <string>
 
+#include "attach/route_files.h"
 #include "base/io/disk_file.h"
 #include "base/io/mem_file.h"
 #include "data/object_cache.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/trip_package.h"
-#include "kernel/route_files.h"
 #include "platform/os/text.h"
 #include "platform/window/screen_host.h"
 #include "routing/calculator/route_calculator.h"

@@ -2,14 +2,14 @@
 // arrow of the next manoeuvre at close range, and the recorded GPS trace above everything.
 
 #include "device/engine3d/route_presentation.h"
+#include "config/settings_loader.h"
 #include "device/engine3d/gps_trace_presentation.h"
 #include "device/services/gps_manager.h"
-#include "directions/refined_direction.h"
-#include "directions/schedule.h"
 #include "feature_fakes.h"
-#include "kernel/config/settings_loader.h"
 #include "recording_style_set.h"
 #include "routing/calculator/route_calculator.h"
+#include "routing/directions/refined_direction.h"
+#include "routing/directions/schedule.h"
 #include "scene_fakes.h"
 #include "scene_fixture.h"
 #include "support/scoped_registry_file.h"

@@ -1,10 +1,10 @@
 // The render context's style table and dispatch, without drawing.
 
+#include "config/flavour.h"
+#include "config/settings_loader.h"
 #include "device/renderer/area_builder.h"
 #include "device/renderer/gles_api.h"
 #include "device/renderer/line_builder.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/settings_loader.h"
 #include "platform/os/path.h"
 #include "support/scoped_settings_folder.h"
 #include "support/test_data.h"

@@ -2,9 +2,9 @@
 
 #include "device/search/keyboard_page.h"
 
+#include "config/flavour.h"
 #include "device/ui/page_view.h"
 #include "device/ui/skin_manager.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/device.h"
 #include "platform/os/text.h"
 #include "platform/window/message_loop.h"

@@ -2,8 +2,8 @@
 
 #include "device/search/poi_searcher.h"
 
-#include "kernel/config/flavour.h"
-#include "kernel/config/settings_loader.h"
+#include "config/flavour.h"
+#include "config/settings_loader.h"
 #include "platform/os/text.h"
 #include "support/scoped_registry_file.h"
 #include "support/scoped_settings_folder.h"

@@ -1,12 +1,12 @@
 // The search input pages on their own: when their input is specific enough to search, what they say when it
 // is not, the postal code's form and the subcategories that the route page reads from its file.
 
+#include "config/settings_loader.h"
 #include "device/search/search_address_page.h"
 #include "device/search/search_input_pages.h"
 #include "device/search/search_module.h"
 #include "device/search/search_neighbour_pages.h"
 #include "device/search/search_page.h"
-#include "kernel/config/settings_loader.h"
 #include "platform/os/text.h"
 #include "support/scoped_registry_file.h"
 #include "support/scoped_settings_folder.h"

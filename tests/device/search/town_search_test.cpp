@@ -4,6 +4,7 @@
 // and a damaged index that makes the search fail cleanly.
 
 #include "base/io/disk_file.h"
+#include "config/settings_loader.h"
 #include "data/kvdf_cache.h"
 #include "data/memory_cache.h"
 #include "data/object_cache.h"
@@ -21,7 +22,6 @@
 #include "features/poi_storage.h"
 #include "features/road.h"
 #include "features/road_network_classes.h"
-#include "kernel/config/settings_loader.h"
 #include "platform/os/text.h"
 #include "search/qsi_files.h"
 #include "search/qsi_searcher.h"

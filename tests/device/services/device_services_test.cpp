@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/io/registry.h"
+#include "config/message_box.h"
+#include "config/settings_loader.h"
 #include "device/services/app_message_hooks.h"
 #include "device/services/wake_up_notifier.h"
-#include "kernel/config/message_box.h"
-#include "kernel/config/settings_loader.h"
 #include "platform/os/device_fixture.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/window.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "config/flavour.h"
+#include "config/settings_loader.h"
 #include "device/services/gps_info.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/settings_loader.h"
 #include "support/scoped_registry_file.h"
 #include "support/scoped_settings_folder.h"
 #include "support/test_data.h"

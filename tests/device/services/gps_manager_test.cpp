@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "config/flavour.h"
+#include "config/settings_loader.h"
 #include "device/services/gps_settings.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/settings_loader.h"
 #include "platform/os/device.h"
 #include "platform/os/path.h"
 #include "support/nmea_trace.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "config/flavour.h"
+#include "config/settings_loader.h"
 #include "device/services/gps_manager.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/settings_loader.h"
 #include "platform/os/device.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"

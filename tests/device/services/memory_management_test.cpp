@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "config/message_box.h"
 #include "data/mapped_file_list.h"
 #include "device/services/tool_help.h"
-#include "kernel/config/message_box.h"
 #include "platform/os/clock.h"
 #include "platform/os/device_fixture.h"
 #include "platform/os/process.h"

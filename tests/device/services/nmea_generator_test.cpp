@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "config/flavour.h"
+#include "config/settings_loader.h"
 #include "device/services/gps_info.h"
 #include "device/services/nmea_sentence.h"
 #include "device/services/position_history.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/settings_loader.h"
 #include "platform/os/path.h"
 #include "support/scoped_registry_file.h"
 #include "support/scoped_settings_folder.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/config/flavour.h"
-#include "kernel/config/settings_loader.h"
+#include "config/flavour.h"
+#include "config/settings_loader.h"
 #include "platform/os/device_fixture.h"
 #include "support/scoped_settings_folder.h"
 

@@ -7,8 +7,8 @@
 #include "device/ui/shared_records.h"
 #include "device/ui/skin_access.h"
 
-#include "kernel/config/flavour.h"
-#include "kernel/config/settings_loader.h"
+#include "config/flavour.h"
+#include "config/settings_loader.h"
 #include "platform/gfx/device_context.h"
 #include "support/scoped_registry_file.h"
 #include "support/scoped_settings_folder.h"

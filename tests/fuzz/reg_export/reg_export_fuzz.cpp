@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../support/scratch_file.h"
-#include "kernel/config/kernel_config.h"
+#include "config/kernel_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzzsupport::ScratchFile scratch("reg_export", ".reg");

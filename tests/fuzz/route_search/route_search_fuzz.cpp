@@ -20,9 +20,9 @@
 #include <unistd.h>
 
 #include "base/result.h"
+#include "config/flavour.h"
 #include "data/object_cache.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/flavour.h"
 #include "kernel/kernel.h"
 #include "platform/os/path.h"
 #include "routing/calculator/route_calculator.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../support/scratch_file.h"
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzzsupport::ScratchFile scratch("translation_file", ".txt");

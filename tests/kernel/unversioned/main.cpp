@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "kernel/config/message_box.h"
+#include "config/message_box.h"
 #include "kernel/kernel.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/text.h"

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <thread>
 
+#include "config/translation.h"
 #include "device_fixture.h"
 #include "import_page_stand_in.h"
-#include "kernel/config/translation.h"
 #include "manager/app/import_config.h"
 #include "manager/app/import_library.h"
 #include "manager/app/import_progress.h"

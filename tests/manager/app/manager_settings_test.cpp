@@ -1,6 +1,6 @@
 #include "manager/app/manager_settings.h"
 #include "base/io/ini_file.h"
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 #include "manager/app/import_config.h"
 #include "platform/os/path.h"
 #include "support/scoped_registry_file.h"

@@ -3,9 +3,9 @@
 
 #include "base/codec/kvdf_scrambler.h"
 #include "base/coords/coord_converter.h"
+#include "config/translation.h"
 #include "data/kvdf_cache.h"
 #include "data/proxy_region.h"
-#include "kernel/config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/gpx_reader.h"
 #include "manager/app/import_progress.h"

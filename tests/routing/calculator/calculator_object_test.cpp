@@ -2,8 +2,8 @@
 // interfaces, its warnings and the messages of a cleared route.
 
 #include "base/io/mem_file.h"
-#include "kernel/config/flavour.h"
-#include "kernel/config/settings_loader.h"
+#include "config/flavour.h"
+#include "config/settings_loader.h"
 #include "platform/os/path.h"
 #include "platform/os/registry_store.h"
 #include "routing/calculator/route_calculator.h"

@@ -3,9 +3,9 @@
 // onto those streets, and the traffic file they give is read back by the
 // kernel's own reader.
 
-#include "directions/road_piece.h"
-#include "kernel/traffic_data.h"
+#include "attach/traffic_data.h"
 #include "routing/calculator/openlr_reader.h"
+#include "routing/directions/road_piece.h"
 #include "town_fixture.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // whole roads and a table road graph.
 
 #include "routing/calculator/road_locator.h"
+#include "config/flavour.h"
 #include "features/road_sketch.h"
-#include "kernel/config/flavour.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,10 @@
 
 #include "base/codec/compact_length.h"
 #include "data/data_revision.h"
-#include "directions/refined_direction.h"
 #include "features/fc_road_el.h"
 #include "geometry/point_geometry.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/clock.h"
+#include "routing/directions/refined_direction.h"
 #include "routing/grid_graph.h"
 #include "town_fixture.h"
 

@@ -3,9 +3,9 @@
 // reaches every stop once and ends at the destination; the route ahead, the
 // extent and the best place for a new stop answer from the same route.
 
-#include "directions/road_piece.h"
 #include "geometry/geometry_collection.h"
 #include "platform/os/clock.h"
+#include "routing/directions/road_piece.h"
 #include "town_fixture.h"
 
 #include <set>

@@ -1,7 +1,7 @@
 // The itinerary of routes across the sample town, refined by each program's rules.
 
-#include "directions/schedule.h"
-#include "kernel/config/flavour.h"
+#include "routing/directions/schedule.h"
+#include "config/flavour.h"
 #include "town_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Stops added, moved and removed through the calculator on the sample town.
 
-#include "directions/road_piece.h"
+#include "config/flavour.h"
 #include "geometry/calculator/geom_calculator.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/text.h"
+#include "routing/directions/road_piece.h"
 #include "town_fixture.h"
 
 #include <gmock/gmock.h>

@@ -2,9 +2,9 @@
 // fixes on the route are pulled onto it, a turn into a side street is seen
 // as leaving the route and the route is recalculated from there.
 
-#include "directions/road_piece.h"
-#include "kernel/config/flavour.h"
+#include "config/flavour.h"
 #include "platform/os/clock.h"
+#include "routing/directions/road_piece.h"
 #include "town_fixture.h"
 
 #include <numbers>

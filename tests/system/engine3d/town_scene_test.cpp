@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "attach/storage_classes.h"
 #include "base/io/file.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
@@ -15,7 +16,6 @@
 #include "device/engine3d/engine.h"
 #include "features/road_aggregate.h"
 #include "geometry/point_geometry.h"
-#include "kernel/attach/storage_classes.h"
 #include "manager/writers/object_w.h"
 #include "map_build_run.h"
 #include "platform/os/path.h"

@@ -9,6 +9,7 @@
 #include "source_town.h"
 
 #include "base/coords/coord_converter.h"
+#include "config/flavour.h"
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "data/proxy_region.h"
@@ -27,7 +28,6 @@
 #include "features/settlement.h"
 #include "geometry/calculator/geom_calculator.h"
 #include "geometry/calculator_hooks.h"
-#include "kernel/config/flavour.h"
 #include "manager/writers/address_point_w.h"
 #include "manager/writers/admin_unit_w.h"
 #include "manager/writers/fc_road_w.h"

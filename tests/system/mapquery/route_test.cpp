@@ -6,7 +6,7 @@
 #include "osm_oracle.h"
 
 #include "base/io/settings.h"
-#include "kernel/config/settings_loader.h"
+#include "config/settings_loader.h"
 #include "support/scoped_registry_file.h"
 #include "support/test_data.h"
 

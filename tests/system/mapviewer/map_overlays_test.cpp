@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <string>
 
+#include "attach/resources.h"
 #include "base/coords/coord_converter.h"
+#include "config/flavour.h"
 #include "data/object_cache.h"
 #include "device/app/main/screenshot.h"
 #include "geometry/circle_geometry.h"
-#include "kernel/config/flavour.h"
 #include "kernel/kernel.h"
 #include "kernel/map_view_hooks.h"
-#include "kernel/resources.h"
 #include "kernel/routing_module.h"
 #include "mapview/gdb/generic_graphic_database.h"
 #include "mapview/gdb/graphic_database_manager.h"

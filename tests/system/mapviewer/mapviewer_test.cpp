@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "base/coords/coord_converter.h"
+#include "config/flavour.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
 #include "data/rw_cache.h"
 #include "features/fc_road_el.h"
 #include "features/road_search.h"
 #include "geometry/polyline_geometry.h"
-#include "kernel/config/flavour.h"
 #include "kernel/kernel.h"
 #include "kernel/routing_module.h"
 #include "platform/os/path.h"

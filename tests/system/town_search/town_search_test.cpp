@@ -4,6 +4,7 @@
 // and stored again as routing-level road records, written from their
 // layout, in a data file of their own.
 
+#include "config/flavour.h"
 #include "data/kvdf_cache.h"
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
@@ -15,7 +16,6 @@
 #include "features/kvdf_pda_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/road_search.h"
-#include "kernel/config/flavour.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "config/translation.h"
 #include "data/kvdf_cache.h"
-#include "kernel/config/translation.h"
 
 namespace device {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "config/settings_loader.h"
+#include "config/translation.h"
 #include "device/app/app_pages.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/main_frame.h"
@@ -9,8 +11,6 @@
 #include "device/app/route_access.h"
 #include "device/services/device_power.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/settings_loader.h"
-#include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 #include "platform/window/screen_host.h"
 

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <ctime>
 
+#include "config/translation.h"
 #include "device/app/qv_app.h"
 #include "device/ui/list_items.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/translation.h"
 #include "platform/os/error.h"
 #include "platform/os/file.h"
 #include "platform/window/screen_host.h"

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "config/translation.h"
 #include "device/app/qv_app.h"
 #include "device/services/gps_manager.h"
-#include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
 
 namespace device {

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "base/file_path.h"
+#include "config/translation.h"
 #include "device/app/qv_app.h"
 #include "device/search/keyboard_page.h"
 #include "device/search/search_page.h"
 #include "device/services/gps_manager.h"
 #include "device/services/memory_management.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/translation.h"
 #include "platform/os/device.h"
 #include "platform/os/path.h"
 #include "platform/window/screen_host.h"

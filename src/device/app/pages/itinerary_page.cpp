@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "config/translation.h"
 #include "device/app/main_frame.h"
 #include "device/app/menu_search_page.h"
 #include "device/app/navigation_controller.h"
@@ -15,7 +16,6 @@
 #include "device/engine3d/map_window.h"
 #include "device/services/app_message_hooks.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
 
 namespace device {

@@ -1,11 +1,11 @@
 #include "device/app/pages/language_page.h"
 
+#include "config/settings_loader.h"
+#include "config/translation.h"
 #include "device/app/base_configuration.h"
 #include "device/app/qv_app.h"
 #include "device/services/sound_config.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/settings_loader.h"
-#include "kernel/config/translation.h"
 #include "platform/os/file.h"
 #include "platform/os/path.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "config/translation.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/translation.h"
 
 namespace device {
 

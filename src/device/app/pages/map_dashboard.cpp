@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "config/translation.h"
 #include "device/app/navigation_controller.h"
 #include "device/services/gps_manager.h"
-#include "kernel/config/translation.h"
 #include "platform/os/clock.h"
 
 namespace device {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/coords/d_point.h"
+#include "config/translation.h"
 #include "data/country_table.h"
 #include "device/app/base_configuration.h"
 #include "device/app/map_window_guidance.h"
@@ -30,7 +31,6 @@
 #include "features/anty_geocoder.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
-#include "kernel/config/translation.h"
 #include "kernel/kernel.h"
 #include "platform/gfx/region.h"
 #include "platform/os/clock.h"

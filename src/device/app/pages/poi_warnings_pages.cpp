@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "config/translation.h"
 #include "device/app/pages/map_page.h"
 #include "device/app/route_option_commands.h"
 #include "device/engine3d/map_window.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/translation.h"
 
 namespace device {
 

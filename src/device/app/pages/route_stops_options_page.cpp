@@ -1,10 +1,10 @@
 #include "device/app/pages/route_stops_options_page.h"
 
+#include "config/translation.h"
 #include "device/app/qv_app.h"
 #include "device/app/route_access.h"
 #include "device/app/route_option_commands.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/translation.h"
 #include "platform/window/screen_host.h"
 
 namespace device {

@@ -1,7 +1,7 @@
 #include "device/app/pages/user_info_page.h"
 
+#include "config/settings_loader.h"
 #include "device/app/qv_app.h"
-#include "kernel/config/settings_loader.h"
 #include "platform/window/messages.h"
 
 namespace device {

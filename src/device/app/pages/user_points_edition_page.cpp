@@ -1,11 +1,11 @@
 #include "device/app/pages/user_points_edition_page.h"
 
+#include "config/translation.h"
 #include "device/app/pages/user_points_page.h"
 #include "device/app/qv_app.h"
 #include "device/search/keyboard_page.h"
 #include "device/search/search_categories.h"
 #include "device/ui/page_view.h"
-#include "kernel/config/translation.h"
 #include "platform/window/messages.h"
 
 namespace device {

@@ -16,7 +16,7 @@
 
 #include <map>
 
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 #include "manager/app/import_config.h"
 #include "manager/app/import_selection.h"
 #include "manager/app/main/wizard_sheet.h"

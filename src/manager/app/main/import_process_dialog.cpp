@@ -9,7 +9,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 #include "manager/app/import_config.h"
 #include "manager/app/import_progress.h"
 #include "manager/app/import_worker.h"

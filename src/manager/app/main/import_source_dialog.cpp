@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <map>
 
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/import_config.h"
 #include "manager/app/import_library.h"

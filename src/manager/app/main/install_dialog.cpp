@@ -7,7 +7,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/install_worker.h"
 #include "manager/app/main/worker_page.h"

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 #include "manager/app/import_config.h"
 #include "manager/app/main/wizard_sheet.h"
 #include "manager/app/manager.h"

@@ -12,7 +12,7 @@
 
 #include <set>
 
-#include "kernel/config/translation.h"
+#include "config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/main/wizard_sheet.h"
 #include "manager/app/manager.h"

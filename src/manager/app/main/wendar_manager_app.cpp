@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "attach/resources.h"
 #include "base/file_path.h"
-#include "kernel/config/translation.h"
-#include "kernel/resources.h"
+#include "config/translation.h"
 #include "manager/app/device_storage.h"
 #include "manager/app/import_config.h"
 #include "manager/app/main/wizard_sheet.h"

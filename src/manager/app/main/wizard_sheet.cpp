@@ -19,8 +19,8 @@
 #include <memory>
 #include <utility>
 
-#include "kernel/config/message_box.h"
-#include "kernel/config/translation.h"
+#include "config/message_box.h"
+#include "config/translation.h"
 #include "manager/app/manager_settings.h"
 #include "platform/os/path.h"
 

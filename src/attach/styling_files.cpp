@@ -1,0 +1,20 @@
+#include "attach/styling_files.h"
+
+#include "config/kernel_config.h"
+#include "styling/metadata/obj_metadata_manager.h"
+#include "styling/metadata/object_metadata.h"
+
+namespace kernel {
+
+base::HRESULT loadMetadataFiles(const CPKernelConfig& config, styling::CPObjMetadataManager*& manager) {
+    // The archive form is read back through the class creators of its records.
+    styling::registerMetadataClasses();
+    manager = styling::getObjMetadataManager();
+    if (!manager) return base::E_FAIL;
+    styling::CPObjMetadataManager* loaded = manager;
+    return loadFirstCandidate(
+        {{config.getMetaPath(), true}, {config.getDefaultMetaPath(), true}, {config.getDefaultMetaBinaryPath(), false}},
+        [&](base::CPDiskFile& file, bool xml) { return xml ? loaded->loadXML(&file) : loaded->loadArchive(&file); });
+}
+
+}  // namespace kernel
