@@ -280,7 +280,7 @@ TEST_F(SampleTown, ARouteCalculatedAgainOrAfterADataChangeHasTheSameLengthAndTex
     // The second calculation reuses the road elements the first one read; a change of the data sets drops them.
     auto calc = calculator();
     const auto run = [&] {
-        calc->reset(1, 1);
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
         EXPECT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
         EXPECT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
         EXPECT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
@@ -290,7 +290,7 @@ TEST_F(SampleTown, ARouteCalculatedAgainOrAfterADataChangeHasTheSameLengthAndTex
             line.setStopManager(calc.get());
             char16_t text[2000];
             int n = 0;
-            line.getText(text, 2000, &n);
+            base::ignoreResult(line.getText(text, 2000, &n), "setup: the checks that follow see what it did");
             texts.emplace_back(text, static_cast<std::size_t>(n));
         }
         return texts;
