@@ -554,8 +554,13 @@ public:
         Inner* inner = nullptr;
         if (Outer::lookup(k1, inner) != S_OK) {
             inner = new Inner(1);
-            base::ignoreResult(Outer::insert(k1, inner), "no answer to a failure is decided here yet; kept as it was");
+            const HRESULT added = Outer::insert(k1, inner);
+            if (failed(added)) {
+                delete inner;
+                return added;
+            }
         }
+        if (!inner) return E_POINTER;
         return inner->insert(k2, value);
     }
     /// Deletes every inner tree and the outer nodes.

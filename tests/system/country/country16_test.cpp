@@ -18,7 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -47,25 +52,53 @@ protected:
         const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
         if (!source) return;
         folder_ = new testsupport::TempFolder();
-        fs::path tiled = fs::path(WENDAR_BUILD_ROOT) / "country" / "liechtenstein-16x16.osm.pbf";
-        if (!fs::exists(tiled)) {
-            tiled = *folder_ / "country.osm.pbf";
-            const Outcome tiling =
-                mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + mapbuildtest::quoted(*source) + " " +
-                                  mapbuildtest::quoted(tiled) + " --grid " + std::to_string(kGrid));
-            if (tiling.status != 0) {
-                failure_ = "osmtile failed: " + tiling.output;
-                return;
-            }
+        // The device with the country's map is made once under the build folder and kept while the programs that
+        // make it stay the same: ctest runs each test in a process of its own, and the build takes minutes.
+        const fs::path kept = fs::path(WENDAR_BUILD_ROOT) / "country" / "16x16-tests";
+        fs::create_directories(kept);
+        const int lock = ::open((kept / "lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        if (lock >= 0) ::flock(lock, LOCK_EX);
+        demo_ = kept / "demo";
+        const std::string stamp = stampOf({MAPBUILD_PROGRAM, OSMTILE_PROGRAM, *source,
+                                           fs::path(WENDAR_SOURCE_ROOT) / "scripts" / "lib" / "demo-device.sh"});
+        std::string madeBy;
+        std::getline(std::ifstream(kept / "stamp"), madeBy);
+        if (madeBy != stamp || !fs::is_directory(demo_)) {
+            std::error_code ignored;
+            fs::remove(kept / "stamp", ignored);
+            fs::remove_all(demo_, ignored);
+            failure_ = makeDevice(*source, kept);
+            if (failure_.empty()) std::ofstream(kept / "stamp") << stamp << "\n";
         }
-        osmium::io::Reader reader(tiled.string(), osmium::osm_entity_bits::nothing);
-        const osmium::Box whole = reader.header().box();
-        reader.close();
-        tile_.west = whole.bottom_left().lon();
-        tile_.south = whole.bottom_left().lat();
-        tile_.width = (whole.top_right().lon() - tile_.west) / kGrid;
-        tile_.height = (whole.top_right().lat() - tile_.south) / kGrid;
-
+        if (failure_.empty()) failure_ = readTile(kept / "liechtenstein-16x16.osm.pbf");
+        if (lock >= 0) ::close(lock);
+    }
+    /// The programs and files that make the device, by size and time of change.
+    static std::string stampOf(const std::vector<fs::path>& files) {
+        std::string stamp;
+        for (const fs::path& file : files) {
+            std::error_code error;
+            const auto size = fs::file_size(file, error);
+            const auto changed = fs::last_write_time(file, error).time_since_epoch().count();
+            stamp += file.filename().string() + ":" + std::to_string(size) + ":" + std::to_string(changed) + " ";
+        }
+        return stamp;
+    }
+    /// Tiles the country beside the device (unless scripts/bench made the tiling already) and lays the device out
+    /// with it as the project's script does; the failure, or empty.
+    static std::string makeDevice(const fs::path& source, const fs::path& kept) {
+        const fs::path tiled = kept / "liechtenstein-16x16.osm.pbf";
+        const fs::path bench = fs::path(WENDAR_BUILD_ROOT) / "country" / "liechtenstein-16x16.osm.pbf";
+        std::error_code ignored;
+        fs::remove(tiled, ignored);
+        if (fs::exists(bench)) {
+            fs::create_symlink(fs::absolute(bench), tiled, ignored);
+        } else {
+            const Outcome tiling =
+                mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + mapbuildtest::quoted(source) + " " +
+                                  mapbuildtest::quoted(tiled) + " --grid " + std::to_string(kGrid));
+            if (tiling.status != 0) return "osmtile failed: " + tiling.output;
+        }
         testsupport::ChildProgram script;
         script.argv = {"/usr/bin/env",
                        "-u",
@@ -76,9 +109,22 @@ protected:
                        "wendar_demo_device \"$1\"",
                        WENDAR_SOURCE_ROOT,
                        tiled.string()};
-        script.environment = {{"WENDAR_DEMO", (*folder_ / "demo").string()}, {"WENDAR_BIN", WENDAR_BUILD_ROOT}};
+        script.environment = {{"WENDAR_DEMO", demo_.string()}, {"WENDAR_BIN", WENDAR_BUILD_ROOT}};
         const testsupport::ChildOutcome laid = testsupport::runChild(script, std::chrono::minutes(30));
-        if (laid.exitCode != 0) failure_ = "the device with the country's map could not be laid out: " + laid.output;
+        if (laid.exitCode != 0) return "the device with the country's map could not be laid out: " + laid.output;
+        return {};
+    }
+    /// One tile's size from the tiling's box; the failure, or empty.
+    static std::string readTile(const fs::path& tiled) {
+        if (!fs::exists(tiled)) return "the tiling " + tiled.string() + " is missing";
+        osmium::io::Reader reader(tiled.string(), osmium::osm_entity_bits::nothing);
+        const osmium::Box whole = reader.header().box();
+        reader.close();
+        tile_.west = whole.bottom_left().lon();
+        tile_.south = whole.bottom_left().lat();
+        tile_.width = (whole.top_right().lon() - tile_.west) / kGrid;
+        tile_.height = (whole.top_right().lat() - tile_.south) / kGrid;
+        return {};
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -88,7 +134,7 @@ protected:
         if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
         ASSERT_TRUE(failure_.empty()) << failure_;
     }
-    static fs::path device() { return *folder_ / "demo" / "device"; }
+    static fs::path device() { return demo_ / "device"; }
     static fs::path maps() { return device() / "storage" / "Wendar" / "Maps"; }
     /// A place of Liechtenstein in a tile (from 1, row by row from the south-west).
     static std::pair<double, double> inTile(int tile, double lat, double lon) {
@@ -121,6 +167,7 @@ protected:
     }
 
     static inline testsupport::TempFolder* folder_ = nullptr;
+    static inline fs::path demo_;
     static inline std::string failure_;
     static inline Box tile_;
 };
