@@ -41,10 +41,10 @@ const CPTextModule* moduleFor(std::uint32_t number) {
 
 void CPLogFile::count(CRBTree<std::uint32_t, std::int32_t>& tally, std::uint32_t number) {
     std::int32_t* seen = nullptr;
-    if (succeeded(tally.lookup(number, seen))) {
+    if (succeeded(tally.lookup(number, seen)) && seen) {
         ++*seen;
     } else {
-        base::ignoreResult(tally.insert(number, 1), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(tally.insert(number, 1), "a count that cannot be filed leaves only the log's tally short");
     }
 }
 
