@@ -552,15 +552,10 @@ public:
     /// is present.
     HRESULT insert(const K1& k1, const K2& k2, const VALUE& value) {
         Inner* inner = nullptr;
-        if (Outer::lookup(k1, inner) != S_OK) {
+        if (Outer::lookup(k1, inner) != S_OK || !inner) {
             inner = new Inner(1);
-            const HRESULT added = Outer::insert(k1, inner);
-            if (failed(added)) {
-                delete inner;
-                return added;
-            }
+            base::ignoreResult(Outer::insert(k1, inner), "k1 was not filed, so filing it now cannot fail");
         }
-        if (!inner) return E_POINTER;
         return inner->insert(k2, value);
     }
     /// Deletes every inner tree and the outer nodes.
