@@ -250,7 +250,7 @@ HRESULT CPRWCache::checkOwnObject(const CPSmartPtr<CPObject>& object, CPRWObject
 
 HRESULT CPRWCache::addObject(const CPSmartPtr<CPObject>& object) {
     CPRWObjectImplementation* part = nullptr;
-    if (base::failed(checkOwnObject(object, &part))) return E_FAIL;
+    if (base::failed(checkOwnObject(object, &part)) || !part) return E_FAIL;
     IDObject_t id = 0;
     object->getId(&id);
     CPRWCollection* region = getRegion(kLayout.regionOf(id));
@@ -270,7 +270,7 @@ HRESULT CPRWCache::addObject(const CPSmartPtr<CPObject>& object) {
 
 HRESULT CPRWCache::removeObject(const CPSmartPtr<CPObject>& object) {
     CPRWObjectImplementation* part = nullptr;
-    if (base::failed(checkOwnObject(object, &part))) return E_FAIL;
+    if (base::failed(checkOwnObject(object, &part)) || !part) return E_FAIL;
     IDObject_t id = 0;
     object->getId(&id);
     CPRWCollection* region = getRegion(kLayout.regionOf(id));
