@@ -38,19 +38,7 @@ bool getObjectCentre(data::CPObject& object, SPDPoint& out) {
     auto* spatial = objectAs<data::CPSpatialObject>(&object, data::kClassSpatialObject);
     geometry::CPPointGeometry low, high;
     if (!spatial || base::failed(spatial->getBounds(&low, &high))) return false;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    base::ignoreResult(
-        low.getX(&x0),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
-    base::ignoreResult(
-        low.getY(&y0),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
-    base::ignoreResult(
-        high.getX(&x1),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
-    base::ignoreResult(
-        high.getY(&y1),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    const int x0 = low.x(), y0 = low.y(), x1 = high.x(), y1 = high.y();
     out = SPDPoint((x0 + x1) / 2.0, (y0 + y1) / 2.0);
     return true;
 }

@@ -33,19 +33,7 @@ bool boundsOf(data::CPObject& object, SPDRect& rect) {
     if (!spatial) return false;
     geometry::CPPointGeometry low, high;
     if (base::failed(spatial->getBounds(&low, &high))) return false;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    base::ignoreResult(
-        low.getX(&x0),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
-    base::ignoreResult(
-        low.getY(&y0),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
-    base::ignoreResult(
-        high.getX(&x1),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
-    base::ignoreResult(
-        high.getY(&y1),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    const int x0 = low.x(), y0 = low.y(), x1 = high.x(), y1 = high.y();
     rect = SPDRect(SPDPoint(x0, y0), SPDPoint(x1, y1));
     return true;
 }

@@ -53,19 +53,7 @@ bool routeOverviewRect(base::SPDRect& rect) {
     const geometry::CPPolylineGeometry* line = calc ? calc->getRouteLine() : nullptr;
     geometry::CPPointGeometry low, high;
     if (!line || base::failed(line->getBounds(&low, &high))) return false;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    base::ignoreResult(
-        low.getX(&x0),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
-    base::ignoreResult(
-        low.getY(&y0),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
-    base::ignoreResult(
-        high.getX(&x1),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
-    base::ignoreResult(
-        high.getY(&y1),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    const int x0 = low.x(), y0 = low.y(), x1 = high.x(), y1 = high.y();
     const double halfWidth = (x1 - x0) * kRouteOverviewMargin / 2.0,
                  halfHeight = (y1 - y0) * kRouteOverviewMargin / 2.0;
     const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
