@@ -41,7 +41,17 @@ inline std::vector<std::string> outputLines(const std::string& command) {
     return lines;
 }
 
-/// The text as one word of a command line; it must hold no single quote.
-inline std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+/// The text as one word of a command line, single quotes within it included.
+inline std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
 
 }  // namespace testsupport

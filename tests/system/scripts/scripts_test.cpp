@@ -1,6 +1,6 @@
 // The project's own scripts run as the build and CI run them, on small trees and fake programs made here: the
 // layer check on sources that include upward in each form a compiler accepts, and the fuzz run on targets that
-// cannot start, end with an error or find something.
+// cannot start, end with an error or find something; and the quoting that the tests use for command lines.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -121,3 +121,11 @@ TEST(FuzzRun, FailsATargetThatCannotStartEndsWithAnErrorOrFindsSomething) {
 }
 
 }  // namespace
+
+TEST(ShellWords, AQuotedTextReachesTheCommandAsOneWordWhateverItHolds) {
+    for (const std::string text : {"plain", "two words", "it's", "'", "a'b'c", "$HOME `x` \"q\" \\n"}) {
+        const auto r = testsupport::runShell("printf '%s|' " + testsupport::shellQuoted(text));
+        EXPECT_EQ(r.status, 0) << text;
+        EXPECT_EQ(r.output, text + "|") << text;
+    }
+}
