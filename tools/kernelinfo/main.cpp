@@ -72,6 +72,9 @@ void printAttached(kernel::CPKernel& kernel) {
         std::printf("Data root:     %s\n", utf8(cache->getDataRoot()).c_str());
         std::printf("Data set id:   %d\n", cache->getDataSetId());
         std::printf("Caches:        %u\n", cache->getCaches().getSize());
+        if (cache->getDataSetId() < 0)
+            std::printf(
+                "               no data set is attached: the folder holds no data file that the kernel reads\n");
         for (data::CPCache* each : cache->getCaches()) {
             if (auto* file = dynamic_cast<data::CPKVDFCache*>(each))
                 std::printf("  data file:   %s\n", platform::toUtf8(file->getPath()).c_str());

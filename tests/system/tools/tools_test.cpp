@@ -78,6 +78,7 @@ TEST(MapTools, SayWhatIsMissingAndHowToGiveIt) {
         {MAPFRAME_PROGRAM " " + quoted(folder / "empty") + " " + png + " --scale 0", 2,
          "--scale needs a number from 1000 to 50000000"},
         {MAPVIEWER_PROGRAM " --png", 2, "--png needs a value"},
+        {KERNELINFO_PROGRAM " " + quoted(folder / "empty"), 0, "no data set is attached"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = run(c.command);
