@@ -144,20 +144,28 @@ CPNodeLocationIndex::Block& CPNodeLocationIndex::blockFor(std::uint64_t number) 
             blocks_.back().values.shrink_to_fit();
         }
         blocks_.push_back({number, {}, {}, {}});
+        numbers_.push_back(number);
         last_ = blocks_.size() - 1;
         return blocks_.back();
     }
-    const auto at = std::lower_bound(blocks_.begin(), blocks_.end(), number,
-                                     [](const Block& b, std::uint64_t n) { return b.number < n; });
-    last_ = static_cast<std::size_t>(at - blocks_.begin());
-    if (at != blocks_.end() && at->number == number) return *at;
-    return *blocks_.insert(at, Block{number, {}, {}, {}});
+    const auto at = std::lower_bound(numbers_.begin(), numbers_.end(), number);
+    last_ = static_cast<std::size_t>(at - numbers_.begin());
+    if (at != numbers_.end() && *at == number) return blocks_[last_];
+    numbers_.insert(at, number);
+    return *blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(last_), Block{number, {}, {}, {}});
 }
 
 const CPNodeLocationIndex::Block* CPNodeLocationIndex::findBlock(std::uint64_t number) const noexcept {
-    const auto at = std::lower_bound(blocks_.begin(), blocks_.end(), number,
-                                     [](const Block& b, std::uint64_t n) { return b.number < n; });
-    return at != blocks_.end() && at->number == number ? &*at : nullptr;
+    const std::size_t count = numbers_.size();
+    for (const std::size_t near : {lastFound_, lastFound_ + 1})
+        if (near < count && numbers_[near] == number) {
+            lastFound_ = near;
+            return &blocks_[near];
+        }
+    const auto at = std::lower_bound(numbers_.begin(), numbers_.end(), number);
+    if (at == numbers_.end() || *at != number) return nullptr;
+    lastFound_ = static_cast<std::size_t>(at - numbers_.begin());
+    return &blocks_[lastFound_];
 }
 
 void CPNodeLocationIndex::makeDense(Block& block) {
@@ -212,7 +220,7 @@ osmium::Location CPNodeLocationIndex::get(osmium::unsigned_object_id_type id) co
 }
 
 std::size_t CPNodeLocationIndex::used_memory() const {
-    std::size_t bytes = blocks_.capacity() * sizeof(Block);
+    std::size_t bytes = blocks_.capacity() * sizeof(Block) + numbers_.capacity() * sizeof(std::uint64_t);
     for (const Block& b : blocks_)
         bytes += b.offsets.capacity() * sizeof(std::uint16_t) +
                  (b.values.capacity() + b.dense.capacity()) * sizeof(osmium::Location);
@@ -221,7 +229,9 @@ std::size_t CPNodeLocationIndex::used_memory() const {
 
 void CPNodeLocationIndex::clear() {
     std::vector<Block>().swap(blocks_);
+    std::vector<std::uint64_t>().swap(numbers_);
     last_ = 0;
+    lastFound_ = 0;
     count_ = 0;
     if (mapped_) ::munmap(const_cast<std::byte*>(mapped_), mappedLength_);
     mapped_ = nullptr;

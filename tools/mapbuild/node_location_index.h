@@ -82,7 +82,14 @@ private:
     void closeFile() noexcept;
 
     std::vector<Block> blocks_;  // by ascending number
-    std::size_t last_ = 0;       // the block set last
+    // The blocks' numbers alone, in the same order: a way's lookups search
+    // these rather than the blocks themselves, most of which the search
+    // would otherwise pull into the cache for one number each.
+    std::vector<std::uint64_t> numbers_;
+    std::size_t last_ = 0;  // the block set last
+    // The block looked up last: a way's nodes mostly lie in one block, or
+    // in the one after it.
+    mutable std::size_t lastFound_ = 0;
     std::size_t count_ = 0;
 
     int fd_ = -1;

@@ -76,15 +76,23 @@ TEST(NodeLocationIndex, AnswersAsAnOrderedMapDoes) {
             CPNodeLocationIndex& index = *made;
             std::map<Id, osmium::Location> oracle;
             int version = 0;
+            // Looked up as soon as set, too: blocks made among the others
+            // move those after them, which a lookup must not miss.
+            std::size_t wrongWhileSet = 0;
             for (Id id : p.ids) {
                 const osmium::Location at = locationOf(id, ++version % 3);
                 index.set(id, at);
                 oracle[id] = at;
+                if (index.get_noexcept(id) != at) ++wrongWhileSet;
             }
+            EXPECT_EQ(wrongWhileSet, 0u);
             EXPECT_EQ(index.size(), oracle.size());
             std::size_t wrong = 0;
             for (const auto& [id, at] : oracle)
                 if (index.get_noexcept(id) != at || index.get(id) != at) ++wrong;
+            // And in the order the ids came in, jumping between blocks.
+            for (Id id : p.ids)
+                if (index.get_noexcept(id) != oracle[id]) ++wrong;
             EXPECT_EQ(wrong, 0u);
             // Ids beside those set are absent.
             std::size_t found = 0;
