@@ -125,6 +125,81 @@ TEST(Road, APlainRoadLaysTheTextOfItsRoadNameAlongTheLine) {
     EXPECT_EQ(unsigned_.inked(0, 0, 200, 200), 0) << "a road whose name is not signed has no label";
 }
 
+/// A street name whose chains of roads are given as lines.
+class ChainedName : public roadtest::SketchName {
+public:
+    ChainedName(std::u16string text, const std::vector<std::vector<CPPOINT>>& chains)
+        : SketchName(9, std::move(text), false) {
+        for (const auto& chain : chains)
+            m_chains.push_back(
+                geometry::CPPolylineGeometry::copyOf(chain.data(), static_cast<std::uint32_t>(chain.size())));
+        m_namePoints.resize(m_chains.size());
+    }
+    HRESULT getAggregateGeometries(const std::vector<geometry::CPPolylineGeometry>** lines,
+                                   const std::vector<base::CPArray<std::int32_t>>** namePoints) override {
+        *lines = &m_chains;
+        *namePoints = &m_namePoints;
+        return S_OK;
+    }
+
+private:
+    std::vector<geometry::CPPolylineGeometry> m_chains;
+    std::vector<base::CPArray<std::int32_t>> m_namePoints;
+};
+
+// A road between two junctions is shorter than its street's name; the name goes along the stretch of the street's
+// chains that runs through the road, one chain stored against the other's direction.
+TEST(Road, APlainRoadTooShortForItsNameCarriesItAlongItsStreet) {
+    const std::vector<CPPOINT> piece{{100, 1000}, {300, 1000}};
+    const auto draw = [&](data::CPObject* name) {
+        Scene scene({kStreet});
+        scene.present(kStreet, 0, kRedLine);
+        scene.present(kStreet, 1, kFont);
+        CPSmartPtr<PlainStreet> road(new PlainStreet(7, piece));
+        road->name = CPSmartPtr<data::CPObject>(name);
+        base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context()),
+                           "setup: the checks that follow see what it did");
+        return std::pair(scene.inked(0, 0, 200, 200), scene.inked(0, 80, 200, 120));
+    };
+    EXPECT_EQ(draw(new roadtest::SketchName(8, u"Długa", false)).first, 0) << "the road alone is too short";
+    const auto [ink, alongTheStreet] =
+        draw(new ChainedName(u"Długa", {{{100, 1000}, {300, 1000}, {1000, 1000}}, {{1900, 1000}, {1000, 1000}}}));
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(alongTheStreet, ink) << "the text follows the street";
+    EXPECT_EQ(draw(new ChainedName(u"Długa", {{{5000, 5000}, {6000, 5000}}})).first, 0)
+        << "chains that do not hold the road leave it its own line";
+}
+
+TEST(Road, AStreetRunJoinsTheChainsThatAloneMeetEndToEnd) {
+    using Chains = std::vector<std::vector<CPPOINT>>;
+    const std::vector<CPPOINT> road{{10, 0}, {20, 0}};
+    const struct {
+        const char* story;
+        Chains chains;
+        std::vector<CPPOINT> run;
+    } cases[] = {
+        {"one chain", {{{0, 0}, {10, 0}, {20, 0}}}, {{0, 0}, {10, 0}, {20, 0}}},
+        {"chains on both sides, one stored backwards",
+         {{{40, 0}, {30, 0}}, {{0, 0}, {10, 0}, {20, 0}, {30, 0}}, {{-10, 5}, {0, 0}}},
+         {{-10, 5}, {0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}}},
+        {"a fork ends the run",
+         {{{0, 0}, {10, 0}, {20, 0}}, {{20, 0}, {30, 5}}, {{20, 0}, {30, -5}}},
+         {{0, 0}, {10, 0}, {20, 0}}},
+        {"a street that closes on itself",
+         {{{0, 0}, {10, 0}, {20, 0}}, {{20, 0}, {10, 10}, {0, 0}}},
+         {{0, 0}, {10, 0}, {20, 0}, {10, 10}, {0, 0}}},
+        {"the road stored backwards", {{{20, 0}, {10, 0}}}, {{20, 0}, {10, 0}}},
+        {"no chain holds the road", {{{0, 0}, {10, 0}}, {{20, 0}, {30, 0}}}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<geometry::CPPolylineGeometry> chains;
+        for (const auto& chain : c.chains)
+            chains.push_back(
+                geometry::CPPolylineGeometry::copyOf(chain.data(), static_cast<std::uint32_t>(chain.size())));
+        EXPECT_EQ(mapview::streetRunThrough(chains, road.data(), 2), c.run) << c.story;
+    }
+}
+
 TEST(Road, ANameLongerThanTheRoadIsLeftOut) {
     Scene scene({kStreet});
     scene.present(kStreet, 0, kRedLine);

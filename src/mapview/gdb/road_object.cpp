@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string>
 
 namespace mapview {
@@ -131,7 +132,74 @@ std::vector<CPGraphicFCRoadObject::SPRun> runsBy(features::CPFCRoad& road,
     return runs;
 }
 
+// Whether the points hold the segment from a to b, in either direction.
+bool holdsSegment(const geometry::CPPolylineGeometry& line, const CPPOINT& a, const CPPOINT& b) {
+    const CPPOINT* p = line.getPoints();
+    for (std::uint32_t i = 0; i + 1 < line.getPointCount(); ++i)
+        if ((p[i] == a && p[i + 1] == b) || (p[i] == b && p[i + 1] == a)) return true;
+    return false;
+}
+
 }  // namespace
+
+// A street is stored as chains of consecutive roads, one for each way of its source, and its name belongs to the
+// whole stretch that the chains make together. Chains are joined end to end where they alone meet; where a third
+// chain of the street ends too (a fork, or a carriageway beside the other), the stretch stops:
+//
+//     A ======= B ======= C           A-B and B-C meet alone at B: one run from A to C
+//
+//                 D
+//                /
+//     A ======= B                     A-B, B-C and B-D end at B: the run through A-B stops at B
+//                \_ C
+std::vector<CPPOINT> streetRunThrough(const std::vector<geometry::CPPolylineGeometry>& chains, const CPPOINT* road,
+                                      int count) {
+    if (!road || count < 2) return {};
+    const std::size_t n = chains.size();
+    std::size_t start = 0;
+    while (start < n && !holdsSegment(chains[start], road[0], road[1])) ++start;
+    if (start == n) return {};
+    const auto first = [&](std::size_t c) { return chains[c].at(0); };
+    const auto last = [&](std::size_t c) { return chains[c].at(chains[c].getPointCount() - 1); };
+    const auto endsAt = [&](const CPPOINT& p) {
+        int ends = 0;
+        for (std::size_t c = 0; c < n; ++c)
+            if (chains[c].getPointCount() >= 2) ends += (first(c) == p) + (last(c) == p);
+        return ends;
+    };
+    const CPPOINT* points = chains[start].getPoints();
+    std::deque<CPPOINT> run(points, points + chains[start].getPointCount());
+    std::vector<bool> taken(n, false);
+    taken[start] = true;
+    // Grows the run at one end for as long as exactly one other chain ends where it ends.
+    const auto extend = [&](bool atBack) {
+        for (;;) {
+            const CPPOINT end = atBack ? run.back() : run.front();
+            if (endsAt(end) != 2) return;
+            std::size_t next = 0;
+            while (next < n &&
+                   (taken[next] || chains[next].getPointCount() < 2 || (first(next) != end && last(next) != end)))
+                ++next;
+            // The other end there is the run's own: the street closes on itself.
+            if (next == n) return;
+            taken[next] = true;
+            const CPPOINT* p = chains[next].getPoints();
+            const std::uint32_t m = chains[next].getPointCount();
+            // The chain's points from the shared end outwards, without the shared one.
+            const bool forward = first(next) == end;
+            for (std::uint32_t i = 1; i < m; ++i) {
+                const CPPOINT& q = p[forward ? i : m - 1 - i];
+                if (atBack)
+                    run.push_back(q);
+                else
+                    run.push_front(q);
+            }
+        }
+    };
+    extend(true);
+    extend(false);
+    return {run.begin(), run.end()};
+}
 
 std::uint16_t shieldFeatureCode(const char16_t* number) {
     if (!number || !*number) return kShieldOther;
@@ -498,7 +566,7 @@ void CPGraphicFCRoadObject::drawPlainRoadLabels(SPDrawContext& context, features
     if (!line || line->getPointCount() < 2) return;
     const CPPOINT* points = line->getPoints();
     const int count = static_cast<int>(line->getPointCount());
-    // The street name along the whole road: the road is one run of one name.
+    // The street name along its run: the stretch of the street's chains that goes through the road.
     base::CPSmartPtr<data::CPObject> name;
     if (p.inPass(kStreetFont, context.level) && !road.isLabelSuppressed() && road.hasName() &&
         base::succeeded(road.getRoadName(&name)) && name) {
@@ -506,7 +574,13 @@ void CPGraphicFCRoadObject::drawPlainRoadLabels(SPDrawContext& context, features
         base::ignoreResult(name->getName(text, kTextLength),
                            "a text that cannot be read is left empty, and the empty text is the answer");
         text[kTextLength - 1] = 0;
-        if (text[0]) drawNameAlong(context, p, text, points, count);
+        if (text[0]) {
+            const std::vector<CPPOINT>& run = plainNameRun(road, name.get());
+            if (run.size() >= 2)
+                drawNameAlong(context, p, text, run.data(), static_cast<int>(run.size()));
+            else
+                drawNameAlong(context, p, text, points, count);
+        }
     }
     if (!p.inPass(kShieldPass, context.level)) return;
     features::CPObjectArray numbers;
@@ -526,6 +600,22 @@ void CPGraphicFCRoadObject::drawPlainRoadLabels(SPDrawContext& context, features
         // One shield for the road: its first number that can be placed or is refused.
         if (!base::failed(drawShieldOn(context, inner, s.glId(kShieldLabel), text, points, count))) break;
     }
+}
+
+const std::vector<CPPOINT>& CPGraphicFCRoadObject::plainNameRun(features::CPRoad& road, data::CPObject* name) {
+    if (m_plainNameRunKnown) return m_plainNameRun;
+    m_plainNameRunKnown = true;
+    void* street = nullptr;
+    geometry::CPPolylineGeometry* line = road.getPolyline();
+    if (!line || base::failed(name->queryInterface(features::kClassRoadName, &street)) || !street)
+        return m_plainNameRun;
+    const std::vector<geometry::CPPolylineGeometry>* chains = nullptr;
+    const std::vector<base::CPArray<std::int32_t>>* namePoints = nullptr;
+    // A name whose chains cannot be read leaves the road its own line.
+    if (base::succeeded(static_cast<features::CPRoadName*>(street)->getAggregateGeometries(&chains, &namePoints)) &&
+        chains)
+        m_plainNameRun = streetRunThrough(*chains, line->getPoints(), static_cast<int>(line->getPointCount()));
+    return m_plainNameRun;
 }
 
 void CPGraphicFCRoadObject::drawPointLabels(SPDrawContext& context, features::CPFCRoad& road) {

@@ -7,6 +7,7 @@
 // its elements; when selected, the element under the anchor with a callout
 // naming it.
 
+#include "geometry/polyline_geometry.h"
 #include "mapview/gdb/graphic_object.h"
 
 #include <string>
@@ -34,6 +35,12 @@ inline constexpr std::uint16_t kRoadOverlayCodeOffset = 200;
 
 /// The shield feature code of a road-number text.
 std::uint16_t shieldFeatureCode(const char16_t* number);
+
+/// The stretch of a street that carries its name through a stored road: the chain among the street's chains that
+/// holds the road's first segment, continued at either end through every junction where exactly one other chain
+/// of the street ends. Empty when no chain holds the road.
+std::vector<base::CPPOINT> streetRunThrough(const std::vector<geometry::CPPolylineGeometry>& chains,
+                                            const base::CPPOINT* road, int count);
 
 class CPGraphicFCRoadObject : public CPGraphicSpatialObject {
 public:
@@ -106,7 +113,13 @@ private:
     void drawPlainRoadLabels(SPDrawContext& context, features::CPRoad& road, const CPPresentationSet& p);
     void drawPointLabels(SPDrawContext& context, features::CPFCRoad& road);
 
+    /// The points a plain road's name is laid along: its street's run through it, else its own line.
+    const std::vector<base::CPPOINT>& plainNameRun(features::CPRoad& road, data::CPObject* name);
+
     SPDRect* m_pRoadExtent = nullptr;
+    // A plain road's name run, found on its first label pass and kept for the object's life, as the extent is.
+    std::vector<base::CPPOINT> m_plainNameRun;
+    bool m_plainNameRunKnown = false;
 };
 
 }  // namespace mapview

@@ -553,7 +553,8 @@ TEST_F(Liechtenstein, AStreetWhoseNameIsNotSignedIsDrawnWithoutItsName) {
     ASSERT_EQ(built.status, 0) << built.output;
     ASSERT_NE(built.output.find("road whose name is not signed"), std::string::npos) << built.output;
 
-    const std::string frame = " --width 800 --height 480 --scale 5000 --center -87296,-14866";
+    // At 1:7,000 no parking symbol stands beside the name to take the room it leaves.
+    const std::string frame = " --width 800 --height 480 --scale 7000 --center -87296,-14866";
     const fs::path withName = folder / "named.png", without = folder / "unsigned.png";
     ASSERT_EQ(viewCountry("--png " + quoted(withName.string()) + frame).status, 0);
     ASSERT_EQ(viewMaps(unsignedMaps, "--png " + quoted(without.string()) + frame).status, 0);
@@ -647,6 +648,50 @@ std::optional<std::pair<int, int>> unitsOf(const fs::path& maps, double lat, dou
 }
 
 }  // namespace
+
+// At the town's scale Vaduz's main streets carry their names, though each of their roads between two junctions is
+// far shorter than the text: a name goes along the stretch of its street. A map in which two letters of the name
+// are swapped draws the same frame but for those letters, along the street, by day and by night.
+TEST_F(Liechtenstein, TheMainStreetsOfVaduzAreNamedAtTheTownsScale) {
+    const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
+    const auto centre = unitsOf(maps(), 47.1410, 9.5215);
+    ASSERT_TRUE(centre);
+    const std::string frame = " --width 800 --height 480 --scale 10000 --center " + std::to_string(centre->first) +
+                              "," + std::to_string(centre->second);
+    for (const auto& [name, swapped] : {std::pair("Äulestrasse", "Äulestrsase"), {"Landstrasse", "Landstrsase"}}) {
+        SCOPED_TRACE(name);
+        const fs::path edited = folder / "swapped.osm.pbf", swappedMaps = folder / "swapped";
+        fs::remove_all(swappedMaps);
+        const std::string rename = std::string("/^w/ s/([T,])name=") + name + "([, ])/\\1name=" + swapped + "\\2/";
+        const Outcome renamed = run("osmium cat -f opl " + quoted(pbf->string()) + " | sed -E " + quoted(rename) +
+                                    " | osmium cat -F opl --overwrite -o " + quoted(edited.string()));
+        ASSERT_EQ(renamed.status, 0) << renamed.output;
+        const Outcome built = run(MAPBUILD_PROGRAM " " + quoted(edited.string()) + " " + quoted(swappedMaps.string()));
+        ASSERT_EQ(built.status, 0) << built.output;
+        for (const char* colours : {"", " --night"}) {
+            SCOPED_TRACE(colours);
+            const fs::path original = folder / "named.png", other = folder / "swapped.png";
+            ASSERT_EQ(viewCountry("--png " + quoted(original.string()) + frame + colours).status, 0);
+            ASSERT_EQ(viewMaps(swappedMaps, "--png " + quoted(other.string()) + frame + colours).status, 0);
+            Picture named, swappedFrame;
+            ASSERT_TRUE(decodePng(original, named));
+            ASSERT_TRUE(decodePng(other, swappedFrame));
+            ASSERT_EQ(named.pixels.size(), swappedFrame.pixels.size());
+            int left = named.width, top = named.height, right = -1, bottom = -1, changed = 0;
+            for (int y = 0; y < named.height; ++y)
+                for (int x = 0; x < named.width; ++x) {
+                    if (named.at(x, y) == swappedFrame.at(x, y)) continue;
+                    ++changed;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            // Two letters of a name some seventy pixels long, once or twice along the street.
+            EXPECT_GT(changed, 30) << "the name is not drawn";
+            EXPECT_LT(right - left, 200);
+            EXPECT_LT(bottom - top, 200);
+        }
+    }
+}
 
 // A click on the Landesmuseum in Vaduz selects it, and its callout gives its description: the name, the town and
 // the category, in a box beside the symbol that the frame without the click does not have.
