@@ -485,7 +485,10 @@ HRESULT CPGraphicDrawingNameObject::placeNameInside(SPDrawContext* context, cons
     }
     if (!found) return base::E_FAIL;
     const CPPOINT line[2] = {{a.x - w, point.y}, {b.x + w, point.y}};
-    return nameAlong(*context, fontId, getCharSet(), line, 2, text);
+    base::ignoreResult(nameAlong(*context, fontId, getCharSet(), line, 2, text),
+                       "a name that found room inside the area answers success whether or not its drawing was "
+                       "refused there, and is not tried at another place");
+    return S_OK;
 }
 
 HRESULT CPGraphicDrawingNameObject::placeNameBySkeleton(SPDrawContext* context, features::CPDrawingArea*,

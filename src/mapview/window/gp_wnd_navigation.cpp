@@ -209,8 +209,7 @@ HRESULT CPGPWnd::setRotation(double angle, const SPDPoint& centre, bool rezoom, 
 }
 
 HRESULT CPGPWnd::scrollBy(const SPDPoint& worldDelta, const CPGPPoint& pixelDelta) {
-    const HRESULT hr = m_view.pan(worldDelta);
-    if (base::failed(hr)) return hr;
+    base::ignoreResult(m_view.pan(worldDelta), "moving the view's origin always answers success");
     CPDC* ic = getDisplayIC();
     base::ignoreResult(m_view.getLayers()->scrollMapLayer(ic, pixelDelta),
                        "a map layer without a size has no picture to move; it is drawn whole once it has one");
