@@ -73,10 +73,9 @@ HRESULT CPKernel::loadApplication(const char16_t* path, CPApp** out) {
         if (failed(hr)) return hr;
         for (int i = 0; apps && i < count; ++i) {
             if (!apps[i]) continue;
-            base::ignoreResult(apps[i]->setModule(module),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(apps[i]->setModule(module), "a setter of a plain value, which cannot fail");
             base::ignoreResult(apps[i]->initialize(module),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "an application of a set is kept whatever its start answered");
             file(apps[i]);
             if (out) *out = apps[i];
         }
@@ -88,7 +87,7 @@ HRESULT CPKernel::loadApplication(const char16_t* path, CPApp** out) {
     HRESULT hr = createApp(&app);
     if (failed(hr)) return hr;
     if (!app) return E_FAIL;
-    base::ignoreResult(app->setModule(module), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(app->setModule(module), "a setter of a plain value, which cannot fail");
     hr = app->initialize(module);
     if (failed(hr)) {
         delete app;
@@ -121,14 +120,15 @@ HRESULT CPKernel::releaseApplication(CPApp* app) {
 HRESULT CPKernel::releaseApplicationByName(const char16_t* name) {
     CPApp* app = findApplication(name);
     if (!app) return E_FAIL;
-    base::ignoreResult(releaseApplication(app), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(releaseApplication(app),
+                       "the answer says whether the name was known, whatever the application's end gave");
     return S_OK;
 }
 
 HRESULT CPKernel::releaseAllApplications() {
     for (auto& [name, app] : apps_)
         base::ignoreResult(app->terminate(autoSave_.isAutoSave()),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "shut-down goes on through every application whatever one's end answered");
     apps_.clear();
     return S_OK;
 }
@@ -167,7 +167,8 @@ std::intptr_t CPKernel::routeMessage(const SPMessage& message) {
         }
     }
     if (message.message == kMessageKeyDown && message.wParam == kKeyEscape)
-        base::ignoreResult(invokeLastEscapeAction(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(invokeLastEscapeAction(),
+                           "the escape action deals with its own trouble; routing keeps the answer of the loop");
     return result;
 }
 
@@ -182,8 +183,9 @@ std::uint32_t CPKernel::queryCommandState(std::uint32_t commandId) {
 HRESULT CPKernel::loadOLILibrary(const char16_t* path) {
     auto library = std::make_unique<platform::Library>();
     if (const platform::Error error = library->load(path ? path : u"")) {
-        base::ignoreResult(showError(path ? path : u"", lastError(error)),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            showError(path ? path : u"", lastError(error)),
+            "this is the report of the failure; the answer is E_FAIL whether or not the message could be shown");
         return E_FAIL;
     }
     auto getObjects = library->function<GetObjectsFunction>("getOLIObjects");

@@ -107,7 +107,7 @@ HRESULT CPCustom::load(base::CPFile* file, const char16_t* symbolFolder) {
         if (!name || std::u16string_view(name) != u"FC") continue;
         // A failing entry keeps what it changed and does not stop the others.
         base::ignoreResult(addSymbol(entryOf(*tag, index++), symbolFolder),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a failing entry keeps what it changed and does not stop the others");
     }
     return start;
 }
@@ -140,10 +140,12 @@ HRESULT CPCustom::addSymbol(const SPCustomSymbol& entry, const char16_t* symbolF
     }
 
     styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
-    base::ignoreResult(metadata->removeFeatureCode(entry.featureCode),
-                       "no answer to a failure is decided here yet; kept as it was");
-    base::ignoreResult(metadata->unmapFeatureCode(entry.featureCode),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(
+        metadata->removeFeatureCode(entry.featureCode),
+        "a code that was not listed is not removed, which is all that is wanted before it is listed again");
+    base::ignoreResult(
+        metadata->unmapFeatureCode(entry.featureCode),
+        "a code that was not mapped is not unmapped, which is all that is wanted before it is mapped again");
     hr = metadata->mapFeatureCode(kUserCategoryType, entry.featureCode);
     if (failed(hr)) return hr;
     styling::CPFeatureCodeMetadata* code = nullptr;
@@ -188,13 +190,15 @@ namespace {
 void retarget(styling::CPPresentation* presentation, std::int32_t from, std::int32_t to, std::int32_t symbolId) {
     if (auto* ranges = dynamic_cast<styling::CPScaleDependantPresentation*>(presentation)) {
         base::CPArray<styling::CPPresentationScale*> scales;
-        base::ignoreResult(ranges->getScales(scales), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            ranges->getScales(scales),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         for (std::uint32_t i = 0; i < scales.getSize(); ++i) {
             scales[i]->setScaleFrom(static_cast<std::uint32_t>(from));
             scales[i]->setScaleTo(static_cast<std::uint32_t>(to));
             base::CPSmartPtr<styling::CPPresentation> inner;
             base::ignoreResult(scales[i]->getPresentation(inner),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a miss leaves the output empty, which the lines below test");
             if (symbolId == 0) continue;
             if (auto* ordinary = dynamic_cast<styling::CPOrdinaryPresentation*>(inner.get()))
                 ordinary->setGLObjID(symbolId);
@@ -219,7 +223,8 @@ HRESULT CPCustom::addPresentations(const SPCustomSymbol& entry, std::int32_t sym
         if (failed(profile->findObjectTypePresentation(kUserCategoryType, type)) || !type) continue;
         const std::uint16_t code = entry.featureCode;
         base::ignoreResult(type->removeFeatureCodePresentation(&code),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a code that the type did not present is not removed, and its new presentation is added "
+                           "below all the same");
 
         base::CPSmartPtr<styling::CPFeatureCodePresentation> own;
         hr = styling::CPFeatureCodePresentation::create(own);
@@ -241,7 +246,7 @@ HRESULT CPCustom::addPresentations(const SPCustomSymbol& entry, std::int32_t sym
             if (id == kLabelAttribute && copy->presentation())
                 retarget(copy->presentation(), entry.labelMinScale, entry.labelMaxScale, 0);
             base::ignoreResult(own->addAttributePresentation(&id, copy),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "an attribute listed twice keeps its first copy");
             attribute = nullptr;
             if (position.isNull()) break;
         }

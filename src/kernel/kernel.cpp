@@ -76,7 +76,7 @@ void CPKernel::unregisterEscapeAction(CPActionWithEscape* action) { CPKernelAlik
 HRESULT CPKernel::invokeLastEscapeAction() {
     if (escapeActions_.getSize() > 0)
         base::ignoreResult(escapeActions_[escapeActions_.getSize() - 1]->onEscape(),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the escape action deals with its own trouble; invoking it answers 0");
     return S_OK;
 }
 
@@ -149,7 +149,8 @@ HRESULT CPKernel::initialize(const char16_t* dataFolder) {
     trace("road graph");
     // The road graph tells the user of its own failure; the start stands.
     data::CPRoadGraph* graph = nullptr;
-    base::ignoreResult(data::getRoadGraph(&graph), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(data::getRoadGraph(&graph),
+                       "the road graph shows its own failure, and the start stands without one");
     return hr;
 }
 
@@ -289,7 +290,7 @@ HRESULT CPKernel::loadTraffic() {
     if (!path.empty() && path.back() != u'\\') path += u'\\';
     path += u"traffic.trf";
     base::ignoreResult(CPTrafficData::getInstance().load(path.c_str()),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the start goes on without traffic names when the file is missing or damaged");
     // The itinerary names its traffic stretches from this table; the direction of travel is the key's flag bit.
     directions::setTrafficNameLookup([](const SPObjectRef& element, bool forward, base::CPString& name) {
         const SPTrafficKey key{element.id.value, static_cast<std::uint16_t>(element.index),
@@ -375,7 +376,7 @@ CPKernel::~CPKernel() {
     moduleVersion_ = {};
     if (!device) {
         trace("stop: window commands");
-        base::ignoreResult(releaseAllCommands(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(releaseAllCommands(), "teardown: nothing is left to undo when letting go fails");
         appMenu_.clear();
     }
     if (config_.getUsePOIFile()) {
@@ -392,10 +393,10 @@ CPKernel::~CPKernel() {
     objectCache_ = nullptr;
     if (!device) {
         trace("stop: applications");
-        base::ignoreResult(releaseAllApplications(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(releaseAllApplications(), "teardown: nothing is left to undo when letting go fails");
     }
     trace("stop: graphics library");
-    if (gl_) base::ignoreResult(gl_->releaseInstance(), "no answer to a failure is decided here yet; kept as it was");
+    if (gl_) base::ignoreResult(gl_->releaseInstance(), "teardown: nothing is left to undo when letting go fails");
     gl_ = nullptr;
     trace("stop: graphic database, profiles and metadata");
     if (!device && graphicDatabaseTaken_ && mapViewHooks().deleteGraphicDatabase)

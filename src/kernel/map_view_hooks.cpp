@@ -63,7 +63,7 @@ base::HRESULT CPKernel::loadGDBLibrary(const platform::Library* module) {
         if (classes[i])
             base::ignoreResult(
                 manager->registerDatabaseClass(classes[i], static_cast<std::uint16_t>(classes[i]->getClassId())),
-                "no answer to a failure is decided here yet; kept as it was");
+                "registering a class always answers success");
     auto getObjects = module->function<GetGDBObjectsFunction>("getGDBObjects");
     if (!getObjects) return kBadFormat;
     base::CPArray<mapview::SPGDBObjectClass> pairs;

@@ -31,7 +31,7 @@ void registerRoutingModule() {
     module.registerObjectClasses = &routing::registerRoutingObjectClasses;
     module.registerGraphicObjectClasses = &registerRoutingGraphicClasses;
     module.release = [] {
-        base::ignoreResult(routing::exitRoutingModule(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(routing::exitRoutingModule(), "teardown: nothing is left to undo when letting go fails");
     };
     addCompiledModule(std::move(module));
 }

@@ -93,8 +93,7 @@ base::HRESULT CPKernel::stopTemporaryCommand() {
     temporaryCommand_->deactivate();
     temporaryCommand_.reset();
     if (mapview::CPGPWnd* window = getActiveMapWindow())
-        base::ignoreResult(window->setCommand(activeCommand_),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(window->setCommand(activeCommand_), "setting a window's command always answers success");
     if (activeCommand_) activeCommand_->resume();
     return S_OK;
 }

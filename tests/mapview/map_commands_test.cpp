@@ -192,6 +192,42 @@ TEST_F(MapCommands, TheFrameworkHandsMessagesToTheStateAndReplacesStatesAndWindo
     EXPECT_EQ(static_cast<mapview::CPCmdMousePan&>(measure).CPCmdMousePan::getCommandID(), 0);
 }
 
+/// Data that counts the copies of it that are destroyed.
+class CountedData : public mapview::CPCommandData {
+public:
+    explicit CountedData(int& destroyed) : destroyed_(destroyed) {}
+    ~CountedData() override { ++destroyed_; }
+
+private:
+    int& destroyed_;
+};
+
+/// A command that hands new data to every activation, as the commands with data of their own do.
+class DataProbe : public Probe {
+public:
+    explicit DataProbe(int& destroyed) : destroyed_(destroyed) {}
+    std::intptr_t activate(CPGPWnd* window) override {
+        bind(window, new CountedData(destroyed_), new Heard(log, "state"));
+        return 0;
+    }
+
+private:
+    int& destroyed_;
+};
+
+TEST_F(MapCommands, ACommandActivatedAgainKeepsItsFirstDataAndFreesTheRefusedOne) {
+    int destroyed = 0;
+    {
+        DataProbe probe(destroyed);
+        probe.activate(&window);
+        mapview::CPCommandData* const first = probe.getData();
+        probe.activate(&window);
+        EXPECT_EQ(probe.getData(), first);
+        EXPECT_EQ(destroyed, 1) << "the second activation's data is refused and freed";
+    }
+    EXPECT_EQ(destroyed, 2) << "the kept data goes with the command";
+}
+
 // ---- zoom
 
 TEST_F(MapCommands, AClickZoomsByOneStepAroundTheReleasePoint) {

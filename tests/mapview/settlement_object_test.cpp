@@ -57,9 +57,12 @@ public:
         return outline.getBounds(min, max);
     }
     HRESULT getPosition(CPPOINT* out) override {
+        if (!hasPosition) return base::E_FAIL;
         *out = position;
         return S_OK;
     }
+    /// False for a record whose point cannot be read.
+    bool hasPosition = true;
     geometry::CPPointGeometry* getPointGeometry() override { return &point; }
 
 protected:
@@ -152,6 +155,37 @@ TEST(Settlement, WithoutPresentationZeroOnlyTheLabelPrioritiesAreReported) {
                        "setup: the checks that follow see what it did");
     ASSERT_EQ(count, 1);
     EXPECT_EQ(priorities[0], 6);
+}
+
+TEST(Settlement, ASelectionHangsItsDescriptionFromTheAnchorOrElseItsOwnPoint) {
+    struct Case {
+        base::SPDPoint anchor;
+        bool hasPosition;
+        bool described;
+        int left, top;  // the pixel corner of the square that the description starts in
+    };
+    // Map 2000 by 2000 on 200 by 200 pixels: the own point (1000, 1000) is pixel (100, 100), the anchor (400, 1600)
+    // pixel (40, 40).
+    for (const Case& c :
+         {Case{{}, true, true, 100, 100}, Case{{400, 1600}, false, true, 40, 40}, Case{{}, false, false, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "anchored " << (c.anchor.x != 0) << ", own point " << c.hasPosition);
+        Scene scene({kVillage});
+        scene.present(kVillage, 0, kFont);
+        auto settlement = village(3);
+        settlement->hasPosition = c.hasPosition;
+        settlement->description = u"Bursztynów";
+        auto graphic = graphicOf<CPGraphicSettlementObject>(settlement.get(), scene.database.get());
+        base::SPDRect callout;
+        EXPECT_EQ(graphic->drawSelection(0, nullptr, scene.view.get(), &scene.canvas.dc, &scene.cache, {}, c.anchor,
+                                         &callout),
+                  0);
+        const bool filled = callout.right > callout.left && callout.top > callout.bottom;
+        EXPECT_EQ(filled, c.described);
+        if (c.described)
+            EXPECT_GT(scene.inked(c.left, c.top, c.left + 60, c.top + 40), 20) << "the description's box";
+        else
+            EXPECT_EQ(scene.inked(0, 0, 200, 200), 0) << "no description at the map's corner";
+    }
 }
 
 }  // namespace

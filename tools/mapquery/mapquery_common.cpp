@@ -113,7 +113,8 @@ bool CPAttachedMap::attach(const std::string& folder, std::string& message) {
     if (base::succeeded(config_.load())) (void)kernel::loadMetadataFiles(config_, metadata);
     // A folder without a road graph still answers the questions that need none.
     data::CPRoadGraph* graph = nullptr;
-    base::ignoreResult(data::getRoadGraph(&graph), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(data::getRoadGraph(&graph),
+                       "a folder without a road graph still answers the questions that need none");
     return true;
 }
 

@@ -35,7 +35,8 @@ int openlrCommand(CPAttachedMap&, const SPArguments& arguments) {
         return fail("the traffic file cannot be written: " + arguments.words[1]);
     kernel::CPTrafficData& table = kernel::CPTrafficData::getInstance();
     table.clear();
-    base::ignoreResult(table.load(output.c_str()), "no answer to a failure is decided here yet; kept as it was");
+    if (base::failed(table.load(output.c_str())))
+        return fail("the traffic file just written cannot be read: " + arguments.words[1]);
     std::vector<geometry::CPPolylineGeometry*> lines;
     std::vector<base::CPString> names;
     table.getAllPolylines(lines, names);

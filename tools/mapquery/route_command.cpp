@@ -101,7 +101,7 @@ CPJson directionsOf(const CPAttachedMap& map, directions::CPSchedule& schedule) 
         directions::CPRefinedDirection& d = *schedule.getItem(i);
         directions::SPDirectionPoint at = d.getManoeuvrePoint();
         if (at.x == 0.0 && at.y == 0.0)
-            base::ignoreResult(d.getStartPoint(&at), "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(d.getStartPoint(&at), "a direction without a start point keeps (0, 0), as it had");
         const SPGeoPosition geo = map.toGeo(at.x, at.y);
         items.push_back(CPJson::object({{"text", CPJson::string(textOf(d))},
                                         {"distance_m", CPJson::number(d.getDistance())},

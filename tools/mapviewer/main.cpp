@@ -588,7 +588,7 @@ void applyView(mapview::CPGPWnd& window, const Options& o, std::optional<base::S
 struct SPGraphicsModule {
     SPGraphicsModule() {
         base::ignoreResult(mapview::initGraphicsModule(&kernel::kernelResources()),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "registering the map window's class always answers success");
     }
     ~SPGraphicsModule() {
         base::ignoreResult(mapview::exitGraphicsModule(), "teardown: nothing is left to undo when letting go fails");
@@ -797,7 +797,7 @@ int main(int argc, char** argv) {
             window.create(nullptr, mapview::CPGPRect(0, 0, options.width, options.height), options.png.empty()),
             "a drawing object that cannot be made draws nothing now and is made again when next needed");
         base::ignoreResult(window.attachDocument(database),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "fails only for a missing document, and the database was made just above");
         kernel::CPAutoSaveConfig& autoSave = kernel->getAutoSaveConfig();
         // A window takes the colours it was left in; a picture only those asked for.
         const bool night = options.night || (options.png.empty() && autoSave.getNightMode() != 0);

@@ -78,8 +78,7 @@ std::vector<SPCode> catalogueCodes() {
         CPObjectTypeMetadata* type = nullptr;
         if (base::failed(catalogue->getNextObjectType(pos, &type)) || !type) break;
         std::int32_t kind = kPresentationPoint;
-        base::ignoreResult(type->getPresentationType(&kind),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(type->getPresentationType(&kind), "a type that does not say keeps the point kind set above");
         UINT count = 0;
         base::ignoreResult(
             type->getFeatureCodeCount(&count),
@@ -220,8 +219,9 @@ private:
                 "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             drawName(label, name, 0, 0, GL_POS_CENTER, line);
         } else if (auto* symbolLabel = dynamic_cast<CPGLSymbolLabel*>(shape)) {
-            base::ignoreResult(symbolLabel->createF(&dc_, u"%s", name.c_str()),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                symbolLabel->createF(&dc_, u"%s", name.c_str()),
+                "a drawing object that cannot be made draws nothing now and is made again when next needed");
             base::ignoreResult(
                 symbolLabel->draw(&dc_, x + kPartW / 2, y + 30, GL_POS_CENTER, false, false),
                 "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
@@ -260,8 +260,9 @@ private:
                     "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             }
         } else if (auto* label = dynamic_cast<CPGLSymbolLabel*>(style)) {
-            base::ignoreResult(label->createF(&dc_, u"%s", name.c_str()),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                label->createF(&dc_, u"%s", name.c_str()),
+                "a drawing object that cannot be made draws nothing now and is made again when next needed");
             base::ignoreResult(
                 label->draw(&dc_, x, y, position, false, false),
                 "a part that fails to draw stays unpainted in this frame; the next frame draws it again");

@@ -41,7 +41,7 @@ std::intptr_t CPCommand::onChar(std::uint32_t code, std::uint32_t low, std::uint
 }
 
 std::intptr_t CPCommand::onDestroy() {
-    base::ignoreResult(setWindow(nullptr), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(setWindow(nullptr), "binding the command to a window always answers success");
     return 1;
 }
 
@@ -57,7 +57,7 @@ HRESULT CPCommand::setState(CPCommandState* state) {
 void CPCommand::refreshWindow() {
     if (!m_pWindow) return;
     base::ignoreResult(m_pWindow->invalidate(nullptr, true), "a repaint request; a missed one is caught by the next");
-    base::ignoreResult(m_pWindow->update(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(m_pWindow->update(), "a repaint request; a missed one is caught by the next");
 }
 
 HRESULT CPCommand::setData(CPCommandData* data) {
@@ -68,19 +68,21 @@ HRESULT CPCommand::setData(CPCommandData* data) {
 
 HRESULT CPCommand::setWindow(CPGPWnd* window) {
     if (m_pWindow)
-        base::ignoreResult(m_pWindow->setCommand(nullptr),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(m_pWindow->setCommand(nullptr), "setting a window's command always answers success");
     m_pWindow = window;
     return base::S_OK;
 }
 
 void CPCommand::bind(CPGPWnd* window, CPCommandData* data, CPCommandState* state) {
-    if (data) base::ignoreResult(setData(data), "no answer to a failure is decided here yet; kept as it was");
-    base::ignoreResult(setState(state), "no answer to a failure is decided here yet; kept as it was");
+    // The command owns the data it takes; data that it refuses is not left behind.
+    if (data) {
+        std::unique_ptr<CPCommandData> fresh(data);
+        if (base::succeeded(setData(fresh.get()))) static_cast<void>(fresh.release());
+    }
+    base::ignoreResult(setState(state), "replacing the state always answers success");
     if (state) state->enter(this);
-    if (window)
-        base::ignoreResult(window->setCommand(this), "no answer to a failure is decided here yet; kept as it was");
-    base::ignoreResult(setWindow(window), "no answer to a failure is decided here yet; kept as it was");
+    if (window) base::ignoreResult(window->setCommand(this), "setting a window's command always answers success");
+    base::ignoreResult(setWindow(window), "binding the command to a window always answers success");
 }
 
 }  // namespace mapview

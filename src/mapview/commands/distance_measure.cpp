@@ -31,8 +31,7 @@ void clearSelection(CPGPWnd* window) {
     CPGenericGraphicDatabase* db = databaseOf(window);
     if (db && db->getSelectedGraphic()) {
         const SPDRect none;
-        base::ignoreResult(db->selectGraphic(nullptr, &none),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(db->selectGraphic(nullptr, &none), "clearing the selection always answers success");
     }
 }
 
@@ -95,8 +94,7 @@ std::intptr_t CPCmdDistanceMeasureState::onRButtonDown(std::uint32_t, const SPDP
     CPGenericGraphicDatabase* db = databaseOf(c->getWindow());
     if (db) {
         const SPDRect none;
-        base::ignoreResult(db->selectGraphic(nullptr, &none),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(db->selectGraphic(nullptr, &none), "clearing the selection always answers success");
     }
     return 1;
 }

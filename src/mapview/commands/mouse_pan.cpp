@@ -136,7 +136,7 @@ std::intptr_t CPCmdMousePan::onLButtonDown(std::uint32_t, const SPDPoint&, const
         m_viewMoved = true;
         base::ignoreResult(m_pWindow->invalidate(nullptr, false),
                            "a repaint request; a missed one is caught by the next");
-        base::ignoreResult(m_pWindow->update(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(m_pWindow->update(), "a repaint request; a missed one is caught by the next");
         std::int32_t listeners = 0;
         base::ignoreResult(m_pWindow->getViewListenerCount(&listeners),
                            "a miss leaves the output empty, which the lines below test");
@@ -176,7 +176,7 @@ std::intptr_t CPCmdMousePan::onLButtonUp(std::uint32_t, const SPDPoint&, const C
         m_pWindow->setMoving(false);
         base::ignoreResult(m_pWindow->invalidate(nullptr, false),
                            "a repaint request; a missed one is caught by the next");
-        base::ignoreResult(m_pWindow->update(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(m_pWindow->update(), "a repaint request; a missed one is caught by the next");
         if (m_historySuspended) m_pWindow->setHistoryEnabled(true, true);
     }
     m_historySuspended = false;

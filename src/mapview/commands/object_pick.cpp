@@ -188,7 +188,7 @@ void pickObjectsAt(const SPDPoint& point, CPCommand* command, std::int32_t toler
     std::vector<CPGraphicObject*> candidates;
     CPGraphicObject* const shownSelection = db->getSelectedGraphic();
     base::ignoreResult(db->selectObjectsInRect(pickRect, candidates, window->getCurrentScale(getDisplayIC()), 0),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     std::vector<std::unique_ptr<CPGraphicObject>> owned;
     for (CPGraphicObject* g : candidates)
         if (g != shownSelection) owned.emplace_back(g);
@@ -196,7 +196,7 @@ void pickObjectsAt(const SPDPoint& point, CPCommand* command, std::int32_t toler
     std::erase_if(candidates, [&](CPGraphicObject* g) { return !filter.accept(g); });
     SPDRect visible;
     base::ignoreResult(window->getVisibleWorldRect(visible),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the view's corners are transforms by the current view, which cannot fail");
     dropLargeSettlements(candidates, visible);
     const auto named = std::count_if(candidates.begin(), candidates.end(),
                                      [](CPGraphicObject* g) { return !nameOf(g->peekObject()).empty(); });
@@ -221,14 +221,13 @@ void pickObjectsAt(const SPDPoint& point, CPCommand* command, std::int32_t toler
         }
         const std::int32_t chosen = dialog.getChosenIndex();
         if (chosen < 0)
-            base::ignoreResult(db->selectGraphic(nullptr, &pickRect),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(db->selectGraphic(nullptr, &pickRect), "clearing the selection always answers success");
         else
             base::ignoreResult(db->selectObject(unique[static_cast<std::size_t>(chosen)], &pickRect),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "an object that cannot be wrapped leaves nothing selected");
     } else if (unique.size() == 1) {
         base::ignoreResult(db->selectObject(unique.front(), &pickRect),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "an object that cannot be wrapped leaves nothing selected");
         if (base::CPArray<std::uint32_t>* ids = db->getSelectedIds()) {
             ids->setSize(0);
             for (const CPSmartPtr<data::CPObject>& object : unique) {
@@ -238,8 +237,7 @@ void pickObjectsAt(const SPDPoint& point, CPCommand* command, std::int32_t toler
             }
         }
     } else {
-        base::ignoreResult(db->selectGraphic(nullptr, &pickRect),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(db->selectGraphic(nullptr, &pickRect), "clearing the selection always answers success");
     }
     window->setCursor(savedCursor);
 }
@@ -293,7 +291,7 @@ void CPObjectChoiceDialog::selectionChanged(std::int32_t entry) {
         base::ignoreResult(
             db->selectObject(m_objects[static_cast<std::size_t>(m_entryObjects[static_cast<std::size_t>(entry)])],
                              &m_pickRect),
-            "no answer to a failure is decided here yet; kept as it was");
+            "an object that cannot be wrapped leaves nothing selected");
 }
 
 void CPObjectChoiceDialog::choose(std::int32_t entry) {

@@ -24,8 +24,7 @@ CPCmdObjectsData* objectsData(CPCommand* command) {
 platform::Point clientOf(CPGPWnd* window, const SPDPoint& point) {
     platform::Point p;
     if (window)
-        base::ignoreResult(window->mapPointToScreen(point, p),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(window->mapPointToScreen(point, p), "a transform by the current view, which cannot fail");
     return p;
 }
 
@@ -154,7 +153,7 @@ std::intptr_t CPCmdObjectZoomState::onMouseMove(std::uint32_t, const SPDPoint& m
             m_drawn = true;
             dc.detach();
         }
-        base::ignoreResult(window->update(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(window->update(), "a repaint request; a missed one is caught by the next");
         m_previousA = a;
         m_previousB = b;
     }
@@ -222,9 +221,8 @@ void CPCmdObjects::showCursor(std::intptr_t cursor) {
 std::intptr_t CPCmdObjects::activate(CPGPWnd* window) {
     m_pState = m_pSelectState.get();
     m_pSelectState->enter(this);
-    if (window)
-        base::ignoreResult(window->setCommand(this), "no answer to a failure is decided here yet; kept as it was");
-    base::ignoreResult(setWindow(window), "no answer to a failure is decided here yet; kept as it was");
+    if (window) base::ignoreResult(window->setCommand(this), "setting a window's command always answers success");
+    base::ignoreResult(setWindow(window), "binding the command to a window always answers success");
     CPCmdObjectsData* d = data();
     if (window && d->arrowCursor) d->savedCursor = window->setCursor(d->arrowCursor);
     d->insideCursor = loadCommandCursor(kCursorObjectInside);

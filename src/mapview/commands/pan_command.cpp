@@ -72,7 +72,7 @@ std::intptr_t CPCmdPanState::onMouseMove(std::uint32_t, const SPDPoint& map, con
     }
     base::ignoreResult(window->scrollView(mapOffset, pixels), "a repaint request; a missed one is caught by the next");
     base::ignoreResult(window->invalidate(nullptr, false), "a repaint request; a missed one is caught by the next");
-    base::ignoreResult(window->update(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(window->update(), "a repaint request; a missed one is caught by the next");
     std::int32_t listeners = 0;
     base::ignoreResult(window->getViewListenerCount(&listeners),
                        "a miss leaves the output empty, which the lines below test");
@@ -105,7 +105,7 @@ std::intptr_t CPCmdPanState::onLButtonUp(std::uint32_t, const SPDPoint&, const C
         if (m_moved) {
             base::ignoreResult(window->invalidate(nullptr, true),
                                "a repaint request; a missed one is caught by the next");
-            base::ignoreResult(window->update(), "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(window->update(), "a repaint request; a missed one is caught by the next");
             m_moved = false;
         }
         if (d->historySuspended) window->setHistoryEnabled(true, true);
@@ -175,9 +175,8 @@ std::intptr_t CPCmdPan::activate(CPGPWnd* window) {
     if (base::succeeded(setData(fresh.get()))) static_cast<void>(fresh.release());
     m_pState = m_pSelectState.get();
     m_pSelectState->enter(this);
-    if (window)
-        base::ignoreResult(window->setCommand(this), "no answer to a failure is decided here yet; kept as it was");
-    base::ignoreResult(setWindow(window), "no answer to a failure is decided here yet; kept as it was");
+    if (window) base::ignoreResult(window->setCommand(this), "setting a window's command always answers success");
+    base::ignoreResult(setWindow(window), "binding the command to a window always answers success");
     if (window && data()->selectCursor) data()->savedCursor = window->setCursor(data()->selectCursor);
     return 0;
 }
@@ -242,7 +241,7 @@ std::intptr_t CPCmdPan::onLButtonUp(std::uint32_t flags, const SPDPoint& map, co
             if (CPGPDoc* doc = m_pWindow->getDocument()) doc->setModified(true);
             base::ignoreResult(m_pWindow->invalidate(nullptr, true),
                                "a repaint request; a missed one is caught by the next");
-            base::ignoreResult(m_pWindow->update(), "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(m_pWindow->update(), "a repaint request; a missed one is caught by the next");
         }
         m_dragged = false;
     }

@@ -140,10 +140,10 @@ SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points
         std::int32_t* counts = context.getIntBuffer(kClipCountSlot, std::max(kMinRingTable, ringCount));
         if (!clipped || !work || !counts) return out;
         int total = 0, rings = 0;
-        base::ignoreResult(
-            geometry::clipMultiPolygonToRect(points, ringCounts, totalPoints, ringCount, work, clipped, counts, &total,
-                                             &rings, geometry::wholeUnitsAround(clipRect ? *clipRect : context.rect)),
-            "no answer to a failure is decided here yet; kept as it was");
+        if (base::failed(geometry::clipMultiPolygonToRect(
+                points, ringCounts, totalPoints, ringCount, work, clipped, counts, &total, &rings,
+                geometry::wholeUnitsAround(clipRect ? *clipRect : context.rect))))
+            return out;
         source = clipped;
         sourceCounts = counts;
         sourceTotal = total;
@@ -154,9 +154,9 @@ SPPreparedRings prepareRings(SPDrawContext& context, const base::CPPOINT* points
     std::int32_t* thinnedCounts = context.getIntBuffer(kRingCountSlot, sourceRings + 1);
     if (!thinned || !thinnedCounts) return out;
     int total = 0, rings = 0;
-    base::ignoreResult(geometry::simplifyMultiPolyline(source, sourceCounts, sourceTotal, sourceRings, thinned,
-                                                       thinnedCounts, &total, &rings, tolerance, minExtent),
-                       "no answer to a failure is decided here yet; kept as it was");
+    if (base::failed(geometry::simplifyMultiPolyline(source, sourceCounts, sourceTotal, sourceRings, thinned,
+                                                     thinnedCounts, &total, &rings, tolerance, minExtent)))
+        return out;
     out.points = thinned;
     out.counts = thinnedCounts;
     out.totalPoints = total;

@@ -104,7 +104,7 @@ std::vector<geometry::CPPolylineGeometry*> segmentPieces(const geometry::CPPolyg
     std::vector<geometry::CPPolylineGeometry*> pieces;
     if (base::failed(geometry::CPGeomCalculator::intersection(&polygon, &segment, &common))) return pieces;
     int count = 0;
-    base::ignoreResult(common.getGeometryCount(&count), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(common.getGeometryCount(&count), "a count into a local, which cannot fail");
     for (int i = 0; i < count; ++i) {
         geometry::CPGeometry* g = nullptr;
         base::ignoreResult(
@@ -389,8 +389,9 @@ HRESULT CPGraphicDrawingNameObject::nameInArea(SPDrawContext* context, features:
     const CPPOINT centre{base::truncToInt(box.left + (box.right - box.left) / 2),
                          base::truncToInt(box.bottom + (box.top - box.bottom) / 2)};
     double width = 0, height = 0;
-    base::ignoreResult(context->view->measureText(context->dc, font, text, &width, &height),
-                       "no answer to a failure is decided here yet; kept as it was");
+    // Without its font the name cannot be drawn anywhere in the area.
+    const HRESULT measured = context->view->measureText(context->dc, font, text, &width, &height);
+    if (base::failed(measured)) return measured;
 
     geometry::CPGeometryCollection common;
     auto pieces = segmentPieces(polygon, CPPOINT{base::truncToInt(box.right), centre.y},
@@ -442,7 +443,7 @@ HRESULT CPGraphicDrawingNameObject::drawLabels(SPDrawContext* context) {
         } else if (auto* area = dynamic_cast<features::CPDrawingArea*>(part)) {
             bool placed = false;
             base::ignoreResult(nameInArea(context, area, text, font, placed),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "an area that cannot carry the name leaves `placed` false, and the next part is tried");
             if (placed) return S_OK;
         }
     }
@@ -485,7 +486,8 @@ HRESULT CPGraphicDrawingNameObject::placeNameInside(SPDrawContext* context, cons
     if (!found) return base::E_FAIL;
     const CPPOINT line[2] = {{a.x - w, point.y}, {b.x + w, point.y}};
     base::ignoreResult(nameAlong(*context, fontId, getCharSet(), line, 2, text),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a name that found room inside the area answers success whether or not its drawing was "
+                       "refused there, and is not tried at another place");
     return S_OK;
 }
 
@@ -505,8 +507,8 @@ HRESULT CPGraphicDrawingNameObject::placeNameBySkeleton(SPDrawContext* context, 
     const double cx = box.left + (box.right - box.left) / 2;
     const double cy = box.bottom + (box.top - box.bottom) / 2;
     double width = 0, height = 0;
-    base::ignoreResult(context->view->measureText(context->dc, font, text, &width, &height),
-                       "no answer to a failure is decided here yet; kept as it was");
+    const HRESULT measured = context->view->measureText(context->dc, font, text, &width, &height);
+    if (base::failed(measured)) return measured;
     const double d = 4 * width;
     const bool wide = box.right - box.left > box.top - box.bottom;
     std::vector<CPPOINT> skeleton;
@@ -538,7 +540,7 @@ HRESULT CPGraphicDrawingNameObject::placeNameBySkeleton(SPDrawContext* context, 
     if (kept <= 1) return S_OK;
     CPPOINT m;
     base::ignoreResult(geometry::polylineMidPoint(thin.data(), kept, &m),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a line of two points or more always has a middle");
     if (base::succeeded(placeNameInside(context, text, d, m, font, polygon))) return S_OK;
     CPPOINT chord[2];
     centredChord(thin[0], thin[kept - 1], m, chord);

@@ -211,13 +211,13 @@ void CPGenericGraphicDatabase::attachDefaultProfile() {
     CPSmartPtr<styling::CPProfile> profile;
     if (manager)
         base::ignoreResult(manager->getProfile(kClassGenericGraphicDatabase, profile),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a profile that the manager lacks leaves the pointer empty, which the next line tests");
     if (profile) sharedProfile() = profile;
     if (sharedProfile()) sharedProfile()->subscribe(this);
     m_presentationCache.setProfile(sharedProfile());
     if (m_pObjectCache)
         base::ignoreResult(m_pObjectCache->subscribe(this),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "subscribing appends to the cache's list and always answers success");
     m_bProfileAttached = true;
 }
 
@@ -226,14 +226,14 @@ void CPGenericGraphicDatabase::attachProfile(std::uint16_t profileId) {
     CPSmartPtr<styling::CPProfile> profile;
     if (manager)
         base::ignoreResult(manager->getProfile(profileId, profile),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a profile that the manager lacks leaves the pointer empty, which the next line tests");
     if (m_bProfileAttached && sharedProfile()) sharedProfile()->unsubscribe(this);
     sharedProfile() = profile;
     if (profile) profile->subscribe(this);
     m_presentationCache.setProfile(profile);
     if (m_pObjectCache && !m_bProfileAttached)
         base::ignoreResult(m_pObjectCache->subscribe(this),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "subscribing appends to the cache's list and always answers success");
     m_bProfileAttached = true;
 }
 
@@ -318,7 +318,8 @@ int CPGenericGraphicDatabase::objectModified(const CPSmartPtr<data::CPObject>& o
     if (!old) return objectChanged(object, region);
     bool cleared = false;
     clearSelectionOf(object, &cleared);
-    base::ignoreResult(old->removeObject(object), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(old->removeObject(object),
+                       "an object that the collection does not wrap is not removed, and nothing changes");
     flagModified(old);
     CPGraphicObjectCollection* current = collectionOf(code, region.get());
     if (!current) {
@@ -338,7 +339,8 @@ int CPGenericGraphicDatabase::objectChanged(const CPSmartPtr<data::CPObject>& ob
     if (!object || !region) return 0;
     if (CPGraphicObjectCollection* c = collectionOf(object->getFeatureCode(), region.get())) {
         flagModified(c);
-        base::ignoreResult(c->resetObjectExtent(object), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(c->resetObjectExtent(object),
+                           "an object that the collection does not wrap has no extent to reset, and nothing changes");
         base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");
     }
     return 0;
@@ -373,7 +375,8 @@ int CPGenericGraphicDatabase::objectRemoved(const CPSmartPtr<data::CPObject>& ob
     CPGraphicObjectCollection* c = collectionOf(object->getFeatureCode(), region.get());
     if (!c) return 0;
     clearSelectionOf(object, nullptr);
-    base::ignoreResult(c->removeObject(object), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(c->removeObject(object),
+                       "an object that the collection does not wrap is not removed, and nothing changes");
     if (!isOverlayCode(c)) {
         setModified(true);
         if (c->getGraphicObjects().empty()) {
@@ -453,8 +456,7 @@ int CPGenericGraphicDatabase::cacheRemoved(data::CPCache* cache) {
     if (!cache) return 0;
     const std::int32_t source = cache->getFileIndex() & 0xFF;
     if (m_selection.object && static_cast<std::int32_t>(m_selection.object->getObjectId() & 0xFFu) == source)
-        base::ignoreResult(selectGraphic(nullptr, nullptr),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(selectGraphic(nullptr, nullptr), "clearing the selection always answers success");
     data::CPCollectionArray regions;
     base::ignoreResult(cache->getRegions(regions),
                        "a list that cannot be read stays empty or short, and what follows works with what it holds");
@@ -485,7 +487,7 @@ HRESULT CPGenericGraphicDatabase::selectGraphic(CPGraphicObject* graphic, const 
     m_selection.anchor = SPDPoint();
     if (graphic && rect)
         base::ignoreResult(graphic->getAnchorPoint(*rect, &m_selection.anchor),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the anchor is a member, never null, the only point a graphic refuses");
     m_selection.object = graphic;
     if (graphic) {
         const std::uint32_t id = graphic->getObjectId();
@@ -528,7 +530,7 @@ HRESULT CPGenericGraphicDatabase::selectObjectAt(const CPSmartPtr<data::CPObject
             if (e) m_selection.anchor = SPDPoint((e->left + e->right) / 2, (e->bottom + e->top) / 2);
         } else if (rect) {
             base::ignoreResult(graphic->getAnchorPoint(*rect, &m_selection.anchor),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "the anchor is a member, never null, the only point a graphic refuses");
         }
         m_selection.object = graphic;
         base::ignoreResult(refreshWindows(), "a repaint request; a missed one is caught by the next");

@@ -186,7 +186,7 @@ HRESULT CPGraphicGPSCarDataObject::drawGeometry(SPDrawContext* context) {
     car->getCarPosition(&position);
     char16_t label[routing::kCarTextSize] = {};
     base::ignoreResult(car->getLabel(label, routing::kCarTextSize),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a text that cannot be read is left empty, and the empty text is the answer");
     char16_t second[routing::kCarTextSize] = {};
     car->getSecondText(second, routing::kCarTextSize);  // kept for the host; not shown
     CPGP* view = context->view;

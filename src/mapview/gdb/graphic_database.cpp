@@ -360,10 +360,10 @@ void CPGraphicDatabase::buildQueues(bool labels, styling::CPPresentationCache* c
             std::int32_t count = 0;
             if (labels)
                 base::ignoreResult(c->getLabelPriorities(this, scale, levels.get(), &count, cache),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                                   "what cannot be found adds nothing, and the count read below says what was added");
             else
                 base::ignoreResult(c->getPriorities(this, scale, levels.get(), &count, cache),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                                   "what cannot be found adds nothing, and the count read below says what was added");
             for (std::int32_t i = 0; i < count; ++i) {
                 const std::int32_t level = (*levels)[i];
                 if (level > area->codeLastLevels[code] && level < kPriorityLevels)
@@ -451,7 +451,8 @@ HRESULT CPGraphicDatabase::drawObjects(CPGP* view, styling::CPDC* dc, const SPDR
                                        std::int32_t spare) {
     base::ignoreResult(
         drawGeometryPass(&m_presentationCache, view, dc, rect, static_cast<std::uint32_t>(scale), spare, nullptr),
-        "no answer to a failure is decided here yet; kept as it was");
+        "the map pass answers success whatever its drawing gave; a part that fails stays unpainted until the next "
+        "frame");
     return S_OK;
 }
 
@@ -465,7 +466,8 @@ HRESULT CPGraphicDatabase::drawOverlay(CPGP* view, styling::CPDC* dc, const SPDR
     if (m_selection.object)
         base::ignoreResult(m_selection.object->drawSelection(s, nullptr, view, dc, &m_presentationCache, rect,
                                                              m_selection.anchor, &m_selectionRect),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the overlay pass answers success whatever the selection's drawing gave; a part that fails "
+                           "stays unpainted until the next frame");
     CPPointScratch points[kScratchBufferCount];
     CPIntScratch ints[kScratchBufferCount];
     CPDrawnObjectMap drawn(10);
@@ -515,7 +517,7 @@ HRESULT CPGraphicDatabase::prepareObjects(styling::CPPresentationCache* cache, c
         auto& levels = area->codePriorities[c->getFeatureCode()];
         if (!levels) levels = std::make_unique<base::CPArray<std::int32_t>>();
         base::ignoreResult(c->getPriorities(this, scale, levels.get(), &count, cache),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "what cannot be found adds nothing, and the count read below says what was added");
         area->codePriorityCounts[c->getFeatureCode()] = count;
     }
     return S_OK;

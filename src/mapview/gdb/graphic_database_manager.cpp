@@ -34,7 +34,7 @@ const std::vector<const CPGraphicObjectClass*>& genericObjectClasses() { return 
 CPGraphicDatabaseManager::CPGraphicDatabaseManager() {
     base::ignoreResult(registerDatabaseClass(&CPGenericGraphicDatabase::CPGenericGraphicDatabaseClass::instance(),
                                              kClassGenericGraphicDatabase),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "registering a class always answers success");
     for (const CPGraphicObjectClass* c : genericClasses())
         base::ignoreResult(registerObjectClass({c, kClassGenericGraphicDatabase}), "fails only for a missing class");
     base::ignoreResult(routing::addRouteViewSubscriber(this),

@@ -79,11 +79,11 @@ bool CPGraphicObject::lookUpPresentation(std::uint16_t featureCode, std::uint16_
         return false;
     if (scale == 0) {
         base::ignoreResult(found->getDefaultPresentation(out),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the output was emptied above; a miss leaves it empty, which the answer tests");
     } else {
         const styling::UINT s = scale;
         base::ignoreResult(found->getPresentationAtScale(&s, out, 0),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the output was emptied above; a miss leaves it empty, which the answer tests");
     }
     return static_cast<bool>(out);
 }
@@ -155,7 +155,7 @@ CPSmartPtr<data::CPObject> CPGraphicObject::getObject() {
         data::CPObjectCache* cache = data::existingObjectCache();
         if (cache)
             base::ignoreResult(cache->getObject(&id, &fresh),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "an object that the cache no longer holds leaves `fresh` null, and null is the answer");
         m_object = fresh;
     }
     return m_object;

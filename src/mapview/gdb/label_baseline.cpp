@@ -62,7 +62,7 @@ void fitLabelBaseline(const CPPOINT* points, int count, float textWidth, SPLabel
     if (!points || count < 2) return;
     CPPOINT middle;
     base::ignoreResult(geometry::polylineMidPoint(points, count, &middle),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a line of two points or more always has a middle");
     const float mx = static_cast<float>(middle.x);
     const float my = static_cast<float>(middle.y);
 

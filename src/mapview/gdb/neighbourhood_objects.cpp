@@ -49,7 +49,7 @@ void beginTranslucent(styling::CPGL* library, styling::CPDC* dc) {
     if (!library || base::failed(library->getObject(kPattern, object)) || !object) return;
     auto* pattern = dynamic_cast<styling::CPGLPatternTransparent*>(object);
     base::ignoreResult(library->beginAlphaBatch(dc, object->getColor(), pattern ? pattern->getAlpha() : 255),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
 }
 
 /// The circle's centre and radius; false when either cannot be read.
@@ -118,9 +118,9 @@ HRESULT CPGraphicRoadNeighbourhood::drawGeometry(SPDrawContext* context) {
     styling::CPGLObject* patternObject = nullptr;
     styling::CPGLObject* lineObject = nullptr;
     base::ignoreResult(library->getObject(kPattern, patternObject),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a style missing from the library leaves the pointer null, which the lines below test");
     base::ignoreResult(library->getObject(kRouteLine, lineObject),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a style missing from the library leaves the pointer null, which the lines below test");
     auto* pattern = dynamic_cast<styling::CPGLPatternTransparent*>(patternObject);
     auto* line = dynamic_cast<styling::CPGLLSTransparent*>(lineObject);
 
@@ -165,7 +165,7 @@ HRESULT CPGraphicRoadNeighbourhood::drawGeometry(SPDrawContext* context) {
                 }
                 return S_OK;
             }),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "each step answers success, so the walk does too");
         }
         line->setWidth(savedWidth);
         line->setColorIndex(savedColour);

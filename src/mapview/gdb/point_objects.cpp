@@ -127,11 +127,11 @@ HRESULT CPGraphicPOIObject::getLabelPriorities(CPGraphicDatabase* database, std:
                                                styling::CPPresentationCache* cache, std::uint16_t featureCode) {
     const std::int32_t before = count ? *count : 0;
     base::ignoreResult(CPGraphicObject::getLabelPriorities(database, scale, out, count, cache, featureCode),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "what cannot be found adds nothing, and the count read below says what was added");
     if (count && *count == before) {
         base::ignoreResult(
             CPGraphicObject::getLabelPriorities(database, scale, out, count, cache, featureCode & kCodeMask),
-            "no answer to a failure is decided here yet; kept as it was");
+            "what cannot be found adds nothing, and the count read below says what was added");
     }
     return S_OK;
 }

@@ -325,8 +325,8 @@ HRESULT CPGraphicFCRoadObject::getAnchorPoint(const SPDRect& rect, SPDPoint* out
                        {base::truncToInt(rect.left), base::truncToInt(rect.bottom)}};
     geometry::CPPolylineGeometry outline(5, ring, 1);
     geometry::CPGeometryCollection common;
-    base::ignoreResult(geometry::CPGeomCalculator::intersection(&outline, shape, &common),
-                       "no answer to a failure is decided here yet; kept as it was");
+    // A road whose piece in the rectangle cannot be found keeps the rectangle's centre set above.
+    if (base::failed(geometry::CPGeomCalculator::intersection(&outline, shape, &common))) return S_OK;
     geometry::CPGeometry* first = nullptr;
     if (base::failed(common.getFirstGeometry(&first)) || !first) return S_OK;
     geometry::CPPointGeometry point;
@@ -443,8 +443,7 @@ void CPGraphicFCRoadObject::drawStreetNames(SPDrawContext& context, features::CP
             if (!p.inPass(kCentredName, context.level)) continue;
             CPPOINT min, max;
             int from = 0, to = 0;
-            base::ignoreResult(road.getElementPointRange(run.first, &from, &to),
-                               "no answer to a failure is decided here yet; kept as it was");
+            if (base::failed(road.getElementPointRange(run.first, &from, &to))) continue;
             if (!boundsOf(road.getPolyline()->getPoints() + from, to - from + 1, min, max)) continue;
             const SPDPoint centre((min.x + max.x) / 2, (min.y + max.y) / 2);
             view->setLabelKind(kLabelRoadName);
@@ -467,8 +466,8 @@ void CPGraphicFCRoadObject::drawNameAlong(SPDrawContext& context, const CPPresen
     const double pixel = pixelSize(context);
     const std::int32_t font = p.glId(kStreetFont);
     double width = 0, height = 0;
-    base::ignoreResult(view->measureText(context.dc, font, text.c_str(), &width, &height),
-                       "no answer to a failure is decided here yet; kept as it was");
+    // Without its font the name has no width to fit and cannot be drawn.
+    if (base::failed(view->measureText(context.dc, font, text.c_str(), &width, &height))) return;
     CPPOINT min, max;
     boundsOf(points, count, min, max);
     const double diagonal = std::hypot(double(max.x) - min.x, double(max.y) - min.y);
@@ -550,7 +549,7 @@ HRESULT CPGraphicFCRoadObject::drawShieldOn(SPDrawContext& context, const SPDRec
         CPPOINT middle = thin[0];
         if (kept > 1)
             base::ignoreResult(geometry::polylineMidPoint(thin, kept, &middle),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a line of two points or more always has a middle");
         view->setLabelKind(kLabelRoadShield);
         result = view->drawSymbol(context.dc, false, false, label, SPDPoint(middle), 0, true, true, nullptr,
                                   kLiteralText, text.c_str());

@@ -64,7 +64,7 @@ base::CPSmartPtr<styling::CPPresentation> profileEntry(const CPGraphicObject& ob
     const auto profile = owner ? owner->getProfile() : nullptr;
     if (profile)
         base::ignoreResult(profile->getPresentation(&featureCode, &attribute, found),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a miss leaves the pointer empty, and the empty pointer is the answer");
     return found;
 }
 
@@ -211,28 +211,28 @@ HRESULT CPGraphicSettlementObject::drawSample(CPGP* view, styling::CPDC* dc, con
     if (scale != 0) {
         if (s3)
             base::ignoreResult(s3->getPresentationAtScale(&at, g, 0),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a miss leaves the output empty, which the lines below test");
         if (s2)
             base::ignoreResult(s2->getPresentationAtScale(&at, f, 0),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a miss leaves the output empty, which the lines below test");
         if (!f && !g) {
             if (s2)
                 base::ignoreResult(s2->getNearestPresentation(&at, f),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                                   "a miss leaves the output empty, which the lines below test");
             if (!f && s3)
                 base::ignoreResult(s3->getNearestPresentation(&at, g),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                                   "a miss leaves the output empty, which the lines below test");
         }
         if (s4)
             base::ignoreResult(s4->getPresentationAtScale(&at, h, 0),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a miss leaves the output empty, which the lines below test");
     } else {
         if (s2)
             base::ignoreResult(s2->getDefaultPresentation(f),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a miss leaves the output empty, which the lines below test");
         if (!f && s3)
             base::ignoreResult(s3->getDefaultPresentation(g),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a miss leaves the output empty, which the lines below test");
     }
     const double l = rect.left, r = rect.right, b = rect.bottom, t = rect.top;
     if (g) {
@@ -269,15 +269,18 @@ HRESULT CPGraphicSettlementObject::drawSelection(std::uint32_t, void*, CPGP* vie
     base::CPSmartPtr<styling::CPPresentation> style;
     if (outlineEntry)
         base::ignoreResult(outlineEntry->getDefaultPresentation(style),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a miss leaves the output empty, which the lines below test");
     SPOutline outline;
     if (style && readOutline(*settlement, outline))
         base::ignoreResult(view->drawPolyline(dc, glIdOf(style), outline.points, outline.rings[0], 0, 0, 0),
                            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (!profileEntry(*this, featureCode, 0)) return S_OK;
-    CPPOINT own;
-    base::ignoreResult(settlement->getPosition(&own), "no answer to a failure is decided here yet; kept as it was");
-    const SPDPoint point = anchor.x == 0 && anchor.y == 0 ? SPDPoint(own) : anchor;
+    // The description hangs from the anchor, or from the settlement's own point when no anchor was given; a
+    // settlement whose point cannot be read has nothing else to hang it from.
+    const bool anchored = anchor.x != 0 || anchor.y != 0;
+    CPPOINT own{};
+    if (!anchored && base::failed(settlement->getPosition(&own))) return S_OK;
+    const SPDPoint point = anchored ? anchor : SPDPoint(own);
     char16_t text[kDescriptionLength] = {};
     base::ignoreResult(settlement->getDescription(text, kDescriptionLength),
                        "a text that cannot be read is left empty, and the empty text is the answer");

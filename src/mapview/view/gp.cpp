@@ -338,8 +338,7 @@ Point* CPGP::pixelsOf(const CPPOINT* points, std::int32_t count) {
 
 Point* CPGP::pixelsOf(const SPDPoint* points, std::int32_t count) {
     Point* out = m_pixels.reserve(std::max(count, 1));
-    base::ignoreResult(mapDPointsToScreen(points, count, out),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(mapDPointsToScreen(points, count, out), "a transform by the current view, which cannot fail");
     return out;
 }
 

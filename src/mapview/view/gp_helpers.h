@@ -33,7 +33,7 @@ inline bool formatText(char16_t (&buffer)[kMaxFormattedText], const char16_t* fo
 inline platform::Rect anchoredBox(platform::Point anchor, platform::Size size, std::int32_t position) {
     platform::Rect r{anchor.x, anchor.y, anchor.x + size.cx, anchor.y + size.cy};
     base::ignoreResult(styling::getAnchoredRect(anchor, size, position, r),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a position outside the nine keeps the box hanging from the anchor, as set above");
     return r;
 }
 

@@ -594,19 +594,18 @@ HRESULT CPGP::drawCircle(CPDC* dc, std::int32_t lineStyleId, std::int32_t patter
     Point c;
     base::ignoreResult(mapToScreen(centre, c), "a transform by the current view, which cannot fail");
     const platform::Rect box{c.x - r, c.y - r, c.x + r, c.y + r};
+    // A circle answers 0 whatever its fill and outline gave: a part that fails stays unpainted in this frame.
+    constexpr const char* kPartMayFail =
+        "a part that fails to draw stays unpainted in this frame; the next frame draws it again";
     if (patternId != 0) {
         CPGLPattern* pattern = usePattern(dc, patternId, false);
-        if (pattern)
-            base::ignoreResult(pattern->drawEllipse(dc, &box),
-                               "no answer to a failure is decided here yet; kept as it was");
+        if (pattern) base::ignoreResult(pattern->drawEllipse(dc, &box), kPartMayFail);
     }
     if (lineStyleId != 0) {
         HRESULT prepared = S_OK;
         CPGLLineStyle* line = useLineStyle(dc, lineStyleId, false, &prepared, nullptr);
         if (base::failed(prepared)) return prepared;
-        if (line && line->getWidth() > 0)
-            base::ignoreResult(line->drawEllipse(dc, &box),
-                               "no answer to a failure is decided here yet; kept as it was");
+        if (line && line->getWidth() > 0) base::ignoreResult(line->drawEllipse(dc, &box), kPartMayFail);
     }
     return S_OK;
 }

@@ -328,7 +328,7 @@ HRESULT CPGP::drawTextMarker(CPDC* dc, std::uint8_t charset, const SPDPoint& poi
     if (lines.lines.size() <= 1) {
         base::ignoreResult(
             font->measureText(dc, font->textToDraw(lines.lines[0].c_str()).c_str(), &size, nullptr, nullptr, nullptr),
-            "no answer to a failure is decided here yet; kept as it was");
+            "a text that cannot be measured keeps the empty size, and is still drawn at its anchor below");
     } else {
         (void)measureLines(font, dc, lines);
         size = lines.size;

@@ -154,15 +154,21 @@ CPGPWnd::~CPGPWnd() {
 }
 
 HRESULT CPGPWnd::create(platform::Window* parent, const CPGPRect& rect, bool visible) {
-    if (!classRegistered()) base::ignoreResult(gpInit(0), "no answer to a failure is decided here yet; kept as it was");
-    base::ignoreResult(beginWindowCreate(this), "no answer to a failure is decided here yet; kept as it was");
+    if (!classRegistered()) {
+        const HRESULT registered = gpInit(0);
+        if (base::failed(registered)) return registered;
+    }
+    const HRESULT begun = beginWindowCreate(this);
+    if (base::failed(begun)) return begun;
     const bool created = platform::Window::create(parent, rect, kMapWindowClass, visible);
     const HRESULT hr = endWindowCreate();
     if (!created) return 0;
     getWindowMap()[handle()] = this;
     routing::setStopMarkerExtentHook(&CPGPWnd::getStopMarkerExtent);
-    if (m_pDoc)
-        base::ignoreResult(m_pDoc->addWindow(this), "no answer to a failure is decided here yet; kept as it was");
+    if (m_pDoc) {
+        const HRESULT added = m_pDoc->addWindow(this);
+        if (base::failed(added)) return added;
+    }
     return hr;
 }
 
@@ -500,7 +506,7 @@ void CPGPWnd::setOverlaysSuspended(bool suspend) {
 bool CPGPWnd::lockRedraw(bool lock) {
     m_nLockCount += lock ? 1 : -1;
     if (m_nLockCount == 0 && !m_bOverlaysSuspended)
-        base::ignoreResult(update(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(update(), "a repaint request; a missed one is caught by the next");
     return m_nLockCount > 0;
 }
 
@@ -551,7 +557,8 @@ HRESULT CPGPWnd::getViewPolygon(SPDPoint (&out)[4]) const {
 
 HRESULT CPGPWnd::getVisibleWorldRect(SPDRect& out) const {
     SPDPoint corners[4];
-    base::ignoreResult(getViewPolygon(corners), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(getViewPolygon(corners),
+                       "the view's corners are transforms by the current view, which cannot fail");
     out = SPDRect(corners[0], corners[0]);
     for (const SPDPoint& p : corners) {
         out.left = std::min(out.left, p.x);

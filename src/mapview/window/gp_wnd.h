@@ -258,7 +258,8 @@ public:
     platform::LResult handleUserMessage(std::uint32_t, platform::WParam, platform::LParam) { return 0; }
     /// Runs the hook that a derived window may give itself; 0.
     HRESULT invokeUserHook() {
-        base::ignoreResult(userHook(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(userHook(),
+                           "a derived window's hook deals with its own trouble; this call answers 0 whatever it gave");
         return base::S_OK;
     }
     /// The hook of derived windows; nothing here.

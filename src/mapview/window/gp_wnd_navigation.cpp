@@ -209,10 +209,10 @@ HRESULT CPGPWnd::setRotation(double angle, const SPDPoint& centre, bool rezoom, 
 }
 
 HRESULT CPGPWnd::scrollBy(const SPDPoint& worldDelta, const CPGPPoint& pixelDelta) {
-    base::ignoreResult(m_view.pan(worldDelta), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(m_view.pan(worldDelta), "moving the view's origin always answers success");
     CPDC* ic = getDisplayIC();
     base::ignoreResult(m_view.getLayers()->scrollMapLayer(ic, pixelDelta),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a map layer without a size has no picture to move; it is drawn whole once it has one");
     pushViewState(false);
     onViewChanged(clientGPRect());
     return S_OK;
@@ -366,8 +366,10 @@ void CPGPWnd::previewZoom(const CPGPRect& client, std::int32_t sx, std::int32_t 
     dc.attach(device.get());
     dc.loadDeviceMetrics();
     CPGPLayers* layers = m_view.getLayers();
-    base::ignoreResult(layers->begin(false), "no answer to a failure is decided here yet; kept as it was");
-    base::ignoreResult(layers->attach(&dc), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(layers->begin(false),
+                       "fails only when a pass is open already, and then the layers stay begun for this one");
+    base::ignoreResult(layers->attach(&dc),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     base::ignoreResult(layers->selectBitmaps(),
                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     const std::int32_t w = client.width(), h = client.height();
@@ -381,14 +383,14 @@ void CPGPWnd::previewZoom(const CPGPRect& client, std::int32_t sx, std::int32_t 
     }
     if (sx < 0 || sy < 0)
         base::ignoreResult(layers->stretchOut(&dc, ox, oy, g, h2, 0, 0, w, h, kMapLayer),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "fails only for layers not begun or a missing target, and both are given here");
     else
         base::ignoreResult(layers->stretchOut(&dc, 0, 0, w, h, sx, sy, sw, sh, kMapLayer),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "fails only for layers not begun or a missing target, and both are given here");
     base::ignoreResult(layers->deselectBitmaps(),
                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     base::ignoreResult(layers->releaseDCs(), "teardown: nothing is left to undo when letting go fails");
-    base::ignoreResult(layers->end(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(layers->end(), "teardown: nothing is left to undo when letting go fails");
     dc.detach();
 }
 
@@ -403,7 +405,7 @@ void CPGPWnd::drawScaleBar(CPDC* dc, const CPGPPoint& point, std::int32_t anchor
         bar.drawAt(dc, m_nLastScale ? m_nLastScale : getCurrentScale(dc), point,
                    CPGPSize(dc->himetricToPixels(kScaleBarBox.cx), dc->himetricToPixels(kScaleBarBox.cy)), anchor,
                    brush),
-        "no answer to a failure is decided here yet; kept as it was");
+        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
 }
 
 HRESULT CPGPWnd::layoutScaleBar(CPDC* dc, CPGPSize& layout) {
@@ -486,7 +488,7 @@ void CPGPWnd::exchangeViewState(SPViewStateRecord& record, bool get) {
     const base::CPViewTransform transform(rotation, centre, zoom, origin);
     const CPGPRect stored(0, 0, width, height);
     base::ignoreResult(m_view.setViewFromTransform(transform, stored, world),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "setting the view always answers success");
     SPDRect shown;
     base::ignoreResult(m_view.screenRectToMap(stored, shown), "a transform by the current view, which cannot fail");
     const SPDRect normal(SPDPoint(std::min(shown.left, shown.right), std::min(shown.bottom, shown.top)),
@@ -536,8 +538,7 @@ LResult CPGPWnd::onSize(WParam wParam, LParam lParam) {
         showWholeExtent(client);
         pushViewState(true);
     }
-    base::ignoreResult(m_view.resize(getDisplayIC(), cx, cy),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(m_view.resize(getDisplayIC(), cx, cy), "resizing the layers always answers success");
     if (m_view.isViewSet() && !client.isEmpty()) {
         // Texts are kept inside the new client area.
         const base::CPViewTransform transform = m_view.getTransform();
@@ -548,7 +549,7 @@ LResult CPGPWnd::onSize(WParam wParam, LParam lParam) {
                            SPDRect(SPDPoint(std::min(shown.left, shown.right), std::min(shown.bottom, shown.top)),
                                    SPDPoint(std::max(shown.left, shown.right), std::max(shown.bottom, shown.top))),
                            transform.getRotation(), nullptr, &client),
-            "no answer to a failure is decided here yet; kept as it was");
+            "setting the view always answers success");
         m_view.setTransform(transform);
     }
     if (m_pSlider && m_pSlider->window()) {

@@ -127,8 +127,10 @@ void CPGPWnd::draw(CPDC* dc) {
     if (!m_pDoc) return;
     m_view.beginDrawPass();
     CPGPLayers* layers = m_view.getLayers();
-    base::ignoreResult(layers->begin(false), "no answer to a failure is decided here yet; kept as it was");
-    base::ignoreResult(layers->attach(dc), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(layers->begin(false),
+                       "fails only when a pass is open already, and then the layers stay begun for this one");
+    base::ignoreResult(layers->attach(dc),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     base::ignoreResult(layers->selectBitmaps(),
                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     const SPMapLayerState map{layers->isDirty(kMapLayer) || m_pDoc->isModified(), layers->isScrolled(kMapLayer),
@@ -136,7 +138,7 @@ void CPGPWnd::draw(CPDC* dc) {
     if (map.redrawn) {
         m_view.resetOutputReduction();
         base::ignoreResult(layers->fill(c, m_hbrBackground, kMapLayer),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "fails only when the layers are not begun, and they were begun above");
     }
     if (map.redrawn || map.scrolled || map.grown)
         for (CPViewListener* l : m_viewListeners) l->onBeforeRedraw();
@@ -152,7 +154,7 @@ void CPGPWnd::draw(CPDC* dc) {
     }
     const std::uint32_t scale = getCurrentScale(dc);
     base::ignoreResult(layers->setBkMode(platform::TRANSPARENT),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "fails only when the layers are not begun, and they were begun above");
     const SPDRect worldRect = mapRectUnder(m_view, c);
     const std::int32_t s = static_cast<std::int32_t>(scale);
     drawMapLayer(*layers, map, worldRect, s);
@@ -165,16 +167,16 @@ void CPGPWnd::draw(CPDC* dc) {
     layers->resetScrolled();
     if (m_bOverlaysSuspended) {
         base::ignoreResult(layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kMapLayer),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     } else {
         drawScreenLayer(*layers, c, worldRect, scale);
         base::ignoreResult(layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kScreenLayer),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     }
     base::ignoreResult(layers->deselectBitmaps(),
                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     base::ignoreResult(layers->releaseDCs(), "teardown: nothing is left to undo when letting go fails");
-    base::ignoreResult(layers->end(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(layers->end(), "teardown: nothing is left to undo when letting go fails");
     // The slider is a child painted over the map.
     if (m_bSliderEnabled && m_pSlider && m_pSlider->window()) {
         if (m_nDrawCount == 1) m_pSlider->window()->invalidateRect(nullptr, false);
@@ -211,7 +213,7 @@ void CPGPWnd::drawLabelLayer(CPGPLayers& layers, const SPMapLayerState& map, con
         !m_pDoc->isModified() && !map.redrawn && !map.scrolled && !map.grown)
         return;
     base::ignoreResult(layers.copyLayer(kLabelLayer, kMapLayer),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a copy between the layers' own bitmaps always answers success");
     base::ignoreResult(m_pDoc->drawLabels(&m_view, layers.getDC(kLabelLayer), worldRect, scale, 0),
                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     base::ignoreResult(layers.setDirty(false, kLabelLayer), "a setter of a plain value, which cannot fail");
@@ -221,13 +223,13 @@ void CPGPWnd::drawLabelLayer(CPGPLayers& layers, const SPMapLayerState& map, con
 void CPGPWnd::drawScreenLayer(CPGPLayers& layers, const CPGPRect& c, const SPDRect& worldRect, std::uint32_t scale) {
     const std::int32_t s = static_cast<std::int32_t>(scale);
     base::ignoreResult(layers.copyLayer(kScreenLayer, kLabelLayer),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a copy between the layers' own bitmaps always answers success");
     CPDC* screen = layers.getDC(kScreenLayer);
     base::ignoreResult(m_pDoc->drawOverlay(&m_view, screen, worldRect, s),
                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (m_view.getGL())
         base::ignoreResult(m_view.getGL()->endAlphaBatch(),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     if (m_pCommand) m_pCommand->draw(&m_view, screen, worldRect, s);
     const std::int16_t angle = static_cast<std::int16_t>(m_view.getTransform().getRotation() * 1800 / kPi);
     if (angle != 0) drawNorthArrow(angle, screen, CPGPPoint(0, 0));
@@ -403,7 +405,8 @@ void CPGPWnd::render(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bo
 
 void CPGPWnd::renderCurrentView(CPDC* dc, const CPGPRect& pixelRect, bool frame) {
     SPDRect world;
-    base::ignoreResult(getVisibleWorldRect(world), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(getVisibleWorldRect(world),
+                       "the view's corners are transforms by the current view, which cannot fail");
     renderToDC(dc, world, pixelRect, frame);
 }
 
@@ -425,8 +428,10 @@ void CPGPWnd::previewScroll(const CPGPRect& client, std::int32_t dx, std::int32_
         dc.attach(device.get());
         dc.loadDeviceMetrics();
         CPGPLayers* layers = m_view.getLayers();
-        base::ignoreResult(layers->begin(false), "no answer to a failure is decided here yet; kept as it was");
-        base::ignoreResult(layers->attach(&dc), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(layers->begin(false),
+                           "fails only when a pass is open already, and then the layers stay begun for this one");
+        base::ignoreResult(layers->attach(&dc),
+                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         base::ignoreResult(layers->selectBitmaps(),
                            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         CPDC memory;
@@ -441,7 +446,7 @@ void CPGPWnd::previewScroll(const CPGPRect& client, std::int32_t dx, std::int32_
         base::ignoreResult(layers->deselectBitmaps(),
                            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
         base::ignoreResult(layers->releaseDCs(), "teardown: nothing is left to undo when letting go fails");
-        base::ignoreResult(layers->end(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(layers->end(), "teardown: nothing is left to undo when letting go fails");
         dc.detach();
     }
     lockRedraw(false);

@@ -25,7 +25,7 @@ HRESULT CPGPLayers::setRect(const CPGPRect& rect, const base::SPDRect& worldRect
 }
 
 HRESULT CPGPLayers::setSize(styling::CPDC*, std::int32_t width, std::int32_t height) {
-    if (m_bBegun) base::ignoreResult(forceEnd(), "no answer to a failure is decided here yet; kept as it was");
+    if (m_bBegun) base::ignoreResult(forceEnd(), "ending by force always answers success");
     m_rect = CPGPRect(0, 0, width, height);
     m_bSizeChanged = true;
     return S_OK;

@@ -154,7 +154,7 @@ const SPNamedColour kNamedColours[kNamedColourCount] = {
 };
 
 CPGPPalette::~CPGPPalette() {
-    base::ignoreResult(destroy(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(destroy(), "teardown: nothing is left to undo when letting go fails");
 }
 
 HRESULT CPGPPalette::create(styling::CPDC* dc) {

@@ -154,8 +154,11 @@ base::HRESULT CPGPScaleDraw::drawAt(CPDC* dc, std::uint32_t scale, const CPGPPoi
     memory.selectObject(platform::BitmapRef());
 
     styling::CPGLSymbol symbol(m_pGL, kIdScaleSymbol, u"Scale", nullptr, 0);
-    base::ignoreResult(symbol.setBitmap(bitmap, dc, true, platform::kKeyMagenta),
-                       "no answer to a failure is decided here yet; kept as it was");
+    const base::HRESULT hr = symbol.setBitmap(bitmap, dc, true, platform::kKeyMagenta);
+    if (base::failed(hr)) {
+        memory.deleteDC();
+        return hr;
+    }
     base::ignoreResult(symbol.draw(dc, position.x, position.y, alignment, false, false),
                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     memory.deleteDC();
