@@ -218,7 +218,7 @@ HRESULT CPSchedule::removeRange(int a, int b) {
 HRESULT CPSchedule::prependRefined(const RawDirectionList& raw) {
     RefinedDirectionList front;
     base::ignoreResult(refineDirections(raw, front, 0),
-                       "a raw list that cannot be refined adds nothing in front; the items kept stay");
+                       "fails only for an empty raw list, which adds nothing in front; the items kept stay");
     // The directions kept were cleaned up when they were made. The passes are
     // not idempotent (a second one folds the straight runs after roundabouts
     // and quiet junctions away), so only the new ones are cleaned; the totals
