@@ -100,8 +100,9 @@ HRESULT attachDataFolder(const char16_t* folder, const CPKernelConfig& config, d
 
     HRESULT hr = cache->attachDataSets(text.c_str());
     if (failed(hr)) return hr;
-    base::ignoreResult(cache->attachSearchIndexes(text.c_str()),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(
+        cache->attachSearchIndexes(text.c_str()),
+        "always answers S_OK: an index that cannot be attached leaves its folder unindexed, the data attached");
 
     // The storage classes of the map and user data; a class that no cache keeps is simply not offered.
     registerStorageClasses(*cache);

@@ -136,8 +136,7 @@ bool importLine(data::CPObjectCache& cache, base::CPCoordConverter* converter, c
     auto* point = static_cast<features::CPPOI*>(face);
     base::ignoreResult(point->setName(widened(name).c_str()), "a setter of a plain value, which cannot fail");
     base::ignoreResult(point->setComment(widened(info).c_str()), "a setter of a plain value, which cannot fail");
-    base::ignoreResult(point->setGeometry(new geometry::CPPointGeometry(mapX, mapY)),
-                       "no answer to a failure is decided here yet; kept as it was");
+    if (failed(point->setGeometry(new geometry::CPPointGeometry(mapX, mapY)))) return false;
 
     kernel::SPObjectRef road;
     if (failed(features::findNearestRoadElement(mapX, mapY, &road, nullptr, 0))) return false;
@@ -252,15 +251,16 @@ HRESULT exportFavourites(data::CPObjectCache& cache) {
             void* face = nullptr;
             if (failed(object->queryInterface(features::kClassPOI, &face)) || !face) return data::kErrForeignObject;
             auto* point = static_cast<features::CPPOI*>(face);
-            geometry::CPPOINT at;
-            base::ignoreResult(point->getPosition(&at), "no answer to a failure is decided here yet; kept as it was");
+            // A point without a position has nothing to write.
+            geometry::CPPOINT at{};
+            if (failed(point->getPosition(&at))) continue;
             double latitude = 0, longitude = 0;
             converter->gridToGeo(cache.unitsToMeters(at.y), cache.unitsToMeters(at.x), latitude, longitude);
             char16_t name[256] = {}, info[256] = {};
             base::ignoreResult(point->getName(name, 255),
                                "a text that cannot be read is left empty, and the empty text is the answer");
             base::ignoreResult(point->getComment(info, 255),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a text that cannot be read is left empty, and the empty text is the answer");
             char head[64];
             std::snprintf(head, sizeof head, "%d;N;", point->getFeatureCode() & 0x7FFF);
             put(file, head + formatDmsCoordinate(longitude) + ";" + formatDmsCoordinate(latitude) + ";" + ansi(name) +

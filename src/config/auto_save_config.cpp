@@ -41,7 +41,10 @@ HRESULT CPAutoSaveConfig::load() {
     char16_t text[kAutoSaveTextUnits];
     const bool hasText = succeeded(loader.readStringToBuffer(text, kAutoSaveValue, kAutoSaveTextUnits));
     base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
-    if (hasText) base::ignoreResult(setAutoSave(text), "no answer to a failure is decided here yet; kept as it was");
+    if (hasText)
+        base::ignoreResult(
+            setAutoSave(text),
+            "the text was just read from the key, so a failed write-back loses nothing; the load answers 0");
     return S_OK;
 }
 

@@ -215,7 +215,9 @@ void CPKernelConfig::loadDrawSets(const std::u16string& machineKey) {
     CPSettingsLoader loader;
     if (failed(loader.openSettings(kHKeyLocalMachine, drawSetKey.c_str(), base::kKeyRead))) return;
     base::CPArray<CPString> names;
-    base::ignoreResult(loader.enumKeyNames(names), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(
+        loader.enumKeyNames(names),
+        "where the sub-keys cannot be listed, as on the device, the list stays empty and there are no draw sets");
     base::ignoreResult(loader.closeSettings(false), "nothing was written, so closing loses nothing");
     drawSets_.clear();
     for (const CPString& name : names) {

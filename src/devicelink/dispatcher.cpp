@@ -134,8 +134,10 @@ base::HRESULT streamInvoke(std::uint32_t inputSize, const std::uint8_t* input, R
     std::array<char16_t, kReplyBytes / 2> reply{};
     std::uint32_t length = kReplyBytes;
     const std::vector<char16_t> command = commandOf(inputSize, input);
-    base::ignoreResult(DispatchCardCommand(input ? command.data() : nullptr, reply.data(), &length),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(
+        DispatchCardCommand(input ? command.data() : nullptr, reply.data(), &length),
+        "the stream mode answers the result of its writes; a failed command's reply, its length 0 or its "
+        "message, is what the stream carries");
     if (stream == nullptr) return base::E_POINTER;
     std::uint32_t written = 0;
     base::HRESULT result = stream->write(&length, sizeof length, &written);

@@ -367,7 +367,7 @@ HRESULT CPGeometryCollection::moveTo(CPGeometryCollection* target) {
         const HRESULT hr = target->attachGeometry(g);
         if (failed(hr)) {
             // The member stays with this collection rather than being lost.
-            base::ignoreResult(linkAtFront(g), "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(linkAtFront(g), "memory is out; the failed move is what the caller hears");
             return hr;
         }
     }

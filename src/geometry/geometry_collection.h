@@ -19,6 +19,10 @@ struct SPGeometryNode {
     SPGeometryNode* prev = nullptr;
 };
 
+/// Why a walk may drop its answer: the visit answers S_OK for every item, so
+/// the walk reaches them all and cannot fail.
+inline constexpr const char* kVisitNeverFails = "the visit answers S_OK for every item, so the walk cannot fail";
+
 class CPGeometryCollection : public CPGeometry {
 public:
     CPGeometryCollection() = default;
@@ -71,7 +75,8 @@ public:
     /// The number of members (walks the list).
     int count() const;
     bool empty() const { return m_pHead == nullptr; }
-    /// Visits the members in order without moving the cursor.
+    /// Visits the members in order without moving the cursor; the first failure
+    /// of a visit stops the walk and is its answer.
     template <class F>
     HRESULT forEach(F&& visit) const {
         for (SPGeometryNode* n = m_pHead; n; n = n->next) {

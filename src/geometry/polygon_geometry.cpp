@@ -56,7 +56,7 @@ CPPolygonGeometry* createPolygon(const CPPOINT* points, const int* ringCounts, u
         offset += static_cast<uint32_t>(n);
         if (!ring) continue;
         CPGeometryCollection* rings = nullptr;
-        base::ignoreResult(polygon->getRings(&rings), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(polygon->getRings(&rings), "answers the polygon's own rings for any output it is given");
         if (failed(rings->attachGeometry(ring))) delete ring;
     }
     return polygon;
@@ -141,7 +141,7 @@ int CPPolygonGeometry::intersectsRect(const base::SPDRect* rect) const {
         inside += line->containsPoint(&corner);
         return S_OK;
     }),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the walk fails only where the visit stops it on a meeting ring, which `meets` records");
     if (meets) return 1;
     return inside & 1;
 }

@@ -49,7 +49,8 @@ HRESULT CPPolylineGeometry::getNearestPoint(const CPPointGeometry* p, CPPointGeo
     if (!p) return kGeomErrInvalidArg;
     if (m_nPoints == 0) return kGeomErrFailed;
     CPPointGeometry v;
-    base::ignoreResult(getNearestVertex(p, &v), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(getNearestVertex(p, &v),
+                       "the point, the output and a vertex are all there, the cases that fail");
     CPPointGeometry f;
     const HRESULT hr = getNearestFoot(p, &f, 301);
     if (failed(hr) && hr != kGeomErrNoFoot) return hr;
@@ -433,7 +434,7 @@ HRESULT CPPolylineGeometry::getSelfIntersections(CPGeometryCollection** out) con
                 if (static_cast<CPPointGeometry*>(g)->isNear(&at)) known = true;
                 return S_OK;
             }),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               kVisitNeverFails);
             if (!known)
                 base::ignoreResult(found->prependGeometry(&at),
                                    "fails only for a missing point or when memory runs out");
@@ -759,7 +760,7 @@ CPPOINT stepAlong(const CPPOINT& a, const CPPOINT& b, double units) {
     base::ignoreResult(seg.addPoint(&b), "fails only for a missing point or when memory runs out");
     CPPointGeometry out(a);
     base::ignoreResult(seg.getPointAtDistance(&units, &out),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "fails only when the two points could not be stored, and then the step stays at a");
     return *out.getPoint();
 }
 
@@ -769,7 +770,7 @@ void appendAll(const CPGeometryCollection& points, CPPolylineGeometry* out) {
                            "fails only for a missing point or when memory runs out");
         return S_OK;
     }),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       kVisitNeverFails);
 }
 
 CPPOINT lastOf(const CPPolylineGeometry& l) { return l.at(l.getPointCount() - 1); }

@@ -90,7 +90,7 @@ float CPPolylineGeometry::getLength() const {
 void CPPolylineGeometry::computeBounds() const {
     if (m_bBoundsValid || m_nPoints == 0) return;
     base::ignoreResult(getPointsBounds(m_pPoints, static_cast<int>(m_nPoints), &m_ptMin, &m_ptMax),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the points are not empty, the one case that has no bounds");
     m_bBoundsValid = true;
 }
 

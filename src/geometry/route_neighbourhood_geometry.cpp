@@ -84,7 +84,7 @@ HRESULT joinConnectedLines(CPGeometryCollection* lines) {
         if (g->getGeometryType() != kClassPolyline) badMember = true;
         return S_OK;
     }),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       kVisitNeverFails);
     if (badMember) return kGeomErrInvalidArg;
     for (bool joinedAny = true; joinedAny;) {
         joinedAny = false;
@@ -104,9 +104,9 @@ HRESULT joinConnectedLines(CPGeometryCollection* lines) {
                 if (failed(hr)) return hr;
                 if (!joined) continue;
                 base::ignoreResult(lines->deleteGeometry(&j),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                                   "j is a member's index of this walk, so it is there to delete");
                 base::ignoreResult(lines->deleteGeometry(&i),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                                   "i is a member's index below j, so it is still there to delete");
                 if (failed(lines->attachGeometry(joined))) {
                     delete joined;
                     return kGeomErrFailed;
@@ -569,8 +569,8 @@ HRESULT CPRouteNeighbourhoodGeometry::serialize(base::CPArchive& ar) {
             ar << static_cast<base::CPSerializableObject*>(g);
             return S_OK;
         };
-        base::ignoreResult(m_lines.forEach(put), "no answer to a failure is decided here yet; kept as it was");
-        base::ignoreResult(m_points.forEach(put), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(m_lines.forEach(put), kVisitNeverFails);
+        base::ignoreResult(m_points.forEach(put), kVisitNeverFails);
         ar << m_lineRadius << m_pointRadius;
         return S_OK;
     }
@@ -756,7 +756,7 @@ HRESULT CPRouteNeighbourhoodGeometry::getDistanceAlongRoute(const CPGeometry* g,
         ++index;
         return S_OK;
     }),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       kVisitNeverFails);
     if (failed(result)) return kGeomErrFailed;
     *out = sum;
     return S_OK;
@@ -790,7 +790,7 @@ HRESULT withoutLoops(const CPPolylineGeometry& side, CPPolylineGeometry* out) {
                                        "fails only for a missing point or when memory runs out");
                     return S_OK;
                 }),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                                   kVisitNeverFails);
                 a = out->at(out->getPointCount() - 1);
                 k = static_cast<uint32_t>(next);
                 continue;

@@ -219,8 +219,7 @@ HRESULT CPQSIAddressPointSearcher::addNearest(std::vector<data::IDObject_t>& add
             if (!m_bNested) rate(key);
             key.postcode = getResultPostcode(object);
             const std::uint32_t value = distanceKey(m_nearestDistances[cls][i]);
-            base::ignoreResult(m_pResultSet->add(1, &value, key),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(m_pResultSet->add(1, &value, key), kAddWithKeyCannotFail);
         }
     }
     return S_OK;
@@ -294,8 +293,9 @@ HRESULT CPQSIAddressPointSearcher::collectStreetPoints(CPQSIResultSet& found, CP
         for (std::uint32_t i = 0; i < listed.getSize(); ++i) addPoint(listed[i].get(), points, nullptr);
         if (!m_szHouseNumber.empty()) {
             features::CPObjectArray numbered;
-            base::ignoreResult(name->findHouseNumber(m_szHouseNumber.c_str(), numbered),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                name->findHouseNumber(m_szHouseNumber.c_str(), numbered),
+                "a list that cannot be read stays empty or short, and what follows works with what it holds");
             for (std::uint32_t i = 0; i < numbered.getSize(); ++i) addPoint(numbered[i].get(), points, nullptr);
         }
     });
@@ -324,13 +324,12 @@ CPQSIAddressPointSearcher::Adding CPQSIAddressPointSearcher::addAccepted(CPQSIRe
         if (!m_bNested) rate(key);
         key.postcode = getResultPostcode(*point);
         const std::uint32_t value = distanceKey(distance);
-        base::ignoreResult(resultSet.add(groupOf(*point), &value, key),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(resultSet.add(groupOf(*point), &value, key), kAddWithKeyCannotFail);
         added.push_back(key.id);
         if (count % 10000 == 0 && abort && abort() != 0) return Adding::kAborted;
     }
     if (m_bNearestNumbers && !anyAccepted)
-        base::ignoreResult(addNearest(added), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(addNearest(added), "adding the nearest numbers answers S_OK");
     return Adding::kDone;
 }
 
@@ -628,8 +627,7 @@ HRESULT CPQSICrossroadSearcher::computeCrossings(const std::vector<SPCandidate>&
         fillResultKey(key, c.object.get(), true);
         const std::uint32_t value = 0;
         if (m_pResultSet)
-            base::ignoreResult(m_pResultSet->add(features::kFeatureCodeCrossroad, &value, key),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(m_pResultSet->add(features::kFeatureCodeCrossroad, &value, key), kAddWithKeyCannotFail);
     }
     return S_OK;
 }

@@ -171,8 +171,7 @@ HRESULT CPQSIAdminUnitSearcher::search(CPQSIResultSet* resultSet, AbortFn abort,
             }
             if (!countAccepted(count)) return S_OK;
             const std::uint32_t value = distanceKey(distance);
-            base::ignoreResult(resultSet->add(groupOf(*object), &value, key),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(resultSet->add(groupOf(*object), &value, key), kAddWithKeyCannotFail);
         }
     }
     const bool stop = abort && abort() != 0;
@@ -296,9 +295,7 @@ HRESULT CPQSIPOISearcher::addFieldHits(AbortFn abort, const SPFieldHits& hits, b
         if (!countAccepted(count)) return S_OK;
         if (!m_bNested) rate(key);
         const std::uint32_t value = distanceKey(distance);
-        if (m_pResultSet)
-            base::ignoreResult(m_pResultSet->add(groupOf(*object), &value, key),
-                               "no answer to a failure is decided here yet; kept as it was");
+        if (m_pResultSet) base::ignoreResult(m_pResultSet->add(groupOf(*object), &value, key), kAddWithKeyCannotFail);
         if (count % 10000 == 0 && abort && abort() != 0) {
             releaseFoundObjects();
             return E_FAIL;
@@ -328,7 +325,9 @@ HRESULT CPQSIPOISearcher::search(CPQSIResultSet* resultSet, AbortFn abort, bool 
         if (resultSet->getCount() > kSearchResultLimit - 1) break;
         if (!source.cache || source.cache->getFileKind() != 0) continue;
         if (base::succeeded(collectObjectsOfSource(source.cache->getFileIndex(), true))) {
-            base::ignoreResult(searchFeatureCodes(abort), "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                searchFeatureCodes(abort),
+                "the walk of the sources answers 0 whatever a source gave; what it found stays in the results");
             setSourceSearched(source.cache->getFileIndex());
         }
     }

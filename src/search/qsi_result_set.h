@@ -33,6 +33,9 @@ struct CPGUIDKey {
     base::CPSmartPtr<data::CPObject> getObject() const;
 };
 
+/// Why a call of `add` may drop its answer: it is given a key, and then always files the record.
+inline constexpr const char* kAddWithKeyCannotFail = "a record given with its key is always filed";
+
 class CPQSIResultSet {
 public:
     using Group = std::multimap<std::uint32_t, CPGUIDKey>;
@@ -40,7 +43,8 @@ public:
     CPQSIResultSet() = default;
     virtual ~CPQSIResultSet() = default;
 
-    /// Files a copy of the record under the low 15 bits of the group value.
+    /// Files a copy of the record under the low 15 bits of the group value;
+    /// fails only when no key is given.
     HRESULT add(std::uint32_t groupValue, const std::uint32_t* key, const CPGUIDKey& record);
     /// Entries whose object can be fetched, over all groups.
     int getCount() const;

@@ -393,7 +393,7 @@ CPString CPQSISearcher::getResultPostcode(CPObject& object) {
     // The lookup leaves the index query's own kind as it was.
     const int kind = m_pQuery->getKind();
     base::ignoreResult(m_pQuery->run(kQsiPostcodeLookup, postcodes, ids, nullptr, &m_strCountry),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a lookup that fails finds no postcode, and the line stays empty");
     m_pQuery->setKind(kind);
     if (postcodes.size() != 1) return CPString();
     return CPString(
@@ -424,7 +424,9 @@ HRESULT CPQSISearcher::collectSources() {
         data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(index);
         if (!file || file->getFileKind() != 0) continue;
         base::CPArray<CPString> names;
-        base::ignoreResult(file->getCountryNames(names), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            file->getCountryNames(names),
+            "a list that cannot be read stays empty or short, and what follows works with what it holds");
         for (std::uint32_t n = 0; n < names.getSize(); ++n) {
             if (!matchWords(file->getCodePage(), names[n].getTextPtr(), countryWords, false, {})) continue;
             m_sources.push_back({cache, 0});
@@ -559,9 +561,7 @@ HRESULT CPQSISearcher::searchFeatureCodes(AbortFn abort) {
         }
         if (!m_bNested) rate(key);
         const std::uint32_t value = distanceKey(distance);
-        if (m_pResultSet)
-            base::ignoreResult(m_pResultSet->add(groupOf(*object), &value, key),
-                               "no answer to a failure is decided here yet; kept as it was");
+        if (m_pResultSet) base::ignoreResult(m_pResultSet->add(groupOf(*object), &value, key), kAddWithKeyCannotFail);
         aborted = count % kPollEvery == 0 && abort && abort() != 0;
         return !aborted;
     });
@@ -588,9 +588,7 @@ HRESULT CPQSISearcher::addIndexHits(AbortFn abort, const CPIdList& ids, bool tes
             key.postcode = getResultPostcode(*object);
         }
         const std::uint32_t value = distanceKey(distance);
-        if (m_pResultSet)
-            base::ignoreResult(m_pResultSet->add(groupOf(*object), &value, key),
-                               "no answer to a failure is decided here yet; kept as it was");
+        if (m_pResultSet) base::ignoreResult(m_pResultSet->add(groupOf(*object), &value, key), kAddWithKeyCannotFail);
         if (count % kPollEvery == 0 && abort && abort() != 0) {
             releaseFoundObjects();
             return E_FAIL;

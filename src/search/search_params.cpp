@@ -299,7 +299,7 @@ void searchAlternativeNames(CPQSISearcher& searcher, SPSearchParams& p, const CP
         const CPString wide(fromCodePage(narrow, codePage, kAlternativeNameBytes + 1).c_str());
         searcher.setQueryField(kSettlementField, toSearchForm(wide));
         base::ignoreResult(searcher.search(p.resultSet.get(), neverAbort, false),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a run for another name only adds to the results; the search answers 0 once the engine ran");
         if (searcher.m_bTooGeneral) {
             text = message(kTellStreet);
             break;
@@ -328,8 +328,9 @@ base::HRESULT runSearch(CPString& text) {
     searcher->m_dRouteDistance = p.routeDistance;
     searcher->m_nRouteFlag = p.forwardOnly;
     if (skipped) return E_FAIL;
-    base::ignoreResult(searcher->search(p.resultSet.get(), neverAbort, true),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(
+        searcher->search(p.resultSet.get(), neverAbort, true),
+        "the search answers 0 once the engine ran, whatever its run gave; what it found stays in the results");
     p.routeList = nullptr;
     p.routeDistance = 0.0;
     p.forwardOnly = 0;

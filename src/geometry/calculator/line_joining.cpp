@@ -128,7 +128,7 @@ HRESULT CPGeomCalculator::chainLinesInOrder(CPGeometryCollection* lines) {
             e.getDistance(&t, &toEnd),
             "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         if (toStart > toEnd)
-            base::ignoreResult(run.reverse(), "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(run.reverse(), "a run of fewer than two points reads the same both ways");
     };
     size_t i = 1;
     while (i < members.size()) {

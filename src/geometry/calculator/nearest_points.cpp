@@ -309,7 +309,7 @@ HRESULT nwPolylinePolyline(const G* a, const G* b, const double* limit, double* 
                                        boxes.push_back(segBoxOf(b1, b2));
                                        return S_OK;
                                    }),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       kVisitNeverFails);
     // Any one pair's measured distance bounds the minimum from above; the
     // pair whose boxes are nearest gives a tight bound to start pruning with.
     const double bound = startingBound(la, lb, bb, boxes);

@@ -195,7 +195,7 @@ HRESULT CPGeomCalculator::closeTwoPieces(const CPPolylineGeometry* a, const CPPo
     CPPolylineGeometry c(*a);
     if (near(af, bf) && near(al, bl)) {
         for (uint32_t i = 1; i < b->getPointCount(); ++i)
-            base::ignoreResult(c.prependPoint(&b->at(i)), "no answer to a failure is decided here yet; kept as it was");
+            if (const HRESULT hr = c.prependPoint(&b->at(i)); failed(hr)) return hr;
     } else if (near(af, bl) && near(al, bf)) {
         for (uint32_t i = 1; i < b->getPointCount(); ++i)
             base::ignoreResult(c.addPoint(&b->at(i)), "fails only for a missing point or when memory runs out");

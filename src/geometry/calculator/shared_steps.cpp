@@ -23,7 +23,7 @@ std::vector<G*> membersOf(const CPGeometryCollection& c) {
         out.push_back(g);
         return S_OK;
     }),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       kVisitNeverFails);
     return out;
 }
 

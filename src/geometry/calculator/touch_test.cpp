@@ -248,7 +248,7 @@ HRESULT againstParts(const G* x, const G* b, int* r) {
     if (!parts.empty()) {
         TouchFn fn = nullptr;
         base::ignoreResult(touchEntry(x->getGeometryType(), kClassCollection, &fn),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "looking an entry up in the table answers S_OK");
         if (failed(fn(x, &parts, &hit))) return kGeomErrInvalidArg;
     }
     if (hit) {

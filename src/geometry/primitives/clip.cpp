@@ -177,7 +177,8 @@ HRESULT clipRingToRect(const CPPOINT* pts, int n, CPPOINT* scratch, CPPOINT* dst
     clipRingBottom(dst, c, scratch, &c, r);
     clipRingLeft(scratch, c, dst, &c, r);
     base::ignoreResult(removeDuplicatePointsInPlace(dst, &c),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "fails only for a ring of one point or none, which stays as it is, or of one point repeated, "
+                       "which stays as two: either is the clipped ring");
     *count = c;
     return S_OK;
 }
@@ -188,7 +189,7 @@ HRESULT clipMultiPolygonToRect(const CPPOINT* pts, const int* partCounts, int, i
     for (int part = 0; part < parts; ++part) {
         int c = 0;
         base::ignoreResult(clipRingToRect(pts + offset, partCounts[part], scratch, dst + total, &c, rect),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "clipping a ring answers S_OK; a ring wholly outside shows as a count of 0");
         offset += partCounts[part];
         if (c == 0) continue;
         dstCounts[kept++] = c;

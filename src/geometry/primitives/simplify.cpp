@@ -160,7 +160,7 @@ HRESULT simplifyParts(const CPPOINT* src, const int* partCounts, int parts, CPPO
         if (isWithinExtent(p, n, minExtent)) continue;
         int count = 0;
         base::ignoreResult(simplify(p, n, dst + total, &count),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "both simplifications answer S_OK for any part, a short one copied as it is");
         dstCounts[kept++] = count;
         total += count;
     }
@@ -340,7 +340,7 @@ HRESULT simplifyLevels(const CPPOINT* src, int n, CPPOINT* dst, int* outCount, c
         int count = 0;
         base::ignoreResult(simplifyWithFixedPoints(current.data(), static_cast<int>(current.size()), next.data(),
                                                    &count, scales[level] / dotsPerMetre, fixed, index),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the simplification answers S_OK for any line, a short one copied as it is");
         if (level == 0) {
             for (int i = 0; i < count; ++i) dst[i] = next[i];
             resultCount = count;
@@ -400,7 +400,7 @@ HRESULT simplifyPolylineGeometry(CPPolylineGeometry* polyline, double tolerance)
     int count = 0;
     base::ignoreResult(
         simplifyWithFixedPoints(polyline->getPoints(), static_cast<int>(n), scratch.data(), &count, tolerance),
-        "no answer to a failure is decided here yet; kept as it was");
+        "the simplification answers S_OK for any line, a short one copied as it is");
     CPPOINT* points = count > 0 ? new (std::nothrow) CPPOINT[static_cast<size_t>(count)] : nullptr;
     if (count > 0 && !points) return kGeomErrNoMemory;  // the polyline keeps its points
     std::copy(scratch.begin(), scratch.begin() + count, points);

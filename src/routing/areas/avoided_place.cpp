@@ -99,7 +99,7 @@ HRESULT CPRWAvoidedPlaceImpl::getDescription(char16_t* text, unsigned maxLength)
     base::CPSmartPtr<features::CPFCRoadEl> element(new features::CPFCRoadEl());
     if (!reference.isNull())
         base::ignoreResult(element->setSourceById(reference),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a road that cannot be found has no name, and the description goes without one");
     base::ignoreResult(element->getDisplayName(text + written, maxLength - written),
                        "a text that cannot be read is left empty, and the empty text is the answer");
     return S_OK;

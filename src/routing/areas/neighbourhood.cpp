@@ -71,13 +71,13 @@ int addIntersection(const geometry::CPPolygonGeometry& area, const geometry::CPG
                     geometry::CPPolygonGeometry* out) {
     geometry::CPGeometryCollection parts;
     base::ignoreResult(CPGeomCalculator::intersection(&area, g, &parts),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "an intersection that cannot be made leaves no parts, and none are added");
     int added = 0;
     base::ignoreResult(parts.forEach([&](geometry::CPGeometry* part) {
         if (part->getClassId() == geometry::kClassPolygon && base::succeeded(out->addOutlinePart(part))) ++added;
         return S_OK;
     }),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       geometry::kVisitNeverFails);
     return added;
 }
 
@@ -559,7 +559,7 @@ HRESULT CPMemRdNeighbourhoodImpl::buildRouteCorridor() {
         CPPolylineList lines;
         CPPointList stops;
         base::ignoreResult(m_calculator->getCorridorGeometry(lines, stops),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a route without a corridor leaves the lists empty, and no line neighbourhood is made");
         if (!lines.empty() && lines.front()) {
             geometry::CPPOINT first{};
             base::ignoreResult(lines.front()->getFirstPoint(&first),
@@ -573,10 +573,9 @@ HRESULT CPMemRdNeighbourhoodImpl::buildRouteCorridor() {
             auto corridor = std::make_unique<geometry::CPRouteNeighbourhoodGeometry>();
             base::ignoreResult(
                 corridor->setPartsFromArrays(&routeLines, &noPoints, &m_lineWidth, &pointWidth, startsAtStop),
-                "no answer to a failure is decided here yet; kept as it was");
+                "a corridor whose parts are refused stays empty, and its neighbourhood holds nothing");
             m_line = std::make_unique<CPMemLineNeighbourhoodImpl>();
-            base::ignoreResult(m_line->setGeometry(corridor.release()),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(m_line->setGeometry(corridor.release()), "a setter of a plain value, which cannot fail");
         }
         m_points.clear();
         const std::size_t n = stops.size();
@@ -586,8 +585,7 @@ HRESULT CPMemRdNeighbourhoodImpl::buildRouteCorridor() {
             int radius = i == 0 ? m_startRadius : (i == n - 1 ? m_endRadius : m_viaRadius);
             base::ignoreResult(circle->setRadius(&radius), "a setter of a plain value, which cannot fail");
             auto point = std::make_unique<CPMemPointNeighbourhoodImpl>();
-            base::ignoreResult(point->setCircle(circle.release()),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(point->setCircle(circle.release()), "a setter of a plain value, which cannot fail");
             m_points.push_back(std::move(point));
         }
         if (m_points.empty()) m_line.reset();

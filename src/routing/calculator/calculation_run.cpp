@@ -54,7 +54,7 @@ CPMemoryRouteCalculatorImplementation::~CPMemoryRouteCalculatorImplementation() 
     clearLegs();
     getRoadGraphMgr().clearUserItems();
     clearRouteElements();
-    base::ignoreResult(removeAllChangeSubscribers(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(removeAllChangeSubscribers(), "teardown: emptying the list cannot fail");
     getAvoidedLinks().clear();
     getPreferredLinks().clear();
 }
@@ -93,8 +93,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::recalculateRoute(int type) {
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::calculateRoute() {
-    if (removeDuplicateStops())
-        base::ignoreResult(generateDirections(0), "no answer to a failure is decided here yet; kept as it was");
+    if (removeDuplicateStops()) base::ignoreResult(generateDirections(0), "building the directions answers S_OK");
     if (getStopCount() < 2) {
         getRunState().stopsChanged = 1;
         return E_FAIL;
@@ -160,9 +159,9 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
 
     if (const HRESULT bound = bindStops(); base::failed(bound)) return bound;
     if (getReloadAvoidedLinks())
-        base::ignoreResult(reloadAvoidedLinks(), "no answer to a failure is decided here yet; kept as it was");
-    base::ignoreResult(prepareStopLinks(stops.getStop(0)->getMode()),
-                       "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(reloadAvoidedLinks(),
+                           "reloading the avoided links answers S_OK; a missing user cache adds none");
+    base::ignoreResult(prepareStopLinks(stops.getStop(0)->getMode()), "preparing the stops' links answers S_OK");
     const int routed = fast ? 2 : stops.getStopCount();
     // One search serves every calculation: its tables are large, and emptying the few slots a search
     // touched costs far less than making them anew.
@@ -196,7 +195,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateAllSegments(int fast) {
     m_recalculating = 0;
     // The subscribers hear of the new route once, when its summary is ready.
     base::ignoreResult(update(fast, 0, 1), "the update always answers success");
-    base::ignoreResult(buildRouteLine(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(buildRouteLine(),
+                       "a route without a usable line stands without one: its legs and directions are made");
     if (fast) {
         getAvoidedLinks().clear();
         getPreferredLinks().clear();

@@ -290,7 +290,7 @@ HRESULT CPOpenLRReader::findCandidates(int x, int y, int mode, std::vector<SPCan
     base::CPArray<float> distances;
     const int filter = mode == kModePedestrian ? features::kAccessAny : features::kAccessCars;
     base::ignoreResult(features::findRoadElementsNear(base::SPDPoint(x, y), kCandidateRadius, refs, distances, filter),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a search that finds no road leaves the list empty, and no candidate is then the answer");
     const double offset = data::metresToMapUnits(kEndOffset);
     for (std::uint32_t i = 0; i < refs.getSize(); ++i) {
         base::CPSmartPtr<features::CPFCRoadEl> element(new features::CPFCRoadEl());
@@ -319,7 +319,7 @@ HRESULT CPOpenLRReader::findCandidates(int x, int y, int mode, std::vector<SPCan
 
 bool CPOpenLRReader::runTrialRoute(const SPOpenLRCandidate& from, const SPOpenLRCandidate& to, int mode) {
     CPMemoryRouteCalculatorImplementation& route = *m_calculator;
-    base::ignoreResult(route.reset(1, 1), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(route.reset(1, 1), "clearing the route always answers S_OK");
     if (base::failed(route.addStop(nullptr, from.x, from.y, from.radius)) ||
         base::failed(route.addStop(nullptr, to.x, to.y, to.radius)))
         return false;
@@ -359,7 +359,7 @@ HRESULT CPOpenLRReader::collectLocationPath(int location, double fraction, bool 
         if (piece.getPointCount() == 0) continue;
         int keptT = 0, keptS = 0;
         base::ignoreResult(directions::joinPolylines(line, piece, &keptT, &keptS, 0),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the piece is not empty, the one case that fails");
     }
     if (finalRun && line.getPointCount() == 0 && skipped && fraction > 0)
         return collectLocationPath(location, 0.0, true, reference, line);

@@ -72,7 +72,7 @@ const char16_t* getRouteWarningText(int code) {
 
 CPRouteCalculator::CPRouteCalculator() : m_schedule(directions::newSchedule()) { m_schedule->setCalculator(this); }
 CPRouteCalculator::~CPRouteCalculator() {
-    base::ignoreResult(removeAllChangeSubscribers(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(removeAllChangeSubscribers(), "teardown: emptying the list cannot fail");
 }
 
 HRESULT CPRouteCalculator::getName(char16_t* buffer, unsigned length) {
@@ -97,7 +97,7 @@ HRESULT CPRouteCalculator::getCorridorGeometry(CPPolylineList& lines, CPPointLis
         auto joined = std::make_unique<geometry::CPPolylineGeometry>(*lines.front());
         for (std::size_t i = 1; i < lines.size(); ++i)
             base::ignoreResult(directions::joinPolylines(*joined, *lines[i], nullptr, nullptr, 0),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "fails only for an empty line, which adds nothing to the corridor");
         lines.clear();
         lines.push_back(std::move(joined));
     }
@@ -171,7 +171,9 @@ HRESULT CPRouteCalculator::buildRouteLine() {
 
 void CPRouteCalculator::followRoute() {
     const int before = getCurrentElement();
-    base::ignoreResult(projectOntoRoute(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(
+        projectOntoRoute(),
+        "without a route line the position is not projected; the current element stays, and nothing follows");
     if (getCurrentElement() > before && kernel::flavour().searchesPoiAlongRoute) searchPoiAhead();
 }
 
@@ -187,9 +189,9 @@ void CPRouteCalculator::searchPoiAhead() {
         ++count;
     }
     base::ignoreResult(getSecondPoiSearcher().findPOI(getElements(), current, count),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "fails only without an element list, and the route always has its own");
     base::ignoreResult(getPoiSearcher().findPOI(getElements(), current, count),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "fails only without an element list, and the route always has its own");
 }
 
 namespace {
@@ -228,7 +230,7 @@ void CPMemoryRouteCalculatorImplementation::applySettings() {
                            "a setter of a plain value, which cannot fail");
     base::ignoreResult(setCostParameters({settings.m_fuelConsumptionCity, settings.m_fuelConsumptionOutCity,
                                           settings.m_fuelPrice, settings.m_tollRoadPrice}),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a setter of a plain value, which cannot fail");
     setVoiceWarnings(settings.m_useVoiceWarnings);
     setGraphicWarnings(settings.m_useGraphicWarnings);
     getPoiSearcher().clearFeatureCodes();
@@ -263,7 +265,8 @@ base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> makeMapCalculator() {
     base::CPSmartPtr<CPMemoryRouteCalculatorImplementation> calculator(
         dynamic_cast<CPMemoryRouteCalculatorImplementation*>(made.get()));
     if (calculator)
-        base::ignoreResult(objects->addObject(made), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(objects->addObject(made),
+                           "a calculator the cache would not keep still routes; only the map views do not hear of it");
     return calculator;
 }
 
@@ -275,7 +278,7 @@ void takeOffMap(const base::CPSmartPtr<CPMemoryRouteCalculatorImplementation>& c
     calculator->getId(&id);
     if (id != data::kNullObjectId)
         base::ignoreResult(objects->removeObject(base::CPSmartPtr<data::CPObject>(calculator.get())),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "teardown: a calculator the cache does not hold has nothing to take off");
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ public:
 protected:
     void notifyRouteChanged() {
         base::ignoreResult(CPSubscriberMgr::notifyRouteChanged(getSchedule()),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a notice to subscribers, whose handling is their own");
     }
     /// The route summary from the itinerary: the route line, the stop distances and the total length.
     HRESULT buildRouteLine();

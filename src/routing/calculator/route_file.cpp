@@ -163,8 +163,7 @@ bool CPRouteFileReader::processFile(CPArchive& archive, void*) {
     }
 
     calc->getStopList().replaceStops(stops);
-    base::ignoreResult(calc->getSchedule()->replaceItems(std::move(directions)),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(calc->getSchedule()->replaceItems(std::move(directions)), "replacing the items answers S_OK");
     calc->setRouteFileValue(storedRoute);
     calc->setRouteFileValue2(silent != 0 ? 1 : 0);
     calc->getOptions() = options;
@@ -249,7 +248,8 @@ bool CPRouteFileReader::processDirection(CPArchive& archive, directions::CPRefin
                        "a setter of a plain value, which cannot fail");
     setLineOf(target, object.get());
     if (geometry::CPPolylineGeometry* line = target.getLineGeometry(); line && converter)
-        base::ignoreResult(line->transform(converter), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(line->transform(converter),
+                           "a line it cannot convert stays as stored, as the manoeuvre's point does");
     if (m_layout.hasRadiiAndExits) target.setRoundaboutEntryNumber(exit & 0x0F);
     return true;
 }

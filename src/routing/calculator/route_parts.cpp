@@ -116,10 +116,9 @@ HRESULT CPMemoryRouteCalculatorImplementation::update(int regenerate, int notify
         for (int i = 0; i < getStopCount(); ++i) getStop(i)->setLegCalculated(false);
     }
     if (regenerate)
-        base::ignoreResult(regenerateDirections(1), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(regenerateDirections(1), "rebuilding the directions answers S_OK");
     else
-        base::ignoreResult(generateDirections(keepLegs ? 1 : 0),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(generateDirections(keepLegs ? 1 : 0), "building the directions answers S_OK");
     if (notify && !m_recalculating && !m_notificationsWithheld) notifyRouteChanged();
     return S_OK;
 }
@@ -149,8 +148,9 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
             items.push_back(std::move(item));
         }
         m_items = std::move(items);
-        base::ignoreResult(m_schedule->setDirections(m_items),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            m_schedule->setDirections(m_items),
+            "setting the directions answers S_OK; a list that cannot be refined leaves the schedule empty");
         return S_OK;
     }
     items.reserve(kFullGrowth);
@@ -169,7 +169,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::generateDirections(int withLegs) 
     orientDirectionGeometry(items);
     m_items = std::move(items);
     base::ignoreResult(m_schedule->setDirections(m_items),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "setting the directions answers S_OK; a list that cannot be refined leaves the schedule empty");
     return S_OK;
 }
 
@@ -186,7 +186,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::regenerateDirections(int firstLeg
     const IDNodeGlobal_t until = m_schedule->getItem(index)->getNodeId();
     if (m_schedule->getItem(index)->getKind() == directions::kKindLegEnd) ++index;
     base::ignoreResult(m_schedule->removeRange(0, index - 1),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "fails only when index is 0, with nothing before it to remove");
     std::vector<std::unique_ptr<CPDirection>> kept;
     for (const auto& direction : m_schedule->getItems())
         for (const auto& raw : direction->getRawDirections()) kept.push_back(std::make_unique<CPDirection>(*raw));
@@ -196,7 +196,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::regenerateDirections(int firstLeg
     int counter = -1;
     buildLegItems(0, items, m_legNodes.front().size(), counter, built, until);
     orientDirectionGeometry(items);
-    base::ignoreResult(m_schedule->prependRefined(items), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(m_schedule->prependRefined(items), "prepending the refined first leg answers S_OK");
     items.insert(items.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     m_items = std::move(items);
     return S_OK;
@@ -217,8 +217,7 @@ CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
     IDNodeGlobal_t previous = nodes.back();
     if (stop.isLegCalculated()) {
         auto begin = std::make_unique<CPDirection>(*this, stop, directions::kKindLegBegin);
-        base::ignoreResult(begin->attachToNode(*this, previous),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(begin->attachToNode(*this, previous), "attaching a direction to a node answers S_OK");
         out.push_back(std::move(begin));
     }
     bool reached = false;
@@ -229,8 +228,7 @@ CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
         if (reached) break;
         auto item = std::make_unique<CPDirection>(directions::kKindEmpty);
         if (base::succeeded(item->buildManoeuvres(*this, previous, nodes[k], links[k], leg, element))) {
-            base::ignoreResult(item->attachToNode(*this, previous),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(item->attachToNode(*this, previous), "attaching a direction to a node answers S_OK");
             out.push_back(std::move(item));
             ++built;
             notifyLegProgress(counter, built, allNodes);
@@ -240,8 +238,7 @@ CPDirection* CPMemoryRouteCalculatorImplementation::buildLegItems(int leg,
     const bool legEnds = !reached || until == getStop(leg + 1)->getNode();
     if (stop.isLegCalculated() && legEnds) {
         auto end = std::make_unique<CPDirection>(*this, *getStop(leg + 1), directions::kKindLegEnd);
-        base::ignoreResult(end->attachToNode(*this, previous),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(end->attachToNode(*this, previous), "attaching a direction to a node answers S_OK");
         out.push_back(std::move(end));
     }
     return out.back().get();
@@ -292,8 +289,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateFromArcLists(
     const std::vector<std::vector<IDNodeGlobal_t>>& nodes, const std::vector<std::vector<IDLink_t>>& links) {
     clearLegs();
     if (nodes.empty() || nodes.size() != links.size() || getStopCount() < 2) return E_FAIL;
-    base::ignoreResult(prepareStopLinks(getStop(0)->getMode()),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(prepareStopLinks(getStop(0)->getMode()), "preparing the stops' links answers S_OK");
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i].size() != links[i].size()) {
             clearLegs();

@@ -288,7 +288,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::getRouteExtent(const base::SPDRec
             const CPStop& stop = *getStop(i);
             base::SPDRect flag(stop.getPosition(), stop.getPosition());
             base::ignoreResult(stop.getMarkerExtent(&flag),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "without a measured marker the flag is the stop's own position, as set above");
             if (i == 0)
                 box = flag;
             else

@@ -121,7 +121,7 @@ int CPMemoryRouteCalculatorImplementation::trackPosition(base::SPDPoint* positio
     }
     if (!m_snapped)
         base::ignoreResult(snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "without a road near enough the fix stays as measured, the answer for a fix not snapped");
     if (!run.routeValid) code = kTrackNoRoute;
     if (code != kTrackSilent)
         base::ignoreResult(notifyTracking(getCurrentElement(), m_distanceFromRoute, code),
@@ -155,7 +155,7 @@ std::optional<int> CPMemoryRouteCalculatorImplementation::trackAlongRoute(base::
         rememberRouteRoad(e);
     } else {
         base::ignoreResult(snapToRoad(position, heading, settings.m_pullToRoadsDist, tolerance),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "without a road near enough the fix stays as measured, the answer for a fix not snapped");
     }
     if (settings.m_recalcDist > 0.0f && !m_trackingRecalculation) {
         if (const std::optional<int> done = checkOffRoute(e, m, speed, code, result)) return *done;
@@ -205,7 +205,7 @@ std::optional<int> CPMemoryRouteCalculatorImplementation::checkOffRoute(int e, f
         return recalculateFromNearestRoad(e, limit, code);
     }
     if (run.destinationReached && limit < m_distanceFromRoute) {
-        base::ignoreResult(reset(1, 0), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(reset(1, 0), "clearing the route always answers S_OK");
         m_offRouteReported = 0;
         if (code != kTrackSilent)
             base::ignoreResult(notifyTracking(0, 0.0, kTrackResetAfterArrival),
@@ -317,7 +317,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::fastRecalculate(int resetCount, i
     if (getStopCount() >= 2) return calculateRoute();
     getPoiSearcher().clearResults();
     if (getStopCount() == 1 && getStop(0)->isPositionStop())
-        base::ignoreResult(reset(1, 1), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(reset(1, 1), "clearing the route always answers S_OK");
     return r;
 }
 

@@ -176,7 +176,7 @@ HRESULT CPRefinedDirection::merge(std::unique_ptr<CPDirection> raw, bool atFront
                                "fails only for a missing point or when memory runs out");
         } else {
             base::ignoreResult(joinPolylines(*m_pLine, *line, nullptr, nullptr, 0),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "fails only for an empty line, which adds nothing");
         }
     } else if (getKind() == kKindLink || getKind() == kKindEmpty) {
         // An item without a road adds no line, but it still belongs to the direction.
@@ -184,7 +184,7 @@ HRESULT CPRefinedDirection::merge(std::unique_ptr<CPDirection> raw, bool atFront
         geometry::CPPolylineGeometry road;
         if (base::succeeded(raw->getRoadElement(&element)) && base::succeeded(getRoadElementLine(element, &road)))
             base::ignoreResult(joinPolylines(*m_pLine, road, nullptr, nullptr, 0),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "fails only for an empty line, which adds nothing");
     }
     if (atFront) {
         m_idNode = raw->getNodeId();
@@ -473,7 +473,7 @@ int CPRefinedDirection::hasRawLines(bool reverse) {
     for (const auto& raw : m_rawDirections) {
         geometry::CPPolylineGeometry* line = raw->getLineGeometry();
         if (!line) return 0;
-        if (reverse) base::ignoreResult(line->reverse(), "no answer to a failure is decided here yet; kept as it was");
+        if (reverse) base::ignoreResult(line->reverse(), "a line of fewer than two points reads the same both ways");
     }
     return 1;
 }
@@ -488,7 +488,7 @@ void CPRefinedDirection::setGeometryFromCollection(geometry::CPGeometryCollectio
             line->assign(piece);
         else
             base::ignoreResult(joinPolylines(*line, piece, nullptr, nullptr, 0),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "fails only for an empty line, which adds nothing");
     }
     setLine(std::move(line));
 }

@@ -32,6 +32,11 @@ public:
 /// Whether the display texts follow the device program's form.
 enum class DirectionTextForm { pc, device };
 
+/// Why a merge may drop its answer: the sums are added whatever it answers, and
+/// its one failure, a point direction, has no line to join.
+inline constexpr const char* kMergeKeepsSums =
+    "the sums are added either way, and a point direction, the one that fails, has no line to join";
+
 class CPRefinedDirection : public CPDirection {
 public:
     CPRefinedDirection();

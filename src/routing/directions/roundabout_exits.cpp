@@ -88,14 +88,16 @@ void CPRefinedDirection::setRoundaboutExitsCount(int count) {
 int CPRefinedDirection::getRoundaboutExitsCount() {
     if (getCode() != kCodeRoundabout) return 0;
     if (((m_dwRefinedFlags >> 8) & 0x0F) == 0)
-        base::ignoreResult(analyseJunction(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(analyseJunction(),
+                           "a junction that cannot be analysed leaves the number 0, the answer then");
     return static_cast<int>((m_dwRefinedFlags >> 8) & 0x0F);
 }
 
 int CPRefinedDirection::getRoundaboutEntryNumber() {
     if (getCode() != kCodeRoundabout) return 0;
     if (getRoundaboutEntryNumberField() == 0)
-        base::ignoreResult(analyseJunction(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(analyseJunction(),
+                           "a junction that cannot be analysed leaves the number 0, the answer then");
     return getRoundaboutEntryNumberField();
 }
 
@@ -105,7 +107,7 @@ HRESULT CPRefinedDirection::analyseJunction() {
     if (!graph.getRoadGraph()) return E_FAIL;
     kernel::SPObjectRef first;
     base::ignoreResult(m_rawDirections.front()->getRoadElement(&first),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a direction without a road answers a null reference, for which the lookups below find nothing");
     const data::IDNodeGlobal_t start = ringEndNode(graph, first, true);
     data::IDNodeGlobal_t exit = data::kNullNode;
     if (!isRing(first)) {
@@ -132,8 +134,9 @@ HRESULT CPRefinedDirection::analyseJunction() {
         exit = start;
     } else {
         kernel::SPObjectRef last;
-        base::ignoreResult(m_rawDirections.back()->getRoadElement(&last),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            m_rawDirections.back()->getRoadElement(&last),
+            "a direction without a road answers a null reference, for which the lookups below find nothing");
         exit = ringEndNode(graph, last, false);
     }
     const HRESULT hr = calculateRoundaboutExits(start, exit, first);
@@ -220,8 +223,9 @@ int CPRefinedDirection::exitNumberAt(const std::vector<kernel::SPObjectRef>& sid
     const base::CPPOINT p0 = line->getPoints()[0], p1 = line->getPoints()[1];
     kernel::SPObjectRef taken;
     if (chosen->getRawCount() > 0)
-        base::ignoreResult(chosen->getRawDirections().front()->getRoadElement(&taken),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            chosen->getRawDirections().front()->getRoadElement(&taken),
+            "a direction without a road answers a null reference, for which the lookups below find nothing");
     // Side roads to the right of the way out are passed before it is taken.
     for (const kernel::SPObjectRef& element : sideRoads) {
         if (isSameRoad(m_pStops ? m_pStops->getRoadGraphMgr().getRoadGraph() : nullptr, element, taken)) {

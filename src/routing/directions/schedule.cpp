@@ -150,7 +150,9 @@ void CPSchedule::collectDirectionTrafficNames(const CPRefinedDirection& directio
 
 HRESULT CPSchedule::setDirections(const RawDirectionList& raw) {
     clear();
-    base::ignoreResult(build(raw, 0), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(
+        build(raw, 0),
+        "an empty raw list leaves the schedule empty, and setting the directions answers 0 all the same");
     base::ignoreResult(setCurrent(-1), "a setter of a plain value, which cannot fail");
     return S_OK;
 }
@@ -215,7 +217,8 @@ HRESULT CPSchedule::removeRange(int a, int b) {
 
 HRESULT CPSchedule::prependRefined(const RawDirectionList& raw) {
     RefinedDirectionList front;
-    base::ignoreResult(refineDirections(raw, front, 0), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(refineDirections(raw, front, 0),
+                       "fails only for an empty raw list, which adds nothing in front; the items kept stay");
     // The directions kept were cleaned up when they were made. The passes are
     // not idempotent (a second one folds the straight runs after roundabouts
     // and quiet junctions away), so only the new ones are cleaned; the totals
@@ -270,12 +273,9 @@ void CPSchedule::removeItemMerging(int index, int intoNext) {
     std::vector<std::unique_ptr<CPDirection>> raw = from.takeRawDirections();
     if (intoNext) {
         for (auto it = raw.rbegin(); it != raw.rend(); ++it)
-            base::ignoreResult(into.merge(std::move(*it), true),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(into.merge(std::move(*it), true), kMergeKeepsSums);
     } else {
-        for (auto& item : raw)
-            base::ignoreResult(into.merge(std::move(item), false),
-                               "no answer to a failure is decided here yet; kept as it was");
+        for (auto& item : raw) base::ignoreResult(into.merge(std::move(item), false), kMergeKeepsSums);
     }
     m_items.erase(m_items.begin() + index);
 }
@@ -318,13 +318,10 @@ HRESULT CPSchedule::cleanUp(RefinedDirectionList& list) {
         CPRefinedDirection& b = *list[static_cast<std::size_t>(i + 1)];
         std::vector<std::unique_ptr<CPDirection>> raw = d.takeRawDirections();
         if (!marked(i - 1) && !b.isTurnCode()) {
-            for (auto& item : raw)
-                base::ignoreResult(a.merge(std::move(item), false),
-                                   "no answer to a failure is decided here yet; kept as it was");
+            for (auto& item : raw) base::ignoreResult(a.merge(std::move(item), false), kMergeKeepsSums);
         } else {
             for (auto it = raw.rbegin(); it != raw.rend(); ++it)
-                base::ignoreResult(b.merge(std::move(*it), true),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                base::ignoreResult(b.merge(std::move(*it), true), kMergeKeepsSums);
         }
         SPJunctionTurn turn;
         if (base::succeeded(angleBetween(a, b, &turn)))

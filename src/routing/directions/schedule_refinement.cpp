@@ -274,7 +274,7 @@ HRESULT CPSchedule::refineDirections(const RawDirectionList& raw, RefinedDirecti
         refineItem(run, raw, i, out);
     }
     if (&out == &m_items)
-        base::ignoreResult(assignSecondSettlements(0), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(assignSecondSettlements(0), "assigning the second settlements answers S_OK");
     return S_OK;
 }
 
@@ -463,7 +463,7 @@ void CPSchedule::mergeIntoLast(SPRefinement& run, std::unique_ptr<CPDirection> i
     if (d.getCode() == kCodeThirdWayKind)
         base::ignoreResult(d.setCode(1), "a setter of a plain value, which cannot fail");
     const CPDirection* taken = item.get();
-    base::ignoreResult(d.merge(std::move(item), false), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(d.merge(std::move(item), false), kMergeKeepsSums);
     if (out.size() >= 2) {
         CPRefinedDirection& before = *out[out.size() - 2];
         if (!d.isPointDirection() && !before.isPointDirection() && before.getCode() != kCodeReach) {

@@ -82,7 +82,8 @@ bool isMapMatchingOn() { return g_matchingOn.load(); }
 void setMapMatchingOn(bool on) { g_matchingOn.store(on); }
 
 CPGPSMapMatch::CPGPSMapMatch() {
-    base::ignoreResult(getRouteLink(&m_route), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(getRouteLink(&m_route),
+                       "without a route link m_route stays empty, and matching keeps to the roads");
     base::ignoreResult(data::getObjectCache(&m_pObjects), "the cache manager is made on first use and always answered");
     CPGPSMapMatch::reset();
 }
@@ -127,7 +128,8 @@ HRESULT CPGPSMapMatch::acceptRadius(double metres) {
 }
 
 SPDPoint CPGPSMapMatch::matchToRoadElement(double) {
-    base::ignoreResult(acceptRadius(m_dRadius), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(acceptRadius(m_dRadius),
+                       "only the radius and the time it records are wanted; with matching off the radius is 0");
     m_matched = m_input;
     kernel::SPObjectRef reference;
     geometry::CPPOINT point;
@@ -142,7 +144,8 @@ SPDPoint CPGPSMapMatch::matchToRoadElement(double) {
 }
 
 SPDPoint CPGPSMapMatch::matchToNearestRoad(double heading) {
-    base::ignoreResult(acceptRadius(m_dRadius), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(acceptRadius(m_dRadius),
+                       "only the radius and the time it records are wanted; with matching off the radius is 0");
     m_matched = m_input;
     CPSmartPtr<data::CPObject> road;
     if (base::failed(chooseRoad(m_input, &road, heading))) return m_matched;

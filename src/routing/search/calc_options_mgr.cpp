@@ -10,7 +10,7 @@ using base::S_OK;
 
 CPCalcOptionsMgr::CPCalcOptionsMgr() {
     m_updateOnChange = 1;
-    base::ignoreResult(resetOptions(0), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(resetOptions(0), "resetting the options answers S_OK");
     m_run.fastRecalcRadius = m_fastRecalcFirstDistance;
 }
 
@@ -62,8 +62,7 @@ HRESULT CPCalcOptionsMgr::resetOptions(int updateOnChange) {
 HRESULT CPCalcOptionsMgr::getClassSpeedRounded(int roadClass, int* speed) const {
     double value = m_pedestrianSpeed;
     if (m_routeType != kRouteTypePedestrian)
-        base::ignoreResult(m_options.getClassSpeed(roadClass, &value),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(m_options.getClassSpeed(roadClass, &value), "reading a class speed answers S_OK");
     *speed = static_cast<int>(std::lround(value));
     return S_OK;
 }
@@ -121,8 +120,7 @@ HRESULT CPCalcOptionsMgr::serializeCostParameters(base::CPArchive& archive) {
         "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     const HRESULT hr = routing::serializeCostParameters(archive, costs);
     if (base::succeeded(hr))
-        base::ignoreResult(m_options.setCostParameters(costs),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(m_options.setCostParameters(costs), "a setter of a plain value, which cannot fail");
     return hr;
 }
 
@@ -134,8 +132,7 @@ void CPCalcOptionsMgr::computeSearchSpeeds(int type) {
         m_effectiveSpeeds[0] = static_cast<float>(speeds[0]);
     } else {
         double maximum = 0;
-        base::ignoreResult(m_options.getMaxSpeed(&maximum),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(m_options.getMaxSpeed(&maximum), "the maximum of the class speeds is always there");
         float r = 0.0f;
         if (type == kRouteTypeQuickest) r = 1.0f;
         if (type == kRouteTypeBlended) r = m_settings.m_optimalRouteSpeedFactor;

@@ -81,8 +81,7 @@ void IGraphKnowledge::invalidateRoute() {
 }
 
 HRESULT IGraphKnowledge::changeClassSpeed(int roadClass, double speed) {
-    base::ignoreResult(getOptions().setClassSpeed(roadClass, speed),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(getOptions().setClassSpeed(roadClass, speed), "a setter of a plain value, which cannot fail");
     getPoiSearcher().setRefreshFlag(1);
     invalidateRoute();
     return S_OK;
@@ -97,7 +96,7 @@ HRESULT IGraphKnowledge::changeClassFlag(int roadClass, int flag) {
 
 HRESULT IGraphKnowledge::reloadAvoidedLinks() {
     base::ignoreResult(collectAvoidedLinks(m_avoidedLinks),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "collecting the avoided links answers S_OK; a missing user cache adds none");
     std::sort(m_avoidedLinks.begin(), m_avoidedLinks.end());
     return S_OK;
 }
@@ -113,8 +112,9 @@ HRESULT IGraphKnowledge::collectAvoidedLinks(std::vector<IDLink_t>& links) {
         data::CPObjectCollection* collection = collections[i].get();
         if (!collection) continue;
         data::SPCollectionPos iterator;
-        base::ignoreResult(collection->findFirstOfFeatureCode(&iterator, kFeatureCodeAvoidedPlace),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            collection->findFirstOfFeatureCode(&iterator, kFeatureCodeAvoidedPlace),
+            "a collection that cannot be loaded leaves the position at 0, and the loop reads nothing of it");
         while (iterator.position != 0) {
             base::CPSmartPtr<data::CPObject> object;
             if (base::failed(collection->getNextOfFeatureCode(&iterator, &object))) break;
@@ -123,7 +123,7 @@ HRESULT IGraphKnowledge::collectAvoidedLinks(std::vector<IDLink_t>& links) {
             if (!cls || !cls->isKindOf(avoided)) continue;
             IDLink_t link = data::kNullLink;
             base::ignoreResult(static_cast<CPAvoidedPlace*>(object.get())->getLink(&link),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "an avoided place answers the link it holds");
             links.push_back(link);
         }
     }

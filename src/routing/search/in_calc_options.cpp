@@ -62,7 +62,7 @@ HRESULT CPInCalcOptions::serialize(base::CPArchive& archive) {
         for (const double speed : m_classSpeeds) archive << speed;
         if (const base::HRESULT step = serializeCostParameters(archive, m_costs); base::failed(step)) return step;
         double maximum = 0;
-        base::ignoreResult(getMaxSpeed(&maximum), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(getMaxSpeed(&maximum), "the maximum of the class speeds is always there");
         archive << maximum;
         return S_OK;
     }
@@ -88,7 +88,7 @@ HRESULT CPInCalcOptions::serialize(base::CPArchive& archive) {
     m_classFlags = flags;
     m_classSpeeds = speeds;
     m_costs = costs;
-    base::ignoreResult(setMaxSpeed(maximum), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(setMaxSpeed(maximum), "the stored maximum is not kept: it follows from the class speeds");
     return S_OK;
 }
 

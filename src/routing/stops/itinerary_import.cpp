@@ -158,7 +158,7 @@ HRESULT CPStopMgr::importItinerary(base::CPDiskFile& file, std::uint32_t start, 
     const auto closeBlock = [&] {
         if (block >= 0)
             base::ignoreResult(m_stops.setStopDescription(block, description.c_str()),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "the block's stop was checked to lie in the list when its line was read");
         description.clear();
     };
     while (limit > 0) {
@@ -187,8 +187,9 @@ HRESULT CPStopMgr::importItinerary(base::CPDiskFile& file, std::uint32_t start, 
                                        "the stop was placed at this index just above");
                 }
             } else if (!error.message) {
-                base::ignoreResult(m_stops.setStopShortName(stop.index, stop.shortName.c_str()),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                base::ignoreResult(
+                    m_stops.setStopShortName(stop.index, stop.shortName.c_str()),
+                    "an index outside the list fails here and is reported as a wrong stop number just below");
             }
             if (!error.message && stop.index >= getStopCount()) error = {u"Zły numer punktu trasy"};
             if (!error.message) error = readStopTail(line, afterFullName, stop);
@@ -198,7 +199,7 @@ HRESULT CPStopMgr::importItinerary(base::CPDiskFile& file, std::uint32_t start, 
                 return E_FAIL;
             }
             base::ignoreResult(m_stops.setStopBasicPoint(stop.index, stop.basicPoint),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "the index was checked against the list just above");
             block = stop.index;
             description = stop.description;
         } else if (block >= 0) {

@@ -296,7 +296,7 @@ void CPStop::takeObject(data::CPObject& object, bool withRadius) {
     base::CPSmartPtr<features::CPAdminUnitAlike> unit;
     if (is(features::CPPOI::CPPOIClass::instance())) {
         base::ignoreResult(static_cast<features::CPPOI&>(object).getSettlement(&unit),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a point without a settlement leaves the unit empty, and the stop no place");
         placeOf(unit);
         m_type = kStopObjectPoi;
     } else if (is(features::CPAddressPoint::CPAddressPointClass::instance())) {
@@ -331,7 +331,7 @@ void CPStop::takeObject(data::CPObject& object, bool withRadius) {
         }
     } else if (is(features::CPRoadName::CPRoadNameClass::instance())) {
         base::ignoreResult(static_cast<features::CPRoadName&>(object).getAdminUnit(&unit),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a street without a unit leaves the unit empty, and the stop no place");
         placeOf(unit);
         m_type = kStopObjectRoadName;
     } else {
@@ -588,7 +588,7 @@ bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint&
 
 bool CPStop::isOnRestrictedRoad() {
     if (getModeBinding().isEmpty() && m_routeType != kStraightLineRoute)
-        base::ignoreResult(bindToRoad(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(bindToRoad(), "a stop that cannot be bound lies on no road, and so on no closed one");
     return getModeBinding().profile.isOnClosedRoad();
 }
 

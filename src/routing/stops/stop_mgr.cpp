@@ -113,7 +113,7 @@ void CPStopMgr::refreshCandidates(double radiusMetres) {
     base::CPArray<kernel::SPObjectRef> refs;
     base::ignoreResult(features::findRoadElementsInRect(base::SPDRect({fix.x - b, fix.y - b}, {fix.x + b, fix.y + b}),
                                                         refs, stopModeToAccessType(getRouteType())),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a list that cannot be read stays empty or short, and what follows works with what it holds");
     data::CPRoadGraph* graph = getRoadGraphMgr().getRoadGraph();
     for (std::uint32_t i = 0; i < refs.getSize(); ++i) {
         SPRoadCandidate c;
@@ -304,7 +304,7 @@ HRESULT CPStopMgr::setTransportMode(int index, int mode) {
                                "the index lies inside the list, where setting cannot fail");
     } else {
         base::ignoreResult(m_stops.setStopRouteType(index, mode),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "an index outside the list sets no stop's mode; the calculator's own mode still follows");
     }
     if (mode != getRouteType()) {
         setRouteType(mode);

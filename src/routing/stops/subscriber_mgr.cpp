@@ -158,7 +158,7 @@ HRESULT CPSubscriberMgr::notifyRouteChanged(directions::CPSchedule* schedule) {
     if (m_loading || getRunState().suspended) return S_OK;
     const auto subscribers = m_changeSubscribers;
     for (CPChangeRouteCalculatorSubscriber* s : subscribers)
-        base::ignoreResult(s->routeChanged(schedule), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(s->routeChanged(schedule), "a notice to subscribers, whose handling is their own");
     return S_OK;
 }
 
@@ -167,7 +167,7 @@ HRESULT CPSubscriberMgr::notifyTracking(int index, double distance, int code) {
     for (CPChangeRouteCalculatorSubscriber* s : subscribers)
         if (s)
             base::ignoreResult(s->trackingEvent(index, distance, code),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a notice to subscribers, whose handling is their own");
     return S_OK;
 }
 
