@@ -431,3 +431,20 @@ TEST_F(K5Roads, ConcurrentFirstReadersSeeOneDecoding) {
     EXPECT_EQ(counts[0], 6);
     EXPECT_EQ(counts[1], 6);
 }
+
+// The table of short forms beside the data file replaces the names it lists and leaves the others as they are.
+TEST_F(K5Roads, ShortNamesComeFromTheIndexBesideTheDataFile) {
+    kept.clear();
+    data::CPKVDFCache::closeAllDataFiles();
+    std::ofstream(folder / "k5.tsi") << "TEXT_SHORT_NAME_INDEX_FORMAT_1_0\nPolna;Pl.\n";
+    ASSERT_EQ(install("k5.kvdf", kFileIndex), S_OK);
+    CPFCRoad* r = road(kLongRoad);
+    ASSERT_NE(r, nullptr);
+    const auto shortName = [&](int element) {
+        return read([&](char16_t* t, unsigned n) {
+            base::ignoreResult(r->getElementShortName(element, t, n), "the checks that follow see what it gave");
+        });
+    };
+    EXPECT_EQ(shortName(0), u"Pl.");
+    EXPECT_EQ(shortName(1), u"Lipowa");
+}
