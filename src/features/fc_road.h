@@ -36,6 +36,11 @@ public:
     /// The 24-bit name reference; 0 when the element has no street name.
     virtual std::uint32_t getElementNameRef(int element) = 0;
     virtual HRESULT getElementName(int element, char16_t* text, unsigned capacity) = 0;
+    /// The street name replaced by its short form where the road's data file has a table of them (the
+    /// short-name index beside it); the name itself where it has none or the table lacks the name.
+    virtual HRESULT getElementShortName(int element, char16_t* text, unsigned capacity) {
+        return getElementName(element, text, capacity);
+    }
     /// 0 to 3: the highest position holding a route number.
     virtual int getElementNumberCount(int element) = 0;
     /// The 24-bit reference of route number `position` (0 to 2); 0 when there is none.

@@ -144,7 +144,7 @@ public:
     std::uint32_t getElementNumberRef(int element, int position) override;
     int getElementPartMode(int element);
     int getElementFlag(int element);
-    HRESULT getElementShortName(int element, char16_t* text, unsigned capacity);
+    HRESULT getElementShortName(int element, char16_t* text, unsigned capacity) override;
     int getElementPointCount(int element);
     HRESULT copyElementPoints(int element, geometry::CPPOINT* buffer);
     HRESULT getElementBounds(int element, geometry::CPPOINT* min, geometry::CPPOINT* max);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -430,4 +431,39 @@ TEST_F(K5Roads, ConcurrentFirstReadersSeeOneDecoding) {
     two.join();
     EXPECT_EQ(counts[0], 6);
     EXPECT_EQ(counts[1], 6);
+}
+
+// The table of short forms beside the data file replaces the names it lists and leaves the others as they are.
+TEST_F(K5Roads, ShortNamesComeFromTheIndexBesideTheDataFile) {
+    kept.clear();
+    data::CPKVDFCache::closeAllDataFiles();
+    std::ofstream(folder / "k5.tsi") << "TEXT_SHORT_NAME_INDEX_FORMAT_1_0\nPolna;Pl.\n";
+    ASSERT_EQ(install("k5.kvdf", kFileIndex), S_OK);
+    CPFCRoad* r = road(kLongRoad);
+    ASSERT_NE(r, nullptr);
+    const auto shortName = [&](int element) {
+        return read([&](char16_t* t, unsigned n) {
+            base::ignoreResult(r->getElementShortName(element, t, n), "the checks that follow see what it gave");
+        });
+    };
+    EXPECT_EQ(shortName(0), u"Pl.");
+    EXPECT_EQ(shortName(1), u"Lipowa");
+}
+
+// A part whose line claims more points than its bytes hold is left out of the sections; the others stay.
+TEST_F(K5Roads, APartThatRunsPastItsBytesIsLeftOut) {
+    const Bytes line = k5test::packedLine({{1420, 1200}, {1450, 1200}}, {1400, 1200, 1500, 1200});
+    Bytes& record = spec.regions[0].records[0];
+    const auto at = std::search(record.begin(), record.end(), line.begin(), line.end());
+    ASSERT_NE(at, record.end());
+    at[1] = 0xFF;  // the 16-bit point count after the header byte: 255 points in a line of two
+    kept.clear();
+    data::CPKVDFCache::closeAllDataFiles();
+    ASSERT_EQ(install("damaged.kvdf", kFileIndex), S_OK);
+    CPK5FCRoadImpl* r = road(kLongRoad);
+    ASSERT_NE(r, nullptr);
+    std::vector<const geometry::CPPolylineGeometry*> sections;
+    ASSERT_EQ(static_cast<CPFCRoad*>(r)->getOverlayGeometries(sections), S_OK);
+    EXPECT_EQ(sections.size(), 2u);
+    EXPECT_EQ(r->getPartCount(), 5) << "the part is counted; only its line is missing";
 }

@@ -212,6 +212,35 @@ TEST(Road, ANameLongerThanTheRoadIsLeftOut) {
     EXPECT_EQ(scene.inked(0, 0, 200, 200), 0);
 }
 
+// A name that the data file gives a substitute for is drawn as the substitute where texts are antialiased, and
+// always at the centre of a roundabout; elsewhere, and where the file gives none, the name stands as it is.
+TEST(Road, NamesTakeTheirSubstitutesWhereTextsAreAntialiasedAndOnRoundabouts) {
+    const auto ink = [](bool antialiased, int kind, bool substitute) {
+        Scene scene({kStreet});
+        scene.gl->setAntialias(false, antialiased, false);
+        scene.present(kStreet, 0, kRedLine);
+        scene.present(kStreet, 1, kFont);
+        scene.present(kStreet, 8, kFont);
+        std::vector<TestRoad::Element> one(1);
+        one[0] = {0, 1, u"Długa", {}, kind, {}};
+        CPSmartPtr<TestRoad> road(new TestRoad(kStreet, {{100, 1000}, {1900, 1000}}, one));
+        if (substitute) road->shortNames[u"Długa"] = u"D";
+        base::ignoreResult(graphicOf<CPGraphicFCRoadObject>(road.get())->drawLabels(&scene.context()),
+                           "setup: the checks that follow see what it did");
+        return scene.inked(0, 0, 200, 200);
+    };
+    constexpr int kAlong = 0, kRoundabout = 2;
+    for (const auto& [antialiased, kind] :
+         {std::pair{true, kAlong}, std::pair{false, kRoundabout}, std::pair{true, kRoundabout}}) {
+        SCOPED_TRACE(std::to_string(antialiased) + " " + std::to_string(kind));
+        const int name = ink(antialiased, kind, false), substitute = ink(antialiased, kind, true);
+        EXPECT_GT(name, 20);
+        EXPECT_GT(substitute, 0);
+        EXPECT_LT(substitute, name / 2);
+    }
+    EXPECT_EQ(ink(false, kAlong, true), ink(false, kAlong, false)) << "without antialiasing the name stays";
+}
+
 TEST(Road, ShieldCodesFollowTheNumbersLetterOrValue) {
     const std::pair<const char16_t*, std::uint16_t> cases[] = {
         {u"A4", 11080}, {u"E40", 11081}, {u"S7", 11085}, {u"7", 11082},   {u"20", 11082},

@@ -389,6 +389,14 @@ public:
         features::copyText(text, capacity, elements[e].name.c_str());
         return elements[e].name.empty() ? base::E_FAIL : S_OK;
     }
+    /// The data file's substitutes of names; a name without one is its own short form.
+    std::map<std::u16string, std::u16string> shortNames;
+    HRESULT getElementShortName(int e, char16_t* text, unsigned capacity) override {
+        const auto found = shortNames.find(elements[e].name);
+        if (found == shortNames.end()) return getElementName(e, text, capacity);
+        features::copyText(text, capacity, found->second.c_str());
+        return S_OK;
+    }
     int getElementNumberCount(int e) override { return static_cast<int>(elements[e].numbers.size()); }
     std::uint32_t getElementNumberRef(int e, int position) override {
         return position >= 0 && position < getElementNumberCount(e) ? 100u + static_cast<std::uint32_t>(position) : 0;

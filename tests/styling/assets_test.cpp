@@ -30,6 +30,15 @@ constexpr WORD kObjectTypeAvoidedPlace = 440;
 constexpr WORD kObjectTypeGpsPosition = 465;
 constexpr WORD kObjectTypePointNeighbourhood = 482;
 constexpr WORD kObjectTypeRoadNeighbourhood = 437;
+// The map builder's road classes, the routing-level roads of each class (the class plus 20000) and the bridges of
+// those roads (their code plus 200).
+constexpr WORD kFirstRoadClass = 1001, kLastRoadClass = 1022;
+constexpr WORD kRoutingRoadOffset = 20000;
+constexpr WORD kRoadOverlayOffset = 200;
+bool isRoutingRoad(WORD code) {
+    return code >= kFirstRoadClass + kRoutingRoadOffset && code <= kLastRoadClass + kRoutingRoadOffset;
+}
+bool isRoutingRoadOverlay(WORD code) { return isRoutingRoad(static_cast<WORD>(code - kRoadOverlayOffset)); }
 
 class Assets : public ::testing::Test {
 protected:
@@ -99,6 +108,18 @@ TEST_F(Assets, EveryCodeIsDrawnByDayAndByNight) {
             EXPECT_EQ(night.first, day.first) << code;
             continue;
         }
+        // The road pieces draw and name the streets; a routing-level road is drawn only for its bridges, with the
+        // presentations of its code plus 200, which draw nothing of their own.
+        if (isRoutingRoad(code)) {
+            EXPECT_GT(day.first, 0) << code;
+            EXPECT_EQ(day.second, 0) << code;
+            EXPECT_EQ(night.first, day.first + kNightOffset) << code;
+            continue;
+        }
+        if (isRoutingRoadOverlay(code)) {
+            EXPECT_EQ(day, std::make_pair(0, 0)) << code;
+            continue;
+        }
         EXPECT_GT(day.first, 0) << code;
         EXPECT_GT(day.second, 0) << code;  // the name
         EXPECT_EQ(night.second, day.second + kNightOffset) << code;
@@ -115,6 +136,60 @@ TEST_F(Assets, EveryCodeIsDrawnByDayAndByNight) {
     EXPECT_GT(drawn(228, 2001).first, 0);
     EXPECT_EQ(drawn(230, 1221).first, 0);
     EXPECT_GT(drawn(230, 1211).first, 0);
+}
+
+// At street scales a bridge of the road network lies above every road, in its road's own styles, while the
+// network's own line lies below every area, where the road pieces cover it.
+TEST_F(Assets, BridgesAreDrawnAboveEveryRoadInTheirRoadsStyles) {
+    constexpr UINT kStreets = 2000;
+    for (WORD id : {224, 225, 227, 228, 229, 230}) {
+        SCOPED_TRACE(id);
+        CPSmartPtr<CPProfile> profile;
+        ASSERT_EQ(manager.getProfile(id, profile), 0);
+        CPPresentationCache cache(profile);
+        const auto at = [&](WORD code, unsigned attribute) -> CPPresentation* {
+            base::CPArray<CPSmartPtr<CPPresentation>>* list = nullptr;
+            base::ignoreResult(cache.getPresentations(code, 10, kStreets, &list),
+                               "setup: the checks that follow see what it did");
+            return list && attribute < list->getSize() ? (*list)[attribute].get() : nullptr;
+        };
+        const auto priority = [](CPPresentation* p) {
+            auto* o = p ? static_cast<const CPOrdinaryPresentation*>(p->castTo(kClassOrdinaryPresentation)) : nullptr;
+            return o ? o->getPriority() : -1;
+        };
+        int highestRoad = 0, lowestArea = 1000;
+        for (WORD code = kFirstRoadClass; code <= kLastRoadClass; ++code)
+            for (WORD drawnAs : {code, static_cast<WORD>(code + 300), static_cast<WORD>(code + 10300)})
+                highestRoad = std::max(highestRoad, priority(at(drawnAs, 0)));
+        for (WORD code = 1201; code <= 1252; ++code)
+            if (CPPresentation* p = at(code, 0)) lowestArea = std::min(lowestArea, priority(p));
+        int classes = 0;
+        for (WORD code = kFirstRoadClass; code <= kLastRoadClass; ++code) {
+            SCOPED_TRACE(code);
+            CPPresentation* road = at(code, 0);
+            const WORD network = code + kRoutingRoadOffset, overlay = network + kRoadOverlayOffset;
+            if (!road) {
+                EXPECT_EQ(at(network, 0), nullptr);
+                continue;
+            }
+            ++classes;
+            ASSERT_NE(at(network, 0), nullptr);
+            EXPECT_EQ(glIdOf(at(network, 0)), glIdOf(road));
+            EXPECT_LE(priority(at(network, 0)), lowestArea);
+            // A road of a casing and a fill lifts both, the casing first; a road of one line lifts that line. The
+            // overlay of attribute 8 draws the network's attribute 3 with round ends: the fill, round where the
+            // parts of a bridge meet at an angle; that of 9 draws attribute 4 flat: the casing, square at its ends.
+            if (at(code, 3) && at(code, 4)) {
+                EXPECT_EQ(glIdOf(at(network, 3)), glIdOf(at(code, 4)));
+                EXPECT_EQ(glIdOf(at(network, 4)), glIdOf(at(code, 3)));
+                EXPECT_GT(priority(at(overlay, 9)), highestRoad);
+                EXPECT_GT(priority(at(overlay, 8)), priority(at(overlay, 9)));
+            } else {
+                EXPECT_GT(priority(at(overlay, 7)), highestRoad);
+            }
+        }
+        EXPECT_GT(classes, 10);
+    }
 }
 
 TEST_F(Assets, MainRoadsThinOutAtSmallScales) {

@@ -988,6 +988,11 @@ private:
             element.wayKind = way.roundabout ? manager::kWayKindRoundabout
                               : way.slipRoad ? manager::kWayKindSlipRoad
                                              : manager::kWayKindPlain;
+            // A bridge way is cut where the bridge ends, so each of its pieces is wholly bridge: the element
+            // carries it as one part, which the map draws above the roads it crosses. A tunnel is not: the map
+            // draws every part alike, and a tunnel drawn above the road over it would show the two the wrong way
+            // round.
+            if (way.brunnel == manager::kBrunnelBridge) element.partKind = manager::kBrunnelBridge;
             const CPId link = element.linkId;
             if (base::failed(road->addElement(element, pointsOf(elements_[e])))) {
                 // A road whose line can take no more points ends before the piece.

@@ -22,6 +22,10 @@ constexpr std::uint8_t kInheritsNumbers = 0x08;
 constexpr std::uint8_t kInheritsName = 0x04;
 // Part mode 1 in header byte 2: the element has no parts block.
 constexpr std::uint8_t kNoParts = 1 << 3;
+// The header byte of a parts block of one part whose part byte and line are stored: the part count less one in
+// bits 0-3, bit 4 for the lines that follow, and 0 in bits 5-7 for stored part bytes.
+constexpr std::uint8_t kOneStoredPartWithLine = 0x10;
+constexpr std::uint8_t kMostPartKind = 7;
 // Kind 9 with n = 7: a 16-bit point count.
 constexpr std::uint8_t kPackedLineHeader = 9 | (7 << 5);
 constexpr int kPointCountWidth = 16;
@@ -153,8 +157,27 @@ HRESULT CPFCRoadW::checkGeometry(const SPFileGeometryConfig&, const SPRegionGeom
     return S_OK;
 }
 
+HRESULT CPFCRoadW::appendWholePart(std::vector<std::uint8_t>& record, const SPFCRoadElementW& e,
+                                   const std::vector<base::SPIntPoint>& line) {
+    if (e.partKind > kMostPartKind || e.lastPoint >= line.size()) return E_FAIL;
+    const std::vector<base::SPIntPoint> points(line.begin() + e.firstPoint, line.begin() + e.lastPoint + 1);
+    // The readers unpack a part against the box of its element's points.
+    SPBoxW box;
+    for (const base::SPIntPoint& p : points) box.widen(p.x, p.y);
+    std::vector<std::uint8_t> bits;
+    if (!encodePackedLine(points, box, bits)) return E_FAIL;
+    record.push_back(kOneStoredPartWithLine);
+    record.push_back(e.partKind);
+    appendVarUInt(record, static_cast<std::uint32_t>(bits.size()));
+    record.insert(record.end(), bits.begin(), bits.end());
+    return S_OK;
+}
+
 HRESULT CPFCRoadW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
     if (failed(checkElements()) || lineBits_.empty()) return E_FAIL;
+    const bool anyPart = std::any_of(elements.begin(), elements.end(),
+                                     [](const SPFCRoadElementW& e) { return e.partKind != kNoElementPart; });
+    const std::vector<base::SPIntPoint> line = anyPart ? getPoints() : std::vector<base::SPIntPoint>();
     int unitWidth = 0;
     for (const SPFCRoadElementW& e : elements) unitWidth = std::max(unitWidth, byteWidth(unitOf(e)));
     std::vector<std::uint8_t> record;
@@ -175,11 +198,13 @@ HRESULT CPFCRoadW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
         if (sameName) h0 |= kInheritsName;
         record.push_back(h0);
         record.push_back(static_cast<std::uint8_t>((nameWidth << 4) | (sameNumbers ? 0 : numberWidth << 6)));
-        record.push_back(static_cast<std::uint8_t>((e.wayKind & 7) | kNoParts));
+        const bool part = e.partKind != kNoElementPart;
+        record.push_back(static_cast<std::uint8_t>((e.wayKind & 7) | (part ? 0 : kNoParts)));
         if (!sameUnit) appendLittleEndian(record, unitOf(e), unitWidth);
         if (!sameName) appendLittleEndian(record, e.name, nameWidth);
         if (!sameNumbers)
             for (std::uint32_t n : e.routeNumbers) appendLittleEndian(record, n, numberWidth);
+        if (part && failed(appendWholePart(record, e, line))) return E_FAIL;
     }
     // The point counts, each counting the point shared with the element before.
     int width = 1;

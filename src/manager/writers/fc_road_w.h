@@ -8,7 +8,10 @@
 // street name and route numbers (inherited from the element before when they
 // repeat); then a bit stream of the elements' point counts, each counting
 // the point shared with the element before, and the whole polyline in the
-// packed line coding against the road's box.
+// packed line coding against the road's box. An element that is wholly a
+// bridge (or another kind of part) carries a parts block of one part over
+// all its points: the part byte and the part's line, packed against the
+// element's own box, so that the map can draw it over the roads below.
 
 #include "manager/writers/shape_w.h"
 
@@ -29,6 +32,9 @@ inline constexpr std::uint16_t kClassFCRoadK5 = 1456;
 inline constexpr std::uint8_t kWayKindPlain = 0;
 inline constexpr std::uint8_t kWayKindRoundabout = 2;
 inline constexpr std::uint8_t kWayKindSlipRoad = 4;
+
+/// The part kind (0 to 7) of an element that has no part.
+inline constexpr std::uint8_t kNoElementPart = 0xFF;
 
 /// The most route numbers an element carries.
 inline constexpr std::size_t kMaxElementRouteNumbers = 3;
@@ -79,6 +85,8 @@ struct SPFCRoadElementW {
     /// The settlement (or unit) the element lies in; the null reference for none.
     CPId unit = nullSourceId();
     std::uint8_t wayKind = kWayKindPlain;
+    /// The kind of the part that the element wholly is (a bridge, 0 to 7), or `kNoElementPart`.
+    std::uint8_t partKind = kNoElementPart;
 };
 
 /// A routing-level road. Once the file model has taken it, its points stand
@@ -135,6 +143,9 @@ private:
     /// E_FAIL unless the elements cover the line of `count` points point for point, in order.
     HRESULT checkElements(std::size_t count) const;
     HRESULT checkElements() const { return checkElements(packed_.isEmpty() ? points.size() : packedCount_); }
+    /// Appends the parts block of an element that is wholly one part; E_FAIL when its line cannot be packed.
+    static HRESULT appendWholePart(std::vector<std::uint8_t>& record, const SPFCRoadElementW& e,
+                                   const std::vector<base::SPIntPoint>& line);
 
     CPSpareVectorW<std::uint8_t> lineBits_;
     CPPackedShapeW packed_;

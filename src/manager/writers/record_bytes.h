@@ -40,4 +40,13 @@ inline void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t val
 /// Appends the low three bytes of a value (a reference or a text offset).
 inline void append24(std::vector<std::uint8_t>& out, std::uint32_t value) { appendLittleEndian(out, value, 3); }
 
+/// Appends a value seven bits a byte, least significant first, the top bit set on every byte but the last.
+inline void appendVarUInt(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<std::uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
 }  // namespace manager

@@ -65,6 +65,14 @@ std::u16string elementName(features::CPFCRoad& road, int element) {
     return textOf(text);
 }
 
+// The name as the map shows it: replaced through the data file's table of substitutes when it has one, the name
+// itself where the table gives nothing.
+std::u16string displayName(features::CPFCRoad& road, int element) {
+    char16_t text[kTextLength] = {};
+    if (base::succeeded(road.getElementShortName(element, text, kTextLength)) && text[0] != 0) return textOf(text);
+    return elementName(road, element);
+}
+
 std::u16string elementNumber(features::CPFCRoad& road, int element) {
     if (road.getElementNumberCount(element) < 1) return {};
     char16_t text[kTextLength] = {};
@@ -432,14 +440,19 @@ void CPGraphicFCRoadObject::drawOverlaySections(SPDrawContext& context, const CP
 void CPGraphicFCRoadObject::drawStreetNames(SPDrawContext& context, features::CPFCRoad& road,
                                             const CPPresentationSet& p) {
     CPGP* view = context.view;
+    // Names laid along the road take their substitutes only where the texts are drawn antialiased (on a straight
+    // baseline); the centred names of squares and roundabouts always do.
+    const bool substitutes = view->getGL() && view->getGL()->isAntialiasTexts();
     for (const SPRun& run : nameRuns(road)) {
         const int kind = road.getElementKind(run.first);
-        const std::u16string text = elementName(road, run.first);
+        const bool centred = kind == 1 || kind == 2;
+        const std::u16string text =
+            centred || substitutes ? displayName(road, run.first) : elementName(road, run.first);
         if (text.empty()) continue;
         const CPPOINT* points = nullptr;
         int count = 0;
         if (!runPoints(road, run.first, run.last, &points, &count)) continue;
-        if (kind == 1 || kind == 2) {
+        if (centred) {
             if (!p.inPass(kCentredName, context.level)) continue;
             CPPOINT min, max;
             int from = 0, to = 0;

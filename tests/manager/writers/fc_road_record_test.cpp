@@ -53,6 +53,37 @@ TEST(FCRoadRecord, MatchesTheLayoutByHand) {
     EXPECT_EQ(encode(road), expected);
 }
 
+// An element that is wholly a bridge carries one part over its own points, packed against its own box.
+TEST(FCRoadRecord, AWholeBridgeElementCarriesOnePartOverItsPoints) {
+    CPFCRoadW road(CPId(kIdSource, 1, 1, 0), 21012);
+    const std::uint32_t unit = makeObjectId(2, 5, 0);
+    SPFCRoadElementW bridge = element(0x0123, {0x05}, unit, kWayKindPlain);
+    bridge.partKind = 2;
+    ASSERT_EQ(road.addElement(element(0x0123, {0x05}, unit, kWayKindSlipRoad), {{100, 200}, {110, 200}}), base::S_OK);
+    ASSERT_EQ(road.addElement(bridge, {{110, 200}, {110, 230}}), base::S_OK);
+    const Bytes expected = {
+        0x0A,                          // two elements, units of two bytes
+        0x20, 0x60, 0x0C,              // one number; a 2-byte name and 1-byte numbers; slip road, no parts
+        0x05, 0x04,                    // unit: region 2, slot 5
+        0x23, 0x01,                    // name
+        0x05,                          // route number
+        0x9C, 0x00, 0x00,              // last; unit, numbers and name as before; plain, with parts
+        0x10, 0x02,                    // one part with its line; its part byte: kind 2
+        0x05,                          // the line's length
+        0xE9, 0x02, 0x00, 0xC0, 0x03,  // two points against the box (110,200)-(110,230): y 0 and 30 in 5 bits
+        0xA1,                          // point counts: width 2, then 2 and 2
+        0xE9, 0x03, 0x00,              // the road's line, as without parts
+        0x00, 0x14, 0xA8, 0x07,
+    };
+    EXPECT_EQ(encode(road), expected);
+
+    // A part kind the part byte cannot hold is refused, not cut.
+    road.elements[1].partKind = 8;
+    base::CPMemFile out(256);
+    ASSERT_EQ(out.grow(1), base::S_OK);
+    EXPECT_EQ(road.serialize(out), base::E_FAIL);
+}
+
 TEST(FCRoadRecord, ElementsMustContinueTheLineAndFitTheRecord) {
     CPFCRoadW road(CPId(kIdSource, 1, 1, 0), 21012);
     EXPECT_EQ(road.addElement({}, {{0, 0}}), base::E_FAIL) << "an element has two points at least";

@@ -20,6 +20,7 @@
 #include "features/admin_unit.h"
 #include "features/drawing_storage.h"
 #include "features/fc_road.h"
+#include "features/k5_fc_road.h"
 #include "features/kvdf_regular_road.h"
 #include "features/poi_storage.h"
 #include "features/road.h"
@@ -321,6 +322,44 @@ TEST_F(TownReadBack, TheBridgeReadsBackAsABridgeOfItsRoadAndIsDriven) {
         ++bridges;
     }
     EXPECT_EQ(bridges, 1);
+}
+
+// The routing-level road of the bridge carries each of its elements as one bridge part over the element's own
+// points, which the PC map draws above the roads below; no other road has parts.
+TEST_F(TownReadBack, TheBridgeIsAPartOfItsRoutingLevelRoad) {
+    const SourceWay* bridgeWay = nullptr;
+    for (const auto& [wid, way] : town_->ways)
+        if (way.tags.count("highway") && way.tags.count("bridge")) bridgeWay = &way;
+    ASSERT_NE(bridgeWay, nullptr);
+    int bridgeElements = 0, roads = 0;
+    for (data::IDObject_t id : objectsOf(features::kClassK5FCRoad)) {
+        base::CPSmartPtr<data::CPObject> hold;
+        ASSERT_EQ(objects_->getObject(&id, &hold), base::S_OK);
+        features::CPK5FCRoadImpl* road = features::asK5FCRoad(hold.get());
+        ASSERT_NE(road, nullptr);
+        ++roads;
+        geometry::CPPolylineGeometry* line = road->getPolyline();
+        ASSERT_NE(line, nullptr);
+        for (int e = 0; e < road->getElementCount(); ++e) {
+            int first = 0, last = 0;
+            ASSERT_EQ(road->getElementPointRange(e, &first, &last), base::S_OK);
+            const geometry::CPPOINT* points = line->getPoints();
+            const bool onBridge = onWay(*town_, *bridgeWay, geo(points[first].x, points[first].y)) &&
+                                  onWay(*town_, *bridgeWay, geo(points[last].x, points[last].y));
+            ASSERT_EQ(road->getElementPartCount(e), onBridge ? 1 : 0) << "element " << e;
+            if (!onBridge) continue;
+            ++bridgeElements;
+            const std::vector<features::SPFCRoadPart>* parts = nullptr;
+            road->getPartGeometries(&parts);
+            ASSERT_NE(parts, nullptr);
+            const features::SPFCRoadPart& part =
+                (*parts)[static_cast<std::size_t>(road->getElementRecord(e)->firstPartIndex)];
+            EXPECT_EQ(part.kind, manager::kBrunnelBridge);
+            EXPECT_EQ(part.points, std::vector<geometry::CPPOINT>(points + first, points + last + 1));
+        }
+    }
+    EXPECT_GT(roads, 1);
+    EXPECT_GT(bridgeElements, 0);
 }
 
 TEST_F(TownReadBack, EveryHouseNumberStandsAtItsPositionBoundToItsStreet) {

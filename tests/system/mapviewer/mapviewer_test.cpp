@@ -20,9 +20,11 @@
 #include "base/coords/coord_converter.h"
 #include "config/flavour.h"
 #include "data/object_cache.h"
+#include "data/object_collection.h"
 #include "data/road_graph.h"
 #include "data/rw_cache.h"
 #include "features/fc_road_el.h"
+#include "features/k5_fc_road.h"
 #include "features/road_search.h"
 #include "geometry/polyline_geometry.h"
 #include "kernel/kernel.h"
@@ -629,6 +631,72 @@ std::optional<std::pair<int, int>> avoidNear(const fs::path& maps, double lat, d
     return middle;
 }
 
+/// The bridge parts of the road network of one feature code within some metres of a place, as the PC program's
+/// kernel reads them, the lines of watercourses there, and the map units of one metre.
+struct Bridges {
+    std::vector<std::vector<geometry::CPPOINT>> parts, waters;
+    double unitsPerMetre = 0;
+};
+Bridges bridgesNear(const fs::path& maps, std::uint16_t code, double lat, double lon, double metres) {
+    constexpr int kBridgePart = 2;
+    constexpr std::uint16_t kFirstWaterway = 1101, kLastWaterway = 1104;
+    kernel::initProgram(kernel::FlavourKind::pc);
+    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
+    Bridges found;
+    data::CPObjectCache* cache = nullptr;
+    if (base::succeeded(kernel->attachData(platform::paths().fromHost(maps).c_str())) &&
+        base::succeeded(data::getObjectCache(&cache)) && cache && cache->getCoordConverter()) {
+        double northing = 0, easting = 0;
+        cache->getCoordConverter()->geoToGrid(lat, lon, northing, easting);
+        const double x = cache->metersToUnits(easting), y = cache->metersToUnits(northing);
+        const double r = cache->metersToUnits(metres);
+        found.unitsPerMetre = cache->metersToUnits(1.0);
+        base::SPDRect around;
+        around.set(x - r, y + r, x + r, y - r);
+        data::CPCollectionArray collections;
+        if (base::succeeded(cache->getObjectsInRect(around, collections))) {
+            data::walkCollectedObjects(collections, [&](base::CPSmartPtr<data::CPObject>& object,
+                                                        data::CPObjectCollection&) {
+                const std::uint16_t objectCode = object->getFeatureCode();
+                if (objectCode >= kFirstWaterway && objectCode <= kLastWaterway) {
+                    void* line = nullptr;
+                    geometry::CPPolylineGeometry* points = nullptr;
+                    if (base::succeeded(object->queryInterface(data::kClassLine, &line)) && line)
+                        points = static_cast<data::CPLine*>(line)->getPolyline();
+                    if (points)
+                        found.waters.emplace_back(points->getPoints(), points->getPoints() + points->getPointCount());
+                }
+                features::CPK5FCRoadImpl* road = features::asK5FCRoad(object.get());
+                const std::vector<features::SPFCRoadPart>* parts = nullptr;
+                if (road && objectCode == code) road->getPartGeometries(&parts);
+                if (parts)
+                    for (const features::SPFCRoadPart& part : *parts)
+                        if (part.kind == kBridgePart && part.line) found.parts.push_back(part.points);
+                return true;
+            });
+        }
+    }
+    base::ignoreResult(kernel->freeCaches(), "setup: the checks that follow see what it did");
+    kernel::CPKernel::deleteInstance();
+    return found;
+}
+
+/// Where two lines cross, segment by segment.
+std::vector<std::pair<double, double>> crossings(const std::vector<geometry::CPPOINT>& a,
+                                                 const std::vector<geometry::CPPOINT>& b) {
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t i = 1; i < a.size(); ++i)
+        for (std::size_t j = 1; j < b.size(); ++j) {
+            const double ax = a[i - 1].x, ay = a[i - 1].y, rx = a[i].x - ax, ry = a[i].y - ay;
+            const double bx = b[j - 1].x, by = b[j - 1].y, sx = b[j].x - bx, sy = b[j].y - by;
+            const double d = rx * sy - ry * sx;
+            if (d == 0) continue;
+            const double t = ((bx - ax) * sy - (by - ay) * sx) / d, u = ((bx - ax) * ry - (by - ay) * rx) / d;
+            if (t >= 0 && t <= 1 && u >= 0 && u <= 1) out.emplace_back(ax + t * rx, ay + t * ry);
+        }
+    return out;
+}
+
 /// A place in the map units of a map folder, as the PC program's kernel converts it.
 std::optional<std::pair<int, int>> unitsOf(const fs::path& maps, double lat, double lon) {
     kernel::initProgram(kernel::FlavourKind::pc);
@@ -782,6 +850,49 @@ TEST_F(Liechtenstein, AnAvoidedRoadIsMarkedWithItsSignAtItsMiddle) {
     for (int y = picture.height / 2 - 16; y <= picture.height / 2 + 16; ++y)
         for (int x = picture.width / 2 - 16; x <= picture.width / 2 + 16; ++x) redBefore += red(before.at(x, y));
     EXPECT_EQ(redBefore, 0);
+}
+
+// Landstrasse crosses a path and a stream on a bridge north of Schaan. At 1:2000 the bridge is drawn in its road's
+// fill above the stream, which once ran across it, and nearly all along its middle, where only the names of what
+// it crosses may lie on it; it once went missing at this scale.
+TEST_F(Liechtenstein, ABridgeLiesAboveTheStreamItCrosses) {
+    constexpr std::uint16_t kPrimaryRoadNetwork = 21005;
+    const Bridges bridges = bridgesNear(maps(), kPrimaryRoadNetwork, 47.1533, 9.5108, 60);
+    ASSERT_FALSE(bridges.parts.empty()) << "no bridge of a primary road near the place";
+    std::vector<geometry::CPPOINT> bridge;
+    for (const auto& part : bridges.parts) bridge.insert(bridge.end(), part.begin(), part.end());
+    std::vector<std::pair<double, double>> overWater;
+    for (const auto& water : bridges.waters)
+        for (const auto& at : crossings(bridge, water)) overWater.push_back(at);
+    ASSERT_FALSE(overWater.empty()) << "the bridge crosses no stream";
+    const int cx = (bridge.front().x + bridge.back().x) / 2, cy = (bridge.front().y + bridge.back().y) / 2;
+    const Outcome drawn = viewCountry("--png " + quoted(png().string()) + " --width 400 --height 400 --scale 2000" +
+                                      " --center " + std::to_string(cx) + "," + std::to_string(cy));
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    Picture picture;
+    ASSERT_TRUE(decodePng(png(), picture));
+    // 96 dots per inch at 1:2000.
+    const double unitsPerPixel = 2000.0 * 0.0254 / 96.0 * bridges.unitsPerMetre;
+    const auto pixel = [&](double x, double y) {
+        const int px = static_cast<int>(std::lround(picture.width / 2.0 + (x - cx) / unitsPerPixel));
+        const int py = static_cast<int>(std::lround(picture.height / 2.0 - (y - cy) / unitsPerPixel));
+        return px < 0 || py < 0 || px >= picture.width || py >= picture.height ? 0xFFFFFFFFu : picture.at(px, py);
+    };
+    const std::uint32_t fill = styleColour("primary");
+    ASSERT_NE(fill, 0xFFFFFFFFu);
+    for (const auto& [x, y] : overWater) EXPECT_EQ(pixel(x, y), fill) << x << "," << y << "\n" << drawn.output;
+    // Along the middle of every segment, away from the bridge's ends, where it joins the road's pieces.
+    int samples = 0, filled = 0;
+    for (std::size_t i = 1; i < bridge.size(); ++i) {
+        const double dx = bridge[i].x - bridge[i - 1].x, dy = bridge[i].y - bridge[i - 1].y;
+        const double length = std::hypot(dx, dy);
+        for (double t = 0.2 * length; t < 0.8 * length; t += unitsPerPixel) {
+            ++samples;
+            filled += pixel(bridge[i - 1].x + dx * t / length, bridge[i - 1].y + dy * t / length) == fill;
+        }
+    }
+    ASSERT_GT(samples, 20) << drawn.output;
+    EXPECT_GT(filled, samples * 9 / 10) << drawn.output;
 }
 
 // A category of points whose picture is an enhanced metafile, as the custom categories file names it: every fuel
