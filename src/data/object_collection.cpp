@@ -1,7 +1,7 @@
 #include "data/object_collection.h"
 
 #include "geometry/point_geometry.h"
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 
 namespace data {
 

@@ -7,7 +7,7 @@
 #include "features/road.h"
 #include "features/road_search.h"
 #include "geometry/polyline_geometry.h"
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 
 #include <atomic>
 

@@ -8,8 +8,8 @@
 #include "features/route_number_order.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "styling/presentation_cache.h"
 
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 
 namespace styling {
 

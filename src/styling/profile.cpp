@@ -4,8 +4,8 @@
 
 #include "base/error.h"
 #include "base/io/xml_parser.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/xml_fields.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/xml_fields.h"
 
 namespace styling {
 

@@ -5,7 +5,7 @@
 #include "base/error.h"
 #include "base/io/xml_parser.h"
 #include "base/io/xml_writer.h"
-#include "styling/metadata/xml_fields.h"
+#include "metadata/xml_fields.h"
 
 namespace styling {
 

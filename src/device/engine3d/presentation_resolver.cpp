@@ -1,7 +1,7 @@
 #include "device/engine3d/presentation_resolver.h"
 
 #include "mapview/gdb/presentation_set.h"
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 #include "styling/profile_manager.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 
 #include "config/translation.h"
 #include "data/object_cache.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 #include "styling/gl.h"
 #include "styling/gl_object.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
 #include "styling/presentation.h"
 #include "styling/profile.h"
 #include "styling/profile_manager.h"

@@ -28,10 +28,10 @@
 #include "features/road.h"
 #include "features/road_search.h"
 #include "geometry/point_geometry.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 #include "platform/os/clock.h"
 #include "platform/window/messages.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
 
 namespace device {
 

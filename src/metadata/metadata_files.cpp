@@ -7,8 +7,8 @@
 #include "base/io/xml_parser.h"
 #include "base/io/xml_writer.h"
 #include "base/text/cp_string.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/xml_fields.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/xml_fields.h"
 
 namespace styling {
 
