@@ -68,7 +68,7 @@ HRESULT CPPOI::queryInterface(std::uint16_t classId, void** out) {
         *out = static_cast<IPSearchable*>(this);
     } else if (classId == kClassRoadInfo) {
         base::ignoreResult(answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "answerRoadInfo only picks one of the two parts, and answers S_OK");
     } else {
         *out = nullptr;
         return E_FAIL;
