@@ -62,7 +62,7 @@ std::unique_ptr<SPSearchSubcategory> makeSubcategory(const styling::CPObjMetadat
     sub->userDataPresent = anyUsed(codes, kUserDataCodeBit);
     sub->available = anyUsed(codes, 0) || sub->userDataPresent;
     base::ignoreResult(getCategorySymbolName(codes.front(), sub->symbolName),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a code without a symbol leaves the name empty, and the list shows no symbol for it");
     sub->userDefined = first->getUserDefined() != 0;
     sub->featureCodes = std::move(codes);
     return sub;
