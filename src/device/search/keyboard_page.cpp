@@ -362,7 +362,7 @@ bool CPKeyboardPg::promptsFor(const CPString& text, std::vector<CPString>& names
     switch (mode_) {
     case kKeyboardTown:
         base::ignoreResult(predictSettlementNames(text, kKeyboardPromptCount, found, ids),
-                           "a search that fails finds no names, and no prompt is shown");
+                           "a failed search offers as prompts what it found before failing, or nothing");
         break;
     case kKeyboardCrossStreet: {
         // Only while the other street of the crossing is still empty.
@@ -379,7 +379,7 @@ bool CPKeyboardPg::promptsFor(const CPString& text, std::vector<CPString>& names
     case kKeyboardStreet:
         if (town_.isEmpty()) return false;
         base::ignoreResult(predictRoadNames(text, town_, kKeyboardPromptCount, found, ids),
-                           "a search that fails finds no names, and no prompt is shown");
+                           "a failed search offers as prompts what it found before failing, or nothing");
         break;
     default:
         return false;
