@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/io/disk_file.h"
+#include "metadata/obj_metadata_manager.h"
 #include "platform/os/text.h"
-#include "styling/metadata/obj_metadata_manager.h"
 #include "styling/presentation_cache.h"
 #include "styling/profile_manager.h"
 #include "support/figures.h"

@@ -1,8 +1,8 @@
 #include "attach/styling_files.h"
 
 #include "config/kernel_config.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 
 namespace kernel {
 

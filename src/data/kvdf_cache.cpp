@@ -595,7 +595,7 @@ base::CPCoordConverter* CPKVDFCache::getCoordConverter() {
 CPSmartPtr<base::CPSpatialReferenceSystem> CPKVDFCache::getSpatialReferenceSystem() {
     if (!m_srs && getCoordConverter()) {
         double metres = 0;
-        base::ignoreResult(getMetresPerUnit(&metres), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(getMetresPerUnit(&metres), "with a place for the value it answers S_OK");
         m_srs = CPSmartPtr<base::CPSpatialReferenceSystem>(
             new base::CPSpatialReferenceSystem(metres, m_converter.get(), false));
     }
@@ -659,7 +659,7 @@ int CPKVDFCache::reload() {
     auto& table = fileTable();
     if (table && m_fileIndex >= 0 && m_fileIndex < kDataFileCount) {
         const std::u16string path = table[m_fileIndex].path;
-        base::ignoreResult(setPath(path.c_str()), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(setPath(path.c_str()), "setPath only stores the path, and answers S_OK");
     }
     return S_OK;
 }
@@ -679,7 +679,7 @@ HRESULT registerDataFileSteps(CPKVDFCache* cache, const char16_t* path, int file
     base::ignoreResult(getObjectCache(&manager), "the cache manager is made on first use and always answered");
     if (dataFlavour().loadsShortNameIndex)
         base::ignoreResult(cache->m_shortNames.load(path, cache->m_properties.codePage),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the index answers S_OK; one missing or unreadable leaves every lookup failing");
 
     SPCacheInfo* info = nullptr;
     CPKVDFCacheManager& descriptors = manager->getDataFileDescriptors();
@@ -741,7 +741,8 @@ HRESULT registerDataFileSteps(CPKVDFCache* cache, const char16_t* path, int file
         }
     }
     base::ignoreResult(manager->notifyCacheAdded(cache), "a notice to subscribers, whose handling is their own");
-    base::ignoreResult(manager->addCache(cache), "no answer to a failure is decided here yet; kept as it was");
+    // A cache that the manager does not hold would answer for none of its objects.
+    if (const HRESULT added = manager->addCache(cache); base::failed(added)) return added;
     if (cache->isOpen())
         base::ignoreResult(cache->close(1),
                            "closing a file that was only read, or whose writes were checked, loses nothing");
@@ -793,11 +794,10 @@ namespace {
 
 HRESULT probeDataFile(const char16_t* path, double* metresPerUnit) {
     CPKVDFCache probe(kDataFileCount - 1);
-    base::ignoreResult(probe.setPath(path), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(probe.setPath(path), "setPath only stores the path, and answers S_OK");
     const HRESULT hr = probe.open();
     if (base::failed(hr)) return hr;
-    base::ignoreResult(probe.getMetresPerUnit(metresPerUnit),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(probe.getMetresPerUnit(metresPerUnit), "with a place for the value it answers S_OK");
     base::ignoreResult(probe.close(0),
                        "closing a file that was only read, or whose writes were checked, loses nothing");
     return S_OK;

@@ -207,7 +207,10 @@ std::uint16_t CPKVDFCache::classIdOf(IDObject_t id) {
 }
 
 std::uint16_t CPKVDFCache::featureCodeOf(IDObject_t id) {
-    if (m_bNeedsOpen) base::ignoreResult(ensureMapped(), "no answer to a failure is decided here yet; kept as it was");
+    if (m_bNeedsOpen)
+        base::ignoreResult(
+            ensureMapped(),
+            "a file that cannot be mapped has no regions, so no run is found and the code answered is 0");
     SPLastRun run;
     return lookupRun(id, &run) ? run.featureCode : 0;
 }

@@ -15,8 +15,9 @@ const CPObjectImplementationClass* CPKVDFObjectImplementation::getImplementation
 }
 
 const std::uint8_t* CPKVDFObjectImplementation::getRecord() {
-    base::ignoreResult(CPKVDFCache::ensureDataFileMapped(fileIndexOf(m_id)),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(
+        CPKVDFCache::ensureDataFileMapped(fileIndexOf(m_id)),
+        "the record is answered whether or not the file could be mapped again: this accessor has no way to report it");
     return m_record;
 }
 

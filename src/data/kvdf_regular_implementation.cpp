@@ -80,8 +80,7 @@ const CPObjectImplementationClass* CPKVDFSpatialImplementation::getImplementatio
 HRESULT CPKVDFSpatialImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
     geometry::CPGeometry* shape = getGeometry();
     if (!shape) return E_FAIL;
-    base::ignoreResult(shape->getBounds(min, max), "no answer to a failure is decided here yet; kept as it was");
-    return S_OK;
+    return shape->getBounds(min, max);
 }
 
 // Points.

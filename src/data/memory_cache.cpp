@@ -1,5 +1,7 @@
 #include "data/memory_cache.h"
 
+#include <memory>
+
 #include "base/error.h"
 #include "data/data_errors.h"
 #include "data/data_flavour.h"
@@ -35,9 +37,11 @@ bool isStoredObject(CPObject* object) {
 HRESULT initMemoryCache() {
     registerMemoryRegionClass();
     if (!g_memoryCache) {
-        g_memoryCache = new CPMemoryCache(objectCache()->freeCacheIndex());
-        base::ignoreResult(objectCache()->addCache(g_memoryCache),
-                           "no answer to a failure is decided here yet; kept as it was");
+        // Every file index of the memory range taken: a cache the manager does not
+        // hold would lose every object added to it, so the start is told instead.
+        auto made = std::make_unique<CPMemoryCache>(objectCache()->freeCacheIndex());
+        if (const HRESULT hr = objectCache()->addCache(made.get()); base::failed(hr)) return hr;
+        g_memoryCache = made.release();
     }
     return S_OK;
 }
@@ -107,7 +111,7 @@ HRESULT CPMemoryCache::getExtent(geometry::CPPointGeometry*, geometry::CPPointGe
 HRESULT CPMemoryCache::registerImplementationClass(const CPObjectImplementationClass* descriptor) {
     if (descriptor->isKindOf(&CPMemoryObjectImplementation::CPMemoryObjectImplementationClass::instance())) {
         base::ignoreResult(m_implementations.insert(static_cast<std::uint16_t>(descriptor->getClassId()), descriptor),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a class offered twice keeps the descriptor offered first");
     }
     return E_FAIL;
 }
@@ -137,7 +141,7 @@ HRESULT CPMemoryCache::getObjectRegion(const CPSmartPtr<CPObject>& object, CPSma
     if (!region) return E_FAIL;
     SPCollectionPos iterator;
     base::ignoreResult(region->findFirstOfFeatureCode(&iterator, object->getFeatureCode()),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the search answers S_OK and leaves the position at 0 when no object has the code");
     while (iterator.position != 0) {
         CPSmartPtr<CPObject> candidate;
         if (base::failed(region->getNextOfFeatureCode(&iterator, &candidate))) break;
@@ -227,7 +231,7 @@ HRESULT CPMemoryCache::addObject(const CPSmartPtr<CPObject>& object) {
     if (fileIndexOf(id) != m_fileIndex) return E_FAIL;
     CPMemoryRegionCollection* region = getRegion(objectIdLayout().regionOf(id));
     if (!region) return E_FAIL;
-    base::ignoreResult(region->addObject(object), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(region->addObject(object), "the object was checked above, and a region refuses only a null one");
     region->setLastAddition(platform::tickCount());
     base::ignoreResult(objectCache()->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region)),
                        "a notice to subscribers, whose handling is their own");
@@ -303,7 +307,7 @@ void CPMemoryCache::purgeDevice(std::uint16_t featureCode, int* stillUsed) {
         auto* region = static_cast<CPMemoryRegionCollection*>(regions[r].get());
         SPCollectionPos iterator;
         base::ignoreResult(region->findFirstOfFeatureCode(&iterator, featureCode),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the search answers S_OK and leaves the position at 0 when no object has the code");
         int position = iterator.position;
         while (position != 0 && position <= region->getCount()) {
             CPSmartPtr<CPObject> object;
@@ -314,8 +318,7 @@ void CPMemoryCache::purgeDevice(std::uint16_t featureCode, int* stillUsed) {
                 continue;
             }
             if (object->getRefCount() > 2) ++*stillUsed;
-            base::ignoreResult(region->removeAt(&position),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(region->removeAt(&position), "the position lies inside the region, as the loop tests");
         }
         if (region->getCount() == 0) dropRegion(region->getRegionNumber());
     }
@@ -397,7 +400,8 @@ void CPMemoryCache::loadFrom(base::CPArchive& archive) {
         CPSmartPtr<CPObject> object;
         base::ignoreResult(loaded->getAt(i, &object),
                            "the walk ends on the position or count it keeps, not on this answer");
-        base::ignoreResult(region->addObject(object), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(region->addObject(object),
+                           "the loaded region holds the objects it read, and a region refuses only a null one");
         base::ignoreResult(cache->notifyObjectAdded(object, CPSmartPtr<CPObjectCollection>(region.get())),
                            "a notice to subscribers, whose handling is their own");
     }

@@ -196,7 +196,7 @@ HRESULT CPMemoryRegionCollection::serialize(base::CPArchive& archive) {
             delete read;
             continue;
         }
-        base::ignoreResult(addObject(object), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(addObject(object), "the object was checked above, and a region refuses only a null one");
     }
     return S_OK;
 }

@@ -222,7 +222,7 @@ int CPObjectCache::freeCacheIndex() const {
 
 HRESULT CPObjectCache::registerImplementationClass(const CPObjectImplementationClass* descriptor) {
     base::ignoreResult(m_implementations.insert(static_cast<std::uint16_t>(descriptor->getClassId()), descriptor),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a class offered twice keeps the descriptor offered first");
     for (std::uint32_t i = 0; i < m_caches.getSize(); ++i) {
         if (m_caches[i]->registerImplementationClass(descriptor) == S_OK) break;
     }
@@ -573,7 +573,8 @@ HRESULT CPObjectCache::attachDataSets(const char16_t* dataRoot) {
     g_slots[0].folder = m_dataRoot;
     const int count = slotCount();
     for (int slot = 0; slot < count; ++slot)
-        base::ignoreResult(probeSlot(slot), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(probeSlot(slot),
+                           "a slot without data files is marked not found, which the lines below test");
     bool otherEnabled = false;
     for (int slot = 1; slot < count; ++slot) otherEnabled = otherEnabled || g_slots[slot].enabled;
     if (!otherEnabled && g_slots[0].found) g_slots[0].enabled = 1;
@@ -683,13 +684,14 @@ void CPObjectCache::allocateRegionTables() {
 HRESULT CPObjectCache::attachSearchIndexes(const char16_t* dataRoot) {
     const std::u16string root = dataRoot ? dataRoot : u"";
     if (g_slots[0].enabled) {
-        base::ignoreResult(attachSearchIndexFolder(root), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(attachSearchIndexFolder(root),
+                           "a folder without search indexes attaches none; the data set works without them");
         return S_OK;
     }
     for (int slot = 0; slot < slotCount(); ++slot) {
         if (g_slots[slot].enabled)
             base::ignoreResult(attachSearchIndexFolder(slotPathOf(root, slot)),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a folder without search indexes attaches none; the data set works without them");
     }
     return S_OK;
 }

@@ -1,7 +1,7 @@
 #include "data/object_collection.h"
 
 #include "geometry/point_geometry.h"
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 
 namespace data {
 
@@ -17,7 +17,7 @@ HRESULT CPObjectCollection::getNextOfFeatureCodeWithBounds(SPCollectionPos* iter
         geometry::CPPointGeometry min;
         geometry::CPPointGeometry max;
         base::ignoreResult(static_cast<CPSpatialObject*>(spatial)->getBounds(&min, &max),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "an object without a geometry reports the bounds of the unset points");
         base::ignoreResult(
             min.getX(&bounds->minX),
             "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
@@ -38,7 +38,7 @@ SPCollectionPos CPObjectCollection::findFirstOfFeatureCode(std::uint16_t feature
                                                            std::uint32_t) {
     SPCollectionPos iterator;
     base::ignoreResult(findFirstOfFeatureCode(&iterator, featureCode),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a search that finds nothing leaves the iterator at its end, position 0");
     return iterator;
 }
 

@@ -457,7 +457,7 @@ SPCollectionPos CPProxyRegion::findFirstOfFeatureCode(std::uint16_t featureCode,
                                                       std::uint32_t threshold) {
     SPCollectionPos iterator;
     base::ignoreResult(findFirstOfFeatureCode(&iterator, featureCode),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a search that finds nothing leaves the iterator at its end, position 0");
     if (!filter) return iterator;
     CPDataLockGuard guard(dataAccessMutex());
     m_filter = *filter;

@@ -308,7 +308,7 @@ HRESULT CPRoadGraph::loadVolume(int volume) {
         return E_FAIL;
     }
     base::ignoreResult(graph->attach(file->getBuffer(), file->getHeaderOffset(), kAllLevels),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "attaching every level only records where the tables lie, and answers S_OK");
     // Ids carry the header's volume byte; a graph that names another volume would
     // hand out ids into the wrong data file.
     if (graph->getVolume() != volume) {

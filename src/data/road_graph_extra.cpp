@@ -309,7 +309,8 @@ HRESULT CPRoadGraph::checkConnectivity(int volume) {
 }
 
 HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder) {
-    base::ignoreResult(hasUserDataCache(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(hasUserDataCache(),
+                       "only asks whether the user-data cache exists; the tables are read either way");
     if (folder) m_extraFolder = folder;
     const std::u16string path = extraPath(folder, kDisconnectedName);
     const bool kept = !path.empty();
@@ -352,7 +353,8 @@ HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder)
         m_aLinkBounds[volume] = getLinkBound(volume);
         present[volume] = 1;
         ++count;
-        base::ignoreResult(checkConnectivity(volume), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(checkConnectivity(volume),
+                           "the volume was loaded just above, and the check fails only without it");
     }
     if (!kept) return S_OK;
     HRESULT hr = writeExtraHeader(file, kDisconnectedVersion, present, count);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace data {
 
@@ -69,9 +70,11 @@ std::u16string narrowToWide(const char* text) {
 
 HRESULT initRWCache() {
     if (!g_rwCache) {
-        g_rwCache = new CPRWCache(objectCache()->freeCacheIndex());
-        base::ignoreResult(objectCache()->addCache(g_rwCache),
-                           "no answer to a failure is decided here yet; kept as it was");
+        // Every file index of the memory range taken: a cache the manager does not
+        // hold would lose the user's objects, so the start is told instead.
+        auto made = std::make_unique<CPRWCache>(objectCache()->freeCacheIndex());
+        if (const HRESULT hr = objectCache()->addCache(made.get()); base::failed(hr)) return hr;
+        g_rwCache = made.release();
     }
     return S_OK;
 }
@@ -254,7 +257,7 @@ HRESULT CPRWCache::addObject(const CPSmartPtr<CPObject>& object) {
     IDObject_t id = 0;
     object->getId(&id);
     CPRWCollection* region = getRegion(kLayout.regionOf(id));
-    base::ignoreResult(region->addObject(object), "no answer to a failure is decided here yet; kept as it was");
+    if (const HRESULT hr = region->addObject(object); base::failed(hr)) return hr;
     const auto deleted =
         std::find_if(m_aDeleted.begin(), m_aDeleted.end(), [&](const auto& record) { return record.first == id; });
     if (deleted != m_aDeleted.end()) {
@@ -276,7 +279,8 @@ HRESULT CPRWCache::removeObject(const CPSmartPtr<CPObject>& object) {
     CPRWCollection* region = getRegion(kLayout.regionOf(id));
     if (region->at(kLayout.slotOf(id)) != object.get()) return E_FAIL;
     const CPSmartPtr<CPObject> keep = object;
-    base::ignoreResult(region->removeObject(object), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(region->removeObject(object),
+                       "the object sits in its slot, as tested above, so removing it cannot fail");
     setModified();
     base::ignoreResult(objectCache()->notifyObjectRemoved(object, CPSmartPtr<CPObjectCollection>(region)),
                        "a notice to subscribers, whose handling is their own");
@@ -315,7 +319,7 @@ void CPRWCache::dropAtShutdown() {
             CPRWObjectImplementation* part = rwPart(CPSmartPtr<CPObject>(object));
             if (part && part->isDroppedAtShutdown())
                 base::ignoreResult(region->removeSlot(slot),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                                   "teardown: the slot holds an object, as tested above, so removing it cannot fail");
         }
     }
 }

@@ -42,7 +42,7 @@ HRESULT CPRWObjectImplementation::serialize(base::CPArchive& archive) {
 void CPRWObjectImplementation::notifyModified() {
     if (!m_bAttached) return;
     CPSmartPtr<CPObject> object;
-    base::ignoreResult(getInterface(&object), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(getInterface(&object), "a stored object answers itself, and S_OK");
     base::ignoreResult(objectCache()->notifyObjectChangedByObject(object),
                        "a notice to subscribers, whose handling is their own");
     CPRWCache* cache = nullptr;
@@ -56,9 +56,9 @@ void CPRWObjectImplementation::notifyFeatureCodeChanged(std::uint16_t oldCode, s
     CPRWCollection* region = cache->getRegion(kLayout.regionOf(m_id));
     if (region) region->moveFeatureCode(oldCode, newCode);
     CPSmartPtr<CPObject> object;
-    base::ignoreResult(getInterface(&object), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(getInterface(&object), "a stored object answers itself, and S_OK");
     base::ignoreResult(objectCache()->notifyObjectModified(object, CPSmartPtr<CPObjectCollection>(region), oldCode),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a notice to subscribers, whose handling is their own");
     cache->setModified();
 }
 
@@ -205,7 +205,7 @@ HRESULT CPRWCollection::addObject(const CPSmartPtr<CPObject>& object) {
     if (slot < 1) return E_FAIL;
     if (slot > static_cast<int>(m_slots.size())) m_slots.resize(static_cast<std::size_t>(slot));
     auto& held = m_slots[static_cast<std::size_t>(slot - 1)];
-    if (held) base::ignoreResult(removeSlot(slot), "no answer to a failure is decided here yet; kept as it was");
+    if (held) base::ignoreResult(removeSlot(slot), "the slot holds an object, as tested, so removing it cannot fail");
     held = object;
     ++m_count;
     m_codes.change(object->getFeatureCode(), 1);

@@ -60,9 +60,10 @@ HRESULT CPRWSpatialImplementation::serialize(base::CPArchive& archive) {
     std::unique_ptr<geometry::CPGeometry> read = base::readObjectAs<geometry::CPGeometry>(archive);
     if (!read) return E_FAIL;
     if (stored)
-        base::ignoreResult(read->transform(base::createScaleOnlyConverter(stored, current)),
-                           "no answer to a failure is decided here yet; kept as it was");
-    base::ignoreResult(setGeometry(read.release()), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            read->transform(base::createScaleOnlyConverter(stored, current)),
+            "a shape that cannot be scaled (a circle, an empty collection) keeps the units it was stored in");
+    base::ignoreResult(setGeometry(read.release()), "setGeometry only takes the geometry, and answers S_OK");
     return S_OK;
 }
 

@@ -355,7 +355,7 @@ private:
             best = d2;
             roadUnit = nullptr;
             base::ignoreResult(road.getElementUnit(e, &roadUnit),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "an element without a unit leaves it null, and the answer then has no unit of the road");
             char16_t text[kTextCapacity] = {};
             base::ignoreResult(road.getAddressStreet(e, a, text, kTextCapacity),
                                "a text that cannot be read is left empty, and the empty text is the answer");
@@ -387,7 +387,7 @@ private:
         }
         roadUnit = nullptr;
         base::ignoreResult(road.getElementUnit(e, &roadUnit),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "an element without a unit leaves it null, and the answer then has no unit of the road");
     }
 
     /// A commune or lower unit as the answer's unit: the nearest, where a settlement within reach wins over the

@@ -475,7 +475,8 @@ bool CPDeviceAntyGeocoder::keepPosition(int x, int y) {
     auto* position = static_cast<CPMemoryXYFakeObjectImplementation*>(part);
     base::ignoreResult(position->setPosition(geometry::CPPointGeometry(x, y)),
                        "a setter of a plain value, which cannot fail");
-    base::ignoreResult(cache->addObject(object), "no answer to a failure is decided here yet; kept as it was");
+    // A position the memory cache does not hold could not be found again by its id.
+    if (base::failed(cache->addObject(object))) return false;
     object->getId(&m_resultId);
     return true;
 }

@@ -177,7 +177,7 @@ void createFakeSearchObject(CPSmartPtr<CPFakeSearchObject>* out, int purge) {
         int stillUsed = 0;
         if (base::succeeded(data::getMemoryCache(&memory)) && memory != nullptr) {
             base::ignoreResult(memory->purgeExpired(kFeatureCodeFakeSearchObject, &stillUsed),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "purging only drops what has expired, and answers S_OK");
         }
     }
     CPSmartPtr<CPObject> object;

@@ -354,7 +354,8 @@ HRESULT CPK5FCRoadImpl::getElementName(int element, char16_t* text, unsigned cap
 HRESULT CPK5FCRoadImpl::getElementShortName(int element, char16_t* text, unsigned capacity) {
     const HRESULT hr = getElementName(element, text, capacity);
     if (base::succeeded(hr))
-        base::ignoreResult(shortForm(text, capacity), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(shortForm(text, capacity),
+                           "shortForm answers S_OK; a name without a short form stays as it was read");
     return hr;
 }
 
@@ -544,7 +545,8 @@ HRESULT CPK5FCRoadImpl::getNameRunName(int run, char16_t* text, unsigned capacit
 HRESULT CPK5FCRoadImpl::getNameRunShortName(int run, char16_t* text, unsigned capacity) {
     const HRESULT hr = getNameRunName(run, text, capacity);
     if (base::succeeded(hr))
-        base::ignoreResult(shortForm(text, capacity), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(shortForm(text, capacity),
+                           "shortForm answers S_OK; a name without a short form stays as it was read");
     return hr;
 }
 
@@ -743,7 +745,7 @@ HRESULT CPK5FCRoadImpl::getDisplayNameEx(char16_t* text, unsigned maxLength, int
     appendText(text, maxLength, part);
     for (auto get : {&CPK5FCRoadImpl::getAddressMiddleText, &CPK5FCRoadImpl::getAddressNumber}) {
         base::ignoreResult((this->*get)(number, subNumber, part, kRunTextCapacity),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "readText clears the buffer first, and answers S_OK for a buffer given");
         if (part[0] == 0) continue;
         appendText(text, maxLength, u" ");
         appendText(text, maxLength, part);
@@ -920,7 +922,8 @@ int CPK5FCRoadImpl::getElementPartCount(int element) {
 
 int CPK5FCRoadImpl::getPartGeometries(const std::vector<SPFCRoadPart>** parts) {
     for (int e = 0; e < getElementCount(); ++e)
-        base::ignoreResult(decodeParts(e), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(decodeParts(e),
+                           "every element below the count is valid, and decoding one only fills its parts");
     if (parts != nullptr) *parts = &m_parts;
     return m_totalParts;
 }

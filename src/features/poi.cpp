@@ -7,7 +7,7 @@
 #include "features/road.h"
 #include "features/road_search.h"
 #include "geometry/polyline_geometry.h"
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 
 #include <atomic>
 
@@ -68,7 +68,7 @@ HRESULT CPPOI::queryInterface(std::uint16_t classId, void** out) {
         *out = static_cast<IPSearchable*>(this);
     } else if (classId == kClassRoadInfo) {
         base::ignoreResult(answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "answerRoadInfo only picks one of the two parts, and answers S_OK");
     } else {
         *out = nullptr;
         return E_FAIL;

@@ -60,7 +60,7 @@ HRESULT copyPOIValues(CPPOI& from, CPPOI& to) {
     for (const Text& text : texts) {
         buffer[0] = 0;
         base::ignoreResult((from.*text.get)(buffer, kCopyCapacity),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the buffer is cleared first, so a text that cannot be read is copied empty");
         if (base::failed((to.*text.set)(buffer))) return E_FAIL;
     }
     kernel::SPObjectRef road;
@@ -92,7 +92,7 @@ HRESULT CPKVDFRegularPOIImplementation::queryInterface(std::uint16_t classId, vo
         *out = static_cast<IPSearchable*>(this);
     } else if (classId == kClassRoadInfo) {
         base::ignoreResult(answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "answerRoadInfo only picks one of the two parts, and answers S_OK");
     } else {
         return E_FAIL;
     }
@@ -252,7 +252,8 @@ HRESULT CPKVDFRegularPOIImplementation::makeUserCopy() {
     base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
     if (cache == nullptr) return E_FAIL;
     CPSmartPtr<CPObject> self(static_cast<CPPOI*>(this));
-    base::ignoreResult(cache->removeObject(self), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(cache->removeObject(self),
+                       "an object the cache does not hold has nothing to remove; the copy takes its place either way");
     CPSmartPtr<CPObject> created;
     if (base::failed(cache->createObject(kClassUserPOI, &created, getFeatureCode(), nullptr)) || !created) {
         return E_FAIL;
@@ -412,7 +413,7 @@ const SPK3POIRecord& CPK3POIImpl::getDecoded() {
         // A record cut short keeps what was read before its end.
         SPK3POIRecord values;
         base::ignoreResult(values.decode(getRecordView(), static_cast<std::uint8_t>(data::fileIndexOf(m_id))),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a record cut short keeps what was read before its end");
         m_values = values;
     });
     return m_values;

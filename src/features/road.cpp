@@ -8,8 +8,8 @@
 #include "features/route_number_order.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 
 #include <cstring>
 
@@ -287,7 +287,7 @@ HRESULT CPRoad::getNearestRoadElement(CPSmartPtr<CPRoad>* road) {
     const double half = length / 2.0;
     if (base::failed(line->getPointAtDistance(&half, &middle))) return S_OK;
     base::ignoreResult(findNearestRoadElement(middle.getPoint()->x, middle.getPoint()->y, road, nullptr, kRoadModeAny),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the answer is the road found or none, which the caller tests, as for the misses above");
     return S_OK;
 }
 

@@ -220,9 +220,7 @@ public:
     geometry::CPGeometry* getGeometry() override { return nullptr; }
     /// From the region's object table.
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override {
-        base::ignoreResult(data::CPK3AggregateImpl::getBounds(min, max),
-                           "no answer to a failure is decided here yet; kept as it was");
-        return base::S_OK;
+        return data::CPK3AggregateImpl::getBounds(min, max);
     }
     int getMemberCount() override { return this->memberCount(); }
     base::CPSmartPtr<data::CPObject> getMember(int index) override { return this->fetchMember(index); }

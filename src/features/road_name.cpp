@@ -304,7 +304,8 @@ struct HouseNumberMatch {
         data::IDObject_t roadId = data::kNullObjectId;
         road.getId(&roadId);
         point->setRoadId(roadId);
-        base::ignoreResult(cache->addObject(created), "no answer to a failure is decided here yet; kept as it was");
+        // A point the memory cache does not hold could not be found again by its id.
+        if (base::failed(cache->addObject(created))) return false;
         results.add(created);
         return true;
     }

@@ -324,7 +324,7 @@ HRESULT findAreaAtPoint(int x, int y, CPSmartPtr<CPObject>* out, double* distanc
             if (base::failed(geometry::geometryDistance(&from, shape, &d))) continue;
             int holds = 0;
             base::ignoreResult(shape->contains(&from, &holds),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a shape that cannot tell leaves holds at 0: the point counts as outside");
             if (d < best) {
                 best = d;
                 nearest = object;

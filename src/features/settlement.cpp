@@ -54,7 +54,7 @@ HRESULT answerSettlement(CPSettlement* settlement, data::CPObjectImplementation*
     } else if (classId == kClassRoadInfo) {
         base::ignoreResult(
             answerRoadInfo(static_cast<IPRoadInfo*>(settlement), static_cast<IPWholeRoadInfo*>(settlement), out),
-            "no answer to a failure is decided here yet; kept as it was");
+            "answerRoadInfo only picks one of the two parts, and answers S_OK");
     } else {
         *out = nullptr;
         return E_FAIL;

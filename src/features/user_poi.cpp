@@ -113,7 +113,7 @@ HRESULT CPRWRegularPOIImplementation::queryInterface(std::uint16_t classId, void
         *out = static_cast<IPSearchable*>(this);
     } else if (classId == kClassRoadInfo) {
         base::ignoreResult(answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "answerRoadInfo only picks one of the two parts, and answers S_OK");
     } else {
         return E_FAIL;
     }
@@ -288,7 +288,7 @@ HRESULT CPRWRegularPOIImplementation::serialize(base::CPArchive& archive) {
         CPSmartPtr<base::CPSpatialConverter> converter = base::createScaleOnlyConverter(stored, current);
         if (converter)
             base::ignoreResult(point->transform(converter),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a scale-only converter scales every point, and answers S_OK");
     }
     delete m_geometry;
     m_geometry = point.release();

@@ -15,6 +15,8 @@
 #include "kernel/custom_symbols.h"
 #include "mapview/commands/command.h"
 #include "mapview/gdb/graphic_database_manager.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 #include "platform/audio/beep.h"
 #include "platform/os/path.h"
 #include "platform/os/process.h"
@@ -22,8 +24,6 @@
 #include "routing/calculator/route_calculator.h"
 #include "routing/directions/schedule.h"
 #include "styling/gl.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
 #include "styling/presentation.h"
 #include "styling/profile_manager.h"
 

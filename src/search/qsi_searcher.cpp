@@ -11,7 +11,7 @@
 #include "features/poi.h"
 #include "features/road.h"
 #include "features/road_search.h"
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 
 #include <algorithm>
 #include <cmath>

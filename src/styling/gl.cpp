@@ -60,7 +60,7 @@ CPGL* getGL() {
         buildColourTable();
         registerGLClasses();
         gl = std::make_unique<CPGL>();
-        base::ignoreResult(gl->init(), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(gl->init(), "init only files the predefined domain, and answers S_OK");
     }
     return gl.get();
 }
@@ -197,7 +197,7 @@ CPGL* CPGL::clone() const {
     for (CPGLDomain* d : domainsInOrder())
         if (d->getId() != kDomainPredefined)
             base::ignoreResult(copy->addDomain(d->clone(copy.get())),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a domain clone is never null, and addDomain fails only on null");
     copy->textScale_ = textScale_;
     copy->printing_ = printing_;
     copy->printBitmapPatterns_ = printBitmapPatterns_;
@@ -324,7 +324,7 @@ HRESULT CPGL::loadXMLFrom(base::CPFile* file, const std::u16string& folder, std:
             domainLines[id] = lineAt(file, at);
             if (base::failed(file->seek(static_cast<std::int32_t>(after), base::kSeekBegin))) return base::E_FAIL;
         }
-        base::ignoreResult(addDomain(domain.release()), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(addDomain(domain.release()), "the domain is not null, and addDomain fails only on null");
         if (!all) {
             checkReferences(folder, domainLines);
             return base::S_OK;
@@ -411,7 +411,7 @@ HRESULT CPGL::loadArchive(base::CPDiskFile* disk, std::uint16_t domainId) {
     for (std::int32_t i = 0; i + 1 < count; ++i) {
         auto domain = std::make_unique<CPGLDomain>(this, 0, nullptr);
         domain->serialize(archive);
-        base::ignoreResult(addDomain(domain.release()), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(addDomain(domain.release()), "the domain is not null, and addDomain fails only on null");
     }
     definitionsFolder_.set(std::u16string_view(directoryOf(disk)).substr(0, 260));
     return base::S_OK;
@@ -473,7 +473,8 @@ HRESULT CPGL::addUserSymbol(bool lowRange, const char16_t* path, bool isBitmap, 
         delete symbol;
         return kErrGLNoUserDomain;
     }
-    base::ignoreResult(user->cache().addObject(symbol), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(user->cache().addObject(symbol),
+                       "the cache files every object, replacing one of the same id, and answers S_OK");
     outId = id;
     return base::S_OK;
 }
@@ -494,7 +495,7 @@ HRESULT CPGL::replaceUserSymbol(std::int32_t id, const char16_t* path, bool isBi
     CPGLDomain* user = getDomain(kDomainUser);
     if (!user) return kErrGLNoUserDomain;
     base::ignoreResult(user->cache().addObject(makeUserSymbol(id, path, isBitmap)),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the cache files every object, replacing one of the same id, and answers S_OK");
     return base::S_OK;
 }
 

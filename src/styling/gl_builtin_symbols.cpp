@@ -152,7 +152,7 @@ HRESULT CPGLSymbolDefaultGPS::draw(CPDC* dc, std::int32_t x, std::int32_t y, std
         CPGLObject* object = nullptr;
         if (base::failed(library_->getObject(kIdGpsLabelFont, object)) || !dynamic_cast<CPGLFont*>(object))
             base::ignoreResult(library_->getObject(kIdDefFont, object),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "without a default font either, no font is found and the label is left out below");
         labelFont_ = dynamic_cast<CPGLFont*>(object);
     }
     if (!labelFont_) return hr;
@@ -338,7 +338,7 @@ HRESULT CPGLSymbolFlag::drawTransparent(CPDC* dc, std::int32_t x, std::int32_t y
     applyVariant(pixels, top, left);
     const Point corner = anchorPoint(x, y, pixels.cx, pixels.cy, position);
     base::ignoreResult(metafile().play(dc, corner.x, corner.y, pixels.cx, pixels.cy),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     base::ignoreResult(drawFlagText(dc, corner.x, corner.y, pixels.cx, pixels.cy, top, left),
                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
     const HRESULT hr = drawMarks(dc, corner, selected, focused);

@@ -129,7 +129,7 @@ HRESULT CPGLCache::loadXML(const CPXMLTag* firstSectionTag) {
             for (const ElementClass& c : elementClasses()) {
                 if (c.section != sectionName || c.element != name) continue;
                 base::ignoreResult(addObject(c.make(owner_, e)),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                                   "the cache files every object, replacing one of the same id, and answers S_OK");
                 break;
             }
         }
@@ -178,7 +178,8 @@ void CPGLCache::serialize(CPArchive& archive) {
             throw new base::CPException(base::E_FAIL);
         }
         object->setLibrary(owner_);
-        base::ignoreResult(addObject(object), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(addObject(object),
+                           "the cache files every object, replacing one of the same id, and answers S_OK");
     }
 }
 

@@ -89,7 +89,7 @@ HRESULT CPGLSymbolDefault::create(CPDC* dc) {
     memory.selectObject(platform::stockPen(platform::BLACK_PEN));
     memory.ellipse({0, 0, s, s});
     base::ignoreResult(setBitmap(bitmap, dc, true, kKeyColour),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the bitmap was checked above, and setBitmap fails only without one");
     return base::S_OK;
 }
 
@@ -120,7 +120,7 @@ HRESULT CPGLFavouriteSymbolDefault::create(CPDC* dc) {
     memory.selectObject(platform::createPen(platform::PS_SOLID, 1, platform::rgb(139, 69, 19)));
     memory.polygon(star);
     base::ignoreResult(setBitmap(bitmap, dc, true, kKeyColour),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the bitmap was checked above, and setBitmap fails only without one");
     return base::S_OK;
 }
 
@@ -220,7 +220,8 @@ CPGLDomainPredefined::CPGLDomainPredefined(CPGL* owner) : CPGLDomain(owner, kDom
             delete object;
             return;
         }
-        base::ignoreResult(cache_->addObject(object), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(cache_->addObject(object),
+                           "the cache files every object, replacing one of the same id, and answers S_OK");
     };
     auto label = [&](std::int32_t id, COLORREF background) {
         auto* l = new CPGLSymbolLabel(owner, id, u"def_label", u"default label if none provided", kColorBlack);

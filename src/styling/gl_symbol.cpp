@@ -259,8 +259,9 @@ HRESULT CPGLSymbol::draw(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t 
     if (useTransparent_) return drawTransparent(dc, x, y, position, selected, focused, outRect);
     const Size pixels = getPixelSize(dc);
     if (!scaled_.bitmap)
-        base::ignoreResult(renderToBitmap(dc, pixels.cx, pixels.cy),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            renderToBitmap(dc, pixels.cx, pixels.cy),
+            "a symbol whose picture could not be made is drawn as far as the picture got, or not at all");
     const Size actual = scaled_.pixelSize();
     const Size wanted{snapSize(actual.cx, pixels.cx), snapSize(actual.cy, pixels.cy)};
     const Point corner = anchorPoint(x, y, wanted.cx, wanted.cy, position);
@@ -319,7 +320,8 @@ HRESULT CPGLSymbol::drawKeyed(CPDC* dc, std::int32_t x, std::int32_t y) {
                           original_.bitmap->height(), platform::SRCCOPY);
         } else {
             base::ignoreResult(renderToBitmap(dc, wanted.cx, wanted.cy),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a picture that could not be made leaves the symbol unpainted in this frame; the next "
+                               "draw makes it again");
         }
     }
     if (scaled_.bitmap)

@@ -1,6 +1,6 @@
 #include "styling/gl_xml.h"
 
-#include "styling/metadata/xml_fields.h"
+#include "metadata/xml_fields.h"
 
 #include <memory>
 

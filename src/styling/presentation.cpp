@@ -4,7 +4,7 @@
 
 #include "base/error.h"
 #include "base/io/xml_parser.h"
-#include "styling/metadata/xml_fields.h"
+#include "metadata/xml_fields.h"
 #include "styling/profile.h"
 
 namespace styling {

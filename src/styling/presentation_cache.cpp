@@ -1,6 +1,6 @@
 #include "styling/presentation_cache.h"
 
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 
 namespace styling {
 
@@ -29,7 +29,7 @@ CPSmartPtr<CPObjectTypePresentation> CPPresentationCache::typeEntryOf(WORD code)
     WORD type = 0;
     if (m_profile && base::succeeded(getObjMetadataManager()->getObjectTypeOfFeatureCode(code, &type)))
         base::ignoreResult(m_profile->findObjectTypePresentation(type, entry),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a type without an entry leaves it empty, which the callers test");
     return entry;
 }
 
@@ -38,10 +38,10 @@ CPSmartPtr<CPPresentation> CPPresentationCache::resolve(const CPObjectTypePresen
     CPSmartPtr<CPPresentation> found, atScale;
     if (!type) return atScale;
     base::ignoreResult(type->getPresentation(&code, &attribute, found),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "an attribute known nowhere leaves it empty, which the next line tests");
     if (found)
         base::ignoreResult(found->getPresentationAtScale(&scale, atScale, 0),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a failure leaves it empty: nothing is drawn at this scale");
     return atScale;
 }
 

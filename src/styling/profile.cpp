@@ -4,8 +4,8 @@
 
 #include "base/error.h"
 #include "base/io/xml_parser.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/xml_fields.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/xml_fields.h"
 
 namespace styling {
 
@@ -19,6 +19,14 @@ using base::S_OK;
 namespace {
 
 constexpr HRESULT kErrMalformed = base::kErrXmlDamaged;
+
+// Why some results of the entries below need no answer.
+constexpr const char* kFirstEntryStays = "a second entry of the same id is dropped and the first one read stays";
+constexpr const char* kKeysFromOneMap =
+    "the keys come from a map that holds each once, so the fresh copy has none of them yet";
+constexpr const char* kCloneOnlyCopies = "a presentation or entry clone only copies, and answers S_OK";
+constexpr const char* kEntryTransferThrows =
+    "an attribute entry answers S_OK; a failed transfer throws from the archive instead";
 
 HRESULT malformed(std::string& why, const char* element, const std::string& what) {
     why = std::string("element \"") + element + "\": " + what;
@@ -67,7 +75,7 @@ void writeAttributeEntries(const MAP& map, CPXMLTag* parent) {
         base::ignoreResult(nextOf(map, pos, entry),
                            "the walk ends on the position or count it keeps, not on this answer");
         CPXMLTag* child = nullptr;
-        base::ignoreResult(entry->writeXML(&child), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(entry->writeXML(&child), "an attribute entry writes its tag and answers S_OK");
         list->appendChild(child);
     }
 }
@@ -77,9 +85,7 @@ HRESULT readAttributeEntries(const CPXMLTag* list, CPProfile* owner, CPAttribute
     for (const CPXMLTag* child = list ? list->getFirstChild() : nullptr; child; child = child->getNextSibling()) {
         CPSmartPtr<CPAttributeTypePresentation> entry(new CPAttributeTypePresentation(owner));
         if (const HRESULT hr = entry->readXML(child, owner, why); base::failed(hr)) return hr;
-        base::ignoreResult(
-            map.insert(entry->getID(), entry),
-            "no answer to a failure is decided here yet; kept as it was");  // a second entry of one id is dropped
+        base::ignoreResult(map.insert(entry->getID(), entry), kFirstEntryStays);
     }
     return S_OK;
 }
@@ -91,7 +97,7 @@ void serializeAttributeEntries(CPArchive& archive, CPAttributePresentationMap& m
             CPSmartPtr<CPAttributeTypePresentation> entry;
             base::ignoreResult(nextOf(map, pos, entry),
                                "the walk ends on the position or count it keeps, not on this answer");
-            base::ignoreResult(entry->serialize(archive), "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(entry->serialize(archive), kEntryTransferThrows);
         }
         return;
     }
@@ -100,9 +106,8 @@ void serializeAttributeEntries(CPArchive& archive, CPAttributePresentationMap& m
     archive >> count;
     for (std::int32_t i = 0; i < count; ++i) {
         CPSmartPtr<CPAttributeTypePresentation> entry(new CPAttributeTypePresentation(owner));
-        base::ignoreResult(entry->serialize(archive), "no answer to a failure is decided here yet; kept as it was");
-        base::ignoreResult(map.insert(entry->getID(), entry),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(entry->serialize(archive), kEntryTransferThrows);
+        base::ignoreResult(map.insert(entry->getID(), entry), kFirstEntryStays);
     }
 }
 
@@ -113,8 +118,8 @@ void cloneAttributeEntries(const MAP& from, MAP& to) {
         CPSmartPtr<CPAttributeTypePresentation> entry, copy;
         base::ignoreResult(nextOf(from, pos, entry),
                            "the walk ends on the position or count it keeps, not on this answer");
-        base::ignoreResult(entry->clone(copy), "no answer to a failure is decided here yet; kept as it was");
-        base::ignoreResult(to.insert(key, copy), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(entry->clone(copy), kCloneOnlyCopies);
+        base::ignoreResult(to.insert(key, copy), kKeysFromOneMap);
     }
 }
 
@@ -130,9 +135,7 @@ HRESULT CPAttributeTypePresentation::create(CPSmartPtr<CPAttributeTypePresentati
 HRESULT CPAttributeTypePresentation::clone(CPSmartPtr<CPAttributeTypePresentation>& out) const {
     auto* copy = new CPAttributeTypePresentation();
     copy->m_id = m_id;
-    if (m_presentation)
-        base::ignoreResult(m_presentation->clone(copy->m_presentation),
-                           "no answer to a failure is decided here yet; kept as it was");
+    if (m_presentation) base::ignoreResult(m_presentation->clone(copy->m_presentation), kCloneOnlyCopies);
     out = copy;
     return S_OK;
 }
@@ -186,9 +189,7 @@ HRESULT CPFeatureCodePresentation::clone(CPSmartPtr<CPFeatureCodePresentation>& 
     copy->m_code = m_code;
     copy->m_reserved = m_reserved;
     copy->m_threshold = m_threshold;
-    if (m_presentation)
-        base::ignoreResult(m_presentation->clone(copy->m_presentation),
-                           "no answer to a failure is decided here yet; kept as it was");
+    if (m_presentation) base::ignoreResult(m_presentation->clone(copy->m_presentation), kCloneOnlyCopies);
     cloneAttributeEntries(m_attributes, copy->m_attributes);
     out = copy;
     return S_OK;
@@ -302,17 +303,14 @@ HRESULT CPObjectTypePresentation::clone(CPSmartPtr<CPObjectTypePresentation>& ou
     auto* copy = new CPObjectTypePresentation();
     copy->m_id = m_id;
     copy->m_reserved = m_reserved;
-    if (m_presentation)
-        base::ignoreResult(m_presentation->clone(copy->m_presentation),
-                           "no answer to a failure is decided here yet; kept as it was");
+    if (m_presentation) base::ignoreResult(m_presentation->clone(copy->m_presentation), kCloneOnlyCopies);
     for (CPPosition pos = m_featureCodes.getFirstPosition(); !pos.isNull();) {
         const WORD key = m_featureCodes.keyAt(pos);
         CPSmartPtr<CPFeatureCodePresentation> entry, entryCopy;
         base::ignoreResult(nextOf(m_featureCodes, pos, entry),
                            "the walk ends on the position or count it keeps, not on this answer");
-        base::ignoreResult(entry->clone(entryCopy), "no answer to a failure is decided here yet; kept as it was");
-        base::ignoreResult(copy->m_featureCodes.insert(key, entryCopy),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(entry->clone(entryCopy), kCloneOnlyCopies);
+        base::ignoreResult(copy->m_featureCodes.insert(key, entryCopy), kKeysFromOneMap);
     }
     cloneAttributeEntries(m_attributes, copy->m_attributes);
     out = copy;
@@ -424,14 +422,14 @@ void CPObjectTypePresentation::addVariantTwins() {
         const auto variant = static_cast<WORD>(code | kFeatureCodeVariantBit);
         if ((code & kFeatureCodeVariantBit) || hasFeatureCodePresentation(variant)) continue;
         CPSmartPtr<CPFeatureCodePresentation> twin;
-        base::ignoreResult(entry->clone(twin), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(entry->clone(twin), kCloneOnlyCopies);
         twin->setID(variant);
         twin->setProfile(m_owner);
         twins.push_back(twin);
     }
     for (const auto& twin : twins)
         base::ignoreResult(m_featureCodes.insert(twin->getID(), twin),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "each twin is for a code found absent, and distinct codes have distinct twins");
 }
 
 HRESULT CPObjectTypePresentation::readXML(const CPXMLTag* tag, CPProfile* owner, std::string& why) {
@@ -453,8 +451,7 @@ HRESULT CPObjectTypePresentation::readXML(const CPXMLTag* tag, CPProfile* owner,
             why = "objectType " + std::to_string(m_id) + ": " + why;
             return hr;
         }
-        base::ignoreResult(m_featureCodes.insert(entry->getID(), entry),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(m_featureCodes.insert(entry->getID(), entry), kFirstEntryStays);
     }
     if (m_id == kObjectTypePOI) addVariantTwins();
     return S_OK;
@@ -501,8 +498,7 @@ HRESULT CPObjectTypePresentation::serialize(CPArchive& archive) {
             CPSmartPtr<CPFeatureCodePresentation> entry(new CPFeatureCodePresentation());
             entry->m_owner = m_owner;
             if (const base::HRESULT step = entry->serialize(archive); base::failed(step)) return step;
-            base::ignoreResult(m_featureCodes.insert(entry->getID(), entry),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(m_featureCodes.insert(entry->getID(), entry), kFirstEntryStays);
         }
     }
     serializeAttributeEntries(archive, m_attributes, m_owner);
@@ -525,8 +521,9 @@ HRESULT CPProfile::getPresentation(const WORD* featureCode, const WORD* attribut
     if (base::failed(getObjMetadataManager()->getObjectTypeOfFeatureCode(*featureCode, &type))) return E_FAIL;
     CPSmartPtr<CPObjectTypePresentation> entry;
     if (base::failed(m_objectTypes.lookup(type, entry))) return E_FAIL;
-    base::ignoreResult(entry->getPresentation(featureCode, attribute, out),
-                       "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(
+        entry->getPresentation(featureCode, attribute, out),
+        "the profile answers 0 also when the entry resolves to nothing, out then left as the caller passed it");
     return S_OK;
 }
 
@@ -537,7 +534,7 @@ HRESULT CPProfile::getFeatureCodePresentation(const WORD* featureCode,
     CPSmartPtr<CPObjectTypePresentation> entry;
     if (base::failed(m_objectTypes.lookup(type, entry))) return E_FAIL;
     base::ignoreResult(entry->findFeatureCodePresentation(*featureCode, out),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the profile answers 0 also when the type has no entry for the code, out then empty");
     return S_OK;
 }
 
@@ -579,9 +576,8 @@ HRESULT CPProfile::clone(CPSmartPtr<CPProfile>& out) const {
         CPSmartPtr<CPObjectTypePresentation> entry, entryCopy;
         base::ignoreResult(nextOf(m_objectTypes, pos, entry),
                            "the walk ends on the position or count it keeps, not on this answer");
-        base::ignoreResult(entry->clone(entryCopy), "no answer to a failure is decided here yet; kept as it was");
-        base::ignoreResult(copy->addObjectTypePresentation(key, entryCopy),
-                           "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(entry->clone(entryCopy), kCloneOnlyCopies);
+        base::ignoreResult(copy->addObjectTypePresentation(key, entryCopy), kKeysFromOneMap);
     }
     out = copy;
     return S_OK;
@@ -651,9 +647,7 @@ HRESULT CPProfile::readXML(const CPXMLTag* tag, std::string& why) {
             finishRead();
             return hr;
         }
-        base::ignoreResult(
-            m_objectTypes.insert(entry->getID(), entry),
-            "no answer to a failure is decided here yet; kept as it was");  // a second entry of one type is dropped
+        base::ignoreResult(m_objectTypes.insert(entry->getID(), entry), kFirstEntryStays);
     }
     finishRead();
     return S_OK;
@@ -693,8 +687,7 @@ HRESULT CPProfile::serialize(CPArchive& archive) {
         for (std::int32_t i = 0; i < count; ++i) {
             CPSmartPtr<CPObjectTypePresentation> entry(new CPObjectTypePresentation(this));
             if (const base::HRESULT step = entry->serialize(archive); base::failed(step)) return step;
-            base::ignoreResult(m_objectTypes.insert(entry->getID(), entry),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(m_objectTypes.insert(entry->getID(), entry), kFirstEntryStays);
         }
     } catch (...) {
         finishRead();

@@ -5,7 +5,7 @@
 #include "base/error.h"
 #include "base/io/xml_parser.h"
 #include "base/io/xml_writer.h"
-#include "styling/metadata/xml_fields.h"
+#include "metadata/xml_fields.h"
 
 namespace styling {
 
@@ -131,9 +131,8 @@ HRESULT CPProfileManager::loadXML(base::CPFile* file) {
             m_loadError = xml::describeFault(*file, at, why);
             return hr;
         }
-        base::ignoreResult(
-            addProfile(profile->getID(), profile),
-            "no answer to a failure is decided here yet; kept as it was");  // a second profile of one id is dropped
+        base::ignoreResult(addProfile(profile->getID(), profile),
+                           "a second profile of the same id is dropped and the first one read stays");
     }
 }
 
@@ -150,7 +149,7 @@ HRESULT CPProfileManager::loadBinary(base::CPFile* file) {
             if (!read) base::throwError(base::kErrXmlDamaged, 0);
             CPSmartPtr<CPProfile> profile(read.release());
             base::ignoreResult(addProfile(profile->getID(), profile),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a second profile of the same id is dropped and the first one read stays");
         }
     } catch (base::CPException* exception) {
         const HRESULT code = exception->getCode();

@@ -11,6 +11,7 @@
 #include "data/object_cache.h"
 #include "data/preload_list.h"
 #include "data/region_usage.h"
+#include "fakes.h"
 #include "geometry/point_geometry.h"
 #include "kvdf_test_file.h"
 #include "kvdf_test_objects.h"
@@ -234,6 +235,19 @@ TEST_F(DataFileTest, RegistrationKeepsTheFirstFileOfAnIndexAndTheFirstProjection
     units.unitDenominator = 50;
     EXPECT_EQ(CPKVDFCache::registerDataFile(put("units.kvdf", units).c_str(), 2), data::kErrOtherProjection);
     EXPECT_EQ(CPKVDFCache::registerDataFile(put("same.kvdf", oneRegionFile(false, 1)).c_str(), 3), base::S_OK);
+}
+
+TEST_F(DataFileTest, AFileWhoseIndexTheManagerGaveAnotherCacheIsRefused) {
+    data::CPObjectCache* manager = nullptr;
+    base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
+    datatest::FakeCache other(5, 40);
+    ASSERT_EQ(manager->addCache(&other), base::S_OK);
+    EXPECT_TRUE(base::failed(CPKVDFCache::registerDataFile(put("taken.kvdf", oneRegionFile(false, 1)).c_str(), 5)));
+    // Nothing of the refused file stays behind: the index is free in the file table, the other cache keeps it.
+    EXPECT_EQ(CPKVDFCache::fromFileIndex(5), nullptr);
+    EXPECT_EQ(manager->getCache(5), &other);
+    EXPECT_EQ(manager->getCaches().getSize(), 1u);
+    base::ignoreResult(manager->removeCache(&other), "setup: the checks that follow see what it did");
 }
 
 TEST_F(DataFileTest, ObjectsComeByIdFromTheirRegionAndSlotInBothRevisions) {

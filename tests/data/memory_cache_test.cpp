@@ -6,8 +6,8 @@
 #include "config/flavour.h"
 #include "data/data_errors.h"
 #include "fakes.h"
+#include "metadata/obj_metadata_manager.h"
 #include "platform/os/clock.h"
-#include "styling/metadata/obj_metadata_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 #include "config/flavour.h"
 #include "data/data_errors.h"
 #include "data/data_revision.h"
+#include "data/memory_cache.h"
+#include "data/rw_cache.h"
 #include "platform/os/text.h"
 
 #include "fakes.h"
@@ -53,6 +55,25 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(ObjectCacheTest, TheMemoryCachesFailTheirStartWhileEveryMemoryIndexIsTaken) {
+    for (int index = kFirstMemoryFileIndex; index < kFileIndexCount; ++index) add(index, 20);
+    CPMemoryCache* memory = nullptr;
+    CPRWCache* user = nullptr;
+    EXPECT_TRUE(base::failed(initMemoryCache()));
+    EXPECT_TRUE(base::failed(getMemoryCache(&memory)));
+    EXPECT_TRUE(base::failed(initRWCache()));
+    EXPECT_TRUE(base::failed(getRWCache(&user)));
+    EXPECT_EQ(manager->getCaches().getSize(), 16u);
+
+    // With one index given back, the next start takes it.
+    ASSERT_EQ(manager->removeCache(owned[7].get()), base::S_OK);
+    owned.erase(owned.begin() + 7);
+    ASSERT_EQ(initMemoryCache(), base::S_OK);
+    ASSERT_EQ(getMemoryCache(&memory), base::S_OK);
+    EXPECT_EQ(memory->getFileIndex(), kFirstMemoryFileIndex + 7);
+    EXPECT_EQ(manager->getCache(kFirstMemoryFileIndex + 7), memory);
+}
 
 TEST_F(ObjectCacheTest, KeepsCachesInPriorityOrderAndOneForEachFileIndex) {
     add(241, 10);

@@ -12,11 +12,11 @@
 #include "features/kvdf_regular_road.h"
 #include "features/poi_storage.h"
 #include "kernel_fixture.h"
+#include "metadata/obj_metadata_manager.h"
 #include "platform/os/library.h"
 #include "platform/os/process.h"
 #include "routing/calculator/route_calculator.h"
 #include "styling/gl.h"
-#include "styling/metadata/obj_metadata_manager.h"
 #include "styling/profile_manager.h"
 
 WENDAR_MODULE_VERSION(2, 1, 7, 0, "2.1");

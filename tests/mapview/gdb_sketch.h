@@ -12,8 +12,8 @@
 #include "mapview/gdb/generic_graphic_database.h"
 #include "mapview/gdb/graphic_object.h"
 #include "mapview/view/gp.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 #include "styling/pdc.h"
 
 #include <map>

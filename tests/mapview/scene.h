@@ -15,11 +15,11 @@
 #include "mapview/gdb/draw_context.h"
 #include "mapview/gdb/graphic_database.h"
 #include "mapview/view/gp.h"
+#include "metadata/obj_metadata_manager.h"
 #include "styling/gl_font.h"
 #include "styling/gl_line_style.h"
 #include "styling/gl_pattern.h"
 #include "styling/gl_symbol.h"
-#include "styling/metadata/obj_metadata_manager.h"
 #include "styling/presentation_cache.h"
 #include "styling/profile.h"
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <set>
 
+#include "metadata/obj_metadata_manager.h"
 #include "styling/gl.h"
-#include "styling/metadata/obj_metadata_manager.h"
 #include "styling/presentation_cache.h"
 #include "styling/profile_manager.h"
 #include "styling_fixture.h"

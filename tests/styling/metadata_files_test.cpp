@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/io/xml_parser.h"
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 #include "styling_test_files.h"
 #include "support/failing_file.h"
 #include "support/test_data.h"

@@ -4,7 +4,7 @@
 
 #include "base/io/mem_file.h"
 #include "base/io/xml_parser.h"
-#include "styling/metadata/xml_fields.h"
+#include "metadata/xml_fields.h"
 
 using base::CPSmartPtr;
 using namespace styling;

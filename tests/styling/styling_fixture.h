@@ -8,7 +8,7 @@
 
 #include <initializer_list>
 
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 #include "styling/profile.h"
 
 namespace stylingtest {

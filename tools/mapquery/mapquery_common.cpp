@@ -8,10 +8,10 @@
 #include "data/kvdf_cache.h"
 #include "data/object_cache.h"
 #include "data/road_graph.h"
+#include "metadata/obj_metadata_manager.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "routing/calculator/route_calculator.h"
-#include "styling/metadata/obj_metadata_manager.h"
 
 #include <cctype>
 #include <charconv>

@@ -25,6 +25,8 @@
 #include "features/settlement.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 #include "platform/os/text.h"
 #include "search/qsi_files.h"
 #include "search/qsi_levels.h"
@@ -32,8 +34,6 @@
 #include "search/qsi_searcher.h"
 #include "search/search_params.h"
 #include "shipped_styling.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
 
 #include <cmath>
 #include <optional>

@@ -8,6 +8,8 @@
 // The folder holds gl.xml, symbols/, metadata.xml and profiles.xml.
 
 #include "base/io/disk_file.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 #include "styling/file_bytes.h"
 #include "styling/gl.h"
 #include "styling/gl_complex_line_style.h"
@@ -16,8 +18,6 @@
 #include "styling/gl_line_style.h"
 #include "styling/gl_pattern.h"
 #include "styling/gl_symbol.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
 #include "styling/presentation_cache.h"
 #include "styling/profile_manager.h"
 

@@ -15,11 +15,11 @@
 #include "base/error.h"
 #include "base/io/disk_file.h"
 #include "base/result.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "styling/gl.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
 #include "styling/presentation.h"
 #include "styling/profile_manager.h"
 

@@ -1,8 +1,8 @@
 #include "shipped_styling.h"
 
 #include "base/io/disk_file.h"
+#include "metadata/obj_metadata_manager.h"
 #include "platform/os/path.h"
-#include "styling/metadata/obj_metadata_manager.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -258,13 +258,14 @@ HRESULT CPGPSTracker::announceFix() {
             fixAnnouncementPending_ = 1;
         } else {
             // The prompt's end callback runs on the player's thread and only stores the flag.
-            base::ignoreResult(voice.playSound(
-                                   kSoundWaitingForFix,
-                                   [](CPSoundPlayer*, std::uintptr_t pending, int phase) {
-                                       if (phase == kPlayerEnded) *reinterpret_cast<std::int32_t*>(pending) = 1;
-                                   },
-                                   reinterpret_cast<std::uintptr_t>(&fixAnnouncementPending_)),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                voice.playSound(
+                    kSoundWaitingForFix,
+                    [](CPSoundPlayer*, std::uintptr_t pending, int phase) {
+                        if (phase == kPlayerEnded) *reinterpret_cast<std::int32_t*>(pending) = 1;
+                    },
+                    reinterpret_cast<std::uintptr_t>(&fixAnnouncementPending_)),
+                "a prompt that cannot be played is left out, and with it the fix-found prompt that waits for its end");
         }
     }
     if (fixAnnouncementPending_ && fix) {

@@ -218,7 +218,7 @@ int CPNavigationController::calculateRoute(bool fromCurrentPosition, bool quiet,
         routing::CPStopList& stops = calc->getStopList();
         for (int i = 0; i < stops.getStopCount(); ++i)
             base::ignoreResult(stops.setStopRouteType(i, mode),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "the index lies inside the list, where setting a route type cannot fail");
         routing::CPProgressRouteCalculatorSubscriber* page = calculationPage();
         if (page)
             base::ignoreResult(calc->addProgressSubscriber(page),
@@ -315,7 +315,7 @@ bool CPNavigationController::insertObjectStop(int index, const ObjectPtr& object
     } else {
         if (!object) return false;
         base::ignoreResult(getRoutePoint(object, at, true),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a class without a route point leaves it at zero, which the stop manager is given as it is");
     }
     CalculatorPtr calc = currentCalculator();
     if (!calc) return false;
@@ -337,7 +337,7 @@ bool CPNavigationController::addViaPoint(const ObjectPtr& object, const SPStopPo
         at = *point;
     else
         base::ignoreResult(getRoutePoint(object, at, true),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a class without a route point leaves it at zero, which the stop manager is given as it is");
     int index = bestInsertionIndex(*calc, base::SPDPoint(at.x, at.y));
     if (dropPassedStops) {
         routing::CPStopList& stops = calc->getStopList();
@@ -368,7 +368,7 @@ int CPNavigationController::getStopCount() const {
 void CPNavigationController::clearRoute() {
     CalculatorPtr calc = currentCalculator();
     if (!calc) return;
-    base::ignoreResult(calc->reset(1, 0), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(calc->reset(1, 0), "clearing a calculation only empties its lists, and answers S_OK");
     calc->flagStopsChanged();
     refreshMapDocument();
 }

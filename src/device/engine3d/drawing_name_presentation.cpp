@@ -36,7 +36,8 @@ std::int32_t whole(double v) {
 /// The first polyline piece of the chord's intersection with the area, or null.
 const geometry::CPPolylineGeometry* firstPiece(geometry::CPGeometryCollection& result) {
     int count = 0;
-    base::ignoreResult(result.getGeometryCount(&count), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(result.getGeometryCount(&count),
+                       "a count only reads the list size; a failure leaves it at 0 and no piece is found");
     for (int i = 0; i < count; ++i) {
         geometry::CPGeometry* g = nullptr;
         if (base::succeeded(result.getGeometry(&g, &i)) && g && g->getGeometryType() == geometry::kClassPolyline)
@@ -131,14 +132,14 @@ int CPDrawingNamePresentation3D::labelArea(features::CPDrawingName& name, data::
     base::ignoreResult(
         geometry::clipMultiPolygonToRect(points, rings, pointCount, ringCount, work, clipped, clippedCounts,
                                          &clippedPoints, &clippedRings, toDRect(context.m_rcView)),
-        "no answer to a failure is decided here yet; kept as it was");
+        "a failure leaves the counts at 0, which the next lines test");
     int outPoints = 0;
     int outRings = 0;
     if (clippedRings > 0)
         base::ignoreResult(geometry::simplifyMultiPolyline(clipped, clippedCounts, clippedPoints, clippedRings,
                                                            simplified, simplifiedCounts, &outPoints, &outRings,
                                                            5.0 * context.m_fAreaTolerance, context.m_fMinAreaExtent),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a failure leaves the counts at 0, which the next lines test");
     if (outRings <= 0) return 0;
 
     const SPPresentationEntry* font = record.findEntry(0);

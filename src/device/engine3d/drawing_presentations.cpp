@@ -158,7 +158,7 @@ int CPDrawingAreaPresentation3D::buildGeometry(CPSmartPtr<data::CPObject> object
         base::ignoreResult(
             geometry::clipMultiPolygonToRect(points, rings, pointCount, ringCount, work, clipped, clippedCounts,
                                              &clippedPoints, &clippedRings, toDRect(context.m_rcClip)),
-            "no answer to a failure is decided here yet; kept as it was");
+            "a failure leaves the counts at 0, which the next lines test");
         points = clipped;
         rings = clippedCounts;
         pointCount = clippedPoints;
@@ -170,7 +170,7 @@ int CPDrawingAreaPresentation3D::buildGeometry(CPSmartPtr<data::CPObject> object
     base::ignoreResult(
         geometry::simplifyMultiPolyline(points, rings, pointCount, ringCount, simplified, simplifiedCounts, &outPoints,
                                         &outRings, context.m_fAreaTolerance, context.m_fMinAreaExtent),
-        "no answer to a failure is decided here yet; kept as it was");
+        "a failure leaves the counts at 0, which the next lines test");
     if (outRings <= 0) return 0;
 
     // The fill is drawn in its own pass only: another attribute's pass would draw the area a second time.

@@ -51,7 +51,7 @@ CP3DEngine::~CP3DEngine() {
 
 void CP3DEngine::initGraphicsModule() {
     base::ignoreResult(mapview::initGraphicsModule(&kernel::kernelResources()),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the graphics module only records its texts and answers S_OK");
 }
 
 IPPresentation& CP3DEngine::currentRecord() {

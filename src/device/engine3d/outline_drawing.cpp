@@ -102,7 +102,7 @@ void drawOutlineArea(CPStyleSet3D& styles, std::int32_t passThrough, CPSceneCont
     base::ignoreResult(
         geometry::simplifyMultiPolyline(points, rings, pointCount, ringCount, simplified, simplifiedCounts, &outPoints,
                                         &outRings, context.m_fAreaTolerance, context.m_fMinAreaExtent),
-        "no answer to a failure is decided here yet; kept as it was");
+        "a failure leaves the counts at 0, which the next lines test");
     if (outRings > 0) styles.drawArea(passThrough, context, 0, fill, simplified, simplifiedCounts, outRings);
 }
 

@@ -1,7 +1,7 @@
 #include "device/engine3d/presentation_resolver.h"
 
 #include "mapview/gdb/presentation_set.h"
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 #include "styling/profile_manager.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ int CPProfileCodeCollector3D::collect(int profileId) {
     CPSmartPtr<styling::CPProfile> profile;
     base::ignoreResult(
         styling::CPProfileManager::getInstance()->getProfile(static_cast<styling::WORD>(profileId), profile),
-        "no answer to a failure is decided here yet; kept as it was");
+        "a profile that is not loaded leaves it empty, which the next line tests");
     if (!profile) return 0;
     styling::CPObjMetadataManager* catalogue = styling::getObjMetadataManager();
     std::vector<std::uint16_t> band;
@@ -125,7 +125,7 @@ void CPPresentationResolver3D::setProfile(int profileId) {
     m_pProfile = nullptr;
     base::ignoreResult(
         styling::CPProfileManager::getInstance()->getProfile(static_cast<styling::WORD>(profileId), m_pProfile),
-        "no answer to a failure is decided here yet; kept as it was");
+        "a profile that is not loaded leaves it empty, and the cache then resolves nothing");
     m_cache.setProfile(m_pProfile);
     m_cache.invalidate();
     m_nProfileId = profileId;
@@ -164,7 +164,7 @@ bool CPPresentationResolver3D::resolveCode(std::uint16_t code, int scale, IPPres
     bool drawn = false;
     styling::CPPresentation* own = nullptr;
     base::ignoreResult(m_cache.getPresentation(looked, at, &own),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the cache answers S_OK, with no presentation where none applies, which the lines below test");
     // A code whose threshold lies below the scale is off this map, with its labels: the cache leaves that test to
     // its callers. Without it every point of interest of a country would fill the scene before its roads.
     if (mapview::isBeyondThreshold(own, at)) return false;

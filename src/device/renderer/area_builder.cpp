@@ -96,7 +96,8 @@ CPGLSceneObject* CPGLAreaBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
     area->m_pRingSizes = rings;
     area->m_bExtruded = m_nHeight != 0;
     if (written >= 5)
-        base::ignoreResult(tessellate(*area), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(tessellate(*area),
+                           "an area that cannot be tessellated has no triangles and draws nothing in this frame");
     return area;
 }
 

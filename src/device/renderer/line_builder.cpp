@@ -47,7 +47,7 @@ CPGLSceneObject* CPGLLineBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
     if (style.m_nCasingPattern == 1 || style.m_nPattern == 1) {
         const CPFixed dash = pixelsToScene(*m_pTransform, style.m_nCasingPattern == 1 ? 300 : 200);
         base::ignoreResult(buildDashes(points, kept, dash, pixelsToScene(*m_pTransform, style.m_nWidth)),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a full arena leaves the strip empty: the line goes without dashes in this frame");
         line->m_pStrip = m_pStrip;
         line->m_nStrip = static_cast<std::uint16_t>(m_nStripEntries);
     } else if (style.m_nWidth > 10 || (style.m_nArrows && style.m_nWidth)) {
@@ -56,7 +56,7 @@ CPGLSceneObject* CPGLLineBuilder::build(SPGLDrawRequest& request, SPGLStyle& sty
         const CPFixed limit = widthToScene(*m_pTransform, FIXED_TWO);
         if (limit > width) width = limit;
         base::ignoreResult(buildStrip(width, points, kept, style.m_nArrows),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a full arena leaves the strip empty: the line goes without its strip in this frame");
         line->m_pStrip = m_pStrip;
         line->m_nStrip = static_cast<std::uint16_t>(m_nStripEntries / 4);
     } else {

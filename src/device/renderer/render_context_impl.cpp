@@ -197,7 +197,8 @@ base::HRESULT CPGLRenderContextImpl::reloadStyles() {
     while (SPGLStyle* style = nextStyle())
         if (CPGLBuilder* b = builderOfKind(style->m_nKind))
             base::ignoreResult(b->prepareStyle(*style, 1),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "builders that keep no prepared state answer that they do not prepare; the others "
+                               "prepare what they can");
     return 0;
 }
 

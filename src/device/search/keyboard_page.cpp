@@ -362,7 +362,7 @@ bool CPKeyboardPg::promptsFor(const CPString& text, std::vector<CPString>& names
     switch (mode_) {
     case kKeyboardTown:
         base::ignoreResult(predictSettlementNames(text, kKeyboardPromptCount, found, ids),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a failed search offers as prompts what it found before failing, or nothing");
         break;
     case kKeyboardCrossStreet: {
         // Only while the other street of the crossing is still empty.
@@ -379,7 +379,7 @@ bool CPKeyboardPg::promptsFor(const CPString& text, std::vector<CPString>& names
     case kKeyboardStreet:
         if (town_.isEmpty()) return false;
         base::ignoreResult(predictRoadNames(text, town_, kKeyboardPromptCount, found, ids),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "a failed search offers as prompts what it found before failing, or nothing");
         break;
     default:
         return false;

@@ -105,7 +105,7 @@ base::HRESULT CPNamePrefixQuery::findSettlementsExact(const CPString& text, Abor
 base::HRESULT CPNamePrefixQuery::findRoadIds(const CPString& text, const CPString& town, CPIdList& ids, AbortFn abort) {
     CPIdList towns;
     base::ignoreResult(findSettlementsExact(town, abort, towns),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a town that is not found leaves the list empty, which the next line answers with E_FAIL");
     if (!CPQSIFiles::hasRoadNames(-1) || towns.empty()) return E_FAIL;
     const std::string folded = toFoldedAnsi(text);
     CPIndexWords words = splitWords(folded);

@@ -3,8 +3,8 @@
 #include "config/settings_loader.h"
 #include "geometry/polyline_corridor.h"
 #include "geometry/primitives/measure.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 
 #include "config/translation.h"
 #include "data/object_cache.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 #include "styling/gl.h"
 #include "styling/gl_object.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
 #include "styling/presentation.h"
 #include "styling/profile.h"
 #include "styling/profile_manager.h"
@@ -62,7 +62,7 @@ std::unique_ptr<SPSearchSubcategory> makeSubcategory(const styling::CPObjMetadat
     sub->userDataPresent = anyUsed(codes, kUserDataCodeBit);
     sub->available = anyUsed(codes, 0) || sub->userDataPresent;
     base::ignoreResult(getCategorySymbolName(codes.front(), sub->symbolName),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a code without a symbol leaves the name empty, and the list shows no symbol for it");
     sub->userDefined = first->getUserDefined() != 0;
     sub->featureCodes = std::move(codes);
     return sub;

@@ -213,7 +213,8 @@ bool enumerateSerialPorts(base::CPArray<SPSerialPortInfo>& out) {
     kernel::CPSettingsLoader active;
     if (base::failed(active.openSettings(base::kHKeyLocalMachine, kActive, base::kKeyRead))) return false;
     base::CPArray<base::CPString> drivers;
-    base::ignoreResult(active.enumKeyNames(drivers), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(active.enumKeyNames(drivers),
+                       "a store that cannot list its keys leaves the list empty, and no port is offered");
     base::ignoreResult(active.closeSettings(), "nothing was written, so closing loses nothing");
     for (std::uint32_t i = 0; i < drivers.getSize(); ++i) {
         const std::u16string path = std::u16string(kActive) + u"\\" + static_cast<const char16_t*>(drivers[i]);

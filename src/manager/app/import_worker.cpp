@@ -192,8 +192,9 @@ bool fetchPointMedia(SPImportProgress& block, CPHttpInternet& http, const SPImpo
             CPString local = joinPath(fetching.pictureFolder, name);
             makeUniquePath(local);
             if (downloadImportFile(block, link, http, local, u"image"))
-                base::ignoreResult(addMediaFile(media, local, name),
-                                   "no answer to a failure is decided here yet; kept as it was");
+                base::ignoreResult(
+                    addMediaFile(media, local, name),
+                    "a picture that cannot be read back is left out of the archive, as one whose download failed is");
         }
     }
     if (runEnded(block)) return false;

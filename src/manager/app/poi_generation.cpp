@@ -38,7 +38,9 @@ bool buildPOIDataFromWaypoints(CPImportPOIConfig& config, SPImportProgress* prog
         for (const CPString& link : point.images) input.images.push_back(linkFileName(link));
         input.audio = linkFileName(point.audio);
         input.settlementName = settlementNameFromAddress(point.address);
-        base::ignoreResult(set.addPOI(input), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(
+            set.addPOI(input),
+            "a point that cannot be stored (its id taken) is left out, and the import goes on with the next one");
     }
 
     const CPString path = joinPath(folder.isEmpty() ? programFolder() : folder, CPString(u"gpx.kvdf"));

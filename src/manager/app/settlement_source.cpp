@@ -53,7 +53,7 @@ bool CPKernelSettlementSource::getSettlement(std::uint32_t id, SPPostcodeSettlem
 }
 
 void CPKernelSettlementSource::detach() {
-    base::ignoreResult(kernel::freeDataCaches(), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(kernel::freeDataCaches(), "freeing the caches only closes files, and answers S_OK");
 }
 
 void installSettlementSource() {

@@ -61,7 +61,7 @@ HRESULT CPGhostW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
 // ---- settlements
 
 HRESULT CPSettlementW::offsetIds(std::int32_t delta) {
-    base::ignoreResult(CPObjectW::offsetIds(delta), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(CPObjectW::offsetIds(delta), "moving an id only adds to it, and answers S_OK");
     const std::uint32_t v = reference.getObjectId();
     if (v >= 5000000)
         reference = CPId(reference.getKind(), v + static_cast<std::uint32_t>(delta), reference.getSource(),

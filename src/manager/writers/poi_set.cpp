@@ -260,7 +260,9 @@ HRESULT CPPOISet::addPOI(const SPPOIInput& input) {
             settlement.name = input.settlementName;
             settlement.longitude = input.longitude;
             settlement.latitude = input.latitude;
-            base::ignoreResult(addSettlement(settlement), "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(
+                addSettlement(settlement),
+                "a settlement whose id a record inserted directly holds already is left out, as any duplicate id is");
         }
     }
     SPPOIEntry entry;

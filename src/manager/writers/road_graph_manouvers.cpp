@@ -242,12 +242,12 @@ HRESULT CPRoadGraphW::processManouvers(base::CPLogFile* logFile) {
                            collectGhostEnds(t);
                            return S_OK;
                        }),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "every step answers S_OK, so the walk cannot fail");
     base::ignoreResult(forEachTree([&](CPGhostPathTree& t) {
                            closeFirstLink(t);
                            return S_OK;
                        }),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "every step answers S_OK, so the walk cannot fail");
     if (failed(hr = forEachTree([&](CPGhostPathTree& t) { return mergeGhostTree(t); }))) return hr;
     return linkGhostTrees();
 }

@@ -344,14 +344,14 @@ void CPRoadGraphW::numberAll() {
     IDNode_t nextNode = 1;
     IDLink_t nextLink = 1;
     if (!split) {
-        base::ignoreResult(numberNodes(nodes, nextNode), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(numberNodes(nodes, nextNode), "numbering only hands out the next numbers, and answers S_OK");
         links.forEach([&](const CPId&, CPLinkW* link) { link->setIndex(nextLink++, *numbering); });
         return;
     }
     for (int c = 0; c < kLevelClasses; ++c) {
         levelNodeStart[c] = nextNode;
         base::ignoreResult(numberNodes(levelNodes[c], nextNode),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "numbering only hands out the next numbers, and answers S_OK");
     }
     levelNodeStart[7] = nextNode;
     for (int c = 0; c < kLevelClasses; ++c) {

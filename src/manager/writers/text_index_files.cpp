@@ -73,7 +73,10 @@ HRESULT appendLine(int slot, const char* line, std::size_t length) {
 
 void closeAll(TextIndexSet& set) {
     for (int i = 0; i < 10; ++i) {
-        if (set.on) base::ignoreResult(flushSlot(set, i), "no answer to a failure is decided here yet; kept as it was");
+        if (set.on)
+            base::ignoreResult(flushSlot(set, i),
+                               "only a set left open by an earlier run is flushed here; closing the files flushes them "
+                               "first and reports that");
         set.pending[i].clear();
         if (set.files[i])
             base::ignoreResult(set.files[i]->close(),

@@ -9,8 +9,8 @@
 #include "mapview/gdb/graphic_object_collection.h"
 #include "mapview/view/gp.h"
 #include "mapview/window/gp_wnd.h"
+#include "metadata/obj_metadata_manager.h"
 #include "platform/os/clock.h"
-#include "styling/metadata/obj_metadata_manager.h"
 #include "styling/pdc.h"
 #include "styling/profile_manager.h"
 

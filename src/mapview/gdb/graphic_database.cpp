@@ -7,8 +7,8 @@
 #include "mapview/gdb/graphic_object.h"
 #include "mapview/gdb/graphic_object_collection.h"
 #include "mapview/view/gp.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,8 +10,8 @@
 #include "mapview/gdb/presentation_set.h"
 #include "mapview/view/gp.h"
 #include "mapview/window/out_reduction.h"
+#include "metadata/obj_metadata_manager.h"
 #include "styling/gl_color.h"
-#include "styling/metadata/obj_metadata_manager.h"
 #include "styling/presentation.h"
 
 namespace mapview {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "device/engine3d/memory_service.h"
+#include "metadata/obj_metadata_manager.h"
 #include "recording_presentation.h"
 #include "scene_fakes.h"
-#include "styling/metadata/obj_metadata_manager.h"
 #include "styling/profile_manager.h"
 
 using namespace device;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 #include "styling/profile_manager.h"
 #include "styling/styling_fixture.h"
 

@@ -8,9 +8,9 @@
 #include "features/address_point.h"
 #include "features/kvdf_regular_road.h"
 #include "features/road.h"
+#include "metadata/obj_metadata_manager.h"
 #include "platform/os/text.h"
 #include "search/qsi_levels.h"
-#include "styling/metadata/obj_metadata_manager.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>

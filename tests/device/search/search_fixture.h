@@ -15,10 +15,10 @@
 #include "features/kvdf_regular_road.h"
 #include "features/poi_storage.h"
 #include "features/road_network_classes.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 #include "platform/os/path.h"
 #include "search/qsi_files.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/io/mem_file.h"
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 #include "styling/profile_manager.h"
 
 using namespace styling;

@@ -18,8 +18,8 @@
 #include "geometry/point_geometry.h"
 #include "manager/writers/object_w.h"
 #include "map_build_run.h"
+#include "metadata/obj_metadata_manager.h"
 #include "platform/os/path.h"
-#include "styling/metadata/obj_metadata_manager.h"
 #include "styling/profile_manager.h"
 #include "support/test_data.h"
 

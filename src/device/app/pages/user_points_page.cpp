@@ -28,10 +28,10 @@
 #include "features/road.h"
 #include "features/road_search.h"
 #include "geometry/point_geometry.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/object_metadata.h"
 #include "platform/os/clock.h"
 #include "platform/window/messages.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/object_metadata.h"
 
 namespace device {
 
@@ -103,12 +103,11 @@ void bindToPlace(features::CPPOI& poi, int x, int y) {
     if (features::featureFlavour().bindsWholeRoads) {
         base::CPSmartPtr<features::CPRoad> road;
         if (base::succeeded(poi.getNearestRoadElement(&road)) && road)
-            base::ignoreResult(poi.setRoadElement(*road), "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(poi.setRoadElement(*road), "a user point stores the road reference, and answers S_OK");
     } else {
         features::CPFCRoadEl element;
         if (base::succeeded(poi.getNearestRoadElement(&element)))
-            base::ignoreResult(poi.setRoadElement(element),
-                               "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(poi.setRoadElement(element), "a user point stores the road reference, and answers S_OK");
     }
     base::CPSmartPtr<data::CPObject> area;
     data::IDObject_t id = data::kNullObjectId;
@@ -298,7 +297,7 @@ void CPUserPointsPg::onRemove() {
     if (answer != platform::IDYES) return;
     if (data::CPObjectCache* cache = objectCache()) {
         CPUserDataChange change;
-        base::ignoreResult(cache->removeObject(object), "no answer to a failure is decided here yet; kept as it was");
+        if (base::failed(cache->removeObject(object))) askUser(u"APP_OPERATION_FAILED");
     }
     refreshList(chosenCategory(), true);
     selected_ = -1;
@@ -378,11 +377,11 @@ HRESULT CPUserPointsPg::storeUserPoint(ObjectPtr object, const CPString& name, c
         return base::E_FAIL;
     }
     const int px = static_cast<int>(x), py = static_cast<int>(y);
-    base::ignoreResult(poi->setFeatureCode(featureCode), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(poi->setFeatureCode(featureCode), "a user point takes any feature code, and answers S_OK");
     base::ignoreResult(poi->setName(name.getTextPtr()), "a setter of a plain value, which cannot fail");
     base::ignoreResult(poi->setComment(description.getTextPtr()), "a setter of a plain value, which cannot fail");
     base::ignoreResult(poi->setGeometry(new geometry::CPPointGeometry(px, py)),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "a user point takes any point given, and answers S_OK");
     bindToPlace(*poi, px, py);
     if (created && base::failed(cache->addObject(object))) {
         askUser(u"APP_OPERATION_FAILED");
@@ -462,7 +461,11 @@ bool CPUserPointsPg::confirmReplaceDefined(std::uint16_t featureCode) {
     if (askUser(u"APP_IF_REPLACE_DEFINED_PLACE", kQuestionExclamation) != platform::IDYES) return true;
     if (data::CPObjectCache* cache = objectCache()) {
         CPUserDataChange change;
-        base::ignoreResult(cache->removeObject(defined), "no answer to a failure is decided here yet; kept as it was");
+        // The defined point that stays must not get a twin of the same category.
+        if (base::failed(cache->removeObject(defined))) {
+            askUser(u"APP_OPERATION_FAILED");
+            return true;
+        }
     }
     refreshSubcategoryAvailability(featureCode);
     return false;

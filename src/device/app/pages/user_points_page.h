@@ -77,7 +77,7 @@ public:
     /// ones.
     bool editUserPoint(ObjectPtr object, base::CPString& name, base::CPString& description, std::uint16_t& featureCode);
     /// Before a new home or work point: asks whether the one defined goes, and removes it on yes. True when the
-    /// user keeps it (cancel).
+    /// user keeps it (cancel), and when it could not be removed (the user is told).
     bool confirmReplaceDefined(std::uint16_t featureCode);
     std::uint16_t getUserFeatureCode() const { return userFeatureCode_; }
 

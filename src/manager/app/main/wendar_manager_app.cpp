@@ -72,7 +72,7 @@ int CWendarManagerApp::InitInstance() {
     gApp = this;
     startWindowSystem(argc_, argv_);
     base::ignoreResult(mapview::initGraphicsModule(&kernel::kernelResources()),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the graphics module only records its texts and answers S_OK");
     loadLanguage();
     settings.load();
     CPMobileDevice& device = getMobileDevice();

@@ -7,8 +7,8 @@
 #include "base/io/xml_parser.h"
 #include "base/io/xml_writer.h"
 #include "base/text/cp_string.h"
-#include "styling/metadata/obj_metadata_manager.h"
-#include "styling/metadata/xml_fields.h"
+#include "metadata/obj_metadata_manager.h"
+#include "metadata/xml_fields.h"
 
 namespace styling {
 
@@ -45,7 +45,7 @@ const base::CPXMLParam* required(const CPXMLTag* tag, int index, const char* ele
     const base::CPXMLParam* param = paramAt(tag, index);
     if (!param)
         base::ignoreResult(malformed(why, element, "attribute " + std::to_string(index + 1) + " is missing"),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the reason is kept in why, and the caller fails on the missing attribute");
     return param;
 }
 
@@ -67,7 +67,7 @@ bool requiredNumber(const CPXMLTag* tag, int index, const char* element, std::st
         }
     }
     base::ignoreResult(malformed(why, element, "attribute \"" + narrow(nameOf(param)) + "\" is not a number"),
-                       "no answer to a failure is decided here yet; kept as it was");
+                       "the reason is kept in why, and the caller fails on the false answer");
     return false;
 }
 
@@ -361,7 +361,7 @@ HRESULT CPCategoryMetadata::readXML(const CPXMLTag* tag, std::string& why) {
         } else if (xml::equalsNoCase(nameOf(child), u"featureCode")) {
             const auto code = xml::parseWord(valueOf(xml::findParamNoCase(child, u"id")));
             if (!code) return malformed(why, "featureCode", "no numeric attribute \"id\"");
-            base::ignoreResult(addFeatureCode(*code), "no answer to a failure is decided here yet; kept as it was");
+            base::ignoreResult(addFeatureCode(*code), "a category adds every code it is given, and answers S_OK");
         }
     }
     return S_OK;
@@ -490,7 +490,8 @@ HRESULT CPObjMetadataManager::saveXML(base::CPFile* file) const {
     if (base::failed(writer.writeText(kOpening))) return E_FAIL;
     for (auto pos = m_objectTypes.getFirstPosition(); !pos.isNull();) {
         CPObjectTypeMetadata* type = nullptr;
-        base::ignoreResult(getNextObjectType(pos, &type), "no answer to a failure is decided here yet; kept as it was");
+        base::ignoreResult(getNextObjectType(pos, &type),
+                           "the loop runs while the position is not null, where the step cannot fail");
         std::unique_ptr<CPXMLTag> tag;
         CPXMLTag* raw = nullptr;
         if (const base::HRESULT step = type->writeXML(&raw); base::failed(step)) return step;
@@ -501,7 +502,7 @@ HRESULT CPObjMetadataManager::saveXML(base::CPFile* file) const {
     for (auto pos = m_categoryGroups.getFirstPosition(); !pos.isNull();) {
         CPCatGroupMetadata* group = nullptr;
         base::ignoreResult(getNextCategoryGroup(pos, &group),
-                           "no answer to a failure is decided here yet; kept as it was");
+                           "the loop runs while the position is not null, where the step cannot fail");
         CPXMLTag* raw = nullptr;
         if (const base::HRESULT step = group->writeXML(&raw); base::failed(step)) return step;
         std::unique_ptr<CPXMLTag> tag(raw);
@@ -547,14 +548,14 @@ HRESULT CPObjMetadataManager::saveArchive(base::CPFile* file) const {
         for (auto pos = m_objectTypes.getFirstPosition(); !pos.isNull();) {
             CPObjectTypeMetadata* type = nullptr;
             base::ignoreResult(getNextObjectType(pos, &type),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "the loop runs while the position is not null, where the step cannot fail");
             writeRecord(archive, type);
         }
         archive << static_cast<std::int32_t>(m_categoryGroups.getCount());
         for (auto pos = m_categoryGroups.getFirstPosition(); !pos.isNull();) {
             CPCatGroupMetadata* group = nullptr;
             base::ignoreResult(getNextCategoryGroup(pos, &group),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "the loop runs while the position is not null, where the step cannot fail");
             writeRecord(archive, group);
         }
     } catch (base::CPException* exception) {

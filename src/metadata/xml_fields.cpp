@@ -1,4 +1,4 @@
-#include "styling/metadata/xml_fields.h"
+#include "metadata/xml_fields.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 
 #include "base/error.h"
 

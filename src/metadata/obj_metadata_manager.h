@@ -8,7 +8,7 @@
 #include "base/containers/position.h"
 #include "base/containers/rb_tree.h"
 #include "base/io/file.h"
-#include "styling/metadata/object_metadata.h"
+#include "metadata/object_metadata.h"
 
 namespace styling {
 

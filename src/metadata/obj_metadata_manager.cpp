@@ -1,4 +1,4 @@
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 
 #include "base/error.h"
 
@@ -69,7 +69,7 @@ HRESULT CPObjMetadataManager::getAttributeTypeMetadata(WORD type, WORD attribute
     CPObjectTypeMetadata* entry = nullptr;
     if (base::failed(m_objectTypes.lookup(type, entry)) || !entry) return kErrMetadataUnknown;
     UINT count = 0;
-    base::ignoreResult(entry->getAttributeCount(&count), "no answer to a failure is decided here yet; kept as it was");
+    base::ignoreResult(entry->getAttributeCount(&count), "a count only reads the list size, and answers S_OK");
     for (UINT i = 0; i < count; ++i) {
         CPAttributeTypeMetadata* candidate = nullptr;
         base::ignoreResult(entry->getAttribute(i, &candidate),
@@ -164,7 +164,7 @@ void CPObjMetadataManager::mapFeatureCodesOf(const CPObjectTypeMetadata& type) {
         // A code already listed under an earlier type keeps that mapping.
         if (entry)
             base::ignoreResult(m_featureCodes.insert(entry->getFeatureCode(), type.getTypeID()),
-                               "no answer to a failure is decided here yet; kept as it was");
+                               "a code already listed under an earlier type keeps that first mapping");
     }
 }
 

@@ -1,6 +1,6 @@
-#include "styling/metadata/object_metadata.h"
+#include "metadata/object_metadata.h"
 
-#include "styling/metadata/obj_metadata_manager.h"
+#include "metadata/obj_metadata_manager.h"
 
 #include <algorithm>
 #include <string_view>
