@@ -168,10 +168,10 @@ private:
         T* hole = &m_items.getAt(i);
         while (i > 1) {
             const std::int32_t p = i / 2;
-            T& parent = m_items.getAt(p);
-            if (!m_after(parent, x)) break;
-            place(*hole, i, std::move(parent));
-            hole = &parent;
+            T* const parent = &m_items.getAt(p);
+            if (!m_after(*parent, x)) break;
+            place(*hole, i, std::move(*parent));
+            hole = parent;
             i = p;
         }
         place(*hole, i, std::move(x));
