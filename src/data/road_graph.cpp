@@ -86,6 +86,13 @@ IDNodeGlobal_t otherEnd(ByteView record, int volume, IDNodeGlobal_t node) {
     return kNullNode;
 }
 
+/// The road of a link's record, kNullObjectId when it names none.
+IDObject_t roadOf(ByteView record, int volume) {
+    const auto reference = read24(record, 0);
+    if (!reference || *reference == 0) return kNullObjectId;
+    return (*reference << 8) | static_cast<std::uint32_t>(volume);
+}
+
 /// The single-file decoder of the volume of `node` when its records can be
 /// read in place: it must name its ids with that very volume, so that the ids
 /// read from it lead back to it.
@@ -399,11 +406,7 @@ bool CPRoadGraph::getLinkLengthBytes(IDLinkGlobal_t link, std::uint8_t* out) {
     return true;
 }
 
-IDObject_t CPRoadGraph::getRoad(IDLinkGlobal_t link) {
-    const auto reference = read24(linkRecord(link), 0);
-    if (!reference || *reference == 0) return kNullObjectId;
-    return (*reference << 8) | static_cast<std::uint32_t>(volumeOf(link));
-}
+IDObject_t CPRoadGraph::getRoad(IDLinkGlobal_t link) { return roadOf(linkRecord(link), volumeOf(link)); }
 
 IDNodeGlobal_t CPRoadGraph::getStartNode(IDLinkGlobal_t link) {
     const auto number = read24(linkRecord(link), 3);
@@ -488,7 +491,8 @@ IDLinkGlobal_t CPRoadGraph::getNodeLink(IDNodeGlobal_t node, int j, int maxLevel
         }
         return kNullLink;
     }
-    return getLinkLevel(link) > maxLevel ? kNullLink : link;
+    // No link lies above the top level: asked for every level, the record need not be read.
+    return maxLevel < kAllLevels && getLinkLevel(link) > maxLevel ? kNullLink : link;
 }
 
 IDLinkGlobal_t CPRoadGraph::getNodeLinkTo(IDNodeGlobal_t node, int j, int maxLevel, IDNodeGlobal_t* twin,
@@ -633,31 +637,76 @@ int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
     const auto positionOf = [&](IDNodeGlobal_t node, std::int32_t& x, std::int32_t& y) {
         return base::succeeded(getNodePosition(node, &x, &y));
     };
-    // Breadth first: the links come out in the order of their distance from the road's first link.
+    // A link of the node at (x, y): true when the request has all it asked for.
+    const auto offer = [&](IDLinkGlobal_t link, IDObject_t road, IDNodeGlobal_t other, bool atA, bool atB,
+                           const auto& otherPosition) {
+        if (road != request.road || !walk.visit(link)) return false;
+        if (other == kNullNode) return false;
+        std::int32_t ox = 0;
+        std::int32_t oy = 0;
+        if (otherPosition(other, ox, oy)) {
+            const bool otherAtA = ox == request.ax && oy == request.ay;
+            const bool otherAtB = ox == request.bx && oy == request.by;
+            if ((atA && otherAtB) || (atB && otherAtA)) {
+                request.links[count++] = link;
+                if (count >= request.maximum) return true;
+            }
+        }
+        walk.queue.push_back(other);
+        return false;
+    };
+    // Breadth first: the links come out in the order of their distance from the road's first link. A node
+    // of a single-file volume is read straight from its mapped record, as the search's neighbour reading
+    // does, with the answers the graph's own operations give; any other node entry by entry.
     for (std::size_t next = 0; next < walk.queue.size(); ++next) {
         const IDNodeGlobal_t node = walk.queue[next];
+        CPFileGraph* const file = ensureLoaded(volumeOf(node));
+        CPSingleFileGraph* const single = file ? file->asSingleFile() : nullptr;
         std::int32_t x = 0;
         std::int32_t y = 0;
+        if (single && single->getVolume() == volumeOf(node)) {
+            const SPInPlaceTables& tables = single->inPlaceTables();
+            const int volume = tables.volume();
+            if (!tables.position(numberOf(node), &x, &y)) continue;
+            const bool atA = x == request.ax && y == request.ay;
+            const bool atB = !atA && x == request.bx && y == request.by;
+            const ByteView record = single->nodeRecord(numberOf(node));
+            const std::size_t countsAt = single->countsOffset();
+            const auto counts = record.read<std::uint8_t>(countsAt);
+            if (!counts) continue;
+            // Entries that the record does not hold whole are skipped, as reading them one by one would.
+            const std::size_t held = (record.size() - countsAt - 1) / 3;
+            const int last = static_cast<int>(std::min<std::size_t>(*counts & 0x0F, held));
+            const std::uint8_t* const list = record.at(countsAt + 1, 3 * static_cast<std::size_t>(last));
+            const auto otherPosition = [&](IDNodeGlobal_t other, std::int32_t& ox, std::int32_t& oy) {
+                return tables.position(numberOf(other), &ox, &oy);
+            };
+            for (int j = 0; j < last; ++j) {
+                const std::uint32_t entry = SPInPlaceTables::read24At(list + 3 * static_cast<std::size_t>(j));
+                if (entry == 0 || entry > tables.threshold()) continue;
+                const std::uint8_t* const link = tables.linkRecord(entry);
+                const ByteView linkBytes = link ? ByteView(link, kLinkRecordSize) : ByteView();
+                if (offer(makeGraphId(volume, entry), roadOf(linkBytes, volume), otherEnd(linkBytes, volume, node), atA,
+                          atB, otherPosition)) {
+                    return count;
+                }
+            }
+            continue;
+        }
         if (!positionOf(node, x, y)) continue;
         const bool atA = x == request.ax && y == request.ay;
         const bool atB = !atA && x == request.bx && y == request.by;
         const int entries = getLinkCount(node);
         for (int j = 0; j < entries; ++j) {
+            // Every level is wanted, so only the entry itself can rule a link out; its road and its far end
+            // come from one read of its record.
             const IDLinkGlobal_t link = getNodeLink(node, j, kAllLevels, nullptr);
-            if (link == kNullLink || getRoad(link) != request.road || !walk.visit(link)) continue;
-            const IDNodeGlobal_t other = getOtherNode(link, node);
-            if (other == kNullNode) continue;
-            std::int32_t ox = 0;
-            std::int32_t oy = 0;
-            if (positionOf(other, ox, oy)) {
-                const bool otherAtA = ox == request.ax && oy == request.ay;
-                const bool otherAtB = ox == request.bx && oy == request.by;
-                if ((atA && otherAtB) || (atB && otherAtA)) {
-                    request.links[count++] = link;
-                    if (count >= request.maximum) return count;
-                }
+            if (link == kNullLink) continue;
+            const ByteView record = linkRecord(link);
+            if (offer(link, roadOf(record, volumeOf(link)), otherEnd(record, volumeOf(link), node), atA, atB,
+                      positionOf)) {
+                return count;
             }
-            walk.queue.push_back(other);
         }
     }
     return count;

@@ -97,6 +97,49 @@ TEST(BinaryHeap, ReprioritizeAndClear) {
     EXPECT_TRUE(heap.isEmpty());
 }
 
+TEST(BinaryHeap, TrackedPlacesFollowEveryMoveAndLeaveTheOrderAsItWas) {
+    struct Item {
+        float cost = 0;
+        std::int32_t place = 0;
+    };
+    struct ItemAfter {
+        bool operator()(const Item* x, const Item* y) const { return y->cost < x->cost; }
+    };
+    struct Places {
+        void moved(Item* x, std::int32_t i) const { x->place = i; }
+        void left(Item* x) const { x->place = 0; }
+        std::int32_t indexOf(Item* x) const { return x->place; }
+    };
+    // Few distinct costs, so that ties decide much of the order.
+    std::mt19937 rng(12);
+    std::vector<Item> items(3000);
+    CPBinaryHeap<Item*, ItemAfter, Places> tracked;
+    CPBinaryHeap<Item*, ItemAfter> searched;
+    std::size_t next = 0;
+    for (int step = 0; step < 6000; ++step) {
+        const unsigned what = rng() % 4;
+        if (next < items.size() && (tracked.isEmpty() || what < 2)) {
+            Item* x = &items[next++];
+            x->cost = static_cast<float>(rng() % 20);
+            tracked.push(x);
+            searched.push(x);
+        } else if (what == 2 && !tracked.isEmpty()) {
+            Item* x = tracked.getAt(static_cast<std::int32_t>(rng() % static_cast<unsigned>(tracked.getSize())));
+            x->cost -= static_cast<float>(rng() % 5);
+            tracked.reprioritize(x);
+            searched.reprioritize(x);
+        } else if (!tracked.isEmpty()) {
+            Item* top = tracked.pop();
+            ASSERT_EQ(top, searched.pop());
+            ASSERT_EQ(top->place, 0);
+        }
+        for (std::int32_t i = 0; i < tracked.getSize(); ++i) ASSERT_EQ(tracked.getAt(i)->place, i + 1);
+    }
+    Item absent;
+    tracked.reprioritize(&absent);  // not in the heap: nothing moves
+    while (!tracked.isEmpty()) ASSERT_EQ(tracked.pop(), searched.pop());
+}
+
 TEST(ChunkedArray, PastTheFirstThousandChunks) {
     CPChunkedArray<int> a;
     a.init(0);
@@ -194,6 +237,35 @@ TEST(HashSet, IdentityKeysAndOwnership) {
     owned.removeAllAndDelete();
     EXPECT_EQ(alive, 0);
     EXPECT_EQ(owned.getCount(), 0u);
+}
+
+TEST(HashSet, EmptyingHandsOutEveryObjectOnceAndLeavesEverySlotEmpty) {
+    // A few objects are emptied from the slots they filled; many from the whole table.
+    struct KeptHash {
+        std::uint32_t operator()(const Node& n) const { return n.id; }
+        std::uint32_t hashOf(const Node& n) const { return n.link; }
+    };
+    for (const std::uint32_t held : {50u, 20000u}) {
+        CPHashSet<Node, KeptHash> set(0, true);
+        std::vector<Node> nodes(held);
+        for (std::uint32_t k = 0; k < held; ++k) {
+            nodes[k].id = k;
+            nodes[k].link = CPHashSet<Node, KeptHash>::hashOfKey(k);
+            set.insert(&nodes[k]);
+        }
+        for (std::uint32_t k = 0; k < held; k += 3) ASSERT_TRUE(set.remove(&nodes[k], false));
+        for (std::uint32_t k = 0; k < held; k += 3) set.insert(&nodes[k]);
+        ASSERT_EQ(set.findHashed(7, nodes[7].link), &nodes[7]);
+        std::multiset<std::uint32_t> seen;
+        set.drain([&](Node* n) { seen.insert(n->id); });
+        EXPECT_EQ(seen.size(), held);
+        EXPECT_EQ(std::set<std::uint32_t>(seen.begin(), seen.end()).size(), held) << "each object once";
+        EXPECT_EQ(set.getCount(), 0u);
+        for (std::uint32_t k = 0; k < held; ++k) ASSERT_EQ(set.find(k), nullptr);
+        set.insert(&nodes[1]);
+        EXPECT_EQ(set.find(1), &nodes[1]);
+        EXPECT_FALSE(set.remove(&nodes[2], false));
+    }
 }
 
 TEST(HashSet, OneAtATimeHashOfAnId) {

@@ -5,6 +5,8 @@
 // binary min-heap stored in it.
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace base {
@@ -52,8 +54,15 @@ public:
             --m_current;
         }
     }
-    T& getAt(std::int32_t i) { return m_chunks[static_cast<std::size_t>(i / kChunkSize)][i % kChunkSize]; }
-    const T& getAt(std::int32_t i) const { return m_chunks[static_cast<std::size_t>(i / kChunkSize)][i % kChunkSize]; }
+    // Indices are never negative: unsigned division by the chunk size is a multiply and a shift.
+    T& getAt(std::int32_t i) {
+        const auto u = static_cast<std::uint32_t>(i);
+        return m_chunks[u / kChunkDivisor][u % kChunkDivisor];
+    }
+    const T& getAt(std::int32_t i) const {
+        const auto u = static_cast<std::uint32_t>(i);
+        return m_chunks[u / kChunkDivisor][u % kChunkDivisor];
+    }
     std::int32_t getCount() const { return m_current * kChunkSize + m_position; }
     /// Number of chunks held.
     std::int32_t getChunkCount() const {
@@ -69,6 +78,8 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t kChunkDivisor = kChunkSize;
+
     void releaseChunks() {
         for (T*& chunk : m_chunks) {
             delete[] chunk;
@@ -81,40 +92,61 @@ private:
     std::int32_t m_current = 0;
 };
 
+/// Where a heap tells nothing to its elements: `reprioritize` searches for the element.
+struct SPHeapUntracked {};
+
 /// A binary min-heap: after(x, y) is true when x must sit below y. Element 0
 /// of the storage is never used; the children of i are 2i and 2i + 1. Equal
 /// elements leave in an order set by the strict predicate, not by insertion.
-template <class T, class After>
+///
+/// Track, when given, is told where each element stands: `moved(x, i)` when
+/// x comes to rest at index i, `left(x)` when it leaves by `pop`; and
+/// `indexOf(x)` answers the index last told, 0 when x is not in the heap. It
+/// spares `reprioritize` its search. A sift moves the element being placed
+/// along in hand rather than swapping it step by step: the elements end where
+/// the swaps would leave them, and each is stored once.
+template <class T, class After, class Track = SPHeapUntracked>
 class CPBinaryHeap {
 public:
-    explicit CPBinaryHeap(After after = After()) : m_after(after) { m_items.init(1); }
+    explicit CPBinaryHeap(After after = After(), Track track = Track()) : m_after(after), m_track(track) {
+        m_items.init(1);
+    }
 
     bool isEmpty() const { return m_items.getCount() == 1; }
     std::int32_t getSize() const { return m_items.getCount() - 1; }
 
-    void push(const T& x) {
-        m_items.grow() = x;
-        siftUp(m_items.getCount() - 1);
+    void push(T x) {
+        const std::int32_t at = m_items.getCount();
+        m_items.grow();
+        siftUp(at, std::move(x));
     }
     /// Takes the top element; an empty heap gives a default element and
     /// stays as it is.
     T pop() {
         if (isEmpty()) return T{};
-        T top = m_items.getAt(1);
+        T top = std::move(m_items.getAt(1));
         const std::int32_t last = m_items.getCount() - 1;
-        std::swap(m_items.getAt(1), m_items.getAt(last));
+        // The last element takes the top's place, as a swap of the two would put it.
+        T moving = std::move(m_items.getAt(last));
         m_items.shrink();
-        siftDown(1);
+        if (last > 1) siftDown(1, std::move(moving));
+        if constexpr (kTracked) m_track.left(top);
         return top;
     }
     /// Element i + 1 (a 0-based view from outside).
     T& getAt(std::int32_t i) { return m_items.getAt(i + 1); }
-    /// Lets x rise after its cost fell; nothing happens when x is absent.
+    /// Lets x rise after its cost fell; nothing happens when x is absent. The
+    /// element found is replaced by x, which compares equal to it.
     void reprioritize(const T& x) {
-        for (std::int32_t i = 1; i < m_items.getCount(); ++i) {
-            if (m_items.getAt(i) == x) {
-                siftUp(i);
-                return;
+        if constexpr (kTracked) {
+            const std::int32_t i = m_track.indexOf(x);
+            if (i > 0 && i < m_items.getCount()) siftUp(i, x);
+        } else {
+            for (std::int32_t i = 1; i < m_items.getCount(); ++i) {
+                if (m_items.getAt(i) == x) {
+                    siftUp(i, x);
+                    return;
+                }
             }
         }
     }
@@ -125,27 +157,51 @@ public:
     std::int32_t getChunkCount() const { return m_items.getChunkCount(); }
 
 private:
-    void siftUp(std::int32_t i) {
+    static constexpr bool kTracked = !std::is_same_v<Track, SPHeapUntracked>;
+
+    void place(T& slot, std::int32_t i, T&& x) {
+        slot = std::move(x);
+        if constexpr (kTracked) m_track.moved(slot, i);
+    }
+    // x goes to index i or above it: the parent moves down while it must sit below x.
+    void siftUp(std::int32_t i, T x) {
+        T* hole = &m_items.getAt(i);
         while (i > 1) {
             const std::int32_t p = i / 2;
-            if (!m_after(m_items.getAt(p), m_items.getAt(i))) return;
-            std::swap(m_items.getAt(p), m_items.getAt(i));
+            T* const parent = &m_items.getAt(p);
+            if (!m_after(*parent, x)) break;
+            place(*hole, i, std::move(*parent));
+            hole = parent;
             i = p;
         }
+        place(*hole, i, std::move(x));
     }
-    void siftDown(std::int32_t i) {
+    // x goes to index i or below it: of two children the right one only when
+    // the left must sit below it, and the child rises while x must sit below it.
+    // The left child's index is even and a chunk holds an even number of
+    // elements, so the right child lies next to it in the same chunk.
+    static_assert(CPChunkedArray<T>::kChunkSize % 2 == 0);
+    void siftDown(std::int32_t i, T x) {
         const std::int32_t last = m_items.getCount() - 1;
+        T* hole = &m_items.getAt(i);
         while (2 * i <= last) {
             std::int32_t c = 2 * i;
-            if (c + 1 <= last && m_after(m_items.getAt(c), m_items.getAt(c + 1))) ++c;
-            if (!m_after(m_items.getAt(i), m_items.getAt(c))) return;
-            std::swap(m_items.getAt(i), m_items.getAt(c));
+            T* child = &m_items.getAt(c);
+            if (c + 1 <= last && m_after(child[0], child[1])) {
+                ++c;
+                ++child;
+            }
+            if (!m_after(x, *child)) break;
+            place(*hole, i, std::move(*child));
+            hole = child;
             i = c;
         }
+        place(*hole, i, std::move(x));
     }
 
     CPChunkedArray<T> m_items;
     After m_after;
+    Track m_track;
 };
 
 }  // namespace base

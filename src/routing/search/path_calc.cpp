@@ -20,10 +20,11 @@ namespace {
 /// Requested table sizes. The closed set starts at a town's size and grows
 /// with the search; a table grown past a country's size is not kept for the
 /// next calculation.
-constexpr std::size_t kClosedStart = 60000;
-constexpr std::size_t kClosedRequest = 730000;
-constexpr std::size_t kSmallRequest = 200;
-constexpr std::size_t kHeapReserve = 1024;
+constexpr std::uint32_t kClosedStart = 60000;
+constexpr std::uint32_t kClosedRequest = 730000;
+constexpr std::uint32_t kSmallRequest = 200;
+/// The open list's set keeps what it grew to up to this request between calculations.
+constexpr std::uint32_t kKeptOpenRequest = 16384;
 /// Nodes of one block of the search's own: just under 4 MB, which the large
 /// blocks serve in large pages, so that the search's scattered visits to its
 /// nodes miss the address cache less. A node is made only when it is handed
@@ -90,13 +91,11 @@ base::CPChunkPool& pathNodePool() {
 
 CPPathCalc::CPPathCalc()
     : m_openLookup(kSmallRequest),
-      m_closed(kClosedStart),
+      m_closed(kClosedStart, true, true),
       m_twins(kSmallRequest),
       m_turnSensitive(kSmallRequest),
       m_ownArrivals(kSmallRequest),
       m_pooledNodes(kernel::flavour().kind == kernel::FlavourKind::device) {
-    m_heap.reserve(kHeapReserve);
-    m_heap.push_back({0.0f, nullptr});
     m_kept.reserve(kSmallRequest);
     data::CPObjectCache* cache = nullptr;
     double metresPerUnit = 0.0;
@@ -160,16 +159,16 @@ void CPPathCalc::reset(int flags) {
     const bool all = !(flags & kPathSplice);
     const bool oneByOne = m_pooledNodes || !all;
     if (oneByOne) {
-        for (std::size_t i = 1; i < m_heap.size(); ++i) freeNode(m_heap[i].node);
+        for (std::int32_t i = 0; i < m_heap.getSize(); ++i) freeNode(m_heap.getAt(i).node);
         m_closed.drain([&](CPPathNode* node) { freeNode(node); });
     } else {
-        m_closed.clear();
+        m_closed.reset();
     }
-    m_heap.resize(1);
-    m_openLookup.clear();
-    m_twins.clear();
-    m_turnSensitive.clear();
-    m_ownArrivals.clear();
+    m_heap.clear();
+    m_openLookup.reset();
+    m_twins.reset();
+    m_turnSensitive.reset();
+    m_ownArrivals.reset();
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.clear();
     m_levelFloor = 0;
     if (all) {
@@ -193,66 +192,11 @@ void CPPathCalc::releaseNodes() {
     if (m_blocks.size() > kKeptBlocks) m_blocks.resize(kKeptBlocks);
     m_handedOut = 0;
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.shrink_to_fit();
-    if (m_closed.size() > nodeTableSize(kClosedRequest)) m_closed = CPNodeTable<CPPathNode, NodeIdTraits>(kClosedStart);
-    if (m_openLookup.size() > nodeTableSize(kSmallRequest))
-        m_openLookup = CPNodeTable<CPPathNode, NodeIdTraits>(kSmallRequest);
-    if (m_heap.capacity() > kHeapReserve) {
-        m_heap = {{0.0f, nullptr}};
-        m_heap.reserve(kHeapReserve);
-    }
+    if (m_closed.getSlotCount() > base::hashSetSlotCount(kClosedRequest)) m_closed = NodeSet(kClosedStart, true, true);
+    if (m_openLookup.getSlotCount() > base::hashSetSlotCount(kKeptOpenRequest)) m_openLookup = NodeSet(kSmallRequest);
 }
 
 // ------------------------------------------------------------------- open set
-
-// The node's key is taken afresh: a restore follows a decrease of its cost.
-void CPPathCalc::siftUp(std::uint32_t i) {
-    CPPathNode* node = m_heap[i].node;
-    const float key = node->key();
-    while (i > 1 && key < m_heap[i / 2].key) {
-        m_heap[i] = m_heap[i / 2];
-        m_heap[i].node->heapIndex = i;
-        i /= 2;
-    }
-    m_heap[i] = {key, node};
-    node->heapIndex = i;
-}
-
-void CPPathCalc::siftDown(std::uint32_t i) {
-    const auto size = static_cast<std::uint32_t>(m_heap.size());
-    const SPHeapEntry moving = m_heap[i];
-    for (;;) {
-        const std::uint32_t left = 2 * i;
-        if (left >= size) break;
-        // The right child only when strictly cheaper, chosen without a jump:
-        // which child is cheaper is a coin toss that a branch mispredicts.
-        std::uint32_t child = left;
-        if (left + 1 < size) child += static_cast<std::uint32_t>(m_heap[left + 1].key < m_heap[left].key);
-        if (!(m_heap[child].key < moving.key)) break;
-        m_heap[i] = m_heap[child];
-        m_heap[i].node->heapIndex = i;
-        i = child;
-    }
-    m_heap[i] = moving;
-    moving.node->heapIndex = i;
-}
-
-void CPPathCalc::push(CPPathNode* node) {
-    m_heap.push_back({node->key(), node});
-    siftUp(static_cast<std::uint32_t>(m_heap.size() - 1));
-}
-
-CPPathNode* CPPathCalc::pop() {
-    if (m_heap.size() <= 1) return nullptr;
-    CPPathNode* top = m_heap[1].node;
-    const SPHeapEntry last = m_heap.back();
-    m_heap.pop_back();
-    if (m_heap.size() > 1) {
-        m_heap[1] = last;
-        siftDown(1);
-    }
-    top->heapIndex = 0;
-    return top;
-}
 
 void CPPathCalc::openNode(CPPathNode* node) {
     push(node);
@@ -307,7 +251,7 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
 
     CPPathNode* start = newNode();
     if (!start) return E_FAIL;
-    start->setNode(startNodeId, NodeIdTraits::hashKey(startNodeId));
+    start->setNode(startNodeId, idHash(startNodeId));
     start->flags = m_startProfile->isOnClosedRoad() ? kClosedArrivalBit : 0;
     start->g = 0.0f;
     start->x = m_startX;
@@ -337,8 +281,8 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
 
 void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
                             CPPathNode** beforeStart, float* oldTargetG, float* oldStartG) {
-    for (std::size_t i = 1; i < m_heap.size(); ++i) {
-        CPPathNode* node = m_heap[i].node;
+    for (std::int32_t i = 0; i < m_heap.getSize(); ++i) {
+        CPPathNode* node = m_heap.getAt(i).node;
         node->heapIndex = 0;
         if (m_closed.findHashed(node->node, node->idHash)) {
             m_released.push_back(node);
@@ -346,11 +290,11 @@ void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathN
             m_closed.insert(node);
         }
     }
-    m_heap.resize(1);
-    m_openLookup.clear();
+    m_heap.clear();
+    m_openLookup.reset();
     // A node of the old path leaves whichever owner holds it for the kept list.
     const auto keep = [&](CPPathNode* node) {
-        if (!m_closed.remove(node)) {
+        if (!m_closed.remove(node, false)) {
             const auto it = std::find(m_released.begin(), m_released.end(), node);
             if (it != m_released.end()) m_released.erase(it);
         }
@@ -393,9 +337,9 @@ HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* g
             // Kept apart from the node's other states: the closed set and the open lookup never see it.
             m_released.push_back(n);
         } else {
-            m_openLookup.remove(n);
+            m_openLookup.remove(n, false);
             if (CPPathNode* stale = m_closed.findHashed(n->node, n->idHash)) {
-                m_closed.remove(stale);
+                m_closed.remove(stale, false);
                 m_released.push_back(stale);
             }
             m_closed.insert(n);
@@ -491,7 +435,7 @@ bool CPPathCalc::raiseLevelFloor(int flags) {
             if (!expandAt(n, m_levelFloor, flags)) return false;
             if (m_levelFloor < kLevelAll) m_heldBack[m_levelFloor].push_back(n);
         }
-        if (m_heap.size() > 1) return true;
+        if (!m_heap.isEmpty()) return true;
     }
     return false;
 }
@@ -518,7 +462,7 @@ bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
     }
     m_heldBackWayOn = m_liveHeldBack != data::kNullNode;
     const bool heldBackHere = turn && m_heldBackWayOn && m_liveHeldBack != n->heldBack;
-    if ((turn || m_arrivalIsUser) && !m_turnSensitive.holds(n)) m_turnSensitive.insert(n);
+    if ((turn || m_arrivalIsUser) && !m_turnSensitive.contains(n)) m_turnSensitive.insert(n);
     for (int i = 0; i < count; ++i) {
         const Relax r = relax(n, links[i], at.attributes[i], nodes[i], static_cast<float>(at.x[i]),
                               static_cast<float>(at.y[i]), flags);
@@ -633,11 +577,11 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
     const float g = arrivalCost(n, link, a, flags, closed);
     if (g > kMaxPathCost) return Relax::rejected;
     // Both tables hash the id alike.
-    const std::uint32_t hash = NodeIdTraits::hashKey(to);
+    const std::uint32_t hash = idHash(to);
     if (m_heldBackWayOn) return reachOwn(n, to, hash, x, y, link, g, closed);
     if (CPPathNode* open = m_openLookup.findHashed(to, hash)) {
         if (!(g < open->g)) return Relax::rejected;
-        const bool twin = m_twins.remove(open);
+        const bool twin = m_twins.remove(open, false);
         update(open, n, g, link, closed);
         restore(open);
         if (twin) m_twins.insert(open);
@@ -672,12 +616,12 @@ float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, const SPLinkAt
 
 CPPathCalc::Relax CPPathCalc::reachClosed(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed) {
     const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
-    if (m_turnSensitive.holds(done) && graph.getLinkRoadElement(link) != graph.getLinkRoadElement(done->arrivalLink))
+    if (m_turnSensitive.contains(done) && graph.getLinkRoadElement(link) != graph.getLinkRoadElement(done->arrivalLink))
         return reachTwin(n, done, link, g, closed);
     if (!(g < done->g)) return Relax::rejected;
-    const bool twin = m_twins.remove(done);
+    const bool twin = m_twins.remove(done, false);
     update(done, n, g, link, closed);
-    m_closed.remove(done);
+    m_closed.remove(done, false);
     openNode(done);
     if (twin) m_twins.insert(done);
     return Relax::accepted;
@@ -695,16 +639,16 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
         copy->flags = done->flags & kNearTargetBit;
         update(copy, n, g, link, closed);
         m_twins.insert(copy);
-        m_closed.remove(done);
+        m_closed.remove(done, false);
         m_released.push_back(done);
         openNode(copy);
         return Relax::accepted;
     }
     if (!(g < twin->g)) return Relax::rejected;
-    m_twins.remove(twin);
+    m_twins.remove(twin, false);
     update(twin, n, g, link, closed);
     if (CPPathNode* held = m_closed.findHashed(twin->node, twin->idHash)) {
-        m_closed.remove(held);
+        m_closed.remove(held, false);
         if (held != twin) m_released.push_back(held);
     }
     if (twin->heapIndex != 0) {
@@ -765,7 +709,7 @@ CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::ui
     // A state already expanded stays as the parent of what it reached; the cheaper way gets a fresh one.
     CPPathNode* node = newNode();
     if (!node) return Relax::outOfMemory;
-    if (held) m_ownArrivals.remove(held);
+    if (held) m_ownArrivals.remove(held, false);
     node->setNode(to, hash);
     node->x = x;
     node->y = y;

@@ -8,10 +8,11 @@
 // recalculated; nodes where the way of arrival matters get copies, one per
 // way of arrival. Costs are seconds; no path above 1e8 s is taken.
 
+#include "base/containers/chunked_heap.h"
+#include "base/containers/hash_set.h"
 #include "base/containers/ref_count.h"
 #include "base/memory/chunk_pool.h"
 #include "routing/search/graph_knowledge.h"
-#include "routing/search/node_table.h"
 #include "routing/stops/stop.h"
 
 #include <cstdint>
@@ -94,51 +95,36 @@ public:
     std::size_t getExpandedCount() const { return m_expanded; }
 
 private:
-    struct NodeIdTraits {
-        static std::uint32_t hashKey(IDNodeGlobal_t id) {
-            return oneAtATimeHash(reinterpret_cast<const std::uint8_t*>(&id), sizeof id);
-        }
-        static bool matches(const CPPathNode* n, IDNodeGlobal_t id) { return n->node == id; }
-        static std::uint32_t hash(const CPPathNode* n) { return n->idHash; }
-        static bool same(const CPPathNode* a, const CPPathNode* b) { return a->node == b->node; }
+    /// Node-id keyed: the closed set, the open list's set and the nodes whose way of arrival matters. The
+    /// hash of the id is kept in the node.
+    struct NodeIdKey {
+        IDNodeGlobal_t operator()(const CPPathNode& n) const { return n.node; }
+        std::uint32_t hashOf(const CPPathNode& n) const { return n.idHash; }
     };
+    /// Link keyed: a node's arrival link and id, as they lie in its first two words.
     struct TwinKey {
         IDLink_t link;
         IDNodeGlobal_t node;
+        bool operator==(const TwinKey&) const = default;
     };
-    struct TwinTraits {
-        static std::uint32_t hashKey(const TwinKey& key) {
-            std::uint8_t bytes[8];
-            for (int i = 0; i < 4; ++i) {
-                bytes[i] = static_cast<std::uint8_t>(key.link >> (8 * i));
-                bytes[4 + i] = static_cast<std::uint8_t>(key.node >> (8 * i));
-            }
-            return oneAtATimeHash(bytes, sizeof bytes);
-        }
-        static bool matches(const CPPathNode* n, const TwinKey& key) {
-            return n->arrivalLink == key.link && n->node == key.node;
-        }
-        static std::uint32_t hash(const CPPathNode* n) { return hashKey({n->arrivalLink, n->node}); }
-        static bool same(const CPPathNode* a, const CPPathNode* b) { return a == b; }
+    struct TwinKeyOf {
+        TwinKey operator()(const CPPathNode& n) const { return {n.arrivalLink, n.node}; }
     };
-    struct IdentityTraits {
-        static std::uint32_t hash(const CPPathNode* n) { return n->idHash; }
-        static bool same(const CPPathNode* a, const CPPathNode* b) { return a == b; }
-        static std::uint32_t hashKey(const CPPathNode* n) { return hash(n); }
-        static bool matches(const CPPathNode* a, const CPPathNode* b) { return a == b; }
-    };
+    using NodeSet = base::CPHashSet<CPPathNode, NodeIdKey>;
+    using TwinSet = base::CPHashSet<CPPathNode, TwinKeyOf>;
+    static std::uint32_t idHash(IDNodeGlobal_t id) { return NodeSet::hashOfKey(id); }
+
     struct SpecialArea {
         float minX, minY, maxX, maxY;
         int level;
     };
     enum class Relax { accepted, rejected, outOfMemory };
 
-    // Open set: a 1-based binary heap by key.
-    void push(CPPathNode* node);
-    CPPathNode* pop();
-    void siftUp(std::uint32_t i);
-    void siftDown(std::uint32_t i);
-    void restore(CPPathNode* node) { siftUp(node->heapIndex); }
+    // Open set: a binary heap by estimated total cost.
+    void push(CPPathNode* node) { m_heap.push({node->key(), node}); }
+    CPPathNode* pop() { return m_heap.isEmpty() ? nullptr : m_heap.pop().node; }
+    /// Lets a node of the open set rise after its cost fell.
+    void restore(CPPathNode* node) { m_heap.reprioritize({node->key(), node}); }
     void openNode(CPPathNode* node);
 
     CPPathNode* newNode();
@@ -175,14 +161,27 @@ private:
     void spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
                     CPPathNode** beforeStart, float* oldTargetG, float* oldStartG);
 
-    /// A node of the open heap with its key, so that sifting compares keys without visiting the nodes.
+    /// A node of the open heap with its estimated total cost, so that sifting compares costs without visiting
+    /// the nodes. The cost is taken when the node is pushed or restored, the only times it changes.
     struct SPHeapEntry {
         float key;
         CPPathNode* node;
+        bool operator==(const SPHeapEntry& other) const { return node == other.node; }
     };
-    std::vector<SPHeapEntry> m_heap;
-    CPNodeTable<CPPathNode, NodeIdTraits> m_openLookup;
-    CPNodeTable<CPPathNode, NodeIdTraits> m_closed;
+    /// The cheaper node leaves first; of two of equal cost, the heap's sift rules decide.
+    struct HeapAfter {
+        bool operator()(const SPHeapEntry& x, const SPHeapEntry& y) const { return y.key < x.key; }
+    };
+    /// Each node knows its place in the heap, 0 when it is not in it.
+    struct HeapPlaces {
+        void moved(const SPHeapEntry& e, std::int32_t i) const { e.node->heapIndex = static_cast<std::uint32_t>(i); }
+        void left(const SPHeapEntry& e) const { e.node->heapIndex = 0; }
+        std::int32_t indexOf(const SPHeapEntry& e) const { return static_cast<std::int32_t>(e.node->heapIndex); }
+    };
+    base::CPBinaryHeap<SPHeapEntry, HeapAfter, HeapPlaces> m_heap;
+    /// The open list's nodes by id, beside the heap that orders them.
+    NodeSet m_openLookup;
+    NodeSet m_closed;
     IDNodeGlobal_t m_target = data::kNullNode;
     float m_thresholds[7] = {};
     const SPStopProfile* m_startProfile = nullptr;
@@ -190,11 +189,12 @@ private:
     SPStopProfile m_defaultProfile;
     CPPathNode* m_result = nullptr;
     IGraphKnowledge* m_knowledge = nullptr;
-    CPNodeTable<CPPathNode, TwinTraits> m_twins;
-    CPNodeTable<CPPathNode, IdentityTraits> m_turnSensitive;
+    TwinSet m_twins;
+    /// Holds the very nodes, looked up by pointer.
+    NodeSet m_turnSensitive;
     /// The states kept apart by their arrival link, keyed by (arrival link, node id); open ones are held by the
     /// heap, expanded ones by the released nodes.
-    CPNodeTable<CPPathNode, TwinTraits> m_ownArrivals;
+    TwinSet m_ownArrivals;
     std::vector<CPPathNode*> m_released;
     std::vector<CPPathNode*> m_kept;
     float m_targetX = 0, m_targetY = 0, m_startX = 0, m_startY = 0;

@@ -1,12 +1,12 @@
 #include "routing/search/travelling_salesman.h"
 
+#include "base/containers/chunked_heap.h"
 #include "platform/os/clock.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
-#include <queue>
 
 namespace routing {
 
@@ -145,15 +145,16 @@ float CPTSBranchNBound::boundOf(const std::vector<std::uint16_t>& stops) {
 
 void CPTSBranchNBound::solve() {
     const int mode = normalMode(m_mode);
-    const auto lower = [](const Record& a, const Record& b) {
+    const auto lower = [](const SPBranchAndBoundRecord& a, const SPBranchAndBoundRecord& b) {
         if (a.stops.size() != b.stops.size()) return a.stops.size() < b.stops.size();
         if (a.bound != b.bound) return a.bound > b.bound;
         return a.stops < b.stops;
     };
-    std::priority_queue<Record, std::vector<Record>, decltype(lower)> queue(lower);
+    // The record that must come after the other sits below it in the heap.
+    base::CPBinaryHeap<SPBranchAndBoundRecord, decltype(lower)> queue(lower);
     const int firstStops = mode == kReorderFree ? m_n : 1;
     for (int s = 0; s < firstStops; ++s) {
-        Record r;
+        SPBranchAndBoundRecord r;
         r.stops = {static_cast<std::uint16_t>(s)};
         r.bound = boundOf(r.stops);
         queue.push(r);
@@ -171,9 +172,8 @@ void CPTSBranchNBound::solve() {
         reportProgress(static_cast<float>(std::sqrt(sum)));
     };
     const int lastCandidate = mode == kReorderKeepEnds ? m_n - 2 : m_n - 1;
-    while (!queue.empty()) {
-        Record r = queue.top();
-        queue.pop();
+    while (!queue.isEmpty()) {
+        SPBranchAndBoundRecord r = queue.pop();
         const int depth = static_cast<int>(r.stops.size());
         if (depth == progressDepth) grow(1.0 / d);
         if (!(r.bound < m_best.cost)) continue;
@@ -186,7 +186,7 @@ void CPTSBranchNBound::solve() {
         }
         for (int k = 0; k <= lastCandidate; ++k) {
             if (std::find(r.stops.begin(), r.stops.end(), k) != r.stops.end()) continue;
-            Record child;
+            SPBranchAndBoundRecord child;
             child.stops = r.stops;
             child.stops.push_back(static_cast<std::uint16_t>(k));
             if (static_cast<int>(child.stops.size()) == m_n - 1) {

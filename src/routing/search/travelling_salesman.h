@@ -83,7 +83,8 @@ public:
     void solve() override;
 
 private:
-    struct Record {
+    /// A partial order: the stops placed so far and the bound of every order that completes it.
+    struct SPBranchAndBoundRecord {
         float bound = 0.0f;
         std::vector<std::uint16_t> stops;
     };
