@@ -262,16 +262,13 @@ HRESULT CPGPSTracker::announceFix() {
                 voice.playSound(
                     kSoundWaitingForFix,
                     [](CPSoundPlayer*, std::uintptr_t pending, int phase) {
-                        if (phase == kPlayerEnded) *reinterpret_cast<std::int32_t*>(pending) = 1;
+                        if (phase == kPlayerEnded) reinterpret_cast<std::atomic<std::int32_t>*>(pending)->store(1);
                     },
                     reinterpret_cast<std::uintptr_t>(&fixAnnouncementPending_)),
                 "a prompt that cannot be played is left out, and with it the fix-found prompt that waits for its end");
         }
     }
-    if (fixAnnouncementPending_ && fix) {
-        fixAnnouncementPending_ = 0;
-        return voice.playSound(kSoundFixFound, nullptr, 0);
-    }
+    if (fix && fixAnnouncementPending_.exchange(0)) return voice.playSound(kSoundFixFound, nullptr, 0);
     return S_OK;
 }
 

@@ -5,8 +5,10 @@
 // (which pulls it onto the route, sees the vehicle leave it, recalculates and
 // tells the guidance) and to the map window. The same object holds the
 // receiver start policy, the replay of recorded traces and the
-// demonstration drive. Main thread only.
+// demonstration drive. Main thread only, but for the flag that the sound
+// player's thread sets when the waiting prompt ends.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,7 +103,8 @@ private:
     std::int32_t workWithoutGPS_ = 0;
     std::int32_t startPrompt_ = 0;
     std::int32_t demoDriveRunning_ = 0;
-    std::int32_t fixAnnouncementPending_ = 0;
+    /// Set by the sound player's thread when the waiting prompt ends, read and cleared by the tick.
+    std::atomic<std::int32_t> fixAnnouncementPending_ = 0;
     std::int32_t firstTickDone_ = 0;
     std::int32_t suspendWhenInactive_ = 0;
     /// The receiver state of the previous tick, so that the tick sees the receiver stop.
