@@ -2141,6 +2141,19 @@ HRESULT writeManySets(const fs::path& input, const fs::path& work, std::size_t c
     }
 }
 
+// The disk space that the kept objects of a reading may take: the free
+// space but for what the sets themselves need, about twice the input, and
+// some to spare for everything else on the disk. The objects take about six
+// times the bytes of a PBF input; where they would pass this, the sets read
+// the input again.
+std::uint64_t spoolBudget(const fs::path& work, std::uint64_t inputBytes) {
+    constexpr std::uint64_t kSpare = 1ull << 30;
+    std::error_code unknown;
+    const fs::space_info space = fs::space(work, unknown);
+    const std::uint64_t kept = kSpare + 2 * inputBytes;
+    return unknown || space.available <= kept ? 0 : space.available - kept;
+}
+
 }  // namespace
 
 HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOptions& options, SPBuildReport& report) {
@@ -2188,7 +2201,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     const SPBuildReport initial = report;
     // A counted input's objects are kept, so that what is made of them reads the input no more.
     SPKeptInput kept;
-    if (counting) kept.spool = std::make_unique<CPObjectSpool>(work);
+    if (counting) kept.spool = std::make_unique<CPObjectSpool>(work, spoolBudget(work, size));
     if (base::failed(
             readInput(input, work, progress, nullptr, 0, counting, reading, report, counting ? &kept : nullptr)))
         return giveUp(report.error);

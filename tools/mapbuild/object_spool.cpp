@@ -44,7 +44,8 @@ bool readBuffer(std::FILE* f, std::uint64_t bytes, osmium::memory::Buffer& into)
 
 }  // namespace
 
-CPObjectSpool::CPObjectSpool(std::filesystem::path work) : path_(std::move(work) / "objects.spool") {}
+CPObjectSpool::CPObjectSpool(std::filesystem::path work, std::uint64_t budget)
+    : path_(std::move(work) / "objects.spool"), budget_(budget) {}
 
 CPObjectSpool::~CPObjectSpool() {
     close();
@@ -70,10 +71,7 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
     if (failed_ || finished_) return false;
     if (!out_) {
         out_ = std::fopen(path_.c_str(), "wb");
-        if (!out_ || std::setvbuf(out_, nullptr, _IOFBF, kStreamBuffer) != 0) {
-            failed_ = true;
-            return false;
-        }
+        if (!out_ || std::setvbuf(out_, nullptr, _IOFBF, kStreamBuffer) != 0) return drop();
     }
     // The tagged objects of those that count, and how many of them stand before each object.
     osmium::memory::Buffer kept(std::max<std::size_t>(read.objects.committed(), kLeastBuffer),
@@ -110,6 +108,10 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
     for (const auto& [after, areas] : read.made)
         if (after < keptBefore.size()) ++made;
     if (n == 0 && made == 0) return true;
+    std::uint64_t record = sizeof(SPRecordHeader) + kept.committed();
+    for (const auto& [after, areas] : read.made)
+        if (after < keptBefore.size()) record += sizeof(SPMadeHeader) + areas.committed();
+    if (record > budget_ - std::min(budget_, bytes_)) return drop();
     const SPRecordHeader header{kept.committed(), n, read.offset, made};
     bool ok = writeAll(out_, &header, sizeof header) && writeAll(out_, kept.data(), kept.committed());
     for (const auto& [after, areas] : read.made) {
@@ -119,8 +121,16 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
         bytes_ += sizeof m + areas.committed();
     }
     bytes_ += sizeof header + kept.committed();
-    if (!ok) failed_ = true;
-    return ok;
+    return ok || drop();
+}
+
+bool CPObjectSpool::drop() {
+    // What was written so far is of no use, and gives its disk space back at once.
+    close();
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+    failed_ = true;
+    return false;
 }
 
 bool CPObjectSpool::finish() {

@@ -26,8 +26,9 @@ namespace mapbuild {
 
 class CPObjectSpool {
 public:
-    /// The spool's file in the folder `work`; nothing is written until a buffer is added.
-    explicit CPObjectSpool(std::filesystem::path work);
+    /// The spool's file in the folder `work`, of at most `budget` bytes; nothing is written until a buffer is
+    /// added. A reading that would pass the budget is not kept.
+    explicit CPObjectSpool(std::filesystem::path work, std::uint64_t budget = UINT64_MAX);
     ~CPObjectSpool();
     CPObjectSpool(const CPObjectSpool&) = delete;
     CPObjectSpool& operator=(const CPObjectSpool&) = delete;
@@ -57,11 +58,13 @@ public:
 
 private:
     void close();
+    /// Gives up keeping the reading: false.
+    bool drop();
 
     std::filesystem::path path_;
     std::FILE* out_ = nullptr;
     bool finished_ = false, failed_ = false;
-    std::uint64_t bytes_ = 0;
+    std::uint64_t budget_, bytes_ = 0;
     SPLeftOut leftOut_;
 };
 

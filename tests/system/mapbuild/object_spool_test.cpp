@@ -130,7 +130,7 @@ TEST(ObjectSpool, StartsAfreshWhenClearedAndLeavesNoFileBehind) {
     EXPECT_TRUE(fs::is_empty(folder.path));
 }
 
-TEST(ObjectSpool, AFileThatCannotBeWrittenLeavesTheSpoolUnusable) {
+TEST(ObjectSpool, AFileThatCannotBeWrittenOrPassesItsBudgetLeavesTheSpoolUnusable) {
     ScratchFolder folder;
     CPObjectSpool spool(folder.path / "missing");
     EXPECT_FALSE(spool.add(sample()));
@@ -140,6 +140,21 @@ TEST(ObjectSpool, AFileThatCannotBeWrittenLeavesTheSpoolUnusable) {
     std::string why;
     EXPECT_FALSE(spool.replay([](const SPReadBuffer&) { ADD_FAILURE() << "nothing to give"; }, why));
     EXPECT_FALSE(why.empty());
+
+    // Nor is a reading kept that would pass the disk space it is given; the file goes.
+    std::uint64_t one = 0;
+    {
+        fs::create_directory(folder.path / "measure");
+        CPObjectSpool measure(folder.path / "measure");
+        ASSERT_TRUE(measure.add(sample()));
+        one = measure.bytes();
+    }
+    CPObjectSpool small(folder.path, one + one / 2);
+    EXPECT_TRUE(small.add(sample()));
+    EXPECT_FALSE(small.add(sample()));
+    EXPECT_FALSE(fs::exists(folder.path / "objects.spool")) << "what was kept goes at once";
+    EXPECT_FALSE(small.finish());
+    EXPECT_FALSE(small.usable());
 }
 
 }  // namespace
