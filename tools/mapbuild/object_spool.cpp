@@ -44,8 +44,8 @@ bool readBuffer(std::FILE* f, std::uint64_t bytes, osmium::memory::Buffer& into)
 
 }  // namespace
 
-CPObjectSpool::CPObjectSpool(std::filesystem::path work, std::uint64_t budget)
-    : path_(std::move(work) / "objects.spool"), budget_(budget) {}
+CPObjectSpool::CPObjectSpool(const std::filesystem::path& work, std::uint64_t budget)
+    : path_(work / "objects.spool"), budget_(budget) {}
 
 CPObjectSpool::~CPObjectSpool() {
     close();

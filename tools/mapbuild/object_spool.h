@@ -28,7 +28,7 @@ class CPObjectSpool {
 public:
     /// The spool's file in the folder `work`, of at most `budget` bytes; nothing is written until a buffer is
     /// added. A reading that would pass the budget is not kept.
-    explicit CPObjectSpool(std::filesystem::path work, std::uint64_t budget = UINT64_MAX);
+    explicit CPObjectSpool(const std::filesystem::path& work, std::uint64_t budget = UINT64_MAX);
     ~CPObjectSpool();
     CPObjectSpool(const CPObjectSpool&) = delete;
     CPObjectSpool& operator=(const CPObjectSpool&) = delete;
