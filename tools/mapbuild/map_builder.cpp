@@ -20,6 +20,7 @@
 #include "map_sets.h"
 #include "map_text.h"
 #include "node_location_index.h"
+#include "object_spool.h"
 #include "place_finder.h"
 #include "platform/os/path.h"
 #include "postcode_list.h"
@@ -1109,7 +1110,13 @@ private:
 // which outlive the reading, stay in the caller's heap.
 template <typename TPositions, typename TAreas>
 void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& areas, SPMadeAreas& made,
-                 CPCollector& collector, const std::function<void(std::uint64_t)>& progress) {
+                 CPCollector& collector, CPObjectSpool* spool, const std::function<void(std::uint64_t)>& progress) {
+    // What the collector took goes on into the spool, when there is one: a
+    // spool that cannot be written is dropped, and the sets read the input again.
+    const auto collect = [&](const SPReadBuffer& read) {
+        collectBuffer(read, collector);
+        if (spool && !spool->add(read)) spool = nullptr;
+    };
     const auto next = [&reader]() -> std::optional<SPReadBuffer> {
         osmium::memory::Buffer objects = reader.read();
         if (!objects) return std::nullopt;
@@ -1120,10 +1127,10 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
             try {
                 prepareBuffer(*read, positions, areas, made);
             } catch (...) {
-                collectBuffer(*read, collector);
+                collect(*read);
                 throw;
             }
-            collectBuffer(*read, collector);
+            collect(*read);
             progress(read->offset);
         }
         return;
@@ -1150,7 +1157,7 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
     });
     try {
         while (std::optional<SPReadBuffer> read = relay.take()) {
-            collectBuffer(*read, collector);
+            collect(*read);
             progress(read->offset);
         }
     } catch (...) {
@@ -1790,12 +1797,45 @@ struct SPReading {
     std::unique_ptr<CPCollector> collector;
 };
 
+// A whole reading's objects kept for the sets' readings: what the input's
+// header says of its region, and what the reading left out after the last
+// object (incomplete areas, damage), which each set's reading counts too.
+struct SPKeptInput {
+    std::unique_ptr<CPObjectSpool> spool;
+    std::optional<SPGeoExtent> region;
+    std::map<std::string, std::size_t> skippedAfter;
+
+    bool usable() const { return spool && spool->usable(); }
+};
+
+// What a collector does once every object is in: shared by a reading of the
+// input and one of kept objects.
+HRESULT finishInput(SPReading& reading, SPBuildReport& report) {
+    CPCollector& collector = *reading.collector;
+    const CPMapTextEncoder& texts = *reading.encoder;
+    collector.finishReading();
+    // What reading freed (the location index, the decoders' buffers in the
+    // arenas of their threads) goes back to the system before the objects
+    // of the map are made; the allocator would otherwise keep it.
+    trimHeap();
+    collector.addPlaceAreas();
+    report.transliterated = texts.transliterated();
+    if (texts.cutTexts())
+        report.skipped["name longer than " + std::to_string(kMaxTextLength) + " characters (cut)"] += texts.cutTexts();
+    if (texts.invalidBytes()) report.skipped["bad UTF-8 sequence (replaced)"] += texts.invalidBytes();
+    return S_OK;
+}
+
 // Reads the input into a collector, which in a map of several sets keeps
 // the objects of one set alone. E_FAIL with the reason in `report.error` when
 // nothing of the input could be read. A large input's node positions wait in a
 // file of the working folder `work` while its ways are read.
+//
+// With `kept`, the reading's objects are kept for the sets' readings; where
+// they could not be kept whole, `kept` is left unusable.
 HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progress, const CPMapSets* sets,
-                  std::size_t ownSet, bool counting, SPReading& reading, SPBuildReport& report) {
+                  std::size_t ownSet, bool counting, SPReading& reading, SPBuildReport& report,
+                  SPKeptInput* kept = nullptr) {
     const auto fail = [&](const std::string& why) {
         if (report.error.empty()) report.error = why;
         return E_FAIL;
@@ -1807,6 +1847,7 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
     // read again, its relations from all of it.
     const SPBuildReport before = report;
     for (const bool fromTail : {true, false}) {
+        if (kept) kept->spool->clear();
         reading.collector.reset();
         report = before;
         reading.encoder = std::make_unique<CPMapTextEncoder>();
@@ -1817,6 +1858,7 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
         collector.counting = counting;
         SPRelationPass relations;
         bool complete = false;
+        std::map<std::string, std::size_t> skippedAtLastObject;
         std::exception_ptr relationFailure;
         try {
             const osmium::io::File file(input.string());
@@ -1867,9 +1909,16 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
             if (const osmium::Box box = reader.header().box(); box.valid())
                 collector.region = SPGeoExtent{box.bottom_left().lon(), box.bottom_left().lat(), box.top_right().lon(),
                                                box.top_right().lat()};
-            readObjects(reader, locations, areasAfterRelations, made, collector, [&](std::uint64_t offset) {
-                progress.show("reading nodes, ways, relations", static_cast<std::size_t>(offset));
-            });
+            try {
+                readObjects(reader, locations, areasAfterRelations, made, collector, kept ? kept->spool.get() : nullptr,
+                            [&](std::uint64_t offset) {
+                                progress.show("reading nodes, ways, relations", static_cast<std::size_t>(offset));
+                            });
+            } catch (...) {
+                skippedAtLastObject = report.skipped;
+                throw;
+            }
+            skippedAtLastObject = report.skipped;
             reader.close();
             if (relationsRead.valid()) relationsRead.get();
             areas.for_each_incomplete_relation(
@@ -1894,21 +1943,50 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
             collector.skip(std::string("input damaged: ") + e.what());
             if (report.nodes + report.ways == 0) return fail("the input could not be read: " + std::string(e.what()));
         }
+        if (kept) {
+            kept->region = collector.region;
+            kept->skippedAfter.clear();
+            for (const auto& [why, n] : report.skipped) {
+                const auto before = skippedAtLastObject.find(why);
+                const std::size_t had = before == skippedAtLastObject.end() ? 0 : before->second;
+                if (n > had) kept->skippedAfter[why] = n - had;
+            }
+        }
         if (!relations.tailOnly || (complete && report.relations == relations.relations)) break;
     }
+    if (kept && !kept->spool->finish()) kept->spool->clear();
+    return finishInput(reading, report);
+}
+
+// A set's reading of the objects that the whole reading kept, as readInput
+// would make it of the input. E_FAIL with the reason in `report.error` when
+// they cannot be read back.
+HRESULT readKept(const SPKeptInput& kept, CPProgress& progress, const CPMapSets* sets, std::size_t ownSet,
+                 SPReading& reading, SPBuildReport& report) {
+    reading.collector.reset();
+    reading.encoder = std::make_unique<CPMapTextEncoder>();
+    reading.collector = std::make_unique<CPCollector>(report, *reading.encoder);
     CPCollector& collector = *reading.collector;
-    const CPMapTextEncoder& texts = *reading.encoder;
-    collector.finishReading();
-    // What reading freed (the location index, the decoders' buffers in the
-    // arenas of their threads) goes back to the system before the objects
-    // of the map are made; the allocator would otherwise keep it.
-    trimHeap();
-    collector.addPlaceAreas();
-    report.transliterated = texts.transliterated();
-    if (texts.cutTexts())
-        report.skipped["name longer than " + std::to_string(kMaxTextLength) + " characters (cut)"] += texts.cutTexts();
-    if (texts.invalidBytes()) report.skipped["bad UTF-8 sequence (replaced)"] += texts.invalidBytes();
-    return S_OK;
+    collector.sets = sets;
+    collector.ownSet = ownSet;
+    collector.region = kept.region;
+    std::string why;
+    const bool read = kept.spool->replay(
+        [&](const SPReadBuffer& buffer) {
+            collectBuffer(buffer, collector);
+            progress.show("reading the objects again", static_cast<std::size_t>(buffer.offset));
+        },
+        why);
+    if (!read) {
+        report.error = why;
+        return E_FAIL;
+    }
+    const CPObjectSpool::SPLeftOut& left = kept.spool->leftOut();
+    report.nodes += left.nodes;
+    report.ways += left.ways;
+    report.relations += left.relations;
+    for (const auto& [reason, n] : kept.skippedAfter) report.skipped[reason] += n;
+    return finishInput(reading, report);
 }
 
 // How many objects the data file of what was collected would hold, told
@@ -1978,14 +2056,17 @@ constexpr HRESULT kErrTooFewSets = base::resultCode(0xC0049001u);
 // set. kErrTooFewSets, with the band's objects in `crowded`, when a band holds
 // far more than a set's share.
 HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent& region, std::size_t count,
-                  const SPBuildOptions& options, CPProgress& progress, SPBuildReport& report, std::size_t& crowded) {
+                  const SPBuildOptions& options, CPProgress& progress, SPKeptInput& kept, SPBuildReport& report,
+                  std::size_t& crowded) {
     const CPMapSets sets(region, count);
     const SPBuildReport read = report;
     std::size_t made = 0;
     for (std::size_t k = 0; k < count; ++k) {
         SPBuildReport part;
         SPReading reading;
-        if (base::failed(readInput(input, work, progress, &sets, k, false, reading, part))) {
+        const HRESULT hr = kept.usable() ? readKept(kept, progress, &sets, k, reading, part)
+                                         : readInput(input, work, progress, &sets, k, false, reading, part);
+        if (base::failed(hr)) {
             report.error = part.error;
             return E_FAIL;
         }
@@ -2012,15 +2093,17 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
         std::string folderName = kSetFolders[made];
         folderName[0] = 'd';
         const std::string name = dataSetName(input) + "-" + folderName;
-        const HRESULT hr =
+        const HRESULT written =
             writeDataSet(folder, name, collector, options, kMapVolume + static_cast<std::uint32_t>(made), part);
-        if (base::failed(hr)) {
+        if (base::failed(written)) {
             report.error = "map set " + std::string(kSetFolders[made]) + ": " + part.error;
             return E_FAIL;
         }
         addSetReport(read, part, report);
         ++made;
     }
+    // Every set is read: the kept objects' file goes before the sets are joined.
+    kept.spool.reset();
     report.sets = made;
     if (base::failed(writeScaleBands(work, report))) return E_FAIL;
     return writeRootGraphData(work, report);
@@ -2030,7 +2113,7 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
 // band by band, and written again in more, narrower bands where a band holds
 // far more than its share, up to the most sets the programs attach.
 HRESULT writeManySets(const fs::path& input, const fs::path& work, std::size_t count, const SPBuildOptions& options,
-                      CPProgress& progress, SPReading& whole, SPBuildReport& report) {
+                      CPProgress& progress, SPReading& whole, SPKeptInput& kept, SPBuildReport& report) {
     const SPGeoExtent region = whole.collector->region ? *whole.collector->region : extentOf(*whole.collector);
     whole.collector.reset();
     whole.encoder.reset();
@@ -2043,7 +2126,7 @@ HRESULT writeManySets(const fs::path& input, const fs::path& work, std::size_t c
             return E_FAIL;
         }
         std::size_t crowded = 0;
-        const HRESULT hr = writeSets(input, work, region, count, options, progress, report, crowded);
+        const HRESULT hr = writeSets(input, work, region, count, options, progress, kept, report, crowded);
         if (hr != kErrTooFewSets) return hr;
         if (count == kMaxSets) {
             report.error = "a band of the map holds about " + std::to_string(crowded) +
@@ -2056,6 +2139,19 @@ HRESULT writeManySets(const fs::path& input, const fs::path& work, std::size_t c
         report = read;
         count = std::min(kMaxSets, std::max(count + 1, count * crowded / objectsPerSet()));
     }
+}
+
+// The disk space that the kept objects of a reading may take: the free
+// space but for what the sets themselves need, about twice the input, and
+// some to spare for everything else on the disk. The objects take about six
+// times the bytes of a PBF input; where they would pass this, the sets read
+// the input again.
+std::uint64_t spoolBudget(const fs::path& work, std::uint64_t inputBytes) {
+    constexpr std::uint64_t kSpare = 1ull << 30;
+    std::error_code unknown;
+    const fs::space_info space = fs::space(work, unknown);
+    const std::uint64_t kept = kSpare + 2 * inputBytes;
+    return unknown || space.available <= kept ? 0 : space.available - kept;
 }
 
 }  // namespace
@@ -2103,7 +2199,11 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
     // learn how many would take most of the build's memory.
     const bool counting = size >= perSet * kInputBytesOfASet;
     const SPBuildReport initial = report;
-    if (base::failed(readInput(input, work, progress, nullptr, 0, counting, reading, report)))
+    // A counted input's objects are kept, so that what is made of them reads the input no more.
+    SPKeptInput kept;
+    if (counting) kept.spool = std::make_unique<CPObjectSpool>(work, spoolBudget(work, size));
+    if (base::failed(
+            readInput(input, work, progress, nullptr, 0, counting, reading, report, counting ? &kept : nullptr)))
         return giveUp(report.error);
     if (reading.collector->places.empty() && reading.collector->pois.empty() && reading.collector->tally.pois == 0)
         return giveUp("no settlement or point of interest found");
@@ -2114,14 +2214,16 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         reading.collector.reset();
         reading.encoder.reset();
         trimHeap();
-        if (base::failed(readInput(input, work, progress, nullptr, 0, false, reading, report)))
-            return giveUp(report.error);
+        const HRESULT hr = kept.usable() ? readKept(kept, progress, nullptr, 0, reading, report)
+                                         : readInput(input, work, progress, nullptr, 0, false, reading, report);
+        kept.spool.reset();
+        if (base::failed(hr)) return giveUp(report.error);
     }
     CPCollector& collector = *reading.collector;
     if (const std::size_t count = setsFor(objects, perSet); count > 1) {
         report.setsWhy = "about " + std::to_string(objects) + " objects, more than the " + std::to_string(perSet) +
                          " that one data file is given";
-        if (base::failed(writeManySets(input, work, count, options, progress, reading, report)))
+        if (base::failed(writeManySets(input, work, count, options, progress, reading, kept, report)))
             return giveUp(report.error);
     } else {
         progress.show("writing the data set", 0);

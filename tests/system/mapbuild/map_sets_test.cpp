@@ -186,6 +186,26 @@ TEST_F(MapSetsOfLiechtenstein, ABuildOfSetsThatTheDiskCannotHoldLeavesThePreviou
         EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
 }
 
+TEST_F(MapSetsOfLiechtenstein, WhereTheObjectsReadCannotBeKeptTheSetsReadTheInputAgainAndAreTheSame) {
+    // The sets take the objects of the one reading from a file of some 14 MB in the working folder; where no file
+    // may pass 8 MB, which every file of the sets stays below, they read the input again, each for its own band.
+    const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
+    const fs::path maps = *folder_ / "reread";
+    const std::string build = "trap \"\" XFSZ; ulimit -f 8000; WENDAR_MAPBUILD_SET_OBJECTS=60000 exec " +
+                              std::string(MAPBUILD_PROGRAM) + " " + quoted(*source) + " " + quoted(maps);
+    const Outcome reread = run("bash -c " + testsupport::shellQuoted(build));
+    ASSERT_EQ(reread.status, 0) << reread.output;
+    EXPECT_EQ(reread.output, two_.output) << "the report";
+    for (const char* set : {"D1", "D2"}) {
+        const Outcome same = run("python3 " + quoted(fs::path(SAME_DATA_SET_SCRIPT)) + " " +
+                                 quoted(*folder_ / "two" / set) + " " + quoted(maps / set));
+        EXPECT_EQ(same.status, 0) << set << ": " << same.output;
+    }
+    // Nothing of the working folder stays in the map's, the kept objects neither.
+    for (const auto& entry : fs::recursive_directory_iterator(*folder_ / "two"))
+        EXPECT_EQ(entry.path().filename().string().find("spool"), std::string::npos) << entry.path();
+}
+
 /// A town of `houses` house numbers along two streets, drawn `width` degrees from west to east at the west end of a
 /// region that reaches a village a degree to the east.
 void writeTown(const fs::path& osm, int houses, double width) {

@@ -1,0 +1,160 @@
+// The objects of a reading kept in a file for the sets' readings: the tagged
+// objects alone come back, in their order, with each assembled area after the
+// same objects as before, and a file that cannot be written leaves the spool
+// unusable rather than short.
+#include "mapbuild/object_spool.h"
+
+#include <gtest/gtest.h>
+
+#include <osmium/builder/attr.hpp>
+#include <osmium/osm.hpp>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using mapbuild::CPObjectSpool;
+using mapbuild::SPReadBuffer;
+using namespace osmium::builder::attr;
+
+struct ScratchFolder {
+    fs::path path = fs::path(::testing::TempDir()) /
+                    ("object-spool-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    ScratchFolder() {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~ScratchFolder() { fs::remove_all(path); }
+};
+
+// Bare node 1, shop node 2, bare way 10 (an area's ring), road 11, restriction 20.
+SPReadBuffer sample() {
+    SPReadBuffer read{osmium::memory::Buffer(1024, osmium::memory::Buffer::auto_grow::yes), 5, {}, 777};
+    osmium::memory::Buffer& b = read.objects;
+    osmium::builder::add_node(b, _id(1), _location(9.5, 47.1));
+    osmium::builder::add_node(b, _id(2), _location(9.6, 47.2), _tag("shop", "bakery"));
+    osmium::builder::add_way(b, _id(10), _nodes({1, 2, 1}));
+    osmium::builder::add_way(b, _id(11), _tag("highway", "residential"),
+                             _nodes({osmium::NodeRef(1, {9.5, 47.1}), osmium::NodeRef(2, {9.6, 47.2})}));
+    osmium::builder::add_relation(b, _id(20), _tag("type", "restriction"), _member(osmium::item_type::way, 11, "from"));
+    // Areas made after the ring (the fourth object counts three before it) and one past the objects that count.
+    for (const std::size_t after : {3u, 6u}) {
+        osmium::memory::Buffer area(1024, osmium::memory::Buffer::auto_grow::yes);
+        osmium::builder::add_area(area, _id(static_cast<osmium::object_id_type>(100 + after)),
+                                  _tag("landuse", "forest"));
+        read.made.emplace_back(after, std::move(area));
+    }
+    return read;
+}
+
+struct Replayed {
+    std::vector<std::vector<osmium::object_id_type>> ids;
+    std::vector<std::vector<std::pair<std::size_t, osmium::object_id_type>>> areas;
+    std::vector<std::uint64_t> offsets;
+    std::vector<osmium::Location> roadEnd;
+};
+
+Replayed replay(const CPObjectSpool& spool) {
+    Replayed out;
+    std::string why;
+    EXPECT_TRUE(spool.replay(
+        [&](const SPReadBuffer& read) {
+            auto& ids = out.ids.emplace_back();
+            for (const osmium::OSMObject& o : read.objects.select<osmium::OSMObject>()) {
+                ids.push_back(o.id());
+                if (o.type() == osmium::item_type::way)
+                    out.roadEnd.push_back(static_cast<const osmium::Way&>(o).nodes().back().location());
+            }
+            EXPECT_EQ(read.count, ids.size());
+            auto& areas = out.areas.emplace_back();
+            for (const auto& [after, buffer] : read.made) areas.emplace_back(after, buffer.get<osmium::Area>(0).id());
+            out.offsets.push_back(read.offset);
+        },
+        why))
+        << why;
+    return out;
+}
+
+TEST(ObjectSpool, GivesBackTheTaggedObjectsInOrderWithTheirAreasAfterTheSameObjects) {
+    ScratchFolder folder;
+    CPObjectSpool spool(folder.path);
+    SPReadBuffer read = sample();
+    ASSERT_TRUE(spool.add(read));
+    // A buffer of bare nodes alone keeps nothing; one cut short by damage keeps what counted.
+    SPReadBuffer bare{osmium::memory::Buffer(1024, osmium::memory::Buffer::auto_grow::yes), 1, {}, 900};
+    osmium::builder::add_node(bare.objects, _id(3), _location(9.0, 47.0));
+    ASSERT_TRUE(spool.add(bare));
+    SPReadBuffer cut = sample();
+    cut.count = 2;
+    cut.offset = 1000;
+    ASSERT_TRUE(spool.add(cut));
+    EXPECT_FALSE(spool.usable()) << "not before it is finished";
+    ASSERT_TRUE(spool.finish());
+    ASSERT_TRUE(spool.usable());
+
+    const Replayed out = replay(spool);
+    ASSERT_EQ(out.ids.size(), 2u);
+    EXPECT_EQ(out.ids[0], (std::vector<osmium::object_id_type>{2, 11, 20}));
+    // The ring's area followed three objects, of which one (the shop) is kept; the area past the count goes.
+    EXPECT_EQ(out.areas[0], (std::vector<std::pair<std::size_t, osmium::object_id_type>>{{1, 103}}));
+    EXPECT_EQ(out.ids[1], (std::vector<osmium::object_id_type>{2}));
+    EXPECT_TRUE(out.areas[1].empty());
+    EXPECT_EQ(out.offsets, (std::vector<std::uint64_t>{777, 1000}));
+    ASSERT_EQ(out.roadEnd.size(), 1u);
+    EXPECT_EQ(out.roadEnd[0], osmium::Location(9.6, 47.2)) << "way node positions are kept";
+    EXPECT_EQ(spool.leftOut().nodes, 3u);
+    EXPECT_EQ(spool.leftOut().ways, 1u);
+    EXPECT_EQ(spool.leftOut().relations, 0u);
+    EXPECT_EQ(replay(spool).ids, out.ids) << "read back as often as asked";
+}
+
+TEST(ObjectSpool, StartsAfreshWhenClearedAndLeavesNoFileBehind) {
+    ScratchFolder folder;
+    {
+        CPObjectSpool spool(folder.path);
+        ASSERT_TRUE(spool.add(sample()));
+        spool.clear();
+        EXPECT_TRUE(fs::is_empty(folder.path));
+        EXPECT_EQ(spool.leftOut().nodes, 0u);
+        SPReadBuffer bare{osmium::memory::Buffer(1024, osmium::memory::Buffer::auto_grow::yes), 1, {}, 5};
+        osmium::builder::add_node(bare.objects, _id(3), _location(9.0, 47.0));
+        ASSERT_TRUE(spool.add(bare));
+        ASSERT_TRUE(spool.finish());
+        EXPECT_TRUE(replay(spool).ids.empty()) << "a reading of nothing tagged gives nothing";
+        EXPECT_FALSE(spool.add(sample())) << "nothing is added once finished";
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path));
+}
+
+TEST(ObjectSpool, AFileThatCannotBeWrittenOrPassesItsBudgetLeavesTheSpoolUnusable) {
+    ScratchFolder folder;
+    CPObjectSpool spool(folder.path / "missing");
+    EXPECT_FALSE(spool.add(sample()));
+    EXPECT_FALSE(spool.add(sample()));
+    EXPECT_FALSE(spool.finish());
+    EXPECT_FALSE(spool.usable());
+    std::string why;
+    EXPECT_FALSE(spool.replay([](const SPReadBuffer&) { ADD_FAILURE() << "nothing to give"; }, why));
+    EXPECT_FALSE(why.empty());
+
+    // Nor is a reading kept that would pass the disk space it is given; the file goes.
+    std::uint64_t one = 0;
+    {
+        fs::create_directory(folder.path / "measure");
+        CPObjectSpool measure(folder.path / "measure");
+        ASSERT_TRUE(measure.add(sample()));
+        one = measure.bytes();
+    }
+    CPObjectSpool small(folder.path, one + one / 2);
+    EXPECT_TRUE(small.add(sample()));
+    EXPECT_FALSE(small.add(sample()));
+    EXPECT_FALSE(fs::exists(folder.path / "objects.spool")) << "what was kept goes at once";
+    EXPECT_FALSE(small.finish());
+    EXPECT_FALSE(small.usable());
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+// The objects of one reading of the input, kept in a file of the build's
+// working folder so that a map of several sets reads and decodes its input
+// once: each set's collector takes them from the file again, in the order
+// the reading gave them, with the areas that the reading assembled where it
+// made them. Only tagged objects are kept, with their ways' node positions
+// filled in; the rest (the bare nodes, the ways and relations that merely
+// make up areas) served the reading alone, and are only counted.
+
+#include "buffer_relay.h"
+
+#include <osmium/handler.hpp>
+#include <osmium/memory/buffer.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace mapbuild {
+
+class CPObjectSpool {
+public:
+    /// The spool's file in the folder `work`, of at most `budget` bytes; nothing is written until a buffer is
+    /// added. A reading that would pass the budget is not kept.
+    explicit CPObjectSpool(const std::filesystem::path& work, std::uint64_t budget = UINT64_MAX);
+    ~CPObjectSpool();
+    CPObjectSpool(const CPObjectSpool&) = delete;
+    CPObjectSpool& operator=(const CPObjectSpool&) = delete;
+
+    /// Drops what was kept, for a reading that starts again.
+    void clear();
+    /// Keeps a read buffer's first `count` objects that bear tags, and the areas made among them.
+    /// False when the file could not be written, after which the spool holds nothing.
+    bool add(const SPReadBuffer& read);
+    /// Done writing; false when the file could not be written whole.
+    bool finish();
+    /// Whether the spool holds a whole reading, which `replay` can give again.
+    bool usable() const { return finished_ && !failed_; }
+
+    /// Objects of the reading that were counted and not kept.
+    struct SPLeftOut {
+        std::size_t nodes = 0, ways = 0, relations = 0;
+    };
+    const SPLeftOut& leftOut() const { return leftOut_; }
+
+    /// Gives every kept buffer to `take`, in the order added. False when the
+    /// file could not be read back whole, with the reason in `why`.
+    bool replay(const std::function<void(const SPReadBuffer&)>& take, std::string& why) const;
+
+    /// The file's size in bytes.
+    std::uint64_t bytes() const { return bytes_; }
+
+private:
+    void close();
+    /// Gives up keeping the reading: false.
+    bool drop();
+
+    std::filesystem::path path_;
+    std::FILE* out_ = nullptr;
+    bool finished_ = false, failed_ = false;
+    std::uint64_t budget_, bytes_ = 0;
+    SPLeftOut leftOut_;
+};
+
+}  // namespace mapbuild
