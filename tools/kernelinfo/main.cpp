@@ -72,7 +72,12 @@ void printAttached(kernel::CPKernel& kernel) {
         std::printf("Data root:     %s\n", utf8(cache->getDataRoot()).c_str());
         std::printf("Data set id:   %d\n", cache->getDataSetId());
         std::printf("Caches:        %u\n", cache->getCaches().getSize());
-        if (cache->getDataSetId() < 0)
+        // The data set id stays unread when the folder's descriptor of its data files is taken as it stands, so
+        // the files attached tell whether there is a map, not the id.
+        int dataFiles = 0;
+        for (data::CPCache* each : cache->getCaches())
+            if (dynamic_cast<data::CPKVDFCache*>(each)) ++dataFiles;
+        if (dataFiles == 0)
             std::printf(
                 "               no data set is attached: the folder holds no data file that the kernel reads\n");
         for (data::CPCache* each : cache->getCaches()) {

@@ -239,6 +239,22 @@ std::optional<RouteStart> calculateRoute(device::CPOffscreenMap& map, const Opti
     return std::nullopt;
 }
 
+/// A frame that shows none of the map data is still written, but the user is told where the data lies: a centre
+/// given the wrong way round or far off otherwise leaves an empty picture without a word.
+void warnWhenNoDataShown(const device::CPOffscreenMap& map, const device::SPGLMapRect& shown) {
+    double left = 0, bottom = 0, right = 0, top = 0;
+    if (!map.dataExtent(left, bottom, right, top)) return;
+    const double shownLeft = std::min(shown.left, shown.right), shownRight = std::max(shown.left, shown.right);
+    const double shownBottom = std::min(shown.top, shown.bottom), shownTop = std::max(shown.top, shown.bottom);
+    if (shownRight >= left && shownLeft <= right && shownTop >= bottom && shownBottom <= top) return;
+    double south = 0, west = 0, north = 0, east = 0;
+    if (!map.mapToGeographic(left, bottom, south, west) || !map.mapToGeographic(right, top, north, east)) return;
+    std::fprintf(stderr,
+                 "mapframe: the frame shows none of the map data, which lies between latitudes %.4f and %.4f and "
+                 "longitudes %.4f and %.4f; give --lat and --lon inside it\n",
+                 std::min(south, north), std::max(south, north), std::min(west, east), std::max(west, east));
+}
+
 int drawFrame(const Options& o) {
     kernel::setMessageBoxHook(&printMessage);
     device::CPOffscreenMap map;
@@ -273,6 +289,7 @@ int drawFrame(const Options& o) {
         return 1;
     }
     const device::SPGLMapRect shown = map.view()->visibleMapRect();
+    warnWhenNoDataShown(map, shown);
     std::printf("Wrote %s (%dx%d, 1 : %d, centre %.0f %.0f, shown %d %d to %d %d)\n", o.out.c_str(), w, h,
                 map.view()->m_nScale, x, y, shown.left, shown.top, shown.right, shown.bottom);
     return 0;

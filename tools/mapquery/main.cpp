@@ -79,6 +79,12 @@ int usage(std::FILE* to = stderr) {
     return to == stderr ? 2 : 0;
 }
 
+/// A command line that cannot be run: what is wrong with it, then the usage, and exit status 2.
+int wrongCommandLine(const std::string& what) {
+    std::fprintf(stderr, "mapquery: %s\n", what.c_str());
+    return usage();
+}
+
 // The kernel's message boxes go to standard error: the JSON stays alone on standard output.
 void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) {
     std::fprintf(stderr, "[%s] %s\n", platform::toUtf8(caption ? caption : u"").c_str(),
@@ -94,20 +100,31 @@ int main(int argc, char** argv) {
     const SPCommandEntry* command = nullptr;
     for (const SPCommandEntry& c : kCommands)
         if (std::strcmp(argv[2], c.name) == 0) command = &c;
-    if (!command) return usage();
+    if (!command) {
+        std::string names;
+        for (const SPCommandEntry& c : kCommands) names += std::string(names.empty() ? "" : ", ") + c.name;
+        return wrongCommandLine("unknown command \"" + std::string(argv[2]) + "\"; the commands are " + names);
+    }
     mapquery::SPArguments arguments;
     for (int i = 3; i < argc; ++i) {
         const std::string_view word(argv[i]);
         // An option that names a file or a setting takes the next word as its value.
         if (word == "--save" || word == "--option") {
-            if (++i == argc) return usage();
+            if (++i == argc) return wrongCommandLine(std::string(word) + " needs a value after it");
             arguments.options.emplace_back(std::string(word) + "=" + argv[i]);
         } else if (word.size() > 2 && word.substr(0, 2) == "--")
             arguments.options.emplace_back(word);
         else
             arguments.words.emplace_back(word);
     }
-    if (arguments.words.size() < command->fewest || arguments.words.size() > command->most) return usage();
+    if (arguments.words.size() < command->fewest || arguments.words.size() > command->most) {
+        const std::size_t given = arguments.words.size();
+        const std::size_t wanted = given < command->fewest ? command->fewest : command->most;
+        return wrongCommandLine(std::string(command->name) + " takes " +
+                                (given < command->fewest ? "at least " : "at most ") + std::to_string(wanted) +
+                                (wanted == 1 ? " word" : " words") + " (" + command->usage + "), not " +
+                                std::to_string(given) + "; an empty field is given as \"\"");
+    }
 
     kernel::initProgram(kernel::FlavourKind::pc);
     // The settings that the route calculator asks for and makes when missing stay in this run.

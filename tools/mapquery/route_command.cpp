@@ -70,20 +70,28 @@ constexpr SPModeOption kModes[] = {
 constexpr std::string_view kSettingOption = "--option=";
 
 /// The transport mode the options ask for, `fallback` when none does; -1 for an unknown or a second mode option.
-int modeOf(const SPArguments& arguments, int fallback) {
+/// The route type that the options choose, or -1 with `error` saying what is wrong with them.
+int modeOf(const SPArguments& arguments, int fallback, std::string& error) {
     int mode = fallback;
-    int given = 0;
+    std::string_view chosen;
     for (const std::string& option : arguments.options) {
         if (option == "--directions" || option.rfind("--save=", 0) == 0 || option.rfind(kSettingOption, 0) == 0)
             continue;
-        bool known = false;
-        for (const SPModeOption& m : kModes) {
-            if (option == m.option) {
-                mode = m.mode;
-                known = true;
-            }
+        const SPModeOption* known = nullptr;
+        for (const SPModeOption& m : kModes)
+            if (option == m.option) known = &m;
+        if (!known) {
+            error = "unknown option " + option +
+                    "; route takes one of --quickest, --shortest and --pedestrian, and --directions, "
+                    "--option NAME=VALUE, --save FILE";
+            return -1;
         }
-        if (!known || ++given > 1) return -1;
+        if (!chosen.empty()) {
+            error = "choose one route type, not both " + std::string(chosen) + " and " + std::string(known->option);
+            return -1;
+        }
+        chosen = known->option;
+        mode = known->mode;
     }
     return mode;
 }
@@ -251,8 +259,10 @@ int routeCommand(CPAttachedMap& map, const SPArguments& arguments) {
         if (assignment.rfind("OptimizationType=", 0) == 0) typeGiven = true;
     }
     calculator->applySettings();
-    const int mode = modeOf(arguments, typeGiven ? settings.m_optimizationType : routing::kRouteTypeQuickest);
-    if (mode < 0) return fail("one of --shortest, --quickest, --pedestrian, and --directions");
+    std::string optionError;
+    const int mode =
+        modeOf(arguments, typeGiven ? settings.m_optimizationType : routing::kRouteTypeQuickest, optionError);
+    if (mode < 0) return fail(optionError);
     const auto from = parsePosition(arguments.words[0]);
     const auto to = parsePosition(arguments.words[1]);
     if (!from || !to) return fail("a position is LAT,LON in degrees");

@@ -69,6 +69,7 @@
 #include <QInputDialog>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -520,6 +521,36 @@ bool toMapUnits(const SPGeoPosition& at, base::SPDPoint& out) {
     return std::fabs(out.x) < 2e9 && std::fabs(out.y) < 2e9;
 }
 
+/// A point in the map's units as a geographic position; false without the map's grid.
+bool toGeographic(const base::SPDPoint& at, SPGeoPosition& out) {
+    data::CPObjectCache* cache = data::existingObjectCache();
+    base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
+    if (!converter) return false;
+    converter->gridToGeo(cache->unitsToMeters(at.y), cache->unitsToMeters(at.x), out.lat, out.lon);
+    return true;
+}
+
+/// A picture that shows none of the map data is still written, but the user is told where the data lies: a
+/// receiver's file recorded elsewhere, or a centre far off, otherwise leaves a blank picture without a word.
+void warnWhenNoDataShown(mapview::CPGPWnd& window, const Options& o, const base::SPDRect& shown) {
+    base::SPDRect extent;
+    if (base::failed(window.getDocument()->getExtent(extent))) return;
+    const auto [left, right] = std::minmax(extent.left, extent.right);
+    const auto [bottom, top] = std::minmax(extent.bottom, extent.top);
+    const auto [shownLeft, shownRight] = std::minmax(shown.left, shown.right);
+    const auto [shownBottom, shownTop] = std::minmax(shown.bottom, shown.top);
+    if (shownRight >= left && shownLeft <= right && shownTop >= bottom && shownBottom <= top) return;
+    SPGeoPosition southWest, northEast;
+    if (!toGeographic(base::SPDPoint(left, bottom), southWest) || !toGeographic(base::SPDPoint(right, top), northEast))
+        return;
+    std::fprintf(stderr,
+                 "mapviewer: the picture shows none of the map data, which lies between latitudes %.4f and %.4f and "
+                 "longitudes %.4f and %.4f%s\n",
+                 std::min(southWest.lat, northEast.lat), std::max(southWest.lat, northEast.lat),
+                 std::min(southWest.lon, northEast.lon), std::max(southWest.lon, northEast.lon),
+                 !o.nmea.empty() && !o.centre ? "; the receiver's positions lie outside it" : "");
+}
+
 /// Calculates the route the options ask for with the process's calculator; the text of what failed, else empty.
 std::string calculateRoute(const Options& o) {
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
@@ -646,6 +677,7 @@ int drawToPng(CPViewerWindow& window, const Options& o, const mapviewer::CPGPSFe
     }
     // The centre is printed in the units --center takes, so that the same frame can be drawn again.
     const base::SPDRect& shown = window.getView()->getVisibleRect();
+    warnWhenNoDataShown(window, o, shown);
     std::printf("Wrote %s (%dx%d, scale 1:%u, centre %.0f,%.0f)\n", o.png.c_str(), o.width, o.height,
                 window.getCurrentScale(&dc), (shown.left + shown.right) / 2, (shown.bottom + shown.top) / 2);
     return 0;

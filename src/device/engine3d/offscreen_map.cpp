@@ -11,6 +11,7 @@
 #include "kernel/kernel.h"
 #include "platform/os/device.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace device {
@@ -69,6 +70,25 @@ bool CPOffscreenMap::dataCentre(double& x, double& y) const {
     if (!cache || base::failed(cache->getExtent(&min, &max)) || cache->hasNoExtent()) return false;
     x = (min.x() + max.x()) / 2.0;
     y = (min.y() + max.y()) / 2.0;
+    return true;
+}
+
+bool CPOffscreenMap::dataExtent(double& left, double& bottom, double& right, double& top) const {
+    data::CPObjectCache* cache = data::objectCache();
+    geometry::CPPointGeometry min, max;
+    if (!cache || base::failed(cache->getExtent(&min, &max)) || cache->hasNoExtent()) return false;
+    left = std::min(min.x(), max.x());
+    right = std::max(min.x(), max.x());
+    bottom = std::min(min.y(), max.y());
+    top = std::max(min.y(), max.y());
+    return true;
+}
+
+bool CPOffscreenMap::mapToGeographic(double x, double y, double& latitude, double& longitude) const {
+    data::CPObjectCache* cache = data::objectCache();
+    base::CPCoordConverter* converter = cache ? cache->getCoordConverter() : nullptr;
+    if (!converter) return false;
+    converter->gridToGeo(cache->unitsToMeters(y), cache->unitsToMeters(x), latitude, longitude);
     return true;
 }
 

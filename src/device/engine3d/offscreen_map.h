@@ -31,8 +31,12 @@ public:
     bool start(std::string& message);
     /// The middle of the attached map data (map units); false without data.
     bool dataCentre(double& x, double& y) const;
+    /// The rectangle of the attached map data (map units, left < right, bottom < top); false without data.
+    bool dataExtent(double& left, double& bottom, double& right, double& top) const;
     /// A geographic position in map units; false without a coordinate converter.
     bool geographicToMap(double latitude, double longitude, double& x, double& y) const;
+    /// A point in map units as a geographic position; false without a coordinate converter.
+    bool mapToGeographic(double x, double y, double& latitude, double& longitude) const;
     /// A length in metres as map units of the attached data (1 : 1 without data).
     double metresToMap(double metres) const;
     /// Looks at a map point: the scale denominator, the heading that points up and the tilt (degrees). A tilted view

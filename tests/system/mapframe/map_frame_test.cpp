@@ -277,6 +277,39 @@ TEST_F(TownFrames, PastTheMapsEdgeAndAtThePolesOfTheTiltTheFrameShowsBackgroundO
         }
 }
 
+TEST_F(TownFrames, AFrameThatMissesTheMapSaysWhereTheMapLies) {
+    const auto mapframe = [](const std::string& lat, const std::string& lon) {
+        return testsupport::runChild(
+            {{MAPFRAME_PROGRAM, device_.string(), (folder_->path() / "off.png").string(), "--lat", lat, "--lon", lon},
+             {},
+             {}},
+            std::chrono::seconds(60));
+    };
+    // The town's latitude and longitude given the wrong way round: the picture is written, and the user told.
+    const auto swapped = mapframe(std::to_string(kTownLon), std::to_string(kTownLat));
+    EXPECT_EQ(swapped.exitCode, 0) << swapped.output;
+    EXPECT_TRUE(fs::exists(folder_->path() / "off.png"));
+    const std::size_t said = swapped.output.find("mapframe: the frame shows none of the map data, which lies between");
+    ASSERT_NE(said, std::string::npos) << swapped.output;
+    double south = 0, north = 0, west = 0, east = 0;
+    ASSERT_EQ(std::sscanf(swapped.output.c_str() + said,
+                          "mapframe: the frame shows none of the map data, which lies between latitudes %lf and %lf "
+                          "and longitudes %lf and %lf",
+                          &south, &north, &west, &east),
+              4)
+        << swapped.output;
+    EXPECT_LT(south, kTownLat);
+    EXPECT_GT(north, kTownLat);
+    EXPECT_LT(west, kTownLon);
+    EXPECT_GT(east, kTownLon);
+    // A frame on the town, or one centred on the map's northern edge, says nothing of the kind.
+    for (const double lat : {kTownLat, north}) {
+        const auto on = mapframe(std::to_string(lat), std::to_string(kTownLon));
+        EXPECT_EQ(on.exitCode, 0) << on.output;
+        EXPECT_EQ(on.output.find("shows none of the map data"), std::string::npos) << lat << ": " << on.output;
+    }
+}
+
 TEST(MapFrameTool, SaysSoWhenNoMapDataIsAttachedOrTheArgumentsAreWrong) {
     testsupport::TempFolder folder;
     fs::create_directories(folder / "device" / "storage" / "Wendar");

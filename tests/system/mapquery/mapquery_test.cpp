@@ -175,10 +175,27 @@ TEST_F(TownQuery, BadInputIsAnsweredWithItsError) {
         EXPECT_EQ(bad.status, 1) << position;
         EXPECT_TRUE(member(bad.output, "error")) << bad.output;
     }
-    EXPECT_EQ(mapquery(maps().string(), {"nowhere"}).status, 2);
-    EXPECT_EQ(mapquery(maps().string(), {"where"}).status, 2);
-    EXPECT_EQ(mapquery(maps().string(), {"search", "a", "b", "c", "d"}).status, 2);
-    EXPECT_EQ(mapquery(maps().string(), {"poi"}).status, 2);
+    // A wrong command line says what is wrong with it before the usage.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+        {{"nowhere"}, "unknown command \"nowhere\"; the commands are search, where, poi"},
+        {{"where"}, "where takes at least 1 word (where LAT,LON), not 0"},
+        {{"search", "Bursztynów"}, "search takes at least 2 words (search CITY STREET [NUMBER]"},
+        {{"search", "a", "b", "c", "d"}, "search takes at most 3 words"},
+        {{"poi"}, "poi takes at least 1 word"},
+        {{"route", "52.1,19.1", "52.2,19.2", "--save"}, "--save needs a value after it"},
+    };
+    for (const auto& [words, said] : wrong) {
+        const Outcome out = mapquery(maps().string(), words);
+        EXPECT_EQ(out.status, 2) << words[0];
+        EXPECT_EQ(out.output.rfind("mapquery: " + said, 0), 0u) << out.output;
+        EXPECT_NE(out.output.find("usage: mapquery"), std::string::npos) << out.output;
+    }
+    for (const auto& [option, said] : {std::pair<std::string, std::string>{"--fastest", "unknown option --fastest;"},
+                                       {"--shortest", "choose one route type, not both --quickest and --shortest"}}) {
+        const Outcome out = mapquery(maps().string(), {"route", "52.1,19.1", "52.2,19.2", "--quickest", option});
+        EXPECT_EQ(out.status, 1) << option;
+        EXPECT_EQ(member(out.output, "error").value_or("").rfind(said, 0), 0u) << out.output;
+    }
     const Outcome tooShort = mapquery(maps().string(), {"poi", "x"});
     EXPECT_EQ(tooShort.status, 1);
     EXPECT_TRUE(member(tooShort.output, "error")) << tooShort.output;

@@ -1081,6 +1081,33 @@ TEST_F(Liechtenstein, TheMarkerOfAReplayedCaptureStandsAtItsLastFix) {
     EXPECT_TRUE(std::regex_search(cold.output, std::regex("GPS: [1-9][0-9]* sentences, no position"))) << cold.output;
 }
 
+// A capture recorded far from the map leaves a picture without map, and the viewer says where the map lies; one
+// recorded in the town says nothing of the kind.
+TEST_F(SampleTown, ACaptureRecordedOffTheMapIsToldApart) {
+    const fs::path far = folder / "far.nmea", near = folder / "near.nmea";
+    std::ofstream(far) << fixAt(55.7803, 23.5783);
+    std::ofstream(near) << fixAt(52.1352, 19.1970);
+    const Outcome off = view("--png " + quoted(png().string()) + " --nmea " + quoted(far.string()));
+    ASSERT_EQ(off.status, 0) << off.output;
+    EXPECT_TRUE(fs::exists(png()));
+    const std::smatch m = [&] {
+        std::smatch found;
+        std::regex_search(off.output, found,
+                          std::regex("mapviewer: the picture shows none of the map data, which lies between latitudes "
+                                     "([0-9.]+) and ([0-9.]+) and longitudes ([0-9.]+) and ([0-9.]+); the "
+                                     "receiver's positions lie outside it"));
+        return found;
+    }();
+    ASSERT_EQ(m.size(), 5u) << off.output;
+    EXPECT_LT(std::stod(m[1]), 52.1352);
+    EXPECT_GT(std::stod(m[2]), 52.1352);
+    EXPECT_LT(std::stod(m[3]), 19.1970);
+    EXPECT_GT(std::stod(m[4]), 19.1970);
+    const Outcome on = view("--png " + quoted(png().string()) + " --nmea " + quoted(near.string()));
+    ASSERT_EQ(on.status, 0) << on.output;
+    EXPECT_EQ(on.output.find("shows none of the map data"), std::string::npos) << on.output;
+}
+
 // A fix 20 m north of the main street stands there on its own; with a route along the street the marker is
 // pulled onto the route, and across it nothing moves.
 TEST_F(SampleTown, TheMarkerIsPulledOntoTheRouteItIsNear) {

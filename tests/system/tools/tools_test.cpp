@@ -133,6 +133,13 @@ TEST_F(ToolsOnLiechtenstein, KernelinfoStartsThePcKernelOnTheBuiltFolderWithTheT
     ASSERT_EQ(info.status, 0) << info.output;
     EXPECT_NE(info.output.find("the styling of this tree (none are stored)"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("Result:        0x00000000"), std::string::npos) << info.output;
+    // Its data file is attached, and said to be, on the first start and on the next, which reads the folder's
+    // descriptor of its files.
+    for (int start = 0; start < 2; ++start) {
+        const Outcome again = start == 0 ? info : run(std::string(KERNELINFO_PROGRAM) + " " + quoted(maps()));
+        EXPECT_NE(again.output.find("  data file:   "), std::string::npos) << again.output;
+        EXPECT_EQ(again.output.find("no data set is attached"), std::string::npos) << again.output;
+    }
 }
 
 TEST_F(ToolsOnLiechtenstein, QueryAnswersTellAPointsCategoryAndTownAndAStreetsTown) {
