@@ -853,8 +853,9 @@ TEST_F(Liechtenstein, AnAvoidedRoadIsMarkedWithItsSignAtItsMiddle) {
 }
 
 // Landstrasse crosses a path and a stream on a bridge north of Schaan. At 1:2000 the bridge is drawn in its road's
-// fill above the stream, which once ran across it, and nearly all along its middle, where only the names of what
-// it crosses may lie on it; it once went missing at this scale.
+// fill above the stream, which once ran across it, and nearly all along its middle; the road's own name and the
+// names of what it crosses lie on it, so each place along it is looked at across the road's width, where the fill
+// shows between and beside the letters. It once went missing at this scale.
 TEST_F(Liechtenstein, ABridgeLiesAboveTheStreamItCrosses) {
     constexpr std::uint16_t kPrimaryRoadNetwork = 21005;
     const Bridges bridges = bridgesNear(maps(), kPrimaryRoadNetwork, 47.1533, 9.5108, 60);
@@ -881,15 +882,38 @@ TEST_F(Liechtenstein, ABridgeLiesAboveTheStreamItCrosses) {
     const std::uint32_t fill = styleColour("primary");
     ASSERT_NE(fill, 0xFFFFFFFFu);
     for (const auto& [x, y] : overWater) EXPECT_EQ(pixel(x, y), fill) << x << "," << y << "\n" << drawn.output;
-    // Along the middle of every segment, away from the bridge's ends, where it joins the road's pieces.
-    int samples = 0, filled = 0;
+    // Along the middle of every segment, away from the bridge's ends, where it joins the road's pieces; a place
+    // where a name's letters lie across the road, or within a few pixels of them, is left to the name.
+    const auto dark = [](std::uint32_t c) {
+        return ((c >> 16) & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+    };
+    std::vector<bool> fillSeen, letterSeen;
     for (std::size_t i = 1; i < bridge.size(); ++i) {
         const double dx = bridge[i].x - bridge[i - 1].x, dy = bridge[i].y - bridge[i - 1].y;
         const double length = std::hypot(dx, dy);
         for (double t = 0.2 * length; t < 0.8 * length; t += unitsPerPixel) {
-            ++samples;
-            filled += pixel(bridge[i - 1].x + dx * t / length, bridge[i - 1].y + dy * t / length) == fill;
+            const double x = bridge[i - 1].x + dx * t / length, y = bridge[i - 1].y + dy * t / length;
+            bool seen = false, letter = false;
+            for (int across = -4; across <= 4; ++across) {
+                const std::uint32_t c =
+                    pixel(x - dy / length * across * unitsPerPixel, y + dx / length * across * unitsPerPixel);
+                seen = seen || (std::abs(across) <= 2 && c == fill);
+                letter = letter || dark(c);
+            }
+            fillSeen.push_back(seen);
+            letterSeen.push_back(letter);
         }
+    }
+    constexpr int kBesideLetters = 3;
+    int samples = 0, filled = 0;
+    for (std::size_t k = 0; k < fillSeen.size(); ++k) {
+        bool nearLetters = false;
+        for (std::size_t m = k >= kBesideLetters ? k - kBesideLetters : 0;
+             m <= k + kBesideLetters && m < letterSeen.size(); ++m)
+            nearLetters = nearLetters || letterSeen[m];
+        if (nearLetters) continue;
+        ++samples;
+        filled += fillSeen[k];
     }
     ASSERT_GT(samples, 20) << drawn.output;
     EXPECT_GT(filled, samples * 9 / 10) << drawn.output;
