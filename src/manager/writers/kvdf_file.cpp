@@ -188,7 +188,7 @@ HRESULT CPKVDFFile::distribute() {
             const auto& entry = root.sorted[e];
             root.boundingBox.widen(entry.box);
             layer->boundingBox.widen(entry.box);
-            ++layer->presentFeatureCodes[entry.object->featureCode];
+            ++layer->presentFeatureCodes[entry.object()->featureCode];
         }
     }
     for (const auto& layer : layers_)

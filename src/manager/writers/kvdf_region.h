@@ -113,17 +113,33 @@ public:
     // objects' entries. Only the median of their keys on the region's
     // axis (their centres' x or y) matters to a split, and numbering orders
     // the objects anew, so the entries are kept in no particular order.
-    // Each entry keeps the object's centre and box, which do not change
-    // while the tree is built, so that splitting need not ask the object;
-    // the key is read from the centre, which a country's entries would
-    // otherwise repeat. The objects are placed in the root's array; a split
-    // orders a region's range of it in place, left child's entries first,
-    // each side in the order it had, so that the tree never copies them.
+    // Each entry keeps the object's box, which does not change while the
+    // tree is built, so that splitting need not ask the object; the key is
+    // read from the object's centre. Nearly every object is centred on its
+    // box, so the entry keeps no centre of its own: the few that are not
+    // (an admin unit sorts by its label) are marked in the entry and asked.
+    // The objects are placed in the root's array; a split orders a region's
+    // range of it in place, left child's entries first, each side in the
+    // order it had, so that the tree never copies them.
     template <class T>
-    struct SPEntry {
-        base::SPIntPoint center;
+    class SPEntry {
+    public:
+        SPEntry() = default;
+        SPEntry(const base::SPIntPoint& center, const SPBoxW& entryBox, T* entryObject)
+            : box(entryBox), tagged_(reinterpret_cast<std::uintptr_t>(entryObject)) {
+            if (center != boxCenter(box)) tagged_ |= kOwnCenter;
+        }
+        T* object() const { return reinterpret_cast<T*>(tagged_ & ~kOwnCenter); }
+        base::SPIntPoint center() const { return tagged_ & kOwnCenter ? object()->getCenter() : boxCenter(box); }
+
         SPBoxW box;
-        T* object;
+
+    private:
+        // Objects are aligned to more than a byte: the pointer's lowest bit
+        // says that the object's centre is not its box's.
+        static_assert(alignof(T) > 1);
+        static constexpr std::uintptr_t kOwnCenter = 1;
+        std::uintptr_t tagged_ = 0;
     };
     std::vector<SPEntry<CPSpatialObjectW>> sorted;
     /// The entries the region owns: a root's array until it splits, then

@@ -206,6 +206,39 @@ TEST(RegionTree, AnObjectReachingIntoTheOtherHalfLeavesAGhostThere) {
     EXPECT_EQ(ghosts, 1);
 }
 
+TEST(RegionTree, AnObjectSortsByItsOwnCentreWhereThatIsNotItsBoxs) {
+    // A row of points, the first of which sorts by a centre at the far end of
+    // the row, as an admin unit's label may stand away from its outline.
+    class CPLabelledW : public CPPOIW {
+    public:
+        using CPPOIW::CPPOIW;
+        base::SPIntPoint getCenter() const override { return label; }
+        base::SPIntPoint label;
+    };
+    CPKVDFFile model(23, 0);
+    CPKVDFLayer* layer = model.addLayer(4, 16);
+    layer->featureCodes = {7311};
+    std::vector<CPLabelledW*> points;
+    for (int i = 0; i < 401; ++i) {
+        auto poi = std::make_unique<CPLabelledW>(CPId(1, static_cast<std::uint32_t>(i) + 1, 1, 0), 7311);
+        poi->position = CPPointGeomW(i * 10, 0);
+        poi->label = base::SPIntPoint(i == 0 ? 4000 : i * 10, 0);
+        points.push_back(poi.get());
+        std::unique_ptr<CPObjectW> object = std::move(poi);
+        base::ignoreResult(model.addObject(object), "setup: the checks that follow see what it did");
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    const CPKVDFRegion& root = *layer->rootRegion;
+    ASSERT_TRUE(root.left && root.right);
+    // Element 200 of the centres 10, 20, ..., 4000, 4000 is x = 2000.
+    EXPECT_EQ(root.left->boundingBox, SPBoxW(0, 0, 2000, 0));
+    const auto regionOf = [](const CPLabelledW* p) { return static_cast<std::int32_t>(p->getFinalId() >> 17); };
+    EXPECT_EQ(regionOf(points[0]), root.right->number);
+    EXPECT_EQ(regionOf(points[1]), root.left->number);
+    EXPECT_EQ(regionOf(points[200]), root.left->number);
+    EXPECT_EQ(regionOf(points[201]), root.right->number);
+}
+
 TEST(RegionTree, AnUndoneSplitGathersTheLeavesInOrderAndSplitsAlikeAgain) {
     // Points along a line, every 50th of them wide enough to reach over the
     // split values around it, so that ghosts take part in later splits; and
@@ -236,7 +269,7 @@ TEST(RegionTree, AnUndoneSplitGathersTheLeavesInOrderAndSplitsAlikeAgain) {
         while (!pending.empty()) {
             const CPKVDFRegion* region = pending.back();
             pending.pop_back();
-            for (const auto& entry : region->sorted) ids.push_back(entry.object->id.asInt64());
+            for (const auto& entry : region->sorted) ids.push_back(entry.object()->id.asInt64());
             if (region->right) pending.push_back(region->right.get());
             if (region->left) pending.push_back(region->left.get());
         }
@@ -385,8 +418,8 @@ TEST(RegionTree, ALargeTreeSplitsAsOneWalkOfItWould) {
         CPKVDFRegion* region = pending.back();
         pending.pop_back();
         std::vector<std::int64_t> ownedIds, ghostIds;
-        for (const auto& e : region->owned()) ownedIds.push_back(e.object->id.asInt64());
-        for (const auto& e : region->ghosts) ghostIds.push_back(e.object->getTarget()->id.asInt64());
+        for (const auto& e : region->owned()) ownedIds.push_back(e.object()->id.asInt64());
+        for (const auto& e : region->ghosts) ghostIds.push_back(e.object()->getTarget()->id.asInt64());
         got.emplace_back(region->boundingBox, ownedIds, ghostIds);
         if (region->right) pending.push_back(region->right.get());
         if (region->left) pending.push_back(region->left.get());
