@@ -35,36 +35,62 @@ void release(std::vector<T>& entries) {
 CPRegionObjectIndex::CPRegionObjectIndex(std::initializer_list<value_type> entries) { *this = entries; }
 
 CPRegionObjectIndex& CPRegionObjectIndex::operator=(std::initializer_list<value_type> entries) {
-    entries_.clear();
+    objects_.clear();
+    taken_.clear();
+    count_ = 0;
     for (const value_type& entry : entries) emplace(entry.first, entry.second);
     return *this;
 }
 
-std::vector<CPRegionObjectIndex::value_type>::iterator CPRegionObjectIndex::find(std::int32_t index) {
-    // Numbering appends: the last entry is tried first.
-    if (entries_.empty() || entries_.back().first < index) return entries_.end();
-    return std::lower_bound(entries_.begin(), entries_.end(), index,
-                            [](const value_type& entry, std::int32_t key) { return entry.first < key; });
+std::size_t CPRegionObjectIndex::firstTakenFrom(std::size_t slot) const {
+    while (slot < taken_.size() && !taken_[slot]) ++slot;
+    return slot;
+}
+
+CPRegionObjectIndex::const_iterator& CPRegionObjectIndex::const_iterator::operator++() {
+    slot_ = index_->firstTakenFrom(slot_ + 1);
+    return *this;
+}
+
+CPRegionObjectIndex::const_iterator& CPRegionObjectIndex::const_iterator::operator--() {
+    do --slot_;
+    while (!index_->taken_[slot_]);
+    return *this;
+}
+
+std::size_t CPRegionObjectIndex::slotOf(std::int32_t index) {
+    if (index < 1 || index > kMaxObjectsPerRegion) throw std::out_of_range("no such index in a region");
+    const auto slot = static_cast<std::size_t>(index - 1);
+    if (slot >= objects_.size()) {
+        objects_.resize(slot + 1, nullptr);
+        taken_.resize(slot + 1, false);
+    }
+    return slot;
 }
 
 bool CPRegionObjectIndex::emplace(std::int32_t index, CPSpatialObjectW* object) {
-    const auto at = find(index);
-    if (at != entries_.end() && at->first == index) return false;
-    entries_.insert(at, {index, object});
+    if (index < 1 || index > kMaxObjectsPerRegion) return false;
+    const std::size_t slot = slotOf(index);
+    if (taken_[slot]) return false;
+    objects_[slot] = object;
+    taken_[slot] = true;
+    ++count_;
     return true;
 }
 
 CPSpatialObjectW*& CPRegionObjectIndex::operator[](std::int32_t index) {
-    auto at = find(index);
-    if (at == entries_.end() || at->first != index) at = entries_.insert(at, {index, nullptr});
-    return at->second;
+    const std::size_t slot = slotOf(index);
+    if (!taken_[slot]) {
+        taken_[slot] = true;
+        ++count_;
+    }
+    return objects_[slot];
 }
 
 CPSpatialObjectW* CPRegionObjectIndex::at(std::int32_t index) const {
-    const auto found = std::lower_bound(entries_.begin(), entries_.end(), index,
-                                        [](const value_type& entry, std::int32_t key) { return entry.first < key; });
-    if (found == entries_.end() || found->first != index) throw std::out_of_range("no object at this index");
-    return found->second;
+    const auto slot = static_cast<std::size_t>(index) - 1;
+    if (index < 1 || slot >= taken_.size() || !taken_[slot]) throw std::out_of_range("no object at this index");
+    return objects_[slot];
 }
 
 // ---- regions

@@ -430,3 +430,27 @@ TEST(RegionTree, ALargeTreeSplitsAsOneWalkOfItWould) {
         EXPECT_TRUE(got[i] == expected[i]);
     }
 }
+
+TEST(RegionTree, TheObjectIndexKeepsTakenIndexesInOrderAroundItsHoles) {
+    CPPOIW a(CPId(1, 1, 1, 0), 7311), b(CPId(1, 2, 1, 0), 7311), c(CPId(1, 3, 1, 0), 7311);
+    CPRegionObjectIndex index;
+    EXPECT_TRUE(index.emplace(5, &c));
+    EXPECT_TRUE(index.emplace(2, &a));
+    EXPECT_FALSE(index.emplace(2, &b)) << "a taken index";
+    EXPECT_EQ(index[3], nullptr) << "made empty";
+    index[3] = &b;
+    std::vector<std::pair<std::int32_t, CPSpatialObjectW*>> seen(index.begin(), index.end());
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int32_t, CPSpatialObjectW*>>{{2, &a}, {3, &b}, {5, &c}}));
+    EXPECT_EQ(index.size(), 3u);
+    EXPECT_EQ(index.begin()->first, 2);
+    EXPECT_EQ(index.rbegin()->first, 5);
+    EXPECT_EQ(std::next(index.rbegin())->second, &b);
+    EXPECT_EQ(index.at(5), &c);
+    for (const std::int32_t hole : {0, 1, 4, 6}) EXPECT_THROW(index.at(hole), std::out_of_range) << hole;
+    for (const std::int32_t outside : {0, -1, kMaxObjectsPerRegion + 1}) {
+        EXPECT_FALSE(index.emplace(outside, &a)) << outside;
+        EXPECT_THROW(index[outside], std::out_of_range) << outside;
+    }
+    EXPECT_TRUE(index.emplace(kMaxObjectsPerRegion, &a));
+    EXPECT_EQ(index.size(), 4u);
+}
