@@ -85,7 +85,7 @@ void CPKVDFFile::releaseObjects() {
         std::vector<CPKVDFRegion*>().swap(layer->regions);
     }
     CPKVDFRegion::GhostStore().swap(ghosts_);
-    std::vector<std::unique_ptr<CPObjectW>>().swap(objects_);
+    std::deque<std::unique_ptr<CPObjectW>>().swap(objects_);
     geometryStore.clear();
     base::returnFreeHeapPages();
 }
