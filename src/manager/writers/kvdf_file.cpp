@@ -85,7 +85,7 @@ void CPKVDFFile::releaseObjects() {
         std::vector<CPKVDFRegion*>().swap(layer->regions);
     }
     CPKVDFRegion::GhostStore().swap(ghosts_);
-    std::vector<std::unique_ptr<CPObjectW>>().swap(objects_);
+    std::deque<std::unique_ptr<CPObjectW>>().swap(objects_);
     geometryStore.clear();
     base::returnFreeHeapPages();
 }
@@ -188,7 +188,7 @@ HRESULT CPKVDFFile::distribute() {
             const auto& entry = root.sorted[e];
             root.boundingBox.widen(entry.box);
             layer->boundingBox.widen(entry.box);
-            ++layer->presentFeatureCodes[entry.object->featureCode];
+            ++layer->presentFeatureCodes[entry.object()->featureCode];
         }
     }
     for (const auto& layer : layers_)

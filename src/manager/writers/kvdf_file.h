@@ -14,6 +14,7 @@
 #include "manager/writers/string_table_w.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -150,7 +151,7 @@ public:
     void releaseObjects();
 
     const SPFileGeometryConfig& getGeometryConfig() const { return geometry_; }
-    const std::vector<std::unique_ptr<CPObjectW>>& getObjects() const { return objects_; }
+    const std::deque<std::unique_ptr<CPObjectW>>& getObjects() const { return objects_; }
     std::vector<std::unique_ptr<CPKVDFLayer>>& getLayers() { return layers_; }
 
     CPKVDFConfig config;
@@ -185,7 +186,10 @@ private:
     HRESULT numberRegions();
 
     std::vector<std::unique_ptr<CPKVDFLayer>> layers_;
-    std::vector<std::unique_ptr<CPObjectW>> objects_;
+    // In blocks that stay in place as objects are added: one array of a
+    // country's millions of objects would stand in memory twice each time
+    // it was copied to grow.
+    std::deque<std::unique_ptr<CPObjectW>> objects_;
     CPKVDFRegion::GhostStore ghosts_;
     std::vector<std::unique_ptr<CPKVDFHashedStringW>> manifestStrings_;
     SPFileGeometryConfig geometry_;

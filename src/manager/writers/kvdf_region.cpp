@@ -35,36 +35,62 @@ void release(std::vector<T>& entries) {
 CPRegionObjectIndex::CPRegionObjectIndex(std::initializer_list<value_type> entries) { *this = entries; }
 
 CPRegionObjectIndex& CPRegionObjectIndex::operator=(std::initializer_list<value_type> entries) {
-    entries_.clear();
+    objects_.clear();
+    taken_.clear();
+    count_ = 0;
     for (const value_type& entry : entries) emplace(entry.first, entry.second);
     return *this;
 }
 
-std::vector<CPRegionObjectIndex::value_type>::iterator CPRegionObjectIndex::find(std::int32_t index) {
-    // Numbering appends: the last entry is tried first.
-    if (entries_.empty() || entries_.back().first < index) return entries_.end();
-    return std::lower_bound(entries_.begin(), entries_.end(), index,
-                            [](const value_type& entry, std::int32_t key) { return entry.first < key; });
+std::size_t CPRegionObjectIndex::firstTakenFrom(std::size_t slot) const {
+    while (slot < taken_.size() && !taken_[slot]) ++slot;
+    return slot;
+}
+
+CPRegionObjectIndex::const_iterator& CPRegionObjectIndex::const_iterator::operator++() {
+    slot_ = index_->firstTakenFrom(slot_ + 1);
+    return *this;
+}
+
+CPRegionObjectIndex::const_iterator& CPRegionObjectIndex::const_iterator::operator--() {
+    do --slot_;
+    while (!index_->taken_[slot_]);
+    return *this;
+}
+
+std::size_t CPRegionObjectIndex::slotOf(std::int32_t index) {
+    if (index < 1 || index > kMaxObjectsPerRegion) throw std::out_of_range("no such index in a region");
+    const auto slot = static_cast<std::size_t>(index - 1);
+    if (slot >= objects_.size()) {
+        objects_.resize(slot + 1, nullptr);
+        taken_.resize(slot + 1, false);
+    }
+    return slot;
 }
 
 bool CPRegionObjectIndex::emplace(std::int32_t index, CPSpatialObjectW* object) {
-    const auto at = find(index);
-    if (at != entries_.end() && at->first == index) return false;
-    entries_.insert(at, {index, object});
+    if (index < 1 || index > kMaxObjectsPerRegion) return false;
+    const std::size_t slot = slotOf(index);
+    if (taken_[slot]) return false;
+    objects_[slot] = object;
+    taken_[slot] = true;
+    ++count_;
     return true;
 }
 
 CPSpatialObjectW*& CPRegionObjectIndex::operator[](std::int32_t index) {
-    auto at = find(index);
-    if (at == entries_.end() || at->first != index) at = entries_.insert(at, {index, nullptr});
-    return at->second;
+    const std::size_t slot = slotOf(index);
+    if (!taken_[slot]) {
+        taken_[slot] = true;
+        ++count_;
+    }
+    return objects_[slot];
 }
 
 CPSpatialObjectW* CPRegionObjectIndex::at(std::int32_t index) const {
-    const auto found = std::lower_bound(entries_.begin(), entries_.end(), index,
-                                        [](const value_type& entry, std::int32_t key) { return entry.first < key; });
-    if (found == entries_.end() || found->first != index) throw std::out_of_range("no object at this index");
-    return found->second;
+    const auto slot = static_cast<std::size_t>(index) - 1;
+    if (index < 1 || slot >= taken_.size() || !taken_[slot]) throw std::out_of_range("no object at this index");
+    return objects_[slot];
 }
 
 // ---- regions
@@ -87,7 +113,7 @@ void CPKVDFRegion::addObject(CPSpatialObjectW* object, const SPBoxW& box) {
 HRESULT CPKVDFRegion::sortObjects() {
     std::vector<std::int64_t> ids;
     ids.reserve(sorted.size());
-    for (const auto& entry : sorted) ids.push_back(entry.object->id.asInt64());
+    for (const auto& entry : sorted) ids.push_back(entry.object()->id.asInt64());
     std::sort(ids.begin(), ids.end());
     if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return base::kErrKeyExists;
     splitOnY = axisOf(boundingBox);
@@ -284,11 +310,11 @@ bool CPKVDFRegion::splitOnce(int stalled, GhostStore& store, int& leftStalled, i
     if (entries.size() >= 2) {
         keys.resize(entries.size());
         forPieces(entries.size(), piecesOf(entries.size(), wide), [&](std::size_t, std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) keys[i] = keyOf(entries[i].center);
+            for (std::size_t i = begin; i < end; ++i) keys[i] = keyOf(entries[i].center());
         });
     } else {
-        for (const auto& entry : entries) keys.push_back(keyOf(entry.center));
-        for (const auto& entry : ghosts) keys.push_back(keyOf(entry.center));
+        for (const auto& entry : entries) keys.push_back(keyOf(entry.center()));
+        for (const auto& entry : ghosts) keys.push_back(keyOf(entry.center()));
     }
     const std::size_t nth = std::max<std::size_t>(keys.size() / 2, 1) - 1;
     std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(nth), keys.end());
@@ -308,7 +334,7 @@ bool CPKVDFRegion::splitOnce(int stalled, GhostStore& store, int& leftStalled, i
     left->splitOnY = axisOf(l);
     right->splitOnY = axisOf(r);
 
-    const auto toRight = [&](const auto& entry) { return keyOf(entry.center) > a; };
+    const auto toRight = [&](const auto& entry) { return keyOf(entry.center()) > a; };
     const std::size_t kept = partInPlace(entries, toRight, piecesOf(entries.size(), wide));
     left->ownRange(entries.first(kept));
     right->ownRange(entries.subspan(kept));
@@ -322,9 +348,9 @@ bool CPKVDFRegion::splitOnce(int stalled, GhostStore& store, int& leftStalled, i
     // keeps its ghosts apart, and the pieces' join the children in order.
     using GhostList = std::vector<SPEntry<CPGhostW>>;
     const auto ghostIn = [](const CPKVDFRegion& other, const auto& entry, GhostList& to, GhostStore& made) {
-        if (entry.box.intersects(other.boundingBox) && entry.object->intersects(other.boundingBox)) {
-            made.push_back(entry.object->createGhost());
-            to.push_back({entry.center, entry.box, made.back().get()});
+        if (entry.box.intersects(other.boundingBox) && entry.object()->intersects(other.boundingBox)) {
+            made.push_back(entry.object()->createGhost());
+            to.push_back({entry.center(), entry.box, made.back().get()});
         }
     };
     const auto ghostsOfOwned = [&](std::span<const SPEntry<CPSpatialObjectW>> from, CPKVDFRegion& other) {
@@ -346,7 +372,7 @@ bool CPKVDFRegion::splitOnce(int stalled, GhostStore& store, int& leftStalled, i
         forPieces(ghosts.size(), pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const auto& entry = ghosts[i];
-                const bool goesRight = keyOf(entry.center) > a;
+                const bool goesRight = keyOf(entry.center()) > a;
                 (goesRight ? toRight : toLeft)[piece].push_back(entry);
                 ghostIn(goesRight ? *left : *right, entry, (goesRight ? toLeft : toRight)[piece], stores[piece]);
             }
@@ -465,8 +491,8 @@ HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
     const auto collect = [&](CPSpatialObjectW* object, const SPBoxW& box) {
         items.push_back({object, object->featureCode, std::max(box.width(), box.height())});
     };
-    for (const auto& entry : owned()) collect(entry.object, entry.box);
-    for (const auto& entry : ghosts) collect(entry.object, entry.box);
+    for (const auto& entry : owned()) collect(entry.object(), entry.box);
+    for (const auto& entry : ghosts) collect(entry.object(), entry.box);
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.code != b.code) return a.code < b.code;
         return a.size > b.size;

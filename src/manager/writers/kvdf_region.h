@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <span>
@@ -25,37 +26,86 @@ inline constexpr std::int32_t kRegionCapacity = 400;
 /// than a file can hold: as many objects as a region can number.
 inline constexpr std::int32_t kLargeRegionCapacity = kMaxObjectsPerRegion;
 
-/// The objects of a region by their index in it, counted from 1, in
-/// ascending order of index. A sorted array: a country's map indexes
-/// millions of objects, and a tree node for each would cost four times what
-/// the pairs do. Numbering appends them in order, which costs nothing more.
+/// The objects of a region by their index in it, counted from 1 up to
+/// `kMaxObjectsPerRegion`, in ascending order of index. A country's map
+/// indexes millions of objects: each index is the place of its object in an
+/// array of them, with a bit that says whether it is taken, and numbering,
+/// which takes the indexes from 1 on, appends. Iterating yields the taken
+/// indexes as (index, object) pairs.
 class CPRegionObjectIndex {
 public:
     using value_type = std::pair<std::int32_t, CPSpatialObjectW*>;
-    using const_iterator = std::vector<value_type>::const_iterator;
+
+    class const_iterator {
+    public:
+        using iterator_concept = std::bidirectional_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
+        using value_type = CPRegionObjectIndex::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = value_type;
+        /// The pair that `->` reaches, held by the arrow itself.
+        struct pointer {
+            value_type entry;
+            const value_type* operator->() const { return &entry; }
+        };
+
+        const_iterator() = default;
+        value_type operator*() const { return {static_cast<std::int32_t>(slot_ + 1), index_->objects_[slot_]}; }
+        pointer operator->() const { return {**this}; }
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        const_iterator& operator--();
+        const_iterator operator--(int) {
+            const_iterator was = *this;
+            --*this;
+            return was;
+        }
+        bool operator==(const const_iterator& o) const { return slot_ == o.slot_; }
+
+    private:
+        friend class CPRegionObjectIndex;
+        const_iterator(const CPRegionObjectIndex* index, std::size_t slot) : index_(index), slot_(slot) {}
+
+        const CPRegionObjectIndex* index_ = nullptr;
+        std::size_t slot_ = 0;
+    };
 
     CPRegionObjectIndex() = default;
     CPRegionObjectIndex(std::initializer_list<value_type> entries);
     CPRegionObjectIndex& operator=(std::initializer_list<value_type> entries);
 
-    /// False, and the index unchanged, when the index is taken.
+    /// False, and the index unchanged, when the index is taken or lies
+    /// outside 1 to `kMaxObjectsPerRegion`.
     bool emplace(std::int32_t index, CPSpatialObjectW* object);
-    /// The object at an index, made empty when there is none yet.
+    /// The object at an index, made empty when there is none yet;
+    /// std::out_of_range for an index outside 1 to `kMaxObjectsPerRegion`.
     CPSpatialObjectW*& operator[](std::int32_t index);
     /// The object at an index; std::out_of_range when there is none.
     CPSpatialObjectW* at(std::int32_t index) const;
 
-    void reserve(std::size_t n) { entries_.reserve(n); }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-    std::vector<value_type>::const_reverse_iterator rbegin() const { return entries_.rbegin(); }
+    void reserve(std::size_t n) {
+        objects_.reserve(n);
+        taken_.reserve(n);
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const_iterator begin() const { return {this, firstTakenFrom(0)}; }
+    const_iterator end() const { return {this, objects_.size()}; }
+    std::reverse_iterator<const_iterator> rbegin() const { return std::reverse_iterator<const_iterator>(end()); }
 
 private:
-    std::vector<value_type>::iterator find(std::int32_t index);
+    /// The first taken slot from `slot` on; the end when there is none.
+    std::size_t firstTakenFrom(std::size_t slot) const;
+    /// The slot of an index, the array grown to hold it; out_of_range outside the indexes.
+    std::size_t slotOf(std::int32_t index);
 
-    std::vector<value_type> entries_;
+    std::vector<CPSpatialObjectW*> objects_;  // slot = index - 1
+    std::vector<bool> taken_;
+    std::size_t count_ = 0;
 };
 
 class CPKVDFRegion {
@@ -113,17 +163,33 @@ public:
     // objects' entries. Only the median of their keys on the region's
     // axis (their centres' x or y) matters to a split, and numbering orders
     // the objects anew, so the entries are kept in no particular order.
-    // Each entry keeps the object's centre and box, which do not change
-    // while the tree is built, so that splitting need not ask the object;
-    // the key is read from the centre, which a country's entries would
-    // otherwise repeat. The objects are placed in the root's array; a split
-    // orders a region's range of it in place, left child's entries first,
-    // each side in the order it had, so that the tree never copies them.
+    // Each entry keeps the object's box, which does not change while the
+    // tree is built, so that splitting need not ask the object; the key is
+    // read from the object's centre. Nearly every object is centred on its
+    // box, so the entry keeps no centre of its own: the few that are not
+    // (an admin unit sorts by its label) are marked in the entry and asked.
+    // The objects are placed in the root's array; a split orders a region's
+    // range of it in place, left child's entries first, each side in the
+    // order it had, so that the tree never copies them.
     template <class T>
-    struct SPEntry {
-        base::SPIntPoint center;
+    class SPEntry {
+    public:
+        SPEntry() = default;
+        SPEntry(const base::SPIntPoint& center, const SPBoxW& entryBox, T* entryObject)
+            : box(entryBox), tagged_(reinterpret_cast<std::uintptr_t>(entryObject)) {
+            if (center != boxCenter(box)) tagged_ |= kOwnCenter;
+        }
+        T* object() const { return reinterpret_cast<T*>(tagged_ & ~kOwnCenter); }
+        base::SPIntPoint center() const { return tagged_ & kOwnCenter ? object()->getCenter() : boxCenter(box); }
+
         SPBoxW box;
-        T* object;
+
+    private:
+        // Objects are aligned to more than a byte: the pointer's lowest bit
+        // says that the object's centre is not its box's.
+        static_assert(alignof(T) > 1);
+        static constexpr std::uintptr_t kOwnCenter = 1;
+        std::uintptr_t tagged_ = 0;
     };
     std::vector<SPEntry<CPSpatialObjectW>> sorted;
     /// The entries the region owns: a root's array until it splits, then

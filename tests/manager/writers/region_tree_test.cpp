@@ -206,6 +206,39 @@ TEST(RegionTree, AnObjectReachingIntoTheOtherHalfLeavesAGhostThere) {
     EXPECT_EQ(ghosts, 1);
 }
 
+TEST(RegionTree, AnObjectSortsByItsOwnCentreWhereThatIsNotItsBoxs) {
+    // A row of points, the first of which sorts by a centre at the far end of
+    // the row, as an admin unit's label may stand away from its outline.
+    class CPLabelledW : public CPPOIW {
+    public:
+        using CPPOIW::CPPOIW;
+        base::SPIntPoint getCenter() const override { return label; }
+        base::SPIntPoint label;
+    };
+    CPKVDFFile model(23, 0);
+    CPKVDFLayer* layer = model.addLayer(4, 16);
+    layer->featureCodes = {7311};
+    std::vector<CPLabelledW*> points;
+    for (int i = 0; i < 401; ++i) {
+        auto poi = std::make_unique<CPLabelledW>(CPId(1, static_cast<std::uint32_t>(i) + 1, 1, 0), 7311);
+        poi->position = CPPointGeomW(i * 10, 0);
+        poi->label = base::SPIntPoint(i == 0 ? 4000 : i * 10, 0);
+        points.push_back(poi.get());
+        std::unique_ptr<CPObjectW> object = std::move(poi);
+        base::ignoreResult(model.addObject(object), "setup: the checks that follow see what it did");
+    }
+    ASSERT_EQ(model.prepare(), base::S_OK);
+    const CPKVDFRegion& root = *layer->rootRegion;
+    ASSERT_TRUE(root.left && root.right);
+    // Element 200 of the centres 10, 20, ..., 4000, 4000 is x = 2000.
+    EXPECT_EQ(root.left->boundingBox, SPBoxW(0, 0, 2000, 0));
+    const auto regionOf = [](const CPLabelledW* p) { return static_cast<std::int32_t>(p->getFinalId() >> 17); };
+    EXPECT_EQ(regionOf(points[0]), root.right->number);
+    EXPECT_EQ(regionOf(points[1]), root.left->number);
+    EXPECT_EQ(regionOf(points[200]), root.left->number);
+    EXPECT_EQ(regionOf(points[201]), root.right->number);
+}
+
 TEST(RegionTree, AnUndoneSplitGathersTheLeavesInOrderAndSplitsAlikeAgain) {
     // Points along a line, every 50th of them wide enough to reach over the
     // split values around it, so that ghosts take part in later splits; and
@@ -236,7 +269,7 @@ TEST(RegionTree, AnUndoneSplitGathersTheLeavesInOrderAndSplitsAlikeAgain) {
         while (!pending.empty()) {
             const CPKVDFRegion* region = pending.back();
             pending.pop_back();
-            for (const auto& entry : region->sorted) ids.push_back(entry.object->id.asInt64());
+            for (const auto& entry : region->sorted) ids.push_back(entry.object()->id.asInt64());
             if (region->right) pending.push_back(region->right.get());
             if (region->left) pending.push_back(region->left.get());
         }
@@ -385,8 +418,8 @@ TEST(RegionTree, ALargeTreeSplitsAsOneWalkOfItWould) {
         CPKVDFRegion* region = pending.back();
         pending.pop_back();
         std::vector<std::int64_t> ownedIds, ghostIds;
-        for (const auto& e : region->owned()) ownedIds.push_back(e.object->id.asInt64());
-        for (const auto& e : region->ghosts) ghostIds.push_back(e.object->getTarget()->id.asInt64());
+        for (const auto& e : region->owned()) ownedIds.push_back(e.object()->id.asInt64());
+        for (const auto& e : region->ghosts) ghostIds.push_back(e.object()->getTarget()->id.asInt64());
         got.emplace_back(region->boundingBox, ownedIds, ghostIds);
         if (region->right) pending.push_back(region->right.get());
         if (region->left) pending.push_back(region->left.get());
@@ -396,4 +429,28 @@ TEST(RegionTree, ALargeTreeSplitsAsOneWalkOfItWould) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(got[i] == expected[i]);
     }
+}
+
+TEST(RegionTree, TheObjectIndexKeepsTakenIndexesInOrderAroundItsHoles) {
+    CPPOIW a(CPId(1, 1, 1, 0), 7311), b(CPId(1, 2, 1, 0), 7311), c(CPId(1, 3, 1, 0), 7311);
+    CPRegionObjectIndex index;
+    EXPECT_TRUE(index.emplace(5, &c));
+    EXPECT_TRUE(index.emplace(2, &a));
+    EXPECT_FALSE(index.emplace(2, &b)) << "a taken index";
+    EXPECT_EQ(index[3], nullptr) << "made empty";
+    index[3] = &b;
+    std::vector<std::pair<std::int32_t, CPSpatialObjectW*>> seen(index.begin(), index.end());
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int32_t, CPSpatialObjectW*>>{{2, &a}, {3, &b}, {5, &c}}));
+    EXPECT_EQ(index.size(), 3u);
+    EXPECT_EQ(index.begin()->first, 2);
+    EXPECT_EQ(index.rbegin()->first, 5);
+    EXPECT_EQ(std::next(index.rbegin())->second, &b);
+    EXPECT_EQ(index.at(5), &c);
+    for (const std::int32_t hole : {0, 1, 4, 6}) EXPECT_THROW(index.at(hole), std::out_of_range) << hole;
+    for (const std::int32_t outside : {0, -1, kMaxObjectsPerRegion + 1}) {
+        EXPECT_FALSE(index.emplace(outside, &a)) << outside;
+        EXPECT_THROW(index[outside], std::out_of_range) << outside;
+    }
+    EXPECT_TRUE(index.emplace(kMaxObjectsPerRegion, &a));
+    EXPECT_EQ(index.size(), 4u);
 }
