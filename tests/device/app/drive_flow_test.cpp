@@ -430,7 +430,8 @@ void RouteOverviewFit::expectWholeRouteUncovered(const char16_t* fromLat, const 
     std::memcpy(&cx, saved.bytes.data() + 132, sizeof cx);
     std::memcpy(&cy, saved.bytes.data() + 136, sizeof cy);
     const platform::Rect client = window.clientRect();
-    constexpr double kProbe = 1.0e6;
+    // An extent of the route's own size: one far larger would be held at the view's last scale step.
+    constexpr double kProbe = 1.0e4;
     const double scalePerUnit = window.scaleForRect(base::SPDRect({0.0, 0.0}, {kProbe, kProbe})) / kProbe;
     ASSERT_GT(scalePerUnit, 0.0);
     const double unitsPerPixel = window.getScale() / scalePerUnit / std::min(client.width(), client.height());
@@ -450,6 +451,21 @@ void RouteOverviewFit::expectWholeRouteUncovered(const char16_t* fromLat, const 
                               std::to_string(area.right) + "," + std::to_string(area.bottom);
     EXPECT_EQ(outside, 0) << where;
     EXPECT_TRUE(high.x - low.x > area.width() / 2 || high.y - low.y > area.height() / 2) << where;
+    // A button stands at the edge of the map nearest to it (in a corner at both); the route keeps out of the whole
+    // strip along that edge, so that it reaches no edge between two buttons (the top one between the compass and the
+    // zoom-in button, say), and its middle is the middle of what the buttons leave.
+    for (const platform::Rect& b : buttons) {
+        const int distance[] = {b.top - client.top, client.bottom - b.bottom, b.left - client.left,
+                                client.right - b.right};
+        const int nearest = *std::min_element(std::begin(distance), std::end(distance));
+        const bool clear[] = {low.y >= b.bottom, high.y < b.top, low.x >= b.right, high.x < b.left};
+        for (int side = 0; side < 4; ++side)
+            EXPECT_TRUE(distance[side] != nearest || clear[side])
+                << "the strip of the button " << b.left << "," << b.top << " " << b.right << "," << b.bottom << ": "
+                << where;
+    }
+    EXPECT_NEAR((low.x + high.x) / 2.0, (area.left + area.right) / 2.0, 3.0) << where;
+    EXPECT_NEAR((low.y + high.y) / 2.0, (area.top + area.bottom) / 2.0, 3.0) << where;
 }
 
 TEST_F(DriveFlow, AStretchOfTheDemonstrationDrivenBackAndForthAddsItsLengthToTheTripEachTime) {

@@ -371,6 +371,10 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     auto overview =
         waitFor("drive_overview", [](const platform::Bitmap& s) { return greenIn(s, 0, 0, 800, 400) > 5000; });
     EXPECT_GT(greenIn(*overview, 0, 0, 800, 400), 5000);
+    // The whole route lies between the buttons over the map, none of it in the strip along the top edge that the
+    // zoom-in button stands in.
+    EXPECT_GT(routeIn(*overview, 0, 0, 800, 408), 500) << "the route on its overview";
+    EXPECT_EQ(routeIn(*overview, 0, 0, 800, 92), 0) << "the route reaches up between the buttons at the top";
     // The car symbol starts moving once the replay gives its first fix.
     auto moving =
         waitFor("drive_overview_moving", [&](const platform::Bitmap& s) { return changed(*overview, s) > 20; });
@@ -518,6 +522,8 @@ TEST_F(WendarAddressDrive, AStreetFoundByTheAddressSearchIsDrivenToFromThePositi
     auto overview =
         waitFor("arrival_overview", [](const platform::Bitmap& s) { return greenIn(s, 0, 0, 800, 400) > 5000; });
     ASSERT_GT(greenIn(*overview, 0, 0, 800, 400), 5000) << "the route overview";
+    EXPECT_GT(routeIn(*overview, 0, 0, 800, 408), 500) << "the route on its overview";
+    EXPECT_EQ(routeIn(*overview, 0, 0, 800, 92), 0) << "the route's start reaches up between the buttons at the top";
     // Navigate once the drive has given its first fix, which moves the car on the overview.
     auto moving =
         waitFor("arrival_overview_moving", [&](const platform::Bitmap& s) { return changed(*overview, s) > 20; });

@@ -318,9 +318,10 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     waitForStart("plan_start_route");
     tap(520, 182);
     waitFor("plan_itinerary_again", [](const platform::Bitmap& s) { return itineraryRows(s) == 3; });
-    // The overview fits its view to the route, so the same route would be the same picture.
+    // The overview fits its view to the route, so the same route would be the same picture; the route lies in
+    // the part between the buttons, so a few hundred pixels tell another one.
     auto cross = calculate("plan_cross");
-    EXPECT_GT(routeMovedIn(*quickest, *cross, 0, 0, 800, 400), 1000) << "the route across country is another one";
+    EXPECT_GT(routeMovedIn(*quickest, *cross, 0, 0, 800, 400), 400) << "the route across country is another one";
     tap(56, 443);
     auto remeasured = waitFor("plan_cross_distances", distances);
     EXPECT_GT(changedIn(*measured, *remeasured, 560, 80, 696, 262), 0) << "its distances are other ones";

@@ -73,7 +73,7 @@ protected:
     /// overview of a route to the south) comes to the middle, then zoomed in three steps.
     platform::BitmapRef startCloseUp(const std::string& name) {
         std::system(
-            "xdotool mousemove 412 30 mousedown 1 mousemove 410 80 mousemove 405 150 mousemove 400 200 "
+            "xdotool mousemove 410 112 mousedown 1 mousemove 408 140 mousemove 404 175 mousemove 400 200 "
             "mouseup 1");
         for (int step = 0; step < 3; ++step) {
             tap(750, 45);  // +

@@ -89,6 +89,33 @@ platform::Rect giveWay(platform::Rect area, const std::vector<platform::Rect>& t
     return area;
 }
 
+/// What is left of the map window `window` between the buttons drawn over it: each button stands at the window's
+/// edge nearest to it (in a corner at both) and takes the whole strip along that edge, out to its far side, so that
+/// nothing fitted into the rest reaches an edge between two buttons.
+///
+///   +----+----------------------+-----+   the compass lies closest to the left edge, the zoom-in button in the
+///   |    |                      | [+] |   top right corner, the arrows at the bottom edge: what is left lies below
+///   |[N] +----------------------+-----+   the zoom-in button, right of the compass, left of the zoom buttons and
+///   |    |         rest         |     |   above the arrows
+///   +----+----------------------+-----+
+///   | [<]                   [>] | [-] |
+///   +---------------------------+-----+
+platform::Rect clearOfButtons(const platform::Rect& window, const std::vector<platform::Rect>& buttons) {
+    platform::Rect area = window;
+    for (const platform::Rect& b : buttons) {
+        if (b.right <= area.left || b.left >= area.right || b.bottom <= area.top || b.top >= area.bottom) continue;
+        // The button's distances from the window's top, bottom, left and right edges.
+        const int top = b.top - window.top, bottom = window.bottom - b.bottom, left = b.left - window.left,
+                  right = window.right - b.right;
+        const int nearest = std::min({top, bottom, left, right});
+        if (top == nearest) area.top = std::max(area.top, b.bottom);
+        if (bottom == nearest) area.bottom = std::min(area.bottom, b.top);
+        if (left == nearest) area.left = std::max(area.left, b.right);
+        if (right == nearest) area.right = std::min(area.right, b.left);
+    }
+    return area;
+}
+
 constexpr std::int32_t kCmdBack = 2004;
 constexpr std::int32_t kCmdNavigate = 2005;
 constexpr std::int32_t kCmdAccept = 2015;
@@ -642,7 +669,7 @@ int CPMapPg::activate(CPPageState* pageState, CPQVPage* commandTarget, int forwa
 platform::Rect CPMapPg::uncoveredMapArea() const {
     if (!mapWnd_) return {};
     const platform::Rect window = mapWnd_->clientRect();
-    const platform::Rect area = giveWay(window, mapWnd_->buttonBoxes());
+    const platform::Rect area = clearOfButtons(window, mapWnd_->buttonBoxes());
     return area.isEmpty() ? window : area;
 }
 

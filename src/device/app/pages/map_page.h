@@ -133,8 +133,8 @@ public:
     void toggle3DView() override { set3DView(!view3D_); }
     /// Gives the map window the page's rectangle less the visible controls that lie over it.
     void layoutMapWindow();
-    /// The part of the map window (in its own pixels) that none of the buttons drawn over the map covers: what
-    /// the route overview fits the route into.
+    /// The part of the map window (in its own pixels) between the buttons drawn over the map, clear of the strips
+    /// along the window's edges that they stand in: what the route overview fits the route into.
     platform::Rect uncoveredMapArea() const;
 
 private:
