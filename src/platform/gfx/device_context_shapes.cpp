@@ -8,6 +8,22 @@
 
 namespace platform {
 
+namespace {
+
+// Corners of boxed shapes are held within this many pixels of the origin, so that a box's width and height, and
+// the corners that the raster engine works out from them, stay within an int. A box that reaches farther covers
+// every bitmap there is either way.
+constexpr std::int32_t kBoxReach = 1 << 28;
+
+/// Orders a box's corners and holds them within reach.
+void orderedBox(std::int32_t& left, std::int32_t& top, std::int32_t& right, std::int32_t& bottom) {
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    for (std::int32_t* v : {&left, &top, &right, &bottom}) *v = std::clamp(*v, -kBoxReach, kBoxReach);
+}
+
+}  // namespace
+
 // ---- lines and shapes
 
 Point DeviceContext::moveTo(std::int32_t x, std::int32_t y) {
@@ -138,8 +154,7 @@ bool DeviceContext::polyPolygon(std::span<const Point> points, std::span<const s
 
 bool DeviceContext::rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
     WENDAR_RECORD_ONLY(rectangle(left, top, right, bottom), true);
-    if (right < left) std::swap(left, right);
-    if (bottom < top) std::swap(top, bottom);
+    orderedBox(left, top, right, bottom);
     if (impl_->pathOpen) {
         impl_->path.addRect(left, top, right - left, bottom - top);
         return true;
@@ -150,8 +165,7 @@ bool DeviceContext::rectangle(std::int32_t left, std::int32_t top, std::int32_t 
 
 bool DeviceContext::ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
     WENDAR_RECORD_ONLY(ellipse(left, top, right, bottom), true);
-    if (right < left) std::swap(left, right);
-    if (bottom < top) std::swap(top, bottom);
+    orderedBox(left, top, right, bottom);
     if (impl_->pathOpen) {
         impl_->path.addEllipse(left, top, right - left, bottom - top);
         return true;
@@ -163,8 +177,7 @@ bool DeviceContext::ellipse(std::int32_t left, std::int32_t top, std::int32_t ri
 bool DeviceContext::roundRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                               std::int32_t width, std::int32_t height) {
     WENDAR_RECORD_ONLY(roundRect(left, top, right, bottom, width, height), true);
-    if (right < left) std::swap(left, right);
-    if (bottom < top) std::swap(top, bottom);
+    orderedBox(left, top, right, bottom);
     const QRect r(left, top, right - left - 1, bottom - top - 1);
     if (impl_->pathOpen) {
         impl_->path.addRoundedRect(QRectF(r), width / 2.0, height / 2.0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -234,6 +235,22 @@ TEST(Shapes, EllipseFillsItsBoxAndNoMore) {
     EXPECT_EQ(canvas.at(11, 11), kWhite) << "corner of the box";
     EXPECT_EQ(canvas.at(10, 25), kBlack) << "left end, outlined";
     EXPECT_EQ(canvas.at(30, 40), kWhite);
+}
+
+TEST(Shapes, BoxesReachingPastTheIntegersFillTheBitmap) {
+    // Corners at the ends of the integers: a box's width worked out from them overflowed.
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min(),
+                           kMax = std::numeric_limits<std::int32_t>::max();
+    for (const int shape : {0, 1, 2}) {
+        Canvas canvas(20, 20);
+        canvas.dc.selectObject(createSolidBrush(rgb(0, 128, 0)));
+        canvas.dc.selectObject(stockPen(NULL_PEN));
+        const bool drawn = shape == 0   ? canvas.dc.rectangle(kMin, kMin, kMax, kMax)
+                           : shape == 1 ? canvas.dc.roundRect(kMax, kMax, kMin, kMin, 4, 4)
+                                        : canvas.dc.ellipse(kMin, -10, kMax, 30);
+        EXPECT_TRUE(drawn) << shape;
+        EXPECT_EQ(canvas.at(10, 10), rgb(0, 128, 0)) << shape;
+    }
 }
 
 TEST(Pens, DashedLinesLeaveGaps) {
