@@ -22,6 +22,11 @@ constexpr std::uint16_t kBandRaise = 300;
 // The attributes of a feature code that a record can carry.
 constexpr unsigned kAttributeQuery = 10;
 constexpr int kLastAttribute = 9;
+// The road network that routes are found on: every road class (1001 to 1022) once more, 20000 above. The map
+// draws the streets from their road pieces and chains; the network lies under them in the lowest pass, and its
+// bridges are drawn by the PC's map only, so the scene has nothing to show of it and does not load it.
+constexpr std::uint16_t kRoutingRoadFirst = 21001;
+constexpr std::uint16_t kRoutingRoadLast = 21022;
 
 const styling::CPOrdinaryPresentation* ordinary(styling::CPPresentation* presentation) {
     if (!presentation) return nullptr;
@@ -56,6 +61,7 @@ int CPProfileCodeCollector3D::collect(int profileId) {
             if (base::failed(catalogue->getFeatureCodeMetadata(entry->getID(), &codeMetadata)) || !codeMetadata)
                 continue;
             const std::uint16_t code = codeMetadata->getFeatureCode();
+            if (code >= kRoutingRoadFirst && code <= kRoutingRoadLast) continue;
             if (code >= kRaisedBandFirst && code <= kRaisedBandLast) {
                 m_codes.push_back(static_cast<std::uint16_t>(code + kBandRaise));
                 band.push_back(code);

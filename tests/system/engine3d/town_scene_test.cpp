@@ -153,3 +153,25 @@ TEST_F(TownScene, EveryDrawnObjectOfTheTownIsLoadedIntoTheScene) {
     }
     EXPECT_GT(chains, 20u);
 }
+
+TEST_F(TownScene, TheRoadNetworkThatRoutesAreFoundOnIsNotLoadedForTheMap) {
+    // The network lies under the road pieces that draw the same streets, so the map has no use for it at any
+    // scale, in any of its profiles.
+    std::set<std::uint16_t> network;
+    for (std::uint16_t code = 21001; code <= 21022; ++code) network.insert(code);
+    ASSERT_FALSE(objectsOfTheFile(network).empty()) << "the town's data file holds its road network";
+    CP3DEngine& engine = CP3DEngine::getInstance();
+    for (const int profile : {225, 227, 228, 229, 230}) {
+        engine.resolver()->reset();
+        engine.resolver()->setProfile(profile);
+        for (const int step : {kStep, 5000, 25000}) {
+            int maxPriority = 0;
+            const int n = engine.resolver()->getFeatureCodes(nullptr, step, nullptr, 0x7FFF, &maxPriority);
+            std::vector<std::uint16_t> codes(static_cast<std::size_t>(std::max(n, 0)));
+            engine.resolver()->getFeatureCodes(nullptr, step, codes.data(), n, &maxPriority);
+            EXPECT_GT(n, 0) << "profile " << profile << " at 1:" << step;
+            for (std::uint16_t code : codes)
+                EXPECT_FALSE(network.count(code)) << code << " in profile " << profile << " at 1:" << step;
+        }
+    }
+}
