@@ -159,13 +159,17 @@ SPInPlaceTables::SPInPlaceTables(CPSingleFileGraph& file)
         m_index = index.at(0, index.size());
         m_indexSize = index.size();
         m_first = *first;
-        m_count = *count;
+        // A node whose offset field does not lie whole in the index has no position.
+        const std::size_t fields = index.size() >= 12 ? (index.size() - 12) / 3 : 0;
+        m_count = static_cast<std::uint32_t>(std::min<std::size_t>(*count, fields));
     }
     const ByteView links = file.getLinkArray(0);
     if (const auto base = links.read<std::uint32_t>(4)) {
         m_links = links.at(0, links.size());
-        m_linksSize = links.size();
         m_linkBase = *base;
+        // Record k lies at 4 + 12 k and must end within the array.
+        const std::size_t records = links.size() >= 4 ? (links.size() - 4) / kLinkRecordSize : 0;
+        m_linkCount = m_links ? static_cast<std::uint32_t>(std::min<std::size_t>(records, 0xFFFFFFFFu)) : 0;
     }
 }
 

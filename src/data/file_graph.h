@@ -180,11 +180,12 @@ public:
 
     /// The 12 bytes of link number n; null when they do not lie in the array.
     const std::uint8_t* linkRecord(std::uint32_t n) const {
-        if (!m_links || n == 0 || n < m_linkBase) return nullptr;
-        const std::size_t offset = 4 + kLinkRecordSize * static_cast<std::size_t>(n - m_linkBase);
-        return offset <= m_linksSize && kLinkRecordSize <= m_linksSize - offset ? m_links + offset : nullptr;
+        if (n == 0 || n < m_linkBase || n - m_linkBase >= m_linkCount) return nullptr;
+        return m_links + 4 + kLinkRecordSize * static_cast<std::size_t>(n - m_linkBase);
     }
 
+    /// The node's record as the file's `nodeRecord` answers it: empty when it has none.
+    inline base::ByteView nodeRecord(std::uint32_t n) const;
     /// The node's position as the file's `getNodePosition` answers it; false where that fails.
     inline bool position(std::uint32_t n, std::int32_t* x, std::int32_t* y) const;
 
@@ -201,10 +202,12 @@ private:
     const std::uint8_t* m_index = nullptr;
     std::size_t m_indexSize = 0;
     std::uint32_t m_first = 0;
+    /// The nodes from m_first on whose offset field lies whole in the index; 0 without an index.
     std::uint32_t m_count = 0;
     const std::uint8_t* m_links = nullptr;
-    std::size_t m_linksSize = 0;
     std::uint32_t m_linkBase = 0;
+    /// The records that lie whole in the array, from m_linkBase on; 0 without an array.
+    std::uint32_t m_linkCount = 0;
 };
 
 /// Regular and compact single-file graphs share everything but the header
@@ -258,11 +261,20 @@ protected:
     base::ByteView m_objectList;
 };
 
+base::ByteView SPInPlaceTables::nodeRecord(std::uint32_t n) const {
+    if (n < m_first || n - m_first >= m_count) return {};
+    const std::size_t field = 12 + 3 * static_cast<std::size_t>(n - m_first);
+    const std::uint32_t offset = read24At(m_index + field);
+    if (offset == 0) return {};
+    const std::size_t record = field + offset;
+    if (record >= m_indexSize) return {};
+    return base::ByteView(m_index + record, m_indexSize - record);
+}
+
 bool SPInPlaceTables::position(std::uint32_t n, std::int32_t* x, std::int32_t* y) const {
     if (!m_plainPositions) return m_file && base::succeeded(m_file->getNodePosition(n, x, y, kAllLevels));
-    if (!m_index || n < m_first || n - m_first >= m_count) return false;
+    if (n < m_first || n - m_first >= m_count) return false;
     const std::size_t field = 12 + 3 * static_cast<std::size_t>(n - m_first);
-    if (field + 3 > m_indexSize) return false;
     const std::uint32_t offset = read24At(m_index + field);
     if (offset == 0) return false;
     const std::size_t record = field + offset;

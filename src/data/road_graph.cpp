@@ -124,8 +124,13 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
         if (nodeTables && volumeOf(request.arrivalLink) == nodeTables->volume()) {
             // The arrival link and its far end lie in the node's own file.
             const std::uint8_t* link = nodeTables->linkRecord(numberOf(request.arrivalLink));
-            const IDNodeGlobal_t previous =
-                link ? otherEnd(ByteView(link, kLinkRecordSize), nodeTables->volume(), request.node) : kNullNode;
+            IDNodeGlobal_t previous = kNullNode;
+            if (link) {
+                const int volume = nodeTables->volume();
+                const IDNodeGlobal_t start = makeGraphId(volume, SPInPlaceTables::read24At(link + 3));
+                const IDNodeGlobal_t end = makeGraphId(volume, SPInPlaceTables::read24At(link + 6));
+                previous = request.node == end ? start : request.node == start ? end : kNullNode;
+            }
             hasPrevious = previous != kNullNode && nodeTables->position(numberOf(previous), &p0x, &p0y);
         } else {
             const IDNodeGlobal_t previous = graph.getOtherNode(request.arrivalLink, request.node);
@@ -172,7 +177,7 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
     const auto takeInPlace = [&](CPSingleFileGraph& file, const SPInPlaceTables& tables, IDNodeGlobal_t node,
                                  int firstEntry, IDNodeGlobal_t* twinOut) {
         const int volume = tables.volume();
-        const ByteView record = file.nodeRecord(numberOf(node));
+        const ByteView record = tables.nodeRecord(numberOf(node));
         const std::size_t countsAt = file.countsOffset();
         const auto counts = record.read<std::uint8_t>(countsAt);
         if (!counts) return;

@@ -297,3 +297,36 @@ TEST(HashSet, ClosedSetInMappedMemory) {
     EXPECT_EQ(small.getSlotCount(), 4093u);
     for (std::uint32_t i = 0; i < nodes.size(); ++i) ASSERT_EQ(small.find(i), &nodes[i]);
 }
+
+TEST(HashSet, InsertIntoTheSlotAFailedFindEndedAtIsAnInsert) {
+    // Few distinct hashes, so that keys collide in long runs; removals in between shift runs back, and the
+    // table grows several times. Both sets must hold every object in the very same slots.
+    struct FewHashes {
+        std::uint32_t operator()(const Node& n) const { return n.id; }
+        std::uint32_t hashOf(const Node& n) const { return n.link; }
+    };
+    using Set = CPHashSet<Node, FewHashes>;
+    std::vector<Node> nodes(600);
+    for (std::uint32_t k = 0; k < nodes.size(); ++k) nodes[k] = {k % 7, k, 0.0f, 0};
+    Set plain(10);
+    Set slotted(10);
+    for (std::uint32_t k = 0; k < nodes.size(); ++k) {
+        plain.insert(&nodes[k]);
+        std::uint32_t slot = 0;
+        ASSERT_EQ(slotted.findHashed(k, nodes[k].link, &slot), nullptr);
+        slotted.insertInto(&nodes[k], slot);
+        if (k % 5 == 4) {
+            ASSERT_TRUE(plain.remove(&nodes[k - 2], false));
+            ASSERT_TRUE(slotted.remove(&nodes[k - 2], false));
+        }
+    }
+    std::uint32_t slot = 0;
+    EXPECT_EQ(slotted.findHashed(9, nodes[9].link, &slot), &nodes[9]);
+    EXPECT_EQ(slotted.getCount(), plain.getCount());
+    EXPECT_EQ(slotted.getSlotCount(), plain.getSlotCount());
+    for (std::uint32_t k = 0; k < nodes.size(); ++k) ASSERT_EQ(slotted.find(k), plain.find(k)) << k;
+    std::vector<std::uint32_t> plainOrder, slottedOrder;
+    plain.drain([&](Node* n) { plainOrder.push_back(n->id); });
+    slotted.drain([&](Node* n) { slottedOrder.push_back(n->id); });
+    EXPECT_EQ(slottedOrder, plainOrder);
+}

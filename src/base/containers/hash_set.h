@@ -80,6 +80,23 @@ public:
             if (keyOf(m_slots[i]) == key) return m_slots[i];
         return nullptr;
     }
+    /// The same; where the key is absent, emptySlot is where `insertInto` then stores an object of that key and
+    /// hash, as long as the set does not change in between.
+    T* findHashed(const Key& key, std::uint32_t hash, std::uint32_t* emptySlot) const {
+        std::uint32_t i = hash % m_slotCount;
+        for (; m_slots[i]; i = next(i))
+            if (keyOf(m_slots[i]) == key) return m_slots[i];
+        *emptySlot = i;
+        return nullptr;
+    }
+    /// `insert` into the slot that `findHashed` found empty for x's key, which saves searching for it again.
+    void insertInto(T* x, std::uint32_t emptySlot) {
+        if (m_count + 1 >= m_slotCount) throw std::length_error("hash set is full");
+        m_slots[emptySlot] = x;
+        touch(emptySlot);
+        ++m_count;
+        if (static_cast<std::uint64_t>(m_count) * 4 >= static_cast<std::uint64_t>(m_slotCount) * 3) grow();
+    }
     /// Takes x out (deleting it when asked); an absent x changes nothing.
     /// True when x was stored.
     bool remove(T* x, bool deleteObject) {

@@ -2,6 +2,7 @@
 
 #include "config/flavour.h"
 #include "data/object_cache.h"
+#include "geometry/numeric.h"
 #include "platform/os/clock.h"
 #include "platform/os/large_blocks.h"
 
@@ -212,6 +213,7 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
     if (!graphKnowledge) return E_FAIL;
     m_routeType = routeType;
     m_knowledge = graphKnowledge;
+    takeSearchValues();
     m_target = targetNodeId;
     m_startProfile = startProfile ? startProfile : &m_defaultProfile;
     m_targetProfile = targetProfile ? targetProfile : &m_defaultProfile;
@@ -256,7 +258,7 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
     start->g = 0.0f;
     start->x = m_startX;
     start->y = m_startY;
-    start->h = m_knowledge->heuristic(m_straight);
+    start->h = estimate(m_straight);
     if (m_straight < m_nearTargetRadius) start->flags |= kNearTargetBit;
     openNode(start);
 
@@ -338,11 +340,14 @@ HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* g
             m_released.push_back(n);
         } else {
             m_openLookup.remove(n, false);
-            if (CPPathNode* stale = m_closed.findHashed(n->node, n->idHash)) {
+            std::uint32_t slot = 0;
+            if (CPPathNode* stale = m_closed.findHashed(n->node, n->idHash, &slot)) {
                 m_closed.remove(stale, false);
                 m_released.push_back(stale);
+                m_closed.insert(n);
+            } else {
+                m_closed.insertInto(n, slot);
             }
-            m_closed.insert(n);
         }
         const bool goal = goalSetMode ? std::binary_search(goalSet->begin(), goalSet->end(), n->node)
                                       : (n->nearTarget() || n->node == m_target);
@@ -540,6 +545,27 @@ bool CPPathCalc::reofferInto(CPPathNode* n, const IDNodeGlobal_t* neighbours, in
     return true;
 }
 
+void CPPathCalc::takeSearchValues() {
+    for (int c = 0; c < kRoadClassCount; ++c) {
+        m_classSpeeds[static_cast<std::size_t>(c)] = m_knowledge->getEffectiveClassSpeed(c);
+        m_classOff[static_cast<std::size_t>(c)] = m_knowledge->getEffectiveClassFlag(c) == 0 ? 1 : 0;
+    }
+    m_estimateMetresPerUnit = m_knowledge->getMetresPerUnit();
+    m_estimateSpeed = m_knowledge->getMaxEffectiveSpeed();
+    m_estimateFactor = m_knowledge->getHeuristicFactor();
+    m_bicyclePathFactor = 1.0f - m_knowledge->getRouteSettings().m_bicyclePathPreferenceFactor;
+    m_flaggedLinksAllowed = m_knowledge->areFlaggedLinksAllowed() != 0;
+    m_anyPreferred = !m_knowledge->getPreferredLinks().empty();
+    m_anyAvoided = !m_knowledge->getAvoidedLinks().empty();
+}
+
+// The same sums as IGraphKnowledge::heuristic, in the same order, so that the estimate is the same to the bit.
+float CPPathCalc::estimate(float squaredDistance) const {
+    if (squaredDistance <= 0.0f) return 0.0f;
+    const float metres = static_cast<float>(geometry::fastSqrt(squaredDistance) * m_estimateMetresPerUnit);
+    return metres / m_estimateSpeed * m_estimateFactor;
+}
+
 float CPPathCalc::accessMultiplier(const SPLinkAttributes& a, bool& closed) const {
     if (m_routeType == kRouteTypePedestrian) {
         closed = !a.isOpenForPedestrians();
@@ -549,12 +575,11 @@ float CPPathCalc::accessMultiplier(const SPLinkAttributes& a, bool& closed) cons
         closed = !a.isOpenForCars();
     }
     float m = 1.0f;
-    if (a.hasRestrictionFlag() && !m_knowledge->areFlaggedLinksAllowed() &&
-        !(m_expansionFlags & kRestrictionRadiusBit)) {
+    if (a.hasRestrictionFlag() && !m_flaggedLinksAllowed && !(m_expansionFlags & kRestrictionRadiusBit)) {
         m = kForbiddenFactor;
     }
     const int roadClass = a.getRoadClass();
-    if (m_knowledge->getEffectiveClassFlag(roadClass) == 0) {
+    if (m_classOff[static_cast<std::size_t>(roadClass)]) {
         const int endClass = m_dStart > m_dTarget ? m_targetClass : m_startClass;
         const bool sameGroup = (isLinkClassMotorway(endClass) && isLinkClassMotorway(roadClass)) ||
                                (isLinkClass7or14(endClass) && isLinkClass7or14(roadClass));
@@ -574,13 +599,20 @@ void CPPathCalc::update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t 
 CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, IDNodeGlobal_t to, float x,
                                     float y, int flags) {
     bool closed = false;
-    const float g = arrivalCost(n, link, a, flags, closed);
-    if (g > kMaxPathCost) return Relax::rejected;
     // Both tables hash the id alike.
     const std::uint32_t hash = idHash(to);
-    if (m_heldBackWayOn) return reachOwn(n, to, hash, x, y, link, g, closed);
-    if (CPPathNode* open = m_openLookup.findHashed(to, hash)) {
-        if (!(g < open->g)) return Relax::rejected;
+    if (m_heldBackWayOn) {
+        const float g = arrivalCost(n, link, a, flags, closed);
+        if (g > kMaxPathCost) return Relax::rejected;
+        return reachOwn(n, to, hash, x, y, link, g, closed);
+    }
+    // No link costs less than nothing, so a state that costs no more than n already is never bettered by a way
+    // through n: its cost need not be worked out.
+    std::uint32_t openSlot = 0;
+    if (CPPathNode* open = m_openLookup.findHashed(to, hash, &openSlot)) {
+        if (!(n->g < open->g)) return Relax::rejected;
+        const float g = arrivalCost(n, link, a, flags, closed);
+        if (g > kMaxPathCost || !(g < open->g)) return Relax::rejected;
         const bool twin = m_twins.remove(open, false);
         update(open, n, g, link, closed);
         restore(open);
@@ -588,10 +620,17 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
         return Relax::accepted;
     }
     if (CPPathNode* done = m_closed.findHashed(to, hash)) {
-        if (done->flags & kHeldBackBit) return reachOwn(n, to, hash, x, y, link, g, closed);
-        return reachClosed(n, done, link, g, closed);
+        const bool own = (done->flags & kHeldBackBit) != 0;
+        const bool sensitive = !own && m_turnSensitive.contains(done);
+        if (!own && !sensitive && !(n->g < done->g)) return Relax::rejected;
+        const float g = arrivalCost(n, link, a, flags, closed);
+        if (g > kMaxPathCost) return Relax::rejected;
+        if (own) return reachOwn(n, to, hash, x, y, link, g, closed);
+        return reachClosed(n, done, sensitive, link, g, closed);
     }
-    return reachNew(n, to, hash, x, y, link, g, closed);
+    const float g = arrivalCost(n, link, a, flags, closed);
+    if (g > kMaxPathCost) return Relax::rejected;
+    return reachNew(n, to, hash, x, y, link, g, closed, openSlot);
 }
 
 float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, int flags,
@@ -603,20 +642,21 @@ float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, const SPLinkAt
     if (closed && !exempt) m *= kForbiddenFactor;
     if (m_routeType == kRouteTypeBicycle &&
         (a.getAccessCode() == kAccessPedestrianAndBike || a.getAccessCode() == kAccessBike)) {
-        m *= 1.0f - m_knowledge->getRouteSettings().m_bicyclePathPreferenceFactor;
+        m *= m_bicyclePathFactor;
     }
     float turn = 0.0f;
     if (m_arrivalIsUser && graph.getLinkRoadElement(link) == graph.getLinkRoadElement(n->arrivalLink))
         turn = m_knowledge->turnaroundCost(a);
-    float cost = m_knowledge->linkTravelTime(a) * m;
-    if (m_knowledge->isPreferredLink(link)) cost *= m_knowledge->preferredLinkMultiplier(m_dTarget);
-    if (m_knowledge->isAvoidedLink(link)) cost *= m_knowledge->avoidedLinkFactor();
+    float cost = travelTime(a) * m;
+    if (m_anyPreferred && m_knowledge->isPreferredLink(link)) cost *= m_knowledge->preferredLinkMultiplier(m_dTarget);
+    if (m_anyAvoided && m_knowledge->isAvoidedLink(link)) cost *= m_knowledge->avoidedLinkFactor();
     return n->g + cost + turn;
 }
 
-CPPathCalc::Relax CPPathCalc::reachClosed(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed) {
+CPPathCalc::Relax CPPathCalc::reachClosed(CPPathNode* n, CPPathNode* done, bool turnSensitive, IDLink_t link, float g,
+                                          bool closed) {
     const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
-    if (m_turnSensitive.contains(done) && graph.getLinkRoadElement(link) != graph.getLinkRoadElement(done->arrivalLink))
+    if (turnSensitive && graph.getLinkRoadElement(link) != graph.getLinkRoadElement(done->arrivalLink))
         return reachTwin(n, done, link, g, closed);
     if (!(g < done->g)) return Relax::rejected;
     const bool twin = m_twins.remove(done, false);
@@ -714,7 +754,7 @@ CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::ui
     node->x = x;
     node->y = y;
     const float d = squared(x - m_targetX, y - m_targetY);
-    node->h = m_knowledge->heuristic(d);
+    node->h = estimate(d);
     node->flags = kOwnArrivalBit | (d < m_nearTargetRadius ? kNearTargetBit : 0u);
     node->heldBack = m_liveHeldBack;
     node->flags |= static_cast<std::uint32_t>(m_ownDepth) << kOwnDepthShift;
@@ -725,17 +765,18 @@ CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::ui
 }
 
 CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
-                                       IDLink_t link, float g, bool closed) {
+                                       IDLink_t link, float g, bool closed, std::uint32_t openSlot) {
     CPPathNode* node = newNode();
     if (!node) return Relax::outOfMemory;
     node->setNode(to, hash);
     node->x = x;
     node->y = y;
     const float d = squared(x - m_targetX, y - m_targetY);
-    node->h = m_knowledge->heuristic(d);
+    node->h = estimate(d);
     if (d < m_nearTargetRadius) node->flags |= kNearTargetBit;
     update(node, n, g, link, closed);
-    openNode(node);
+    push(node);
+    m_openLookup.insertInto(node, openSlot);
     return Relax::accepted;
 }
 

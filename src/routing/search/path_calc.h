@@ -15,6 +15,7 @@
 #include "routing/search/graph_knowledge.h"
 #include "routing/stops/stop.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
@@ -147,16 +148,24 @@ private:
     float arrivalCost(const CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, int flags, bool& closed) const;
     /// Reaching a node already expanded: it opens again when the new way is cheaper; on a turn-sensitive node,
     /// arriving from another road reaches its twin instead.
-    Relax reachClosed(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
+    /// turnSensitive: whether done is one of the nodes whose way of arrival matters.
+    Relax reachClosed(CPPathNode* n, CPPathNode* done, bool turnSensitive, IDLink_t link, float g, bool closed);
     Relax reachTwin(CPPathNode* n, CPPathNode* done, IDLink_t link, float g, bool closed);
     /// Reaching a node from one whose adjacency held back a way on other than its arrival link.
     Relax reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
                    bool closed);
-    /// Reaching a node for the first time.
+    /// Reaching a node for the first time; openSlot is where the open list's set found no node of its id.
     Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
-                   bool closed);
+                   bool closed, std::uint32_t openSlot);
     void update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed);
     float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
+    /// Takes from the knowledge what the cost and the estimate read for every link of a search.
+    void takeSearchValues();
+    /// The knowledge's estimate over a squared distance, from the values taken for the search.
+    float estimate(float squaredDistance) const;
+    float travelTime(const SPLinkAttributes& a) const {
+        return (static_cast<float>(a.getLength()) + 1.0f) / m_classSpeeds[static_cast<std::size_t>(a.getRoadClass())];
+    }
     void reportProgress(const CPPathNode& n);
     void spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
                     CPPathNode** beforeStart, float* oldTargetG, float* oldStartG);
@@ -221,6 +230,18 @@ private:
     int m_clockCountdown = 1;
     float m_nearTargetRadius = 0;
     SpecialArea m_specialAreas[3] = {};
+    /// The knowledge's values that every link reads, as they stand when a search is prepared: the class speeds
+    /// (m/s) and flags, the estimate's terms, the flagged-link switch, the bicycle-path factor, and whether any
+    /// link is preferred or avoided.
+    std::array<float, kRoadClassCount> m_classSpeeds{};
+    std::array<std::uint8_t, kRoadClassCount> m_classOff{};
+    double m_estimateMetresPerUnit = 1.0;
+    float m_estimateSpeed = 1.0f;
+    float m_estimateFactor = 1.0f;
+    float m_bicyclePathFactor = 1.0f;
+    bool m_flaggedLinksAllowed = true;
+    bool m_anyPreferred = false;
+    bool m_anyAvoided = false;
     /// The least level a node is expanded at. It rises when the open set runs
     /// out while the hierarchy held links back, as on a map whose highest
     /// roads do not join the two ends.
