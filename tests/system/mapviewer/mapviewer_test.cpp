@@ -449,8 +449,8 @@ TEST_F(Liechtenstein, AreaOutlinesAreDrawnAtStreetScalesOnly) {
             dark += ((c >> 16) & 0xFF) < 60 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60;
         return 100.0 * dark / static_cast<double>(picture.pixels.size());
     };
-    // The whole country, and Vaduz's houses.
-    const double overview = darkShare(" --scale 200000 --center -86462,-13958");
+    // The whole country at the scale list's overview (1:200,000 itself still names the villages), and Vaduz's houses.
+    const double overview = darkShare(" --scale 204000 --center -86462,-13958");
     const double streets = darkShare(" --scale 2000 --center -87349,-15142");
     // With outlines the overview was a tenth dark; its names alone take well under one per cent.
     EXPECT_GE(overview, 0.0);
@@ -778,12 +778,15 @@ TEST_F(Liechtenstein, TheCalloutOfAClickedPointShowsItsDescription) {
     ASSERT_TRUE(decodePng(plainPng, before));
     ASSERT_TRUE(decodePng(png(), after));
     fs::copy_file(png(), "callout.png", fs::copy_options::overwrite_existing);  // kept to be looked at
-    // The callout is a box of one colour beside the point: the longest run of new pixels of one colour in a row
-    // near the point gives its colour, its left edge and its width.
+    // The callout is a box of one colour beside the point: the longest run of new pixels of one light colour in a
+    // row near the point gives its colour, its left edge and its width (the dark bottom edge of its frame is as
+    // long, and is passed over).
+    const auto light = [](std::uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 0x80; };
     int widest = 0, boxLeft = 0, boxRow = 0;
     for (int y = after.height / 2 - 40; y <= after.height / 2 + 80; ++y)
         for (int x = 0, run = 0; x < after.width; ++x) {
-            const bool boxed = after.at(x, y) != before.at(x, y) && x > 0 && after.at(x, y) == after.at(x - 1, y);
+            const bool boxed = after.at(x, y) != before.at(x, y) && x > 0 && after.at(x, y) == after.at(x - 1, y) &&
+                               light(after.at(x, y));
             run = boxed ? run + 1 : 0;
             if (run > widest) widest = run, boxLeft = x - run + 1, boxRow = y;
         }
