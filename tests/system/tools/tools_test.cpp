@@ -79,6 +79,7 @@ TEST(MapTools, SayWhatIsMissingAndHowToGiveIt) {
          "--scale needs a number from 1000 to 50000000"},
         {MAPVIEWER_PROGRAM " --png", 2, "--png needs a value"},
         {KERNELINFO_PROGRAM " " + quoted(folder / "empty"), 0, "no data set is attached"},
+        {KERNELINFO_PROGRAM " " + quoted(folder / "missing"), 1, "no such data folder"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = run(c.command);
