@@ -26,6 +26,24 @@ int indexOf(const base::CPArray<T*>& items, const T* item) {
     return -1;
 }
 
+/// Appends an entry that the list then owns; its place goes to `index` when asked for.
+template <class T>
+HRESULT appendOwned(base::CPArray<T*>& items, T* item, int* index) {
+    const int at = static_cast<int>(items.add(item));
+    if (index) *index = at;
+    return S_OK;
+}
+
+/// Takes an owned entry out of the list and deletes it; E_FAIL, nothing deleted, when the list does not hold it.
+template <class T>
+HRESULT removeOwned(base::CPArray<T*>& items, T* item) {
+    const int at = indexOf(items, item);
+    if (at < 0) return E_FAIL;
+    delete item;
+    items.removeAt(static_cast<std::uint32_t>(at));
+    return S_OK;
+}
+
 template <class T>
 HRESULT itemAt(const base::CPArray<T*>& items, UINT index, T** out, HRESULT outside) {
     if (index >= items.getSize()) {
@@ -109,9 +127,7 @@ HRESULT CPObjectTypeMetadata::getAttribute(UINT index, CPAttributeTypeMetadata**
     return itemAt(m_attributes, index, out, kErrMetadataIndex);
 }
 HRESULT CPObjectTypeMetadata::addAttribute(CPAttributeTypeMetadata* attribute, int* index) {
-    const int at = static_cast<int>(m_attributes.add(attribute));
-    if (index) *index = at;
-    return S_OK;
+    return appendOwned(m_attributes, attribute, index);
 }
 HRESULT CPObjectTypeMetadata::getFeatureCodeCount(UINT* out) const {
     *out = m_featureCodes.getSize();
@@ -121,16 +137,10 @@ HRESULT CPObjectTypeMetadata::getFeatureCode(UINT index, CPFeatureCodeMetadata**
     return itemAt(m_featureCodes, index, out, kErrMetadataIndex);
 }
 HRESULT CPObjectTypeMetadata::addFeatureCode(CPFeatureCodeMetadata* code, int* index) {
-    const int at = static_cast<int>(m_featureCodes.add(code));
-    if (index) *index = at;
-    return S_OK;
+    return appendOwned(m_featureCodes, code, index);
 }
 HRESULT CPObjectTypeMetadata::removeFeatureCode(CPFeatureCodeMetadata* code) {
-    const int at = indexOf(m_featureCodes, code);
-    if (at < 0) return E_FAIL;
-    delete code;
-    m_featureCodes.removeAt(static_cast<std::uint32_t>(at));
-    return S_OK;
+    return removeOwned(m_featureCodes, code);
 }
 void CPObjectTypeMetadata::clear() {
     destroyAll(m_attributes);
@@ -188,8 +198,7 @@ HRESULT CPCategoryMetadata::addAggregate(CPFeatureCodeAggregateMetadata* aggrega
     return S_OK;
 }
 HRESULT CPCategoryMetadata::removeAggregate(CPFeatureCodeAggregateMetadata* aggregate) {
-    const int at = indexOf(m_aggregates, aggregate);
-    if (at < 0) return E_FAIL;
+    if (indexOf(m_aggregates, aggregate) < 0) return E_FAIL;
     base::CPArray<WORD>* codes = nullptr;
     base::ignoreResult(aggregate->getFeatureCodes(&codes),
                        "a list that cannot be read stays empty or short, and what follows works with what it holds");
@@ -197,9 +206,7 @@ HRESULT CPCategoryMetadata::removeAggregate(CPFeatureCodeAggregateMetadata* aggr
         const std::int32_t found = m_featureCodes.find((*codes)[i]);
         if (found >= 0) m_featureCodes.removeAt(static_cast<std::uint32_t>(found));
     }
-    delete aggregate;
-    m_aggregates.removeAt(static_cast<std::uint32_t>(at));
-    return S_OK;
+    return removeOwned(m_aggregates, aggregate);
 }
 void CPCategoryMetadata::clear() {
     m_featureCodes.removeAll();
@@ -220,17 +227,9 @@ HRESULT CPCatGroupMetadata::getCategory(UINT index, CPCategoryMetadata** out) co
     return itemAt(m_categories, index, out, kErrMetadataCategoryIndex);
 }
 HRESULT CPCatGroupMetadata::addCategory(CPCategoryMetadata* category, int* index) {
-    const int at = static_cast<int>(m_categories.add(category));
-    if (index) *index = at;
-    return S_OK;
+    return appendOwned(m_categories, category, index);
 }
-HRESULT CPCatGroupMetadata::removeCategory(CPCategoryMetadata* category) {
-    const int at = indexOf(m_categories, category);
-    if (at < 0) return E_FAIL;
-    delete category;
-    m_categories.removeAt(static_cast<std::uint32_t>(at));
-    return S_OK;
-}
+HRESULT CPCatGroupMetadata::removeCategory(CPCategoryMetadata* category) { return removeOwned(m_categories, category); }
 void CPCatGroupMetadata::clear() { destroyAll(m_categories); }
 
 void registerMetadataClasses() {

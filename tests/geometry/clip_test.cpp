@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "geometry/primitives/clip.h"
@@ -68,6 +70,47 @@ TEST(Clip, CrossingsRoundAsTheDrawingExpects) {
     CPPOINT c{-2, 101}, d{-3, 99};
     clipSegmentToRect(&c, outcode(c, big), &d, outcode(d, big), big);
     EXPECT_EQ(c.x, -3);
+}
+
+TEST(Clip, EveryCrossingLiesWithinHalfAUnitOfTheTrueOne) {
+    // Segments from outside one edge to inside, crossing the border near zero and at negative and positive
+    // coordinates, some through a corner's region. The moved end lies on an edge, within half a unit of where
+    // the segment meets that edge's line, which is worked out exactly here.
+    const SPEdgeRect r{-50, 50, 50, -50};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> across(-300, 300), inside(-40, 40), beyond(51, 400);
+    int checked = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const int edge = i % 4;
+        const CPPOINT in{inside(random), inside(random)};
+        const int along = across(random), past = beyond(random);
+        const CPPOINT out = edge == 0   ? CPPOINT{along, past}
+                            : edge == 1 ? CPPOINT{along, -past}
+                            : edge == 2 ? CPPOINT{past, along}
+                                        : CPPOINT{-past, along};
+        CPPOINT a = out, b = in;
+        ASSERT_EQ(clipSegmentToRect(&a, outcode(a, r), &b, outcode(b, r), r), 1);
+        EXPECT_EQ(b, in);
+        const bool onHorizontal = a.y == r.top || a.y == r.bottom, onVertical = a.x == r.left || a.x == r.right;
+        ASSERT_TRUE(onHorizontal || onVertical) << a.x << "," << a.y;
+        // A corner is on two edges; the segment passes within half a unit of it along one of them.
+        double off = 1e9;
+        if (onHorizontal) off = std::fabs(a.x - (in.x + double(a.y - in.y) * (out.x - in.x) / double(out.y - in.y)));
+        if (onVertical)
+            off = std::min(off, std::fabs(a.y - (in.y + double(a.x - in.x) * (out.y - in.y) / double(out.x - in.x))));
+        EXPECT_LE(off, 0.5) << out.x << "," << out.y << " to " << in.x << "," << in.y << " at " << a.x << "," << a.y;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4000);
+    // A crossing at -1 stays at -1 on every edge.
+    for (const auto& [from, to, crossing] : {std::tuple{CPPOINT{-2, 60}, CPPOINT{0, 40}, CPPOINT{-1, 50}},
+                                             std::tuple{CPPOINT{-2, -60}, CPPOINT{0, -40}, CPPOINT{-1, -50}},
+                                             std::tuple{CPPOINT{60, -2}, CPPOINT{40, 0}, CPPOINT{50, -1}},
+                                             std::tuple{CPPOINT{-60, -2}, CPPOINT{-40, 0}, CPPOINT{-50, -1}}}) {
+        CPPOINT a = from, b = to;
+        clipSegmentToRect(&a, outcode(a, r), &b, outcode(b, r), r);
+        EXPECT_EQ(a, crossing) << from.x << "," << from.y;
+    }
 }
 
 TEST(Clip, RingsArePassedEdgeByEdge) {

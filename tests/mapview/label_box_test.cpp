@@ -37,3 +37,48 @@ TEST(LabelBox, AnUpperCaseFontTakesTheWidthOfItsCapitals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines of a description stand one under the other with the gap that one line of the font leaves to the next: the
+// ink of each line is as tall as a line's alone, and the next line starts a line's height lower.
+TEST(LabelBox, TheLinesOfADescriptionStandALineApart) {
+    Scene scene;
+    styling::CPGLObject* object = nullptr;
+    ASSERT_TRUE(base::succeeded(scene.gl->getObject(kFont, object)));
+    auto* font = dynamic_cast<styling::CPGLFont*>(object);
+    ASSERT_NE(font, nullptr);
+    font->setPosition(styling::GL_POS_TL);
+    mapview::CPGP& view = *scene.view;
+    // The rows of the canvas that carry ink, in runs.
+    const auto inkRuns = [&] {
+        std::vector<std::pair<int, int>> runs;
+        for (int y = 0; y < 200; ++y) {
+            if (scene.inked(0, y, 200, y + 1) == 0) continue;
+            if (!runs.empty() && runs.back().second == y - 1)
+                runs.back().second = y;
+            else
+                runs.emplace_back(y, y);
+        }
+        return runs;
+    };
+    const base::SPDPoint anchor(100.0, 1900.0);
+    ASSERT_EQ(view.drawText(&scene.canvas.dc, kFont, 0, anchor, 0, styling::CPGLColor::getTransparent(), false, false,
+                            nullptr, u"%s", u"HHH"),
+              S_OK);
+    const auto one = inkRuns();
+    ASSERT_EQ(one.size(), 1u);
+    scene.canvas.bitmap->fill(kWhite);
+    ASSERT_EQ(view.drawText(&scene.canvas.dc, kFont, 0, anchor, 0, styling::CPGLColor::getTransparent(), false, false,
+                            nullptr, u"%s", u"HHH\nHHH"),
+              S_OK);
+    const auto two = inkRuns();
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0], one[0]) << "the first line stands where the text of one line does";
+    platform::Size extent;
+    ASSERT_EQ(font->measureText(&scene.canvas.dc, u"HHH", nullptr, &extent, nullptr, nullptr), S_OK);
+    EXPECT_EQ(two[1].first - two[0].first, extent.cy) << "the next line starts one line of the font lower";
+    EXPECT_EQ(two[1].second - two[1].first, one[0].second - one[0].first);
+}
+
+}  // namespace

@@ -295,6 +295,17 @@ TEST_F(MapWindow, TheViewStateRecordBringsTheViewBack) {
     EXPECT_NEAR(after.bottom, before.bottom, 1e-6);
 }
 
+TEST_F(MapWindow, AScaleSetIsTheScaleReadBack) {
+    // A screen metre is not a whole number of pixels; the scale set must still read back as itself, or a view asked
+    // for at a band's end is drawn with the next band's styles.
+    const std::uint32_t min = window.getMinScale(), max = window.getMaxScale();
+    for (const std::uint32_t asked : {min, 10000u, 50000u, 200000u, max}) {
+        if (asked < min || asked > max) continue;
+        ASSERT_EQ(window.setScale(asked, nullptr), base::S_OK);
+        EXPECT_EQ(window.getCurrentScale(nullptr), asked);
+    }
+}
+
 TEST_F(MapWindow, ZoomingToARectangleStaysWithinTheScaleListOfTheDocument) {
     // The built-in list runs from 7500 to the whole view of the data.
     ASSERT_EQ(window.getMinScale(), 7500u);

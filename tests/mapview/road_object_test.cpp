@@ -41,6 +41,32 @@ TEST(Road, DrawsItsLineInThePassOfTheFirstLayerThatHasIt) {
     EXPECT_EQ(priorities[1], 2);
 }
 
+TEST(Road, TheBridgePassesComeFromItsCodePlus200OnlyWhereThatCodeIsARoads) {
+    // As a road of the network (21005) takes its bridges' passes from 21205; a plain road piece's code plus 200
+    // names an area instead (1005 + 200 among the land use), whose passes are not the road's.
+    constexpr std::uint16_t kBridges = kStreet + mapview::kRoadOverlayCodeOffset;
+    for (const bool areaCode : {false, true}) {
+        SCOPED_TRACE(areaCode ? "code plus 200 is an area's" : "code plus 200 is a road's");
+        Scene scene(areaCode ? std::vector<std::uint16_t>{kStreet} : std::vector<std::uint16_t>{kStreet, kBridges});
+        scene.present(kStreet, 0, kRedLine, 1);
+        if (areaCode)
+            scene.presentAs(kSceneType + 1, styling::kPresentationArea, kBridges, 7, kBlueLine, 5);
+        else
+            scene.present(kBridges, 7, kBlueLine, 5);
+        auto road = mainStreet();
+        auto graphic = graphicOf<CPGraphicFCRoadObject>(road.get());
+        base::CPArray<std::int32_t> priorities;
+        std::int32_t count = 0;
+        base::ignoreResult(graphic->getPriorities(nullptr, 10000, &priorities, &count, &scene.cache, kStreet),
+                           "setup: the checks that follow see what it did");
+        ASSERT_EQ(count, areaCode ? 1 : 2);
+        EXPECT_EQ(priorities[0], 1);
+        if (!areaCode) {
+            EXPECT_EQ(priorities[1], 5);
+        }
+    }
+}
+
 TEST(Road, WithoutItsFirstPresentationNothingIsDrawn) {
     Scene scene({kStreet});
     scene.present(kStreet, 3, kBlueLine);

@@ -122,6 +122,27 @@ public:
         cache.invalidate();
     }
 
+    /// The same for a code of another object type, which the catalogue and the profile then both hold.
+    void presentAs(std::uint16_t objectType, std::int32_t presentationType, std::uint16_t code, std::uint16_t attribute,
+                   std::int32_t glId, std::int32_t priority = 0) {
+        using namespace styling;
+        auto* metadata = new CPObjectTypeMetadata(presentationType, objectType);
+        auto* entry = new CPFeatureCodeMetadata();
+        entry->setFeatureCode(code);
+        base::ignoreResult(metadata->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");
+        base::ignoreResult(getObjMetadataManager()->addObjectType(objectType, metadata),
+                           "setup: the checks that follow see what it did");
+        getObjMetadataManager()->mapFeatureCodesOf(*metadata);
+        CPSmartPtr<CPObjectTypePresentation> other(
+            new CPObjectTypePresentation(profile.get(), objectType, CPSmartPtr<CPPresentation>()));
+        base::ignoreResult(profile->addObjectTypePresentation(objectType, other),
+                           "setup: the checks that follow see what it did");
+        otherTypes.push_back(other);
+        std::swap(type, other);
+        present(code, attribute, glId, priority);
+        std::swap(type, other);
+    }
+
     mapview::SPDrawContext& context(std::int32_t level = 0, std::uint32_t scale = 10000) {
         base::SPDRect map;
         map.set(0, 2000, 2000, 0);
@@ -150,6 +171,7 @@ public:
     CPSmartPtr<styling::CPProfile> profile;
     std::unique_ptr<ProfileOnlyDatabase> database;
     CPSmartPtr<styling::CPObjectTypePresentation> type;
+    std::vector<CPSmartPtr<styling::CPObjectTypePresentation>> otherTypes;
     std::map<std::uint16_t, CPSmartPtr<styling::CPFeatureCodePresentation>> codes;
     styling::CPPresentationCache cache;
     mapview::CPPointScratch pointBuffers[mapview::kScratchBufferCount];

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "attach/storage_classes.h"
@@ -141,6 +142,11 @@ int main(int argc, char** argv) {
         // This tool is not the device program; it reads that program's settings where the device keeps them.
         kernel::CPSettingsLoader::useProgramFolder(kDeviceProgramFolder);
     } else {
+        // A host path is checked here, so that its absence is told as such; program paths (C:\...) go to the kernel.
+        if (std::strchr(dataFolder, '\\') == nullptr && !std::filesystem::is_directory(dataFolder)) {
+            std::fprintf(stderr, "kernelinfo: no such data folder: %s\n", dataFolder);
+            return 1;
+        }
         folder = programPath(dataFolder);
         std::printf("Data folder:   %s\n", platform::toUtf8(folder).c_str());
         if (config && !installSettings(config)) return 1;

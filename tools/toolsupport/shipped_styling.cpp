@@ -41,13 +41,33 @@ std::string usePcStyling(kernel::CPKernelConfig& config, const std::u16string& d
     return {};
 }
 
-bool holdsMapData(const fs::path& folder) {
+namespace {
+
+bool holdsDataFile(const fs::path& folder) {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         std::string extension = entry.path().extension().string();
         for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (extension == ".kvdf" && entry.is_regular_file(error)) return true;
     }
+    return false;
+}
+
+/// Whether a folder's name is that of a map set's slot in a map folder: PL, EU, D1 to D9 and D0, in any case.
+bool isSetSlot(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name == "PL" || name == "EU" || (name.size() == 2 && name[0] == 'D' && name[1] >= '0' && name[1] <= '9');
+}
+
+}  // namespace
+
+bool holdsMapData(const fs::path& folder) {
+    if (holdsDataFile(folder)) return true;
+    // A map too large for one data file is written as several sets, each in a slot folder of its own.
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (entry.is_directory(error) && isSetSlot(entry.path().filename().string()) && holdsDataFile(entry.path()))
+            return true;
     return false;
 }
 

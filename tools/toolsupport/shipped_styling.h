@@ -15,7 +15,8 @@ namespace toolsupport {
 /// loaded. Empty when they are set, else what is missing and how to give it.
 std::string usePcStyling(kernel::CPKernelConfig& config, const std::u16string& dataFolder);
 
-/// Whether the folder holds a map data file (*.kvdf) such as the map builder writes.
+/// Whether the folder holds a map data file (*.kvdf) such as the map builder writes, or map sets in slot folders
+/// (D1, D2, ...) that do.
 bool holdsMapData(const std::filesystem::path& folder);
 
 /// Reads the feature catalogue of the tree's styling (metadata.xml) into the process's metadata manager, for tools

@@ -15,38 +15,41 @@ namespace {
 
 inline double d(int32_t v) { return static_cast<double>(v); }
 
+// A crossing on an edge, to the nearest whole unit, halves away from zero. Rounding by adding a half and then
+// stepping down from a negative truncation would put every crossing between -1.5 and -0.5 on 0.
+inline int32_t nearestUnit(double exact) { return exact < 0 ? -truncToInt(0.5 - exact) : truncToInt(exact + 0.5); }
+
 }  // namespace
 
 int clipSegmentToRect(CPPOINT* p, int cp, CPPOINT* q, int cq, const SPEdgeRect& r) {
-    // Each pass moves one end onto an edge; four passes reach the rectangle, the
-    // rest guards against an end that rounding leaves just outside.
+    // Each pass moves one end onto an edge; four passes reach the rectangle, the rest guards against an end that
+    // rounding leaves just outside. Every crossing is taken on the segment as given, not from an end already moved
+    // and rounded, so that a segment cut at two edges in turn still ends within half a unit of its true crossing:
+    //
+    //        |                    S is moved onto the bottom edge's line first (beyond the left edge),
+    //     ---+-------             then onto the left edge: from the rounded first cut, the second would
+    //        |  /                 carry the first one's error on.
+    //        | /
+    //        |/
+    //       /|
+    //  ----S-+-------
+    const double x0 = p->x, y0 = p->y, dx = d(q->x) - p->x, dy = d(q->y) - p->y;
     for (int guard = 0; guard < 16; ++guard) {
         if ((cp & cq) != 0) return 0;
         if (cp == 0 && cq == 0) return 1;
         const bool moveP = cp != 0;
         CPPOINT& s = moveP ? *p : *q;
-        const CPPOINT& o = moveP ? *q : *p;
         const int code = moveP ? cp : cq;
-        if (code & kOutAbove) {
-            const double v = s.x - (d(s.y) - r.top) * (d(s.x) - o.x) / (d(s.y) - o.y) + 0.5;
-            const int32_t n = truncToInt(v);
-            s.x = n < 0 ? n - 1 : n;
-            s.y = r.top;
-        } else if (code & kOutBelow) {
-            const double v = s.x - (d(s.y) - r.bottom) * (d(s.x) - o.x) / (d(s.y) - o.y) + 0.5;
-            const int32_t n = truncToInt(v);
-            s.x = n < 0 ? n - 1 : n;
-            s.y = r.bottom;
-        } else if (code & kOutRight) {
-            const double v = o.y + (d(r.right) - o.x) * (d(s.y) - o.y) / (d(s.x) - o.x) + 0.5;
-            const int32_t n = truncToInt(v);
-            s.y = n < 0 ? n - 1 : n;
-            s.x = r.right;
+        if (code & (kOutAbove | kOutBelow)) {
+            if (dy == 0) return 0;
+            const int32_t y = code & kOutAbove ? r.top : r.bottom;
+            s.x = nearestUnit(x0 + (y - y0) * dx / dy);
+            s.y = y;
         } else {
-            const double v = o.y + (d(r.left) - o.x) * (d(s.y) - o.y) / (d(s.x) - o.x) + 0.5;
-            const int32_t n = truncToInt(v);
-            s.y = v < 0 ? n - 1 : n;
-            s.x = r.left;
+            if (dx == 0) return 0;
+            const int32_t x = code & kOutRight ? r.right : r.left;
+            s.y = nearestUnit(y0 + (x - x0) * dy / dx);
+            s.x = x;
         }
         (moveP ? cp : cq) = outcode(s, r);
     }

@@ -13,6 +13,7 @@
 #include "mapview/gdb/presentation_set.h"
 #include "mapview/view/gp.h"
 #include "mapview/window/out_reduction.h"
+#include "metadata/obj_metadata_manager.h"
 #include "styling/gl.h"
 #include "styling/gl_color.h"
 
@@ -58,6 +59,20 @@ constexpr std::uint16_t kShieldRegional = 11083;
 constexpr std::uint16_t kShieldOther = 11084;
 
 std::u16string textOf(const char16_t* buffer) { return std::u16string(buffer); }
+
+/// The code whose presentations draw a road's bridges and tunnels: its own code plus 200, as long as that code is
+/// not one that the catalogue gives to objects of another type. The road network's codes (21001...) take their
+/// bridges' (21201...) this way, but a plain road piece's code plus 200 lands among the areas (1001 + 200 is a
+/// lake), whose presentations must not add passes to the road or draw over it. 0 when there is none.
+std::uint16_t overlayCodeOf(std::uint16_t featureCode) {
+    const auto overlay = static_cast<std::uint16_t>(featureCode + mapview::kRoadOverlayCodeOffset);
+    const styling::CPObjMetadataManager* catalogue = styling::getObjMetadataManager();
+    styling::WORD roadType = 0, overlayType = 0;
+    if (catalogue && base::succeeded(catalogue->getObjectTypeOfFeatureCode(overlay, &overlayType)) &&
+        base::succeeded(catalogue->getObjectTypeOfFeatureCode(featureCode, &roadType)) && overlayType != roadType)
+        return 0;
+    return overlay;
+}
 
 std::u16string elementName(features::CPFCRoad& road, int element) {
     char16_t text[kTextLength] = {};
@@ -283,8 +298,10 @@ HRESULT CPGraphicFCRoadObject::getPriorities(CPGraphicDatabase*, std::uint32_t s
                                              std::int32_t* count, styling::CPPresentationCache* cache,
                                              std::uint16_t featureCode) {
     appendPriorities(cache, featureCode, scale, {kFirstLine, kSecondLine, kThirdLine, kReported}, out, count);
+    const std::uint16_t overlay = overlayCodeOf(featureCode);
+    if (!overlay) return S_OK;
     CPPresentationSet q;
-    q.fetch(cache, static_cast<std::uint16_t>(featureCode + kRoadOverlayCodeOffset), scale);
+    q.fetch(cache, overlay, scale);
     for (std::size_t i : {kOverlayOnFirst, kOverlayOnSecond, kOverlayOnThird}) q.appendPriority(i, out, count);
     return S_OK;
 }
@@ -378,7 +395,8 @@ HRESULT CPGraphicFCRoadObject::drawRoadLines(SPDrawContext* context) {
     // The overlay sections take the line styles of the road's own layers, in the passes of the presentations of
     // the road's code plus 200.
     CPPresentationSet q;
-    q.fetch(context->presentations, static_cast<std::uint16_t>(featureCode + kRoadOverlayCodeOffset), context->scale);
+    if (const std::uint16_t overlay = overlayCodeOf(featureCode))
+        q.fetch(context->presentations, overlay, context->scale);
     const std::int32_t level = context->level;
     const bool lines = p.inPass(kFirstLine, level) || p.inPass(kSecondLine, level) || p.inPass(kThirdLine, level);
     const bool overlays =

@@ -310,6 +310,9 @@ protected:
                                  const char16_t* format, va_list args);
     platform::Point* pixelsOf(const CPPOINT* points, std::int32_t count);
     platform::Point* pixelsOf(const SPDPoint* points, std::int32_t count);
+    /// Outlines one ring of pixels, closed, in the line style.
+    void outlineRing(styling::CPDC* dc, styling::CPGLLineStyle* line, const platform::Point* pixels,
+                     std::int32_t count);
     /// The pixels of a label's path and the font to draw it with.
     struct PathLabel {
         platform::Point* pixels = nullptr;

@@ -92,14 +92,18 @@ HRESULT CPGP::drawPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t patte
     if (pattern)
         base::ignoreResult(pattern->drawPolygon(dc, pixels, count, true),
                            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-    if (line && count > 1) {
-        Point* ring = m_pixels2.reserve(count + 1);
-        std::copy(pixels, pixels + count, ring);
-        ring[count] = pixels[0];
-        base::ignoreResult(line->drawPolyline(dc, ring, count + 1, true, false, 0, false),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-    }
+    if (line) outlineRing(dc, line, pixels, count);
     return S_OK;
+}
+
+void CPGP::outlineRing(CPDC* dc, CPGLLineStyle* line, const Point* pixels, std::int32_t count) {
+    if (count < 2) return;
+    // The ring's outline runs back to its first point, whether or not the ring repeats it.
+    Point* ring = m_pixels2.reserve(count + 1);
+    std::copy(pixels, pixels + count, ring);
+    ring[count] = pixels[0];
+    base::ignoreResult(line->drawPolyline(dc, ring, count + 1, true, false, 0, false),
+                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
 }
 
 HRESULT CPGP::drawDPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t patternId, const SPDPoint* points,
@@ -114,13 +118,7 @@ HRESULT CPGP::drawDPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t patt
     if (pattern)
         base::ignoreResult(pattern->drawPolygon(dc, pixels, count, lookedUp || !line),
                            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-    if (line && count > 1) {
-        Point* ring = m_pixels2.reserve(count + 1);
-        std::copy(pixels, pixels + count, ring);
-        ring[count] = pixels[0];
-        base::ignoreResult(line->drawPolyline(dc, ring, count + 1, true, false, 0, false),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-    }
+    if (line) outlineRing(dc, line, pixels, count);
     return S_OK;
 }
 

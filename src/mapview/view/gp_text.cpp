@@ -108,14 +108,15 @@ SPTextLines splitLines(const char16_t* text) {
     return out;
 }
 
-/// Measures the lines; the first failure is the result. An empty line keeps the height of a line.
+/// Measures the lines; the first failure is the result. An empty line keeps the height of a line. A line is as
+/// tall as the font draws it (its cell, not its nominal height), or the next line would cover its lower part.
 HRESULT measureLines(CPGLFont* font, CPDC* dc, SPTextLines& text) {
     text.sizes.assign(text.lines.size(), platform::Size{});
     text.size = {};
     for (std::size_t i = 0; i < text.lines.size(); ++i) {
         const std::u16string& line = text.lines[i];
-        const HRESULT hr = font->measureText(dc, font->textToDraw(line.empty() ? u" " : line.c_str()).c_str(),
-                                             &text.sizes[i], nullptr, nullptr, nullptr);
+        const HRESULT hr = font->measureText(dc, font->textToDraw(line.empty() ? u" " : line.c_str()).c_str(), nullptr,
+                                             &text.sizes[i], nullptr, nullptr);
         if (base::failed(hr)) return hr;
         if (line.empty()) text.sizes[i].cx = 0;
         text.size.cx = std::max(text.size.cx, text.sizes[i].cx);

@@ -49,6 +49,13 @@ T getLE(const std::uint8_t* at) {
     return value;
 }
 
+/// n hundredths of a millimetre in pixels of the context, unrounded.
+double exactPixels(CPDC* context, std::int32_t n) {
+    const std::int32_t rounded = context->himetricToPixels(n);  // also has the context measure its resolution
+    const std::int32_t dpi = context->metrics().dpiY;
+    return dpi > 0 ? n * static_cast<double>(dpi) / 2540.0 : static_cast<double>(rounded);
+}
+
 }  // namespace
 
 // ---- navigation
@@ -66,8 +73,13 @@ std::uint32_t CPGPWnd::computeScale(const SPDRect& worldRect, CPDC* dc, const CP
     base::ignoreResult(view.screenToMap(platform::Point{px, 0}, p1),
                        "a transform by the current view, which cannot fail");
     const double d = rotation > 0 ? std::hypot(p1.x - p0.x, p1.y - p0.y) : p1.x - p0.x;
-    const double metres = m_pDoc ? m_pDoc->unitsToMetres(d) : d / 200.0;
-    return static_cast<std::uint32_t>(std::max(0.0, std::min(metres, 4294967295.0)));
+    // A metre is measured over whole pixels, but a screen metre is rarely a whole number of them (3779.5 at 96
+    // dpi): the world distance is brought back to the exact metre, or a view set to 1:10,000 reads 1:10,001 and
+    // falls outside the styles' band that ends at 10,000. The last step forgives the sum's rounding below a whole
+    // number before the denominator is truncated.
+    const double exact = px > 0 ? exactPixels(context, kOneMetre) / px : 1.0;
+    const double metres = (m_pDoc ? m_pDoc->unitsToMetres(d) : d / 200.0) * exact;
+    return static_cast<std::uint32_t>(std::max(0.0, std::min(std::floor(metres + 1e-6), 4294967295.0)));
 }
 
 std::uint32_t CPGPWnd::getScaleOfWorldRect(const SPDRect& worldRect, CPDC* dc) {
@@ -87,8 +99,9 @@ std::uint32_t CPGPWnd::getCurrentScale(CPDC* dc) {
 void CPGPWnd::worldRectForScale(std::uint32_t s, const SPDPoint& centre, CPDC* dc, SPDRect& out) {
     CPDC* context = dc ? dc : getDisplayIC();
     const CPGPRect c = clientGPRect();
-    const double w0 = context->pixelsToHimetric(c.width());
-    const double h0 = context->pixelsToHimetric(c.height());
+    // The client size in hundredths of a millimetre, unrounded, so that computeScale reads back s itself.
+    const double w0 = c.width() * kOneMetre / exactPixels(context, kOneMetre);
+    const double h0 = c.height() * kOneMetre / exactPixels(context, kOneMetre);
     const double u = m_pDoc ? m_pDoc->metresToUnits(s) : s * 200.0;
     const double w = w0 * u / kOneMetre, h = h0 * u / kOneMetre;
     out.left = centre.x - w / 2;

@@ -11,6 +11,7 @@
 
 #include "support/child_process.h"
 #include "support/test_data.h"
+#include "support/tiled_country.h"
 
 #include <osmium/io/any_input.hpp>
 
@@ -38,15 +39,9 @@ constexpr int kGrid = 16;
 constexpr int kLastTile = kGrid * kGrid;
 /// In the second row from the south, of the first set; no copy's number starts with its own.
 constexpr int kFirstSetTile = 30;
-constexpr double kVaduzLat = 47.1410, kVaduzLon = 9.5209;
-constexpr double kBalzersLat = 47.0667, kBalzersLon = 9.5025;
-constexpr double kRuggellLat = 47.2386, kRuggellLon = 9.5262;
+using namespace testsupport;
 
-struct Box {
-    double west = 0, south = 0, width = 0, height = 0;  // of one tile, in degrees
-};
-
-class Country16 : public ::testing::Test {
+class Country16 : public testsupport::TiledCountry<kGrid> {
 protected:
     static void SetUpTestSuite() {
         const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
@@ -99,54 +94,10 @@ protected:
                                   mapbuildtest::quoted(tiled) + " --grid " + std::to_string(kGrid));
             if (tiling.status != 0) return "osmtile failed: " + tiling.output;
         }
-        testsupport::ChildProgram script;
-        script.argv = {"/usr/bin/env",
-                       "-u",
-                       "WENDAR_TEST_DATA",
-                       "bash",
-                       "-c",
-                       "source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/demo-device.sh\" && "
-                       "wendar_demo_device \"$1\"",
-                       WENDAR_SOURCE_ROOT,
-                       tiled.string()};
-        script.environment = {{"WENDAR_DEMO", demo_.string()}, {"WENDAR_BIN", WENDAR_BUILD_ROOT}};
-        const testsupport::ChildOutcome laid = testsupport::runChild(script, std::chrono::minutes(30));
-        if (laid.exitCode != 0) return "the device with the country's map could not be laid out: " + laid.output;
-        return {};
-    }
-    /// One tile's size from the tiling's box; the failure, or empty.
-    static std::string readTile(const fs::path& tiled) {
-        if (!fs::exists(tiled)) return "the tiling " + tiled.string() + " is missing";
-        osmium::io::Reader reader(tiled.string(), osmium::osm_entity_bits::nothing);
-        const osmium::Box whole = reader.header().box();
-        reader.close();
-        tile_.west = whole.bottom_left().lon();
-        tile_.south = whole.bottom_left().lat();
-        tile_.width = (whole.top_right().lon() - tile_.west) / kGrid;
-        tile_.height = (whole.top_right().lat() - tile_.south) / kGrid;
-        return {};
-    }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
-    }
-    void SetUp() override {
-        if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
-        ASSERT_TRUE(failure_.empty()) << failure_;
+        return layOutDevice(tiled, demo_, std::chrono::minutes(30));
     }
     static fs::path device() { return demo_ / "device"; }
     static fs::path maps() { return device() / "storage" / "Wendar" / "Maps"; }
-    /// A place of Liechtenstein in a tile (from 1, row by row from the south-west).
-    static std::pair<double, double> inTile(int tile, double lat, double lon) {
-        return {lat + (tile - 1) / kGrid * tile_.height, lon + (tile - 1) % kGrid * tile_.width};
-    }
-    static std::string text(std::pair<double, double> at) {
-        return std::to_string(at.first) + "," + std::to_string(at.second);
-    }
-    static bool holds(int tile, double lat, double lon) {
-        const auto [south, west] = inTile(tile, tile_.south, tile_.west);
-        return lat >= south && lat <= south + tile_.height && lon >= west && lon <= west + tile_.width;
-    }
     /// The slot folders that hold a set.
     static std::vector<std::string> sets() {
         std::vector<std::string> found;
@@ -166,10 +117,7 @@ protected:
         return QImage(QString::fromStdString(picture.string()));
     }
 
-    static inline testsupport::TempFolder* folder_ = nullptr;
     static inline fs::path demo_;
-    static inline std::string failure_;
-    static inline Box tile_;
 };
 
 /// How many colours the rows [top, bottom) of a picture show, and the share of the commonest.

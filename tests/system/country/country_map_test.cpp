@@ -9,6 +9,7 @@
 
 #include "support/child_process.h"
 #include "support/test_data.h"
+#include "support/tiled_country.h"
 
 #include <osmium/io/any_input.hpp>
 
@@ -31,15 +32,9 @@ using mapquerytest::Outcome;
 constexpr int kGrid = 8;
 /// Tile 10 is the second of the second row from the south.
 constexpr int kTile = 10;
-constexpr double kVaduzLat = 47.1410, kVaduzLon = 9.5209;
-constexpr double kBalzersLat = 47.0667, kBalzersLon = 9.5025;
-constexpr double kRuggellLat = 47.2386, kRuggellLon = 9.5262;
+using namespace testsupport;
 
-struct Box {
-    double west = 0, south = 0, width = 0, height = 0;  // of one tile, in degrees
-};
-
-class Country : public ::testing::Test {
+class Country : public testsupport::TiledCountry<kGrid> {
 protected:
     static void SetUpTestSuite() {
         const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
@@ -53,53 +48,11 @@ protected:
             failure_ = "osmtile failed: " + tiling.output;
             return;
         }
-        osmium::io::Reader reader(tiled.string(), osmium::osm_entity_bits::nothing);
-        const osmium::Box whole = reader.header().box();
-        reader.close();
-        tile_.west = whole.bottom_left().lon();
-        tile_.south = whole.bottom_left().lat();
-        tile_.width = (whole.top_right().lon() - tile_.west) / kGrid;
-        tile_.height = (whole.top_right().lat() - tile_.south) / kGrid;
-
-        testsupport::ChildProgram script;
-        script.argv = {"/usr/bin/env",
-                       "-u",
-                       "WENDAR_TEST_DATA",
-                       "bash",
-                       "-c",
-                       "source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/demo-device.sh\" && "
-                       "wendar_demo_device \"$1\"",
-                       WENDAR_SOURCE_ROOT,
-                       tiled.string()};
-        script.environment = {{"WENDAR_DEMO", (*folder_ / "demo").string()}, {"WENDAR_BIN", WENDAR_BUILD_ROOT}};
-        const testsupport::ChildOutcome laid = testsupport::runChild(script, std::chrono::minutes(20));
-        if (laid.exitCode != 0) failure_ = "the device with the country's map could not be laid out: " + laid.output;
-    }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
-    }
-    void SetUp() override {
-        if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
-        ASSERT_TRUE(failure_.empty()) << failure_;
+        failure_ = readTile(tiled);
+        if (failure_.empty()) failure_ = layOutDevice(tiled, *folder_ / "demo", std::chrono::minutes(20));
     }
     static fs::path device() { return *folder_ / "demo" / "device"; }
     static std::string maps() { return (device() / "storage" / "Wendar" / "Maps").string(); }
-    /// A place of Liechtenstein in a tile (from 1, row by row from the south-west).
-    static std::pair<double, double> inTile(int tile, double lat, double lon) {
-        return {lat + (tile - 1) / kGrid * tile_.height, lon + (tile - 1) % kGrid * tile_.width};
-    }
-    static std::string text(std::pair<double, double> at) {
-        return std::to_string(at.first) + "," + std::to_string(at.second);
-    }
-    static bool holds(int tile, double lat, double lon) {
-        const auto [south, west] = inTile(tile, tile_.south, tile_.west);
-        return lat >= south && lat <= south + tile_.height && lon >= west && lon <= west + tile_.width;
-    }
-
-    static inline testsupport::TempFolder* folder_ = nullptr;
-    static inline std::string failure_;
-    static inline Box tile_;
 };
 
 double kilometresBetween(std::pair<double, double> a, std::pair<double, double> b) {

@@ -6,39 +6,28 @@
 
 #include "map_build_run.h"
 
+#include "support/built_country.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
 namespace mapbuildtest {
 
-class BuiltLiechtenstein : public ::testing::Test {
+class BuiltLiechtenstein : public testsupport::BuiltCountry {
 protected:
     static void SetUpTestSuite() {
-        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
-        if (!pbf || run("osmium --version").status != 0) return;
-        pbf_ = *pbf;
-        folder_ = new testsupport::TempFolder();
-        built_ = new Outcome(mapbuild(pbf_, maps()));
-    }
-    static void TearDownTestSuite() {
-        delete built_;
-        delete folder_;
-        built_ = nullptr;
-        folder_ = nullptr;
+        if (!testsupport::realDataFile("liechtenstein.osm.pbf") || run("osmium --version").status != 0) return;
+        buildCountry("maps");
+        pbf_ = source_;
     }
     void SetUp() override {
         if (!testsupport::realDataFile("liechtenstein.osm.pbf"))
             GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
         if (!built_) GTEST_SKIP() << "osmium-tool is not installed";
-        ASSERT_EQ(built_->status, 0) << built_->output;
+        BuiltCountry::SetUp();
     }
-    /// The folder of the built data set.
-    static fs::path maps() { return *folder_ / "maps"; }
 
     static inline fs::path pbf_;
-    static inline testsupport::TempFolder* folder_ = nullptr;
-    static inline Outcome* built_ = nullptr;
 };
 
 }  // namespace mapbuildtest

@@ -8,6 +8,7 @@
 #include "mapquery_run.h"
 #include "osm_oracle.h"
 
+#include "support/built_country.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -21,31 +22,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AccessRoute : public ::testing::Test {
+class AccessRoute : public testsupport::BuiltCountry {
 protected:
     static void SetUpTestSuite() {
-        const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
-        if (!source) return;
-        folder_ = new testsupport::TempFolder();
-        source_ = *source;
-        const Outcome built = mapbuildtest::mapbuild(*source, *folder_ / "maps");
-        ASSERT_EQ(built.status, 0) << built.output;
-        report_ = new std::string(built.output);
+        if (!buildCountry("maps")) return;
         graph_ = new CGraphFile();
-        ASSERT_TRUE(graph_->read(*folder_ / "maps" / "liechtenstein.kvg"));
+        if (!graph_->read(BuiltCountry::maps() / "liechtenstein.kvg")) {
+            delete graph_;
+            graph_ = nullptr;
+        }
     }
     static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
-        delete report_;
-        report_ = nullptr;
         delete graph_;
         graph_ = nullptr;
+        BuiltCountry::TearDownTestSuite();
     }
     void SetUp() override {
-        if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
+        BuiltCountry::SetUp();
+        if (!IsSkipped() && !HasFatalFailure()) {
+            ASSERT_NE(graph_, nullptr) << "the built road graph cannot be read";
+        }
     }
-    static std::string maps() { return (*folder_ / "maps").string(); }
+    static std::string maps() { return BuiltCountry::maps().string(); }
     /// "LAT,LON" as a position.
     static std::optional<Geo> parseGeo(const std::string& text) {
         const std::size_t comma = text.find(',');
@@ -53,16 +51,8 @@ protected:
         return Geo{std::stod(text.substr(0, comma)), std::stod(text.substr(comma + 1))};
     }
 
-    static testsupport::TempFolder* folder_;
-    static fs::path source_;
-    static std::string* report_;
-    static CGraphFile* graph_;
+    static inline CGraphFile* graph_ = nullptr;
 };
-
-testsupport::TempFolder* AccessRoute::folder_ = nullptr;
-std::string* AccessRoute::report_ = nullptr;
-CGraphFile* AccessRoute::graph_ = nullptr;
-fs::path AccessRoute::source_;
 
 struct Stretch {
     int roadClass = 0, access = 0;
@@ -327,11 +317,11 @@ TEST_F(AccessRoute, TheBuildReportCountsTheRoadWaysOfEachAccessCode) {
     static const std::regex byFeature("\n  road (1[0-9]{3}): ([0-9]+)");
     long coded = 0, roads = 0;
     std::vector<int> codes;
-    for (auto it = std::sregex_iterator(report_->begin(), report_->end(), byCode); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(report().begin(), report().end(), byCode); it != std::sregex_iterator(); ++it) {
         codes.push_back(std::stoi((*it)[1].str()));
         coded += std::stol((*it)[2].str());
     }
-    for (auto it = std::sregex_iterator(report_->begin(), report_->end(), byFeature); it != std::sregex_iterator();
+    for (auto it = std::sregex_iterator(report().begin(), report().end(), byFeature); it != std::sregex_iterator();
          ++it)
         roads += std::stol((*it)[2].str());
     EXPECT_EQ(coded, roads) << "every road way has one code";

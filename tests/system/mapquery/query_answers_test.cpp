@@ -6,6 +6,7 @@
 
 #include "mapquery_run.h"
 
+#include "support/built_country.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -38,29 +39,18 @@ except Exception as e:
     sys.exit(1)
 )";
 
-class CountryQuery : public ::testing::Test {
+class CountryQuery : public testsupport::BuiltCountry {
 protected:
     static void SetUpTestSuite() {
-        const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
-        if (!source) return;
-        folder_ = new testsupport::TempFolder();
+        buildCountry(fs::path("parent") / "maps");
+        if (!folder_) return;
         fs::create_directories(out());
-        const Outcome built = mapbuildtest::mapbuild(*source, maps());
-        ASSERT_EQ(built.status, 0) << built.output;
         std::ofstream(*folder_ / "judge.py") << kJsonJudge;
-    }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
-    }
-    void SetUp() override {
-        if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
     }
     /// A test that named a settings file of its own for the tool's runs leaves them as it found them.
     void TearDown() override { ::unsetenv("WENDAR_REGISTRY"); }
     /// The data folder, alone in a folder of its own; what the commands write on request goes elsewhere.
     static fs::path parent() { return *folder_ / "parent"; }
-    static fs::path maps() { return parent() / "maps"; }
     static fs::path out() { return *folder_ / "out"; }
 
     /// Runs mapquery in `directory` on the data folder as given, standard output alone kept in a file; the exit
@@ -78,11 +68,7 @@ protected:
         return {status, judge.status == 0 ? std::string()
                                           : judge.output + "(judge's status " + std::to_string(judge.status) + ")"};
     }
-
-    static testsupport::TempFolder* folder_;
 };
-
-testsupport::TempFolder* CountryQuery::folder_ = nullptr;
 
 TEST_F(CountryQuery, APositionThatNothingOfTheMapIsNearIsAnErrorForWhereAsForRoute) {
     // The gulf of Guinea, the pole, the Alps of Salzburg, the Pacific.

@@ -7,6 +7,7 @@
 
 #include "base/io/settings.h"
 #include "config/settings_loader.h"
+#include "support/built_country.h"
 #include "support/scoped_registry_file.h"
 #include "support/test_data.h"
 
@@ -25,39 +26,18 @@ namespace {
 constexpr const char* kBalzers = "47.0667,9.5025";
 constexpr const char* kRuggell = "47.2386,9.5262";
 
-class CountryRoute : public ::testing::Test {
+class CountryRoute : public testsupport::BuiltCountry {
 protected:
-    static void SetUpTestSuite() {
-        const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
-        if (!source) return;
-        folder_ = new testsupport::TempFolder();
-        source_ = *source;
-        const Outcome built = mapbuildtest::mapbuild(*source, *folder_ / "maps");
-        ASSERT_EQ(built.status, 0) << built.output;
-    }
     /// The registry file that the tool's runs read their route settings from.
     static void useSettings(const fs::path& file) { ::setenv("WENDAR_REGISTRY", file.c_str(), 1); }
-    static void TearDownTestSuite() {
-        delete folder_;
-        folder_ = nullptr;
-    }
-    void SetUp() override {
-        if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
-    }
     /// A test that gave the tool's runs a settings file of its own leaves them as it found them, also when it ends
     /// early: the routes of the tests after it are calculated with the settings they expect.
     void TearDown() override {
         if (IsSkipped()) return;
         ::unsetenv("WENDAR_REGISTRY");
     }
-    static std::string maps() { return (*folder_ / "maps").string(); }
-
-    static testsupport::TempFolder* folder_;
-    static fs::path source_;
+    static std::string maps() { return BuiltCountry::maps().string(); }
 };
-
-testsupport::TempFolder* CountryRoute::folder_ = nullptr;
-fs::path CountryRoute::source_;
 
 /// The distances of the itinerary's items, in order.
 std::vector<double> itemDistances(const std::string& output) {

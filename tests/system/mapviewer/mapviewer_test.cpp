@@ -365,7 +365,41 @@ protected:
     }
     Outcome viewCountry(const std::string& arguments) { return viewMaps(maps(), arguments); }
     fs::path maps() const { return folder / "liechtenstein"; }
+
+    /// One frame drawn from the country's map and from another map folder, each decoded; the two are of a size.
+    ::testing::AssertionResult framesOf(const fs::path& otherMaps, const std::string& arguments, Picture& country,
+                                        Picture& other) {
+        const fs::path countryPng = folder / "country-frame.png", otherPng = folder / "other-frame.png";
+        const Outcome first = viewCountry("--png " + quoted(countryPng.string()) + arguments);
+        if (first.status != 0) return ::testing::AssertionFailure() << first.output;
+        const Outcome second = viewMaps(otherMaps, "--png " + quoted(otherPng.string()) + arguments);
+        if (second.status != 0) return ::testing::AssertionFailure() << second.output;
+        if (!decodePng(countryPng, country) || !decodePng(otherPng, other))
+            return ::testing::AssertionFailure() << "a frame is no PNG picture";
+        if (country.pixels.size() != other.pixels.size()) return ::testing::AssertionFailure() << "sizes differ";
+        return ::testing::AssertionSuccess();
+    }
 };
+
+/// Where two pictures of one frame differ: how many pixels, the box that holds them and their middle.
+struct Difference {
+    int count = 0, left = 0, top = 0, right = -1, bottom = -1;
+    double x = 0, y = 0;
+};
+Difference differenceOf(const Picture& a, const Picture& b) {
+    Difference d;
+    d.left = a.width, d.top = a.height;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (a.at(x, y) == b.at(x, y)) continue;
+            ++d.count;
+            d.x += x, d.y += y;
+            d.left = std::min(d.left, x), d.right = std::max(d.right, x);
+            d.top = std::min(d.top, y), d.bottom = std::max(d.bottom, y);
+        }
+    if (d.count) d.x /= d.count, d.y /= d.count;
+    return d;
+}
 
 // The extract keeps whole the rivers and railways that leave the country, tens of kilometres of them; the first
 // view is the country, not their far ends.
@@ -449,8 +483,8 @@ TEST_F(Liechtenstein, AreaOutlinesAreDrawnAtStreetScalesOnly) {
             dark += ((c >> 16) & 0xFF) < 60 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60;
         return 100.0 * dark / static_cast<double>(picture.pixels.size());
     };
-    // The whole country, and Vaduz's houses.
-    const double overview = darkShare(" --scale 200000 --center -86462,-13958");
+    // The whole country at the scale list's overview (1:200,000 itself still names the villages), and Vaduz's houses.
+    const double overview = darkShare(" --scale 204000 --center -86462,-13958");
     const double streets = darkShare(" --scale 2000 --center -87349,-15142");
     // With outlines the overview was a tenth dark; its names alone take well under one per cent.
     EXPECT_GE(overview, 0.0);
@@ -557,22 +591,10 @@ TEST_F(Liechtenstein, AStreetWhoseNameIsNotSignedIsDrawnWithoutItsName) {
 
     // At 1:7,000 no parking symbol stands beside the name to take the room it leaves.
     const std::string frame = " --width 800 --height 480 --scale 7000 --center -87296,-14866";
-    const fs::path withName = folder / "named.png", without = folder / "unsigned.png";
-    ASSERT_EQ(viewCountry("--png " + quoted(withName.string()) + frame).status, 0);
-    ASSERT_EQ(viewMaps(unsignedMaps, "--png " + quoted(without.string()) + frame).status, 0);
     Picture named, plain;
-    ASSERT_TRUE(decodePng(withName, named));
-    ASSERT_TRUE(decodePng(without, plain));
-    ASSERT_EQ(named.pixels.size(), plain.pixels.size());
-
-    int left = named.width, top = named.height, right = -1, bottom = -1, changed = 0;
-    for (int y = 0; y < named.height; ++y)
-        for (int x = 0; x < named.width; ++x) {
-            if (named.at(x, y) == plain.at(x, y)) continue;
-            ++changed;
-            left = std::min(left, x), right = std::max(right, x);
-            top = std::min(top, y), bottom = std::max(bottom, y);
-        }
+    ASSERT_TRUE(framesOf(unsignedMaps, frame, named, plain));
+    const Difference d = differenceOf(named, plain);
+    const int changed = d.count, left = d.left, top = d.top, right = d.right, bottom = d.bottom;
     ASSERT_GT(changed, 30) << "the name was drawn in neither frame";
     // One name's box, not a frame drawn otherwise.
     EXPECT_LT(right - left, 160);
@@ -738,21 +760,10 @@ TEST_F(Liechtenstein, TheMainStreetsOfVaduzAreNamedAtTheTownsScale) {
         ASSERT_EQ(built.status, 0) << built.output;
         for (const char* colours : {"", " --night"}) {
             SCOPED_TRACE(colours);
-            const fs::path original = folder / "named.png", other = folder / "swapped.png";
-            ASSERT_EQ(viewCountry("--png " + quoted(original.string()) + frame + colours).status, 0);
-            ASSERT_EQ(viewMaps(swappedMaps, "--png " + quoted(other.string()) + frame + colours).status, 0);
             Picture named, swappedFrame;
-            ASSERT_TRUE(decodePng(original, named));
-            ASSERT_TRUE(decodePng(other, swappedFrame));
-            ASSERT_EQ(named.pixels.size(), swappedFrame.pixels.size());
-            int left = named.width, top = named.height, right = -1, bottom = -1, changed = 0;
-            for (int y = 0; y < named.height; ++y)
-                for (int x = 0; x < named.width; ++x) {
-                    if (named.at(x, y) == swappedFrame.at(x, y)) continue;
-                    ++changed;
-                    left = std::min(left, x), right = std::max(right, x);
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-                }
+            ASSERT_TRUE(framesOf(swappedMaps, frame + colours, named, swappedFrame));
+            const Difference d = differenceOf(named, swappedFrame);
+            const int changed = d.count, left = d.left, top = d.top, right = d.right, bottom = d.bottom;
             // Two letters of a name some seventy pixels long, once or twice along the street.
             EXPECT_GT(changed, 30) << "the name is not drawn";
             EXPECT_LT(right - left, 200);
@@ -778,12 +789,15 @@ TEST_F(Liechtenstein, TheCalloutOfAClickedPointShowsItsDescription) {
     ASSERT_TRUE(decodePng(plainPng, before));
     ASSERT_TRUE(decodePng(png(), after));
     fs::copy_file(png(), "callout.png", fs::copy_options::overwrite_existing);  // kept to be looked at
-    // The callout is a box of one colour beside the point: the longest run of new pixels of one colour in a row
-    // near the point gives its colour, its left edge and its width.
+    // The callout is a box of one colour beside the point: the longest run of new pixels of one light colour in a
+    // row near the point gives its colour, its left edge and its width (the dark bottom edge of its frame is as
+    // long, and is passed over).
+    const auto light = [](std::uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 3 * 0x80; };
     int widest = 0, boxLeft = 0, boxRow = 0;
     for (int y = after.height / 2 - 40; y <= after.height / 2 + 80; ++y)
         for (int x = 0, run = 0; x < after.width; ++x) {
-            const bool boxed = after.at(x, y) != before.at(x, y) && x > 0 && after.at(x, y) == after.at(x - 1, y);
+            const bool boxed = after.at(x, y) != before.at(x, y) && x > 0 && after.at(x, y) == after.at(x - 1, y) &&
+                               light(after.at(x, y));
             run = boxed ? run + 1 : 0;
             if (run > widest) widest = run, boxLeft = x - run + 1, boxRow = y;
         }
@@ -1007,20 +1021,6 @@ TEST(LiechtensteinCategories, AFuelStationOfACustomCategoryShowsItsEnhancedMetaf
 
 namespace {
 
-/// The middle of the pixels in which two pictures of one frame differ, and how many they are.
-struct SPDifference {
-    double x = 0, y = 0;
-    int count = 0;
-};
-SPDifference differenceOf(const Picture& a, const Picture& b) {
-    SPDifference d;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            if (a.at(x, y) != b.at(x, y)) d.x += x, d.y += y, ++d.count;
-    if (d.count) d.x /= d.count, d.y /= d.count;
-    return d;
-}
-
 /// The last row of an independent reading of a capture: latitude and longitude in degrees.
 std::pair<double, double> lastFixOf(const fs::path& csv) {
     std::ifstream in(csv);
@@ -1090,7 +1090,7 @@ TEST_F(Liechtenstein, TheMarkerOfAReplayedCaptureStandsAtItsLastFix) {
         Picture with, without;
         ASSERT_TRUE(decodePng(png(), with));
         ASSERT_TRUE(decodePng(bare, without));
-        const SPDifference marker = differenceOf(with, without);
+        const Difference marker = differenceOf(with, without);
         EXPECT_GT(marker.count, 100);
         // 6 m are 4.5 pixels at 1:5000.
         EXPECT_NEAR(marker.x, with.width / 2, 6);
@@ -1162,7 +1162,7 @@ TEST_F(SampleTown, TheMarkerIsPulledOntoTheRouteItIsNear) {
     const auto [span, row] = widestRow(street, styleColour("primary"));
     ASSERT_GT(span, 0);
 
-    const SPDifference own = differenceOf(alone, street);
+    const Difference own = differenceOf(alone, street);
     EXPECT_NEAR(own.x, alone.width / 2, 3);
     EXPECT_NEAR(own.y, alone.height / 2, 3);
     // 20 m north are 15 pixels at 1:5000.
@@ -1172,7 +1172,7 @@ TEST_F(SampleTown, TheMarkerIsPulledOntoTheRouteItIsNear) {
     ASSERT_TRUE(matched) << pulledOutput;
     EXPECT_NEAR(matched->shownX, raw->rawX, 2);
     EXPECT_LT(matched->shownY, raw->rawY);
-    const SPDifference onRoute = differenceOf(pulled, routed);
+    const Difference onRoute = differenceOf(pulled, routed);
     EXPECT_NEAR(onRoute.x, alone.width / 2, 3);
     EXPECT_NEAR(onRoute.y, row, 3);
 }

@@ -79,6 +79,7 @@ TEST(MapTools, SayWhatIsMissingAndHowToGiveIt) {
          "--scale needs a number from 1000 to 50000000"},
         {MAPVIEWER_PROGRAM " --png", 2, "--png needs a value"},
         {KERNELINFO_PROGRAM " " + quoted(folder / "empty"), 0, "no data set is attached"},
+        {KERNELINFO_PROGRAM " " + quoted(folder / "missing"), 1, "no such data folder"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = run(c.command);
@@ -104,28 +105,39 @@ protected:
     testsupport::TempFolder out;
 };
 
+// The folder as the builder writes it for a small map, and as several map sets (slot folders D1, D2, ...) for
+// one that a data file cannot hold.
 TEST_F(ToolsOnLiechtenstein, FrameAndViewerDrawTheBuiltFolderWithoutADeviceOrStoredSettings) {
     ASSERT_FALSE(fs::exists(registry()));
-    const fs::path frame = out / "frame.png", viewed = out / "viewed.png";
-    const Outcome framed = run(std::string(MAPFRAME_PROGRAM) + " " + quoted(maps()) + " " + quoted(frame) +
-                               " --lat 47.141 --lon 9.521 --scale 20000");
-    ASSERT_EQ(framed.status, 0) << framed.output;
-    const Outcome shown =
-        run(std::string(MAPVIEWER_PROGRAM) + " " + quoted(maps()) + " --png " + quoted(viewed) + " --scale 40000");
-    ASSERT_EQ(shown.status, 0) << shown.output;
-    for (const fs::path& picture : {frame, viewed}) {
-        const QImage image(QString::fromStdString(picture.string()));
-        ASSERT_EQ(image.width(), 800) << picture;
-        ASSERT_EQ(image.height(), 480) << picture;
-        // Vaduz at those scales is streets, buildings, fields and names: many colours, none of them the whole frame.
-        const std::map<QRgb, int> counts = colours(image);
-        EXPECT_GT(counts.size(), 20u) << picture;
-        for (const auto& [colour, count] : counts)
-            EXPECT_LT(count, 800 * 480 * 9 / 10) << picture << " is mostly " << QColor(colour).name().toStdString();
+    const fs::path sets = out / "sets";
+    const Outcome split = run("WENDAR_MAPBUILD_SET_OBJECTS=60000 " + std::string(MAPBUILD_PROGRAM) + " " +
+                              quoted(pbf_) + " " + quoted(sets));
+    ASSERT_EQ(split.status, 0) << split.output;
+    ASSERT_TRUE(fs::is_directory(sets / "D2")) << split.output;
+    for (const fs::path& folder : {maps(), sets}) {
+        SCOPED_TRACE(folder.string());
+        const fs::path frame = out / "frame.png", viewed = out / "viewed.png";
+        const Outcome framed = run(std::string(MAPFRAME_PROGRAM) + " " + quoted(folder) + " " + quoted(frame) +
+                                   " --lat 47.141 --lon 9.521 --scale 20000");
+        ASSERT_EQ(framed.status, 0) << framed.output;
+        const Outcome shown =
+            run(std::string(MAPVIEWER_PROGRAM) + " " + quoted(folder) + " --png " + quoted(viewed) + " --scale 40000");
+        ASSERT_EQ(shown.status, 0) << shown.output;
+        for (const fs::path& picture : {frame, viewed}) {
+            const QImage image(QString::fromStdString(picture.string()));
+            ASSERT_EQ(image.width(), 800) << picture;
+            ASSERT_EQ(image.height(), 480) << picture;
+            // Vaduz at those scales is streets, buildings, fields and names: many colours, none of them the whole
+            // frame.
+            const std::map<QRgb, int> counts = colours(image);
+            EXPECT_GT(counts.size(), 20u) << picture;
+            for (const auto& [colour, count] : counts)
+                EXPECT_LT(count, 800 * 480 * 9 / 10) << picture << " is mostly " << QColor(colour).name().toStdString();
+        }
+        // The tools made no settings of their own, and the scratch device of the frame is gone.
+        EXPECT_FALSE(fs::exists(registry()));
+        EXPECT_EQ(framed.output.find("wendar-device-"), std::string::npos) << framed.output;
     }
-    // The tools made no settings of their own, and the scratch device of the frame is gone.
-    EXPECT_FALSE(fs::exists(registry()));
-    EXPECT_EQ(framed.output.find("wendar-device-"), std::string::npos) << framed.output;
 }
 
 TEST_F(ToolsOnLiechtenstein, KernelinfoStartsThePcKernelOnTheBuiltFolderWithTheTreesStyling) {
