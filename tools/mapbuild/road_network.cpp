@@ -68,23 +68,26 @@ constexpr double kStandInRoadMetres = 150;
 
 CPId sourceId(std::uint32_t value) { return CPId(manager::kIdSource, value, kIdOrigin, 0); }
 
-/// A piece of a road way between two junctions, as stored.
+/// A piece of a road way between two junctions, as stored: a plain record,
+/// a country's million of them in one array. Its ids are source ids, kept by
+/// their numbers.
 struct SPElement {
-    CPId id;
-    /// The key of the element's graph link: the element of its routing-level
-    /// road, or the piece itself when no routing-level road holds it.
-    CPId link;
-    std::size_t way = 0;
     OsmId from = 0, to = 0;
-    /// Where its points in map units stand among the pieces' points, which
-    /// are kept while house numbers are bound to streets and let go
-    /// afterwards, when only the piece's ends matter.
-    std::size_t firstPoint = 0;
-    std::uint32_t pointCount = 0;
     /// The positions of its two ends, in degrees and in map units.
     SPGeoPoint fromAt{}, toAt{};
     base::SPIntPoint first{}, last{};
     double metres = 0;
+    /// The number of the piece's road, and the key of its graph link: the
+    /// element of its routing-level road, or the piece itself when no
+    /// routing-level road holds it.
+    std::uint32_t id = 0, link = 0;
+    /// The index of its way; the ways are fewer than 2^32.
+    std::uint32_t way = 0;
+    /// Where its points in map units stand among the pieces' points, which
+    /// are kept while house numbers are bound to streets and let go
+    /// afterwards, when only the piece's ends matter. Their 8 bytes each
+    /// keep them far below 2^32 in any memory.
+    std::uint32_t firstPoint = 0, pointCount = 0;
 };
 
 /// Nodes that one graph node stands for: the ends of a piece too short to
@@ -777,9 +780,6 @@ public:
     HRESULT build() {
         addLayers();
         cutWays();
-        CPTally routingRoads(report_.written, "routing-level road");
-        for (auto& road : routingRoads_) addName(std::move(road), routingRoads);
-        std::vector<std::unique_ptr<manager::CPFCRoadW>>().swap(routingRoads_);
         bindAddresses();
         CPTally roadNames(report_.written, "road name"), routeNumbers(report_.written, "route number"),
             aggregates(report_.written, "road aggregate");
@@ -971,7 +971,7 @@ private:
         const std::uint32_t settlement = cuttingSettlement_;
         std::unique_ptr<manager::CPFCRoadW> road;
         const auto finish = [&] {
-            if (road && !road->elements.empty()) routingRoads_.push_back(std::move(road));
+            if (road && !road->elements.empty()) addName(std::move(road), routingRoadsWritten_);
             road.reset();
         };
         for (std::size_t e : run) {
@@ -1003,7 +1003,7 @@ private:
                     continue;
                 }
             }
-            elements_[e].link = link;
+            elements_[e].link = sourceNumber(link);
         }
         finish();
     }
@@ -1038,9 +1038,9 @@ private:
             road = std::make_unique<manager::CPRoadW>(sourceId(nextId_++), way.code);
         road->attributes = way.attributes;
         SPElement element;
-        element.id = road->id;
-        element.link = road->id;
-        element.way = w;
+        element.id = sourceNumber(road->id);
+        element.link = element.id;
+        element.way = static_cast<std::uint32_t>(w);
         element.from = way.nodes[a];
         element.to = way.nodes[b];
         element.fromAt = way.points[a];
@@ -1081,7 +1081,7 @@ private:
         // whole once the network is made; the road keeps them packed in the
         // model's store. A road's array of its own would leave a hole among
         // the objects when it went.
-        element.firstPoint = piecePoints_.size();
+        element.firstPoint = static_cast<std::uint32_t>(piecePoints_.size());
         element.pointCount = static_cast<std::uint32_t>(road->points.size());
         piecePoints_.insert(piecePoints_.end(), road->points.begin(), road->points.end());
         road->packPoints(context_.model.geometryStore);
@@ -1307,7 +1307,7 @@ private:
             point->position = manager::CPPointGeomW(b.at.x, b.at.y);
             if (base::failed(point->prepareGeometry(context_.params))) continue;
             if (b.outcome == AddressOutcome::ownStreet || b.outcome == AddressOutcome::standIn)
-                point->road = elements_[b.element].id;
+                point->road = sourceId(elements_[b.element].id);
             if (b.outcome == AddressOutcome::standIn)
                 ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
             if (b.outcome == AddressOutcome::roadless)
@@ -1331,9 +1331,10 @@ private:
     CPId graphNode(OsmId osm) { return sourceId(nodeIds_.numberOf(nodeSets_.find(osm))); }
 
     // Whether a routed road piece may be driven away from one of its ends.
-    bool canLeave(const CPId& link, const CPId& node) {
+    bool canLeave(const CPId& linkId, const CPId& node) {
+        const std::uint32_t link = sourceNumber(linkId);
         const auto it = std::lower_bound(linkElements_.begin(), linkElements_.end(), link,
-                                         [](const auto& entry, const CPId& id) { return entry.first < id; });
+                                         [](const auto& entry, std::uint32_t l) { return entry.first < l; });
         if (it == linkElements_.end() || it->first != link) return false;
         const SPElement& e = elements_[it->second];
         const int direction = wayClasses_[e.way].direction;
@@ -1346,7 +1347,7 @@ private:
         const SPElement* found = nullptr;
         // The pieces stand in the order of their ways.
         const auto first = std::partition_point(graphElements_.begin(), graphElements_.end(),
-                                                [&](std::size_t i) { return elements_[i].way < way; });
+                                                [&](std::uint32_t i) { return elements_[i].way < way; });
         for (auto it = first; it != graphElements_.end() && elements_[*it].way == way; ++it) {
             const SPElement& e = elements_[*it];
             if (e.from != node && e.to != node) continue;
@@ -1388,12 +1389,12 @@ private:
             const CPId via = graphNode(r.via);
             auto& banned = bans.emplace_back();
             if (!r.mandatory) {
-                banned.push_back({from->link, via, to->link});
+                banned.push_back({sourceId(from->link), via, sourceId(to->link)});
                 continue;
             }
             for (const CPId& link : linksOf(via.getObjectId()))
-                if (link != from->link && link != to->link && canLeave(link, via))
-                    banned.push_back({from->link, via, link});
+                if (sourceNumber(link) != from->link && sourceNumber(link) != to->link && canLeave(link, via))
+                    banned.push_back({sourceId(from->link), via, link});
         }
         return bans;
     }
@@ -1403,8 +1404,8 @@ private:
     void releasePieces() {
         std::vector<SPElement>().swap(elements_);
         std::vector<SPWayClass>().swap(wayClasses_);
-        std::vector<std::size_t>().swap(graphElements_);
-        std::vector<std::pair<CPId, std::size_t>>().swap(linkElements_);
+        std::vector<std::uint32_t>().swap(graphElements_);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(linkElements_);
         nodeIds_ = CPNodeNumbers();
         nodeSets_ = CPNodeSets();
     }
@@ -1501,14 +1502,12 @@ private:
             }
             std::uint8_t attributes[3];
             linkAttributes(way, e.metres, topLevel, attributes);
-            pending->links.push_back({sourceNumber(e.link),
-                                      sourceNumber(from),
-                                      sourceNumber(to),
-                                      {attributes[0], attributes[1], attributes[2]}});
+            pending->links.push_back(
+                {e.link, sourceNumber(from), sourceNumber(to), {attributes[0], attributes[1], attributes[2]}});
             // The device's whole road piece reaches the same link.
-            if (e.link != e.id) pending->aliases.emplace_back(sourceNumber(e.id), sourceNumber(e.link));
-            graphElements_.push_back(i);
-            linkElements_.emplace_back(e.link, i);
+            if (e.link != e.id) pending->aliases.emplace_back(e.id, e.link);
+            graphElements_.push_back(static_cast<std::uint32_t>(i));
+            linkElements_.emplace_back(e.link, static_cast<std::uint32_t>(i));
             const bool drivable = isDrivable(way);
             std::uint32_t at[2] = {};
             int end = 0;
@@ -1571,6 +1570,9 @@ private:
     SPRoadNetwork& network_;
     SPBuildReport& report_;
     CPTally roadsWritten_{report_.written, "road"};
+    /// Each routing-level road goes into the file as soon as it is complete, its points packed: a country's
+    /// routing roads held until every way is cut would stand beside the pieces with all their points.
+    CPTally routingRoadsWritten_{report_.written, "routing-level road"};
     std::set<std::uint32_t> settlements_;
     /// The elements of every named street, and metres in a map unit, once asked for.
     std::unique_ptr<CPElementGrid> namedGrid_;
@@ -1586,8 +1588,8 @@ private:
     std::vector<SPWayClass> wayClasses_;
     /// The pieces that are links of the graph, in their order, and the
     /// pieces by their links (sorted once every link is known).
-    std::vector<std::size_t> graphElements_;
-    std::vector<std::pair<CPId, std::size_t>> linkElements_;
+    std::vector<std::uint32_t> graphElements_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> linkElements_;
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
     /// The elements of each street of many that house numbers name, in cells.
     std::vector<std::unique_ptr<CPElementGrid>> streetGrids_;
@@ -1598,7 +1600,6 @@ private:
     RoadNames names_;
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;
-    std::vector<std::unique_ptr<manager::CPFCRoadW>> routingRoads_;
     /// The way being cut, its settlement, and its name and route numbers once asked for.
     const SPRoadWay* cutting_ = nullptr;
     std::uint32_t cuttingSettlement_ = 0;
