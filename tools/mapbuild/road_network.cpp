@@ -1191,9 +1191,14 @@ private:
     // the house keeps its town and a route leads to it; none when there is
     // no such road.
     std::size_t standInElement(const base::SPIntPoint& p) const {
-        const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
-        // Only a road close by stands in: the search need not go further.
-        const auto [found, units] = namedGrid_->nearest(p, measure, kStandInRoadMetres / unitMetres_);
+        // Only a road close by stands in: the search need not go further, and a road further than that is
+        // passed over by its box, not measured. The nearest road within the reach, and its distance, are those
+        // that measuring every road would give.
+        const double within = kStandInRoadMetres / unitMetres_;
+        const auto measure = [&](std::size_t e, double best) {
+            return distanceToElement(e, p, std::min(best, within));
+        };
+        const auto [found, units] = namedGrid_->nearest(p, measure, within);
         return found != CPElementGrid::kNoElement && units * unitMetres_ < kStandInRoadMetres
                    ? found
                    : CPElementGrid::kNoElement;
