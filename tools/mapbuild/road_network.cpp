@@ -428,9 +428,10 @@ public:
         if (lowX_ > highX_) return best;
         const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y);
         for (std::int64_t r = 0;; ++r) {
-            for (std::int64_t x = cx - r; x <= cx + r; ++x)
-                for (std::int64_t y = cy - r; y <= cy + r; ++y) {
-                    if (r > 0 && x != cx - r && x != cx + r && y != cy - r && y != cy + r) continue;
+            for (std::int64_t x = cx - r; x <= cx + r; ++x) {
+                // Between its west and east columns the ring holds only a column's south and north cells.
+                const std::int64_t step = r == 0 || x == cx - r || x == cx + r ? 1 : 2 * r;
+                for (std::int64_t y = cy - r; y <= cy + r; y += step) {
                     const auto it = cells_.find(key(x, y));
                     if (it == cells_.end()) continue;
                     for (const std::size_t e : it->second) {
@@ -440,6 +441,7 @@ public:
                             best = {e, d};
                     }
                 }
+            }
             if (best.first != kNoElement && best.second < static_cast<double>(r * kCell)) return best;
             if (static_cast<double>(r * kCell) >= within) return best;
             if (cx - r <= lowX_ && cx + r >= highX_ && cy - r <= lowY_ && cy + r >= highY_) return best;
