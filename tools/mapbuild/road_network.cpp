@@ -65,6 +65,9 @@ constexpr std::uint8_t kIdOrigin = 1;       // below the graph's ghost origin, s
 
 /// A house whose street no road carries takes a named road this close.
 constexpr double kStandInRoadMetres = 150;
+/// The side of a cell of the named roads' grid, in reaches of that search, and its least in map units.
+constexpr double kNamedCellsPerReach = 4;
+constexpr std::int64_t kLeastNamedCell = 64;
 
 CPId sourceId(std::uint32_t value) { return CPId(manager::kIdSource, value, kIdOrigin, 0); }
 
@@ -400,10 +403,11 @@ struct SPUnitBox {
 /// The grid reads the elements' boxes, which must outlive it.
 class CPElementGrid {
 public:
-    /// The side of a cell in map units.
+    /// The side of a cell in map units, unless the grid is given another.
     static constexpr std::int64_t kCell = 1024;
 
-    explicit CPElementGrid(const std::vector<SPUnitBox>& boxes) : boxes_(boxes) {}
+    explicit CPElementGrid(const std::vector<SPUnitBox>& boxes, std::int64_t cell = kCell)
+        : boxes_(boxes), cell_(cell) {}
 
     void add(std::size_t element) {
         const SPCells c = cellsOf(boxes_[element]);
@@ -442,8 +446,8 @@ public:
                     }
                 }
             }
-            if (best.first != kNoElement && best.second < static_cast<double>(r * kCell)) return best;
-            if (static_cast<double>(r * kCell) >= within) return best;
+            if (best.first != kNoElement && best.second < static_cast<double>(r * cell_)) return best;
+            if (static_cast<double>(r * cell_) >= within) return best;
             if (cx - r <= lowX_ && cx + r >= highX_ && cy - r <= lowY_ && cy + r >= highY_) return best;
         }
     }
@@ -456,8 +460,8 @@ private:
         std::int64_t x0, y0, x1, y1;
     };
 
-    static std::int64_t cellOf(std::int64_t v) { return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell); }
-    static SPCells cellsOf(const SPUnitBox& box) {
+    std::int64_t cellOf(std::int64_t v) const { return v >= 0 ? v / cell_ : -((-v + cell_ - 1) / cell_); }
+    SPCells cellsOf(const SPUnitBox& box) const {
         return {cellOf(box.minX), cellOf(box.minY), cellOf(box.maxX), cellOf(box.maxY)};
     }
     static std::uint64_t key(std::int64_t x, std::int64_t y) {
@@ -486,6 +490,7 @@ private:
     }
 
     const std::vector<SPUnitBox>& boxes_;
+    std::int64_t cell_;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
     std::int64_t lowX_ = 1, highX_ = 0, lowY_ = 1, highY_ = 0;
 };
@@ -1274,10 +1279,17 @@ private:
             }
         });
         if (!anyRoadless) return bindings;
-        namedGrid_ = std::make_unique<CPElementGrid>(boxes_);
+        unitMetres_ = metresPerUnit();
+        // The stand-in search reaches a few hundred metres: in cells of the grid's usual side, kilometres
+        // across, it would pass over the named roads of a whole town for every house. Cells a few times the
+        // reach keep it to the nearest ring, with few roads in each cell twice.
+        const double reach = std::max(kStandInRoadMetres / unitMetres_, 1.0);
+        const auto cell = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::bit_ceil(static_cast<std::uint64_t>(
+                                                       std::ceil(kNamedCellsPerReach * reach)))),
+                                                   kLeastNamedCell, CPElementGrid::kCell);
+        namedGrid_ = std::make_unique<CPElementGrid>(boxes_, cell);
         for (const auto& [name, elements] : streetElements_)
             for (const std::size_t e : elements) namedGrid_->add(e);
-        unitMetres_ = metresPerUnit();
         base::parallelFor(addresses.size(), kGrain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 SPAddressBinding& b = bindings[i];
