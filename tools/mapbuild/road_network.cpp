@@ -896,6 +896,7 @@ private:
             if (!CPWayBlock::isCut(way)) continue;
             const std::span<const SPPointFacts> facts = block.of(w);
             cutsOf(way, facts, cuts);
+            const std::size_t wayElements = elements_.size(), wayPoints = piecePoints_.size();
             startWay(way, settlements[w]);
             pieces.clear();
             pieceElements.clear();
@@ -923,6 +924,7 @@ private:
             }
             for (const auto& [first, end] : runs)
                 addRoutingRoads(way, std::span<const std::size_t>(pieceElements.data() + first, end - first));
+            keepShapes(way, wayElements, wayPoints);
             releaseWay(network_.ways[w]);
         }
         // The graph asks of the ways only their classes: the ways themselves go.
@@ -947,6 +949,23 @@ private:
     manager::CPRouteNumberW& wayNumber(std::size_t r) {
         if (!wayNumbers_[r]) wayNumbers_[r] = &numberObject(cutting_->routeNumbers[r]);
         return *wayNumbers_[r];
+    }
+
+    // Once a way's pieces are made, only those of a named street are measured
+    // again, as house numbers look for their streets: the points of the
+    // others go. The map unit's length in metres is taken first, from the
+    // first piece long enough to tell.
+    void keepShapes(const SPRoadWay& way, std::size_t firstElement, std::size_t firstPoint) {
+        for (std::size_t e = firstElement; e < elements_.size() && !unitMetresFound_; ++e) {
+            const auto points = pointsOf(elements_[e]);
+            double units = 0;
+            for (std::size_t i = 1; i < points.size(); ++i)
+                units += std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
+            if (units > 100) unitMetres_ = elements_[e].metres / units, unitMetresFound_ = true;
+        }
+        if (!way.name.empty()) return;
+        piecePoints_.resize(firstPoint);
+        for (std::size_t e = firstElement; e < elements_.size(); ++e) elements_[e].pointCount = 0;
     }
 
     // A way that is cut into pieces keeps only what the graph asks of it
@@ -1152,18 +1171,6 @@ private:
         return {best, nearest.best()};
     }
 
-    // Metres in a map unit, from the first element long enough to tell.
-    double metresPerUnit() const {
-        for (const SPElement& e : elements_) {
-            const auto points = pointsOf(e);
-            double units = 0;
-            for (std::size_t i = 1; i < points.size(); ++i)
-                units += std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
-            if (units > 100) return e.metres / units;
-        }
-        return 1;
-    }
-
     /// What binding found for a house number.
     enum class AddressOutcome : std::uint8_t { unplaced, unprepared, ownStreet, standIn, roadless };
 
@@ -1279,7 +1286,7 @@ private:
             }
         });
         if (!anyRoadless) return bindings;
-        unitMetres_ = metresPerUnit();
+        if (!unitMetresFound_) unitMetres_ = 1;
         // The stand-in search reaches a few hundred metres: in cells of the grid's usual side, kilometres
         // across, it would pass over the named roads of a whole town for every house. Cells a few times the
         // reach keep it to the nearest ring, with few roads in each cell twice.
@@ -1308,7 +1315,8 @@ private:
         boxes_.resize(elements_.size());
         constexpr std::size_t kGrain = 4096;
         base::parallelFor(elements_.size(), kGrain, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t e = begin; e < end; ++e) boxes_[e] = SPUnitBox::of(pointsOf(elements_[e]));
+            for (std::size_t e = begin; e < end; ++e)
+                if (elements_[e].pointCount) boxes_[e] = SPUnitBox::of(pointsOf(elements_[e]));
         });
         addStreetGrids();
         const std::vector<SPAddressBinding> bindings = findAddressRoads();
@@ -1593,15 +1601,18 @@ private:
     /// routing roads held until every way is cut would stand beside the pieces with all their points.
     CPTally routingRoadsWritten_{report_.written, "routing-level road"};
     std::set<std::uint32_t> settlements_;
-    /// The elements of every named street, and metres in a map unit, once asked for.
+    /// The elements of every named street, once asked for, and metres in a map unit, from the first piece long
+    /// enough to tell (1 when none is).
     std::unique_ptr<CPElementGrid> namedGrid_;
     double unitMetres_ = 0;
-    /// The boxes of the elements, while house numbers are bound to them.
+    bool unitMetresFound_ = false;
+    /// The boxes of the named streets' elements, while house numbers are bound to them.
     std::vector<SPUnitBox> boxes_;
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
-    /// The points of every piece, one piece after another, while house numbers are bound.
+    /// The points of every piece of a named street, one piece after another, while house numbers are bound;
+    /// the other pieces have none there once their way is cut.
     std::vector<base::SPIntPoint> piecePoints_;
     /// The classes of the ways, by the ways' indexes, once they are cut.
     std::vector<SPWayClass> wayClasses_;
