@@ -170,102 +170,94 @@ private:
 };
 
 /// The nodes that road ways pass more than once, counted over every way (a
-/// way that passes a node twice counts twice): where the ways are cut. A
-/// sorted array of these alone: the nodes of a country's roads, each in a
-/// table with its count, would cost more than the roads' pieces.
+/// way that passes a node twice counts twice): where the ways are cut. The
+/// nodes fall by a hash into buckets, and each bucket keeps a sorted array of
+/// its shared nodes alone: the nodes of a country's roads, each in a table
+/// with its count, would cost more than the roads' pieces. The passes are
+/// gathered a few buckets at a time, so that only a part of them, not all,
+/// stands in memory at once beside the ways.
 class CPSharedNodes {
 public:
     explicit CPSharedNodes(const std::vector<SPRoadWay>& ways) {
-        std::vector<OsmId> all;
-        std::size_t count = 0;
-        for (const SPRoadWay& w : ways) count += w.nodes.size();
-        all.reserve(count);
-        for (const SPRoadWay& w : ways) all.insert(all.end(), w.nodes.begin(), w.nodes.end());
-        // The nodes are sorted in runs on the machine's threads.
-        const std::size_t runs = std::clamp<std::size_t>(all.size() / kLeastRun, 1, base::workerCount());
-        std::vector<std::size_t> at(runs + 1);
-        for (std::size_t r = 0; r <= runs; ++r) at[r] = all.size() * r / runs;
-        const std::vector<std::size_t> ends(at.begin() + 1, at.end());
-        base::parallelFor(runs, 1, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t r = begin; r < end; ++r)
-                std::sort(all.begin() + static_cast<std::ptrdiff_t>(at[r]),
-                          all.begin() + static_cast<std::ptrdiff_t>(ends[r]));
-        });
-        // The runs are then merged in parts on the threads, each part the
-        // nodes between two values, so that every pass of a node falls in
-        // one part; the parts' shared nodes follow one another in order.
-        const std::vector<OsmId> splits = splitValues(all, at, ends);
-        const std::size_t parts = splits.size() + 1;
-        std::vector<std::vector<OsmId>> found(parts);
-        base::parallelFor(parts, 1, [&](std::size_t begin, std::size_t end) {
-            std::vector<std::size_t> from(runs), to(runs);
-            for (std::size_t p = begin; p < end; ++p) {
-                for (std::size_t r = 0; r < runs; ++r) {
-                    const auto first = all.begin() + static_cast<std::ptrdiff_t>(at[r]);
-                    const auto last = all.begin() + static_cast<std::ptrdiff_t>(ends[r]);
-                    from[r] =
-                        p == 0 ? at[r]
-                               : static_cast<std::size_t>(std::lower_bound(first, last, splits[p - 1]) - all.begin());
-                    to[r] = p + 1 == parts
-                                ? ends[r]
-                                : static_cast<std::size_t>(std::lower_bound(first, last, splits[p]) - all.begin());
+        // The bucket of every pass, in the order of the ways, found once (a
+        // byte each, where a copy of the nodes would take eight), and the
+        // passes of each bucket in each range of ways.
+        const std::size_t ranges = (ways.size() + kWayGrain - 1) / kWayGrain;
+        std::vector<std::size_t> start(ways.size() + 1, 0);
+        for (std::size_t w = 0; w < ways.size(); ++w) start[w + 1] = start[w] + ways[w].nodes.size();
+        std::vector<std::uint8_t> buckets(start.back());
+        std::vector<std::size_t> counts(ranges * kBuckets, 0);
+        base::parallelFor(ways.size(), kWayGrain, [&](std::size_t begin, std::size_t end) {
+            std::size_t* count = counts.data() + begin / kWayGrain * kBuckets;
+            for (std::size_t w = begin; w < end; ++w)
+                for (std::size_t i = 0; i < ways[w].nodes.size(); ++i) {
+                    const std::size_t b = bucketOf(ways[w].nodes[i]);
+                    buckets[start[w] + i] = static_cast<std::uint8_t>(b);
+                    ++count[b];
                 }
-                mergeShared(all, from, to, found[p]);
-            }
         });
-        std::size_t kept = 0;
-        for (const auto& part : found) kept += part.size();
-        shared_.reserve(kept);
-        for (const auto& part : found) shared_.insert(shared_.end(), part.begin(), part.end());
+        std::vector<std::vector<OsmId>> found(kBuckets);
+        std::vector<OsmId> group;
+        std::vector<std::size_t> at(ranges * kBucketsPerGroup), bucketStart(kBucketsPerGroup + 1);
+        for (std::size_t first = 0; first < kBuckets; first += kBucketsPerGroup) {
+            // Where each range writes the passes of each bucket of the group: the buckets one after another,
+            // each filled range by range, so that the group comes out the same on any number of threads.
+            std::size_t filled = 0;
+            for (std::size_t k = 0; k < kBucketsPerGroup; ++k) {
+                bucketStart[k] = filled;
+                for (std::size_t r = 0; r < ranges; ++r) {
+                    at[r * kBucketsPerGroup + k] = filled;
+                    filled += counts[r * kBuckets + first + k];
+                }
+            }
+            bucketStart[kBucketsPerGroup] = filled;
+            group.resize(filled);
+            base::parallelFor(ways.size(), kWayGrain, [&](std::size_t begin, std::size_t end) {
+                std::size_t* next = at.data() + begin / kWayGrain * kBucketsPerGroup;
+                for (std::size_t w = begin; w < end; ++w)
+                    for (std::size_t i = 0; i < ways[w].nodes.size(); ++i) {
+                        const std::size_t k = buckets[start[w] + i] - first;
+                        if (k < kBucketsPerGroup) group[next[k]++] = ways[w].nodes[i];
+                    }
+            });
+            base::parallelFor(kBucketsPerGroup, 1, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t k = begin; k < end; ++k) {
+                    const auto from = group.begin() + static_cast<std::ptrdiff_t>(bucketStart[k]);
+                    const auto to = group.begin() + static_cast<std::ptrdiff_t>(bucketStart[k + 1]);
+                    std::sort(from, to);
+                    std::vector<OsmId>& shared = found[first + k];
+                    for (auto it = from; it != to && it + 1 != to; ++it)
+                        if (it[0] == it[1] && (shared.empty() || shared.back() != it[0])) shared.push_back(it[0]);
+                }
+            });
+        }
+        first_[0] = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) first_[b + 1] = first_[b] + found[b].size();
+        shared_.reserve(first_[kBuckets]);
+        for (const auto& bucket : found) shared_.insert(shared_.end(), bucket.begin(), bucket.end());
     }
 
-    bool contains(OsmId node) const { return std::binary_search(shared_.begin(), shared_.end(), node); }
+    bool contains(OsmId node) const {
+        const std::size_t b = bucketOf(node);
+        return std::binary_search(shared_.begin() + static_cast<std::ptrdiff_t>(first_[b]),
+                                  shared_.begin() + static_cast<std::ptrdiff_t>(first_[b + 1]), node);
+    }
 
 private:
-    /// Fewer nodes than this are sorted in one run.
-    static constexpr std::size_t kLeastRun = 1 << 16;
-    /// Values taken from each run to choose where the parts of the merge split.
-    static constexpr std::size_t kSamplesPerRun = 64;
+    static constexpr unsigned kBucketBits = 6;
+    static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
+    /// Buckets gathered at once: an eighth of the passes.
+    static constexpr std::size_t kBucketsPerGroup = 8;
+    static constexpr std::size_t kWayGrain = 1024;
 
-    // The values at which the parts of the merge begin, the first part's
-    // aside: evenly spread over values sampled from the sorted runs, one part
-    // for each run.
-    static std::vector<OsmId> splitValues(const std::vector<OsmId>& all, const std::vector<std::size_t>& at,
-                                          const std::vector<std::size_t>& ends) {
-        const std::size_t runs = ends.size();
-        std::vector<OsmId> samples;
-        for (std::size_t r = 0; r < runs; ++r)
-            for (std::size_t k = 0; k < kSamplesPerRun && at[r] < ends[r]; ++k)
-                samples.push_back(all[at[r] + (ends[r] - at[r]) * k / kSamplesPerRun]);
-        std::sort(samples.begin(), samples.end());
-        std::vector<OsmId> splits;
-        if (samples.empty()) return splits;
-        for (std::size_t p = 1; p < runs; ++p) splits.push_back(samples[samples.size() * p / runs]);
-        return splits;
+    static std::size_t bucketOf(OsmId node) {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(node) * 0x9E3779B97F4A7C15ull) >>
+                                        (64 - kBucketBits));
     }
 
-    // The nodes passed more than once among the sorted ranges [from[r], to[r])
-    // of the runs, in order: the ranges walked side by side, the least node first.
-    static void mergeShared(const std::vector<OsmId>& all, std::vector<std::size_t> from,
-                            const std::vector<std::size_t>& to, std::vector<OsmId>& shared) {
-        const std::size_t runs = from.size();
-        std::size_t passes = 0;  // of the node met last
-        OsmId last = 0;
-        for (;;) {
-            std::size_t least = runs;
-            for (std::size_t r = 0; r < runs; ++r)
-                if (from[r] < to[r] && (least == runs || all[from[r]] < all[from[least]])) least = r;
-            if (least == runs) break;
-            const OsmId node = all[from[least]++];
-            if (passes > 0 && node == last) {
-                if (++passes == 2) shared.push_back(node);
-            } else {
-                last = node, passes = 1;
-            }
-        }
-    }
-
+    /// The shared nodes of bucket b stand sorted at [first_[b], first_[b + 1]).
     std::vector<OsmId> shared_;
+    std::size_t first_[kBuckets + 1] = {};
 };
 
 /// What cutting a way asks of each of its points.
