@@ -65,26 +65,32 @@ constexpr std::uint8_t kIdOrigin = 1;       // below the graph's ghost origin, s
 
 /// A house whose street no road carries takes a named road this close.
 constexpr double kStandInRoadMetres = 150;
+/// The side of a cell of the named roads' grid, in reaches of that search, and its least in map units.
+constexpr double kNamedCellsPerReach = 4;
+constexpr std::int64_t kLeastNamedCell = 64;
 
 CPId sourceId(std::uint32_t value) { return CPId(manager::kIdSource, value, kIdOrigin, 0); }
 
-/// A piece of a road way between two junctions, as stored.
+/// A piece of a road way between two junctions, as stored: a plain record,
+/// a country's million of them in one array. Its ids are source ids, kept by
+/// their numbers.
 struct SPElement {
-    CPId id;
-    /// The key of the element's graph link: the element of its routing-level
-    /// road, or the piece itself when no routing-level road holds it.
-    CPId link;
-    std::size_t way = 0;
     OsmId from = 0, to = 0;
-    /// Where its points in map units stand among the pieces' points, which
-    /// are kept while house numbers are bound to streets and let go
-    /// afterwards, when only the piece's ends matter.
-    std::size_t firstPoint = 0;
-    std::uint32_t pointCount = 0;
     /// The positions of its two ends, in degrees and in map units.
     SPGeoPoint fromAt{}, toAt{};
     base::SPIntPoint first{}, last{};
     double metres = 0;
+    /// The number of the piece's road, and the key of its graph link: the
+    /// element of its routing-level road, or the piece itself when no
+    /// routing-level road holds it.
+    std::uint32_t id = 0, link = 0;
+    /// The index of its way; the ways are fewer than 2^32.
+    std::uint32_t way = 0;
+    /// Where its points in map units stand among the pieces' points, which
+    /// are kept while house numbers are bound to streets and let go
+    /// afterwards, when only the piece's ends matter. Their 8 bytes each
+    /// keep them far below 2^32 in any memory.
+    std::uint32_t firstPoint = 0, pointCount = 0;
 };
 
 /// Nodes that one graph node stands for: the ends of a piece too short to
@@ -164,102 +170,94 @@ private:
 };
 
 /// The nodes that road ways pass more than once, counted over every way (a
-/// way that passes a node twice counts twice): where the ways are cut. A
-/// sorted array of these alone: the nodes of a country's roads, each in a
-/// table with its count, would cost more than the roads' pieces.
+/// way that passes a node twice counts twice): where the ways are cut. The
+/// nodes fall by a hash into buckets, and each bucket keeps a sorted array of
+/// its shared nodes alone: the nodes of a country's roads, each in a table
+/// with its count, would cost more than the roads' pieces. The passes are
+/// gathered a few buckets at a time, so that only a part of them, not all,
+/// stands in memory at once beside the ways.
 class CPSharedNodes {
 public:
     explicit CPSharedNodes(const std::vector<SPRoadWay>& ways) {
-        std::vector<OsmId> all;
-        std::size_t count = 0;
-        for (const SPRoadWay& w : ways) count += w.nodes.size();
-        all.reserve(count);
-        for (const SPRoadWay& w : ways) all.insert(all.end(), w.nodes.begin(), w.nodes.end());
-        // The nodes are sorted in runs on the machine's threads.
-        const std::size_t runs = std::clamp<std::size_t>(all.size() / kLeastRun, 1, base::workerCount());
-        std::vector<std::size_t> at(runs + 1);
-        for (std::size_t r = 0; r <= runs; ++r) at[r] = all.size() * r / runs;
-        const std::vector<std::size_t> ends(at.begin() + 1, at.end());
-        base::parallelFor(runs, 1, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t r = begin; r < end; ++r)
-                std::sort(all.begin() + static_cast<std::ptrdiff_t>(at[r]),
-                          all.begin() + static_cast<std::ptrdiff_t>(ends[r]));
-        });
-        // The runs are then merged in parts on the threads, each part the
-        // nodes between two values, so that every pass of a node falls in
-        // one part; the parts' shared nodes follow one another in order.
-        const std::vector<OsmId> splits = splitValues(all, at, ends);
-        const std::size_t parts = splits.size() + 1;
-        std::vector<std::vector<OsmId>> found(parts);
-        base::parallelFor(parts, 1, [&](std::size_t begin, std::size_t end) {
-            std::vector<std::size_t> from(runs), to(runs);
-            for (std::size_t p = begin; p < end; ++p) {
-                for (std::size_t r = 0; r < runs; ++r) {
-                    const auto first = all.begin() + static_cast<std::ptrdiff_t>(at[r]);
-                    const auto last = all.begin() + static_cast<std::ptrdiff_t>(ends[r]);
-                    from[r] =
-                        p == 0 ? at[r]
-                               : static_cast<std::size_t>(std::lower_bound(first, last, splits[p - 1]) - all.begin());
-                    to[r] = p + 1 == parts
-                                ? ends[r]
-                                : static_cast<std::size_t>(std::lower_bound(first, last, splits[p]) - all.begin());
+        // The bucket of every pass, in the order of the ways, found once (a
+        // byte each, where a copy of the nodes would take eight), and the
+        // passes of each bucket in each range of ways.
+        const std::size_t ranges = (ways.size() + kWayGrain - 1) / kWayGrain;
+        std::vector<std::size_t> start(ways.size() + 1, 0);
+        for (std::size_t w = 0; w < ways.size(); ++w) start[w + 1] = start[w] + ways[w].nodes.size();
+        std::vector<std::uint8_t> buckets(start.back());
+        std::vector<std::size_t> counts(ranges * kBuckets, 0);
+        base::parallelFor(ways.size(), kWayGrain, [&](std::size_t begin, std::size_t end) {
+            std::size_t* count = counts.data() + begin / kWayGrain * kBuckets;
+            for (std::size_t w = begin; w < end; ++w)
+                for (std::size_t i = 0; i < ways[w].nodes.size(); ++i) {
+                    const std::size_t b = bucketOf(ways[w].nodes[i]);
+                    buckets[start[w] + i] = static_cast<std::uint8_t>(b);
+                    ++count[b];
                 }
-                mergeShared(all, from, to, found[p]);
-            }
         });
-        std::size_t kept = 0;
-        for (const auto& part : found) kept += part.size();
-        shared_.reserve(kept);
-        for (const auto& part : found) shared_.insert(shared_.end(), part.begin(), part.end());
+        std::vector<std::vector<OsmId>> found(kBuckets);
+        std::vector<OsmId> group;
+        std::vector<std::size_t> at(ranges * kBucketsPerGroup), bucketStart(kBucketsPerGroup + 1);
+        for (std::size_t first = 0; first < kBuckets; first += kBucketsPerGroup) {
+            // Where each range writes the passes of each bucket of the group: the buckets one after another,
+            // each filled range by range, so that the group comes out the same on any number of threads.
+            std::size_t filled = 0;
+            for (std::size_t k = 0; k < kBucketsPerGroup; ++k) {
+                bucketStart[k] = filled;
+                for (std::size_t r = 0; r < ranges; ++r) {
+                    at[r * kBucketsPerGroup + k] = filled;
+                    filled += counts[r * kBuckets + first + k];
+                }
+            }
+            bucketStart[kBucketsPerGroup] = filled;
+            group.resize(filled);
+            base::parallelFor(ways.size(), kWayGrain, [&](std::size_t begin, std::size_t end) {
+                std::size_t* next = at.data() + begin / kWayGrain * kBucketsPerGroup;
+                for (std::size_t w = begin; w < end; ++w)
+                    for (std::size_t i = 0; i < ways[w].nodes.size(); ++i) {
+                        const std::size_t k = buckets[start[w] + i] - first;
+                        if (k < kBucketsPerGroup) group[next[k]++] = ways[w].nodes[i];
+                    }
+            });
+            base::parallelFor(kBucketsPerGroup, 1, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t k = begin; k < end; ++k) {
+                    const auto from = group.begin() + static_cast<std::ptrdiff_t>(bucketStart[k]);
+                    const auto to = group.begin() + static_cast<std::ptrdiff_t>(bucketStart[k + 1]);
+                    std::sort(from, to);
+                    std::vector<OsmId>& shared = found[first + k];
+                    for (auto it = from; it != to && it + 1 != to; ++it)
+                        if (it[0] == it[1] && (shared.empty() || shared.back() != it[0])) shared.push_back(it[0]);
+                }
+            });
+        }
+        first_[0] = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) first_[b + 1] = first_[b] + found[b].size();
+        shared_.reserve(first_[kBuckets]);
+        for (const auto& bucket : found) shared_.insert(shared_.end(), bucket.begin(), bucket.end());
     }
 
-    bool contains(OsmId node) const { return std::binary_search(shared_.begin(), shared_.end(), node); }
+    bool contains(OsmId node) const {
+        const std::size_t b = bucketOf(node);
+        return std::binary_search(shared_.begin() + static_cast<std::ptrdiff_t>(first_[b]),
+                                  shared_.begin() + static_cast<std::ptrdiff_t>(first_[b + 1]), node);
+    }
 
 private:
-    /// Fewer nodes than this are sorted in one run.
-    static constexpr std::size_t kLeastRun = 1 << 16;
-    /// Values taken from each run to choose where the parts of the merge split.
-    static constexpr std::size_t kSamplesPerRun = 64;
+    static constexpr unsigned kBucketBits = 6;
+    static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
+    /// Buckets gathered at once: an eighth of the passes.
+    static constexpr std::size_t kBucketsPerGroup = 8;
+    static constexpr std::size_t kWayGrain = 1024;
 
-    // The values at which the parts of the merge begin, the first part's
-    // aside: evenly spread over values sampled from the sorted runs, one part
-    // for each run.
-    static std::vector<OsmId> splitValues(const std::vector<OsmId>& all, const std::vector<std::size_t>& at,
-                                          const std::vector<std::size_t>& ends) {
-        const std::size_t runs = ends.size();
-        std::vector<OsmId> samples;
-        for (std::size_t r = 0; r < runs; ++r)
-            for (std::size_t k = 0; k < kSamplesPerRun && at[r] < ends[r]; ++k)
-                samples.push_back(all[at[r] + (ends[r] - at[r]) * k / kSamplesPerRun]);
-        std::sort(samples.begin(), samples.end());
-        std::vector<OsmId> splits;
-        if (samples.empty()) return splits;
-        for (std::size_t p = 1; p < runs; ++p) splits.push_back(samples[samples.size() * p / runs]);
-        return splits;
+    static std::size_t bucketOf(OsmId node) {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(node) * 0x9E3779B97F4A7C15ull) >>
+                                        (64 - kBucketBits));
     }
 
-    // The nodes passed more than once among the sorted ranges [from[r], to[r])
-    // of the runs, in order: the ranges walked side by side, the least node first.
-    static void mergeShared(const std::vector<OsmId>& all, std::vector<std::size_t> from,
-                            const std::vector<std::size_t>& to, std::vector<OsmId>& shared) {
-        const std::size_t runs = from.size();
-        std::size_t passes = 0;  // of the node met last
-        OsmId last = 0;
-        for (;;) {
-            std::size_t least = runs;
-            for (std::size_t r = 0; r < runs; ++r)
-                if (from[r] < to[r] && (least == runs || all[from[r]] < all[from[least]])) least = r;
-            if (least == runs) break;
-            const OsmId node = all[from[least]++];
-            if (passes > 0 && node == last) {
-                if (++passes == 2) shared.push_back(node);
-            } else {
-                last = node, passes = 1;
-            }
-        }
-    }
-
+    /// The shared nodes of bucket b stand sorted at [first_[b], first_[b + 1]).
     std::vector<OsmId> shared_;
+    std::size_t first_[kBuckets + 1] = {};
 };
 
 /// What cutting a way asks of each of its points.
@@ -397,10 +395,11 @@ struct SPUnitBox {
 /// The grid reads the elements' boxes, which must outlive it.
 class CPElementGrid {
 public:
-    /// The side of a cell in map units.
+    /// The side of a cell in map units, unless the grid is given another.
     static constexpr std::int64_t kCell = 1024;
 
-    explicit CPElementGrid(const std::vector<SPUnitBox>& boxes) : boxes_(boxes) {}
+    explicit CPElementGrid(const std::vector<SPUnitBox>& boxes, std::int64_t cell = kCell)
+        : boxes_(boxes), cell_(cell) {}
 
     void add(std::size_t element) {
         const SPCells c = cellsOf(boxes_[element]);
@@ -425,9 +424,10 @@ public:
         if (lowX_ > highX_) return best;
         const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y);
         for (std::int64_t r = 0;; ++r) {
-            for (std::int64_t x = cx - r; x <= cx + r; ++x)
-                for (std::int64_t y = cy - r; y <= cy + r; ++y) {
-                    if (r > 0 && x != cx - r && x != cx + r && y != cy - r && y != cy + r) continue;
+            for (std::int64_t x = cx - r; x <= cx + r; ++x) {
+                // Between its west and east columns the ring holds only a column's south and north cells.
+                const std::int64_t step = r == 0 || x == cx - r || x == cx + r ? 1 : 2 * r;
+                for (std::int64_t y = cy - r; y <= cy + r; y += step) {
                     const auto it = cells_.find(key(x, y));
                     if (it == cells_.end()) continue;
                     for (const std::size_t e : it->second) {
@@ -437,8 +437,9 @@ public:
                             best = {e, d};
                     }
                 }
-            if (best.first != kNoElement && best.second < static_cast<double>(r * kCell)) return best;
-            if (static_cast<double>(r * kCell) >= within) return best;
+            }
+            if (best.first != kNoElement && best.second < static_cast<double>(r * cell_)) return best;
+            if (static_cast<double>(r * cell_) >= within) return best;
             if (cx - r <= lowX_ && cx + r >= highX_ && cy - r <= lowY_ && cy + r >= highY_) return best;
         }
     }
@@ -451,8 +452,8 @@ private:
         std::int64_t x0, y0, x1, y1;
     };
 
-    static std::int64_t cellOf(std::int64_t v) { return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell); }
-    static SPCells cellsOf(const SPUnitBox& box) {
+    std::int64_t cellOf(std::int64_t v) const { return v >= 0 ? v / cell_ : -((-v + cell_ - 1) / cell_); }
+    SPCells cellsOf(const SPUnitBox& box) const {
         return {cellOf(box.minX), cellOf(box.minY), cellOf(box.maxX), cellOf(box.maxY)};
     }
     static std::uint64_t key(std::int64_t x, std::int64_t y) {
@@ -481,6 +482,7 @@ private:
     }
 
     const std::vector<SPUnitBox>& boxes_;
+    std::int64_t cell_;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
     std::int64_t lowX_ = 1, highX_ = 0, lowY_ = 1, highY_ = 0;
 };
@@ -777,9 +779,6 @@ public:
     HRESULT build() {
         addLayers();
         cutWays();
-        CPTally routingRoads(report_.written, "routing-level road");
-        for (auto& road : routingRoads_) addName(std::move(road), routingRoads);
-        std::vector<std::unique_ptr<manager::CPFCRoadW>>().swap(routingRoads_);
         bindAddresses();
         CPTally roadNames(report_.written, "road name"), routeNumbers(report_.written, "route number"),
             aggregates(report_.written, "road aggregate");
@@ -889,6 +888,7 @@ private:
             if (!CPWayBlock::isCut(way)) continue;
             const std::span<const SPPointFacts> facts = block.of(w);
             cutsOf(way, facts, cuts);
+            const std::size_t wayElements = elements_.size(), wayPoints = piecePoints_.size();
             startWay(way, settlements[w]);
             pieces.clear();
             pieceElements.clear();
@@ -916,6 +916,7 @@ private:
             }
             for (const auto& [first, end] : runs)
                 addRoutingRoads(way, std::span<const std::size_t>(pieceElements.data() + first, end - first));
+            keepShapes(way, wayElements, wayPoints);
             releaseWay(network_.ways[w]);
         }
         // The graph asks of the ways only their classes: the ways themselves go.
@@ -940,6 +941,23 @@ private:
     manager::CPRouteNumberW& wayNumber(std::size_t r) {
         if (!wayNumbers_[r]) wayNumbers_[r] = &numberObject(cutting_->routeNumbers[r]);
         return *wayNumbers_[r];
+    }
+
+    // Once a way's pieces are made, only those of a named street are measured
+    // again, as house numbers look for their streets: the points of the
+    // others go. The map unit's length in metres is taken first, from the
+    // first piece long enough to tell.
+    void keepShapes(const SPRoadWay& way, std::size_t firstElement, std::size_t firstPoint) {
+        for (std::size_t e = firstElement; e < elements_.size() && !unitMetresFound_; ++e) {
+            const auto points = pointsOf(elements_[e]);
+            double units = 0;
+            for (std::size_t i = 1; i < points.size(); ++i)
+                units += std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
+            if (units > 100) unitMetres_ = elements_[e].metres / units, unitMetresFound_ = true;
+        }
+        if (!way.name.empty()) return;
+        piecePoints_.resize(firstPoint);
+        for (std::size_t e = firstElement; e < elements_.size(); ++e) elements_[e].pointCount = 0;
     }
 
     // A way that is cut into pieces keeps only what the graph asks of it
@@ -971,7 +989,7 @@ private:
         const std::uint32_t settlement = cuttingSettlement_;
         std::unique_ptr<manager::CPFCRoadW> road;
         const auto finish = [&] {
-            if (road && !road->elements.empty()) routingRoads_.push_back(std::move(road));
+            if (road && !road->elements.empty()) addName(std::move(road), routingRoadsWritten_);
             road.reset();
         };
         for (std::size_t e : run) {
@@ -1003,7 +1021,7 @@ private:
                     continue;
                 }
             }
-            elements_[e].link = link;
+            elements_[e].link = sourceNumber(link);
         }
         finish();
     }
@@ -1038,9 +1056,9 @@ private:
             road = std::make_unique<manager::CPRoadW>(sourceId(nextId_++), way.code);
         road->attributes = way.attributes;
         SPElement element;
-        element.id = road->id;
-        element.link = road->id;
-        element.way = w;
+        element.id = sourceNumber(road->id);
+        element.link = element.id;
+        element.way = static_cast<std::uint32_t>(w);
         element.from = way.nodes[a];
         element.to = way.nodes[b];
         element.fromAt = way.points[a];
@@ -1081,7 +1099,7 @@ private:
         // whole once the network is made; the road keeps them packed in the
         // model's store. A road's array of its own would leave a hole among
         // the objects when it went.
-        element.firstPoint = piecePoints_.size();
+        element.firstPoint = static_cast<std::uint32_t>(piecePoints_.size());
         element.pointCount = static_cast<std::uint32_t>(road->points.size());
         piecePoints_.insert(piecePoints_.end(), road->points.begin(), road->points.end());
         road->packPoints(context_.model.geometryStore);
@@ -1145,18 +1163,6 @@ private:
         return {best, nearest.best()};
     }
 
-    // Metres in a map unit, from the first element long enough to tell.
-    double metresPerUnit() const {
-        for (const SPElement& e : elements_) {
-            const auto points = pointsOf(e);
-            double units = 0;
-            for (std::size_t i = 1; i < points.size(); ++i)
-                units += std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
-            if (units > 100) return e.metres / units;
-        }
-        return 1;
-    }
-
     /// What binding found for a house number.
     enum class AddressOutcome : std::uint8_t { unplaced, unprepared, ownStreet, standIn, roadless };
 
@@ -1191,9 +1197,14 @@ private:
     // the house keeps its town and a route leads to it; none when there is
     // no such road.
     std::size_t standInElement(const base::SPIntPoint& p) const {
-        const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
-        // Only a road close by stands in: the search need not go further.
-        const auto [found, units] = namedGrid_->nearest(p, measure, kStandInRoadMetres / unitMetres_);
+        // Only a road close by stands in: the search need not go further, and a road further than that is
+        // passed over by its box, not measured. The nearest road within the reach, and its distance, are those
+        // that measuring every road would give.
+        const double within = kStandInRoadMetres / unitMetres_;
+        const auto measure = [&](std::size_t e, double best) {
+            return distanceToElement(e, p, std::min(best, within));
+        };
+        const auto [found, units] = namedGrid_->nearest(p, measure, within);
         return found != CPElementGrid::kNoElement && units * unitMetres_ < kStandInRoadMetres
                    ? found
                    : CPElementGrid::kNoElement;
@@ -1267,10 +1278,17 @@ private:
             }
         });
         if (!anyRoadless) return bindings;
-        namedGrid_ = std::make_unique<CPElementGrid>(boxes_);
+        if (!unitMetresFound_) unitMetres_ = 1;
+        // The stand-in search reaches a few hundred metres: in cells of the grid's usual side, kilometres
+        // across, it would pass over the named roads of a whole town for every house. Cells a few times the
+        // reach keep it to the nearest ring, with few roads in each cell twice.
+        const double reach = std::max(kStandInRoadMetres / unitMetres_, 1.0);
+        const auto cell = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::bit_ceil(static_cast<std::uint64_t>(
+                                                       std::ceil(kNamedCellsPerReach * reach)))),
+                                                   kLeastNamedCell, CPElementGrid::kCell);
+        namedGrid_ = std::make_unique<CPElementGrid>(boxes_, cell);
         for (const auto& [name, elements] : streetElements_)
             for (const std::size_t e : elements) namedGrid_->add(e);
-        unitMetres_ = metresPerUnit();
         base::parallelFor(addresses.size(), kGrain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 SPAddressBinding& b = bindings[i];
@@ -1289,7 +1307,8 @@ private:
         boxes_.resize(elements_.size());
         constexpr std::size_t kGrain = 4096;
         base::parallelFor(elements_.size(), kGrain, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t e = begin; e < end; ++e) boxes_[e] = SPUnitBox::of(pointsOf(elements_[e]));
+            for (std::size_t e = begin; e < end; ++e)
+                if (elements_[e].pointCount) boxes_[e] = SPUnitBox::of(pointsOf(elements_[e]));
         });
         addStreetGrids();
         const std::vector<SPAddressBinding> bindings = findAddressRoads();
@@ -1307,7 +1326,7 @@ private:
             point->position = manager::CPPointGeomW(b.at.x, b.at.y);
             if (base::failed(point->prepareGeometry(context_.params))) continue;
             if (b.outcome == AddressOutcome::ownStreet || b.outcome == AddressOutcome::standIn)
-                point->road = elements_[b.element].id;
+                point->road = sourceId(elements_[b.element].id);
             if (b.outcome == AddressOutcome::standIn)
                 ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
             if (b.outcome == AddressOutcome::roadless)
@@ -1331,9 +1350,10 @@ private:
     CPId graphNode(OsmId osm) { return sourceId(nodeIds_.numberOf(nodeSets_.find(osm))); }
 
     // Whether a routed road piece may be driven away from one of its ends.
-    bool canLeave(const CPId& link, const CPId& node) {
+    bool canLeave(const CPId& linkId, const CPId& node) {
+        const std::uint32_t link = sourceNumber(linkId);
         const auto it = std::lower_bound(linkElements_.begin(), linkElements_.end(), link,
-                                         [](const auto& entry, const CPId& id) { return entry.first < id; });
+                                         [](const auto& entry, std::uint32_t l) { return entry.first < l; });
         if (it == linkElements_.end() || it->first != link) return false;
         const SPElement& e = elements_[it->second];
         const int direction = wayClasses_[e.way].direction;
@@ -1346,7 +1366,7 @@ private:
         const SPElement* found = nullptr;
         // The pieces stand in the order of their ways.
         const auto first = std::partition_point(graphElements_.begin(), graphElements_.end(),
-                                                [&](std::size_t i) { return elements_[i].way < way; });
+                                                [&](std::uint32_t i) { return elements_[i].way < way; });
         for (auto it = first; it != graphElements_.end() && elements_[*it].way == way; ++it) {
             const SPElement& e = elements_[*it];
             if (e.from != node && e.to != node) continue;
@@ -1388,12 +1408,12 @@ private:
             const CPId via = graphNode(r.via);
             auto& banned = bans.emplace_back();
             if (!r.mandatory) {
-                banned.push_back({from->link, via, to->link});
+                banned.push_back({sourceId(from->link), via, sourceId(to->link)});
                 continue;
             }
             for (const CPId& link : linksOf(via.getObjectId()))
-                if (link != from->link && link != to->link && canLeave(link, via))
-                    banned.push_back({from->link, via, link});
+                if (sourceNumber(link) != from->link && sourceNumber(link) != to->link && canLeave(link, via))
+                    banned.push_back({sourceId(from->link), via, link});
         }
         return bans;
     }
@@ -1403,8 +1423,8 @@ private:
     void releasePieces() {
         std::vector<SPElement>().swap(elements_);
         std::vector<SPWayClass>().swap(wayClasses_);
-        std::vector<std::size_t>().swap(graphElements_);
-        std::vector<std::pair<CPId, std::size_t>>().swap(linkElements_);
+        std::vector<std::uint32_t>().swap(graphElements_);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(linkElements_);
         nodeIds_ = CPNodeNumbers();
         nodeSets_ = CPNodeSets();
     }
@@ -1501,14 +1521,12 @@ private:
             }
             std::uint8_t attributes[3];
             linkAttributes(way, e.metres, topLevel, attributes);
-            pending->links.push_back({sourceNumber(e.link),
-                                      sourceNumber(from),
-                                      sourceNumber(to),
-                                      {attributes[0], attributes[1], attributes[2]}});
+            pending->links.push_back(
+                {e.link, sourceNumber(from), sourceNumber(to), {attributes[0], attributes[1], attributes[2]}});
             // The device's whole road piece reaches the same link.
-            if (e.link != e.id) pending->aliases.emplace_back(sourceNumber(e.id), sourceNumber(e.link));
-            graphElements_.push_back(i);
-            linkElements_.emplace_back(e.link, i);
+            if (e.link != e.id) pending->aliases.emplace_back(e.id, e.link);
+            graphElements_.push_back(static_cast<std::uint32_t>(i));
+            linkElements_.emplace_back(e.link, static_cast<std::uint32_t>(i));
             const bool drivable = isDrivable(way);
             std::uint32_t at[2] = {};
             int end = 0;
@@ -1571,23 +1589,29 @@ private:
     SPRoadNetwork& network_;
     SPBuildReport& report_;
     CPTally roadsWritten_{report_.written, "road"};
+    /// Each routing-level road goes into the file as soon as it is complete, its points packed: a country's
+    /// routing roads held until every way is cut would stand beside the pieces with all their points.
+    CPTally routingRoadsWritten_{report_.written, "routing-level road"};
     std::set<std::uint32_t> settlements_;
-    /// The elements of every named street, and metres in a map unit, once asked for.
+    /// The elements of every named street, once asked for, and metres in a map unit, from the first piece long
+    /// enough to tell (1 when none is).
     std::unique_ptr<CPElementGrid> namedGrid_;
     double unitMetres_ = 0;
-    /// The boxes of the elements, while house numbers are bound to them.
+    bool unitMetresFound_ = false;
+    /// The boxes of the named streets' elements, while house numbers are bound to them.
     std::vector<SPUnitBox> boxes_;
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
-    /// The points of every piece, one piece after another, while house numbers are bound.
+    /// The points of every piece of a named street, one piece after another, while house numbers are bound;
+    /// the other pieces have none there once their way is cut.
     std::vector<base::SPIntPoint> piecePoints_;
     /// The classes of the ways, by the ways' indexes, once they are cut.
     std::vector<SPWayClass> wayClasses_;
     /// The pieces that are links of the graph, in their order, and the
     /// pieces by their links (sorted once every link is known).
-    std::vector<std::size_t> graphElements_;
-    std::vector<std::pair<CPId, std::size_t>> linkElements_;
+    std::vector<std::uint32_t> graphElements_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> linkElements_;
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
     /// The elements of each street of many that house numbers name, in cells.
     std::vector<std::unique_ptr<CPElementGrid>> streetGrids_;
@@ -1598,7 +1622,6 @@ private:
     RoadNames names_;
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;
-    std::vector<std::unique_ptr<manager::CPFCRoadW>> routingRoads_;
     /// The way being cut, its settlement, and its name and route numbers once asked for.
     const SPRoadWay* cutting_ = nullptr;
     std::uint32_t cuttingSettlement_ = 0;
