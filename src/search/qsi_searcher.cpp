@@ -618,16 +618,6 @@ void CPQSISearcher::fillResultKey(CPGUIDKey& key, CPObject* object, bool withNam
 }
 
 void CPQSISearcher::buildDisplayName(CPGUIDKey&, CPObject& object, CPString& name) {
-    if (objectAs<features::CPRoadName>(&object, features::kClassRoadName)) {
-        // A street is listed by its full name, the town before it, so that the streets of one name in several
-        // towns can be told apart.
-        std::vector<char16_t> full(kTextCapacity, u'\0');
-        if (base::succeeded(object.getDisplayName(full.data(), kTextCapacity)) && full[0] != 0) {
-            full.back() = 0;
-            name = CPString(full.data());
-            return;
-        }
-    }
     if (!objectAs<CPObject>(&object, features::kClassSettlement)) {
         name = objectName(object, kTextCapacity);
         return;

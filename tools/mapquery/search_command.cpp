@@ -109,7 +109,7 @@ std::optional<SPPlaced> place(data::CPObject& object) {
     return std::nullopt;
 }
 
-/// The text of an entry: a house by its street and number, a street by its own name, the others by
+/// The text of an entry: a house by its street and number, the others by
 /// the name that the lists show. A point of interest's further text is its
 /// description for the information window (its name again, its town, its
 /// comment), which no list shows.
@@ -124,11 +124,6 @@ std::u16string textOf(const device::CPGUIDKey& key, data::CPObject& object) {
         if (number[0] && !text.empty()) text.push_back(u' ');
         text.append(number);
         return text;
-    }
-    // A street's row names its town before it; the answer gives the town on its own ("town").
-    if (device::objectAs<features::CPRoadName>(&object, features::kClassRoadName)) {
-        const base::CPString own = device::objectName(object);
-        if (own.getTextPtr() && own.getTextPtr()[0]) return own.getTextPtr();
     }
     return key.name.getTextPtr() ? key.name.getTextPtr() : u"";
 }

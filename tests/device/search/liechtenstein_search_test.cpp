@@ -141,31 +141,6 @@ TEST_F(LiechtensteinSearch, ARoundaboutMappedAsSevenWaysIsOneStreetAndItsTwoBusS
     EXPECT_NE(stops[0].id, stops[1].id);
 }
 
-TEST_F(LiechtensteinSearch, AStreetsRowNamesItsTownSoThatStreetsOfOneNameInTwoTownsDiffer) {
-    // Landstrasse runs through Schaan and through Mühleholz, a quarter of Vaduz: searched without a town, the two
-    // rows tell the towns; searched in a town, the row still names it.
-    device::getSearchParams().country = CPString(u"Liechtenstein");
-    device::getSearchParams().street = CPString(u"Landstrasse");
-    search();
-    std::vector<std::u16string> names;
-    device::getSearchParams().resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
-        names.push_back(key.name.getTextPtr() ? key.name.getTextPtr() : u"");
-    });
-    EXPECT_NE(std::find(names.begin(), names.end(), u"Schaan, Landstrasse"), names.end());
-    EXPECT_NE(std::find(names.begin(), names.end(), u"Vaduz, Landstrasse"), names.end());
-
-    device::clearSearchParams();
-    device::getSearchParams().country = CPString(u"Liechtenstein");
-    device::getSearchParams().city = CPString(u"Vaduz");
-    device::getSearchParams().street = CPString(u"Städtle");
-    search();
-    names.clear();
-    device::getSearchParams().resultSet->forEach([&](std::uint16_t, std::uint32_t, const device::CPGUIDKey& key) {
-        names.push_back(key.name.getTextPtr() ? key.name.getTextPtr() : u"");
-    });
-    EXPECT_EQ(names, std::vector<std::u16string>{u"Vaduz, Städtle"});
-}
-
 TEST_F(LiechtensteinSearch, ATownIsListedAboveTheVillagesThatBeginWithItsName) {
     // "Schaan" matches the town and the village Schaanwald equally well: the town, the larger place, comes first.
     device::CPSearchPage page;  // the list that the user reads, sorted as the page sorts it

@@ -211,11 +211,7 @@ TEST_F(WendarAddress, AFoundStreetIsShownByItsRowAndTheFlagMakesItTheDestination
     typeInto({kFieldX, searchRowY(2)}, "stadtle", "street_street");
     if (HasFatalFailure()) return;
     tapAt(kToolbarMiddle);  // Search
-    auto results = waitFor("street_results", resultList);
-    ASSERT_TRUE(resultList(*results));
-    // The row names the town before the street, "Vaduz, Städtle": its text runs on well past where the street's
-    // name alone would end.
-    EXPECT_GT(whiteIn(*results, 110, resultRowY(0) + 4, 170, resultRowY(0) + 26), 15) << "the town in the row";
+    ASSERT_TRUE(resultList(*waitFor("street_results", resultList)));
 
     // A double tap on the row shows the street on the map, in the browsing view with its toolbar; Back comes
     // back to the list.
