@@ -5,15 +5,21 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace data {
 
 namespace {
 
 constexpr int kPageSize = 32768;
+/// Emptied pages kept for the next file that marks a region: the stop list
+/// purges before every stop it binds, and a fresh page would be zeroed each time.
+constexpr std::size_t kSparePages = 4;
 
 struct SPRegionUsage {
     std::unique_ptr<std::uint8_t[]> pages[kDataFileCount];
+    /// Pages with no flag set, ready to be handed out again.
+    std::vector<std::unique_ptr<std::uint8_t[]>> spare;
     int firstToScan[kDataFileCount] = {};
     int lowest = kDataFileCount - 1;
     int highest = 0;
@@ -54,6 +60,20 @@ int nextMarked(const std::uint8_t* page, int n) {
     return n;
 }
 
+/// Takes a page whose flags are all clear off its file, keeping it for reuse while there is room.
+void retirePage(SPRegionUsage& map, std::unique_ptr<std::uint8_t[]>& page) {
+    if (map.spare.size() < kSparePages) map.spare.push_back(std::move(page));
+    page.reset();
+}
+
+/// A page with no flag set: a kept one, else a fresh zeroed one.
+std::unique_ptr<std::uint8_t[]> takePage(SPRegionUsage& map) {
+    if (map.spare.empty()) return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kPageSize]());
+    auto page = std::move(map.spare.back());
+    map.spare.pop_back();
+    return page;
+}
+
 int purgeRange(int first, int last) {
     SPRegionUsage& map = usage();
     int released = 0;
@@ -70,7 +90,7 @@ int purgeRange(int first, int last) {
                     all = false;
                 }
             }
-            if (all) map.pages[f].reset();
+            if (all) retirePage(map, map.pages[f]);
         }
     }
     return released;
@@ -84,7 +104,7 @@ void registerCachedRegion(int fileIndex, int regionNumber) {
     SPRegionUsage& map = usage();
     auto& page = map.pages[fileIndex];
     if (!page) {
-        page.reset(new std::uint8_t[kPageSize]());
+        page = takePage(map);
         if (fileIndex < map.lowest) map.lowest = fileIndex;
         if (fileIndex > map.highest) map.highest = fileIndex;
     }
@@ -133,6 +153,7 @@ void clearRegionUsage() {
     CPDataLockGuard guard(regionUsageMutex());
     SPRegionUsage& map = usage();
     for (auto& page : map.pages) page.reset();
+    map.spare.clear();
     map.lowest = kDataFileCount - 1;
     map.highest = 0;
 }
