@@ -573,7 +573,9 @@ TEST_F(DataFileTest, UnusedRegionsArePurgedAndUsedOnesKept) {
     EXPECT_TRUE(data::isRegionRegistered(50, 2));
     region = nullptr;
     held = nullptr;
-    EXPECT_EQ(data::purgeUnusedRegions(), 1);
+    data::registerCachedRegion(50, 1);  // below the one kept: the next purge still finds it
+    EXPECT_EQ(data::purgeUnusedRegions(), 2);
+    EXPECT_FALSE(data::isRegionRegistered(50, 1));
     EXPECT_FALSE(data::hasFileRegions(50));
 }
 
