@@ -1,6 +1,7 @@
 #include "data/road_graph.h"
 
 #include "base/codec/compact_length.h"
+#include "base/containers/id_set.h"
 #include "data/data_errors.h"
 #include "data/data_revision.h"
 #include "data/kvdf_cache.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace data {
 
@@ -599,27 +599,15 @@ namespace {
 /// thread so that a walk allocates nothing once they have grown.
 struct SPRoadWalkScratch {
     std::vector<IDNodeGlobal_t> queue;
-    std::vector<IDLinkGlobal_t> visited;
-    /// Holds the visited links too, once there are so many that a search of the list would cost.
-    std::unordered_set<IDLinkGlobal_t> many;
+    base::CPIdSet visited{256};
 
     void reset(IDNodeGlobal_t start) {
         queue.assign(1, start);
         visited.clear();
-        if (!many.empty()) many.clear();
     }
 
     /// True when the link had not been visited; it is now.
-    bool visit(IDLinkGlobal_t link) {
-        constexpr std::size_t kListed = 64;
-        if (visited.size() < kListed) {
-            if (std::find(visited.begin(), visited.end(), link) != visited.end()) return false;
-            visited.push_back(link);
-            if (visited.size() == kListed) many.insert(visited.begin(), visited.end());
-            return true;
-        }
-        return many.insert(link).second;
-    }
+    bool visit(IDLinkGlobal_t link) { return visited.insert(link); }
 };
 
 thread_local SPRoadWalkScratch roadWalk;
