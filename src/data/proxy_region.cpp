@@ -393,13 +393,22 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
     if (base::failed(load())) return false;
     CPDataLockGuard guard(dataAccessMutex());
     const SPSlotSummary& slots = slotSummary();
-    // Steps over every slot in a row that can go, under one lock.
+    // Steps over every slot in a row that can go, under one lock. The slots'
+    // rectangles lie one after another in the table: one reader runs along them.
     int slot = *position;
-    for (; slot >= 1 && slot <= slots.count; ++slot) {
-        CPRECT rect;
-        if (std::binary_search(slots.ghosts.begin(), slots.ghosts.end(), slot) || !readObjectRect(slot, &rect) ||
-            !passOver(rect)) {
-            break;
+    const auto header = recordView().from(m_header.headerOffset);
+    if (m_valid && header && slot >= 1 && slot <= slots.count) {
+        const int entryBits = m_header.widthA + m_header.widthB + m_header.widthC + m_header.widthD;
+        CPBitReader bits(*header, m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(entryBits));
+        for (; slot <= slots.count; ++slot) {
+            const std::int64_t x1 = m_header.baseX + bits.read(m_header.widthA);
+            const std::int64_t y1 = m_header.baseY + bits.read(m_header.widthB);
+            const std::int64_t x2 = x1 + bits.read(m_header.widthC);
+            const std::int64_t y2 = y1 + bits.read(m_header.widthD);
+            if (bits.overrun() || std::binary_search(slots.ghosts.begin(), slots.ghosts.end(), slot)) break;
+            const CPRECT rect{static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1),
+                              static_cast<std::int32_t>(x2), static_cast<std::int32_t>(y2)};
+            if (!passOver(rect)) break;
         }
     }
     if (slot == *position) return false;

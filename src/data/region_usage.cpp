@@ -3,18 +3,27 @@
 #include "data/data_access_lock.h"
 #include "data/kvdf_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace data {
 
 namespace {
 
 constexpr int kPageSize = 32768;
+/// Emptied pages kept for the next file that marks a region: the stop list
+/// purges before every stop it binds, and a fresh page would be zeroed each time.
+constexpr std::size_t kSparePages = 4;
 
 struct SPRegionUsage {
     std::unique_ptr<std::uint8_t[]> pages[kDataFileCount];
+    /// Pages with no flag set, ready to be handed out again.
+    std::vector<std::unique_ptr<std::uint8_t[]>> spare;
+    /// The lowest and highest region of each page that may be marked: a purge scans only between them.
     int firstToScan[kDataFileCount] = {};
+    int lastToScan[kDataFileCount] = {};
     int lowest = kDataFileCount - 1;
     int highest = 0;
 };
@@ -40,18 +49,33 @@ bool tryRelease(int fileIndex, int number) {
     return cache->getRegionIndexObject().releaseIfUnused(number, held.get()) != 0;
 }
 
-/// The first marked region at or after n, or kPageSize. Most of a page is unmarked: it is skipped a word at a time.
-int nextMarked(const std::uint8_t* page, int n) {
+/// The first marked region at or after n and before end, or end. Most of a page is unmarked: it is skipped a word
+/// at a time.
+int nextMarked(const std::uint8_t* page, int n, int end) {
     constexpr int kWord = sizeof(std::uint64_t);
-    while (n < kPageSize && n % kWord != 0 && !page[n]) ++n;
-    while (n + kWord <= kPageSize && n % kWord == 0) {
+    while (n < end && n % kWord != 0 && !page[n]) ++n;
+    while (n + kWord <= end && n % kWord == 0) {
         std::uint64_t word = 0;
         std::memcpy(&word, page + n, kWord);
         if (word != 0) break;
         n += kWord;
     }
-    while (n < kPageSize && !page[n]) ++n;
+    while (n < end && !page[n]) ++n;
     return n;
+}
+
+/// Takes a page whose flags are all clear off its file, keeping it for reuse while there is room.
+void retirePage(SPRegionUsage& map, std::unique_ptr<std::uint8_t[]>& page) {
+    if (map.spare.size() < kSparePages) map.spare.push_back(std::move(page));
+    page.reset();
+}
+
+/// A page with no flag set: a kept one, else a fresh zeroed one.
+std::unique_ptr<std::uint8_t[]> takePage(SPRegionUsage& map) {
+    if (map.spare.empty()) return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kPageSize]());
+    auto page = std::move(map.spare.back());
+    map.spare.pop_back();
+    return page;
 }
 
 int purgeRange(int first, int last) {
@@ -61,16 +85,21 @@ int purgeRange(int first, int last) {
         for (int f = first; f <= last; ++f) {
             std::uint8_t* page = map.pages[f].get();
             if (!page) continue;
-            bool all = true;
-            for (int n = nextMarked(page, map.firstToScan[f]); n < kPageSize; n = nextMarked(page, n + 1)) {
+            // The bounds start again from what stays marked; a region that releasing
+            // the others marks meanwhile widens them as any mark does.
+            const int begin = map.firstToScan[f], end = map.lastToScan[f] + 1;
+            map.firstToScan[f] = kPageSize;
+            map.lastToScan[f] = -1;
+            for (int n = nextMarked(page, begin, end); n < end; n = nextMarked(page, n + 1, end)) {
                 if (tryRelease(f, n)) {
                     page[n] = 0;
                     ++released;
                 } else {
-                    all = false;
+                    map.firstToScan[f] = std::min(map.firstToScan[f], n);
+                    map.lastToScan[f] = std::max(map.lastToScan[f], n);
                 }
             }
-            if (all) map.pages[f].reset();
+            if (map.lastToScan[f] < 0) retirePage(map, map.pages[f]);
         }
     }
     return released;
@@ -84,10 +113,14 @@ void registerCachedRegion(int fileIndex, int regionNumber) {
     SPRegionUsage& map = usage();
     auto& page = map.pages[fileIndex];
     if (!page) {
-        page.reset(new std::uint8_t[kPageSize]());
+        page = takePage(map);
+        map.firstToScan[fileIndex] = regionNumber;
+        map.lastToScan[fileIndex] = regionNumber;
         if (fileIndex < map.lowest) map.lowest = fileIndex;
         if (fileIndex > map.highest) map.highest = fileIndex;
     }
+    map.firstToScan[fileIndex] = std::min(map.firstToScan[fileIndex], regionNumber);
+    map.lastToScan[fileIndex] = std::max(map.lastToScan[fileIndex], regionNumber);
     page[regionNumber] = 1;
 }
 
@@ -133,6 +166,7 @@ void clearRegionUsage() {
     CPDataLockGuard guard(regionUsageMutex());
     SPRegionUsage& map = usage();
     for (auto& page : map.pages) page.reset();
+    map.spare.clear();
     map.lowest = kDataFileCount - 1;
     map.highest = 0;
 }

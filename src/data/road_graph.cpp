@@ -1,6 +1,7 @@
 #include "data/road_graph.h"
 
 #include "base/codec/compact_length.h"
+#include "base/containers/id_set.h"
 #include "data/data_errors.h"
 #include "data/data_revision.h"
 #include "data/kvdf_cache.h"
@@ -14,7 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace data {
 
@@ -603,60 +604,41 @@ namespace {
 /// thread so that a walk allocates nothing once they have grown.
 struct SPRoadWalkScratch {
     std::vector<IDNodeGlobal_t> queue;
-    std::vector<IDLinkGlobal_t> visited;
-    /// Holds the visited links too, once there are so many that a search of the list would cost.
-    std::unordered_set<IDLinkGlobal_t> many;
+    base::CPIdSet visited{256};
 
     void reset(IDNodeGlobal_t start) {
         queue.assign(1, start);
         visited.clear();
-        if (!many.empty()) many.clear();
     }
 
     /// True when the link had not been visited; it is now.
-    bool visit(IDLinkGlobal_t link) {
-        constexpr std::size_t kListed = 64;
-        if (visited.size() < kListed) {
-            if (std::find(visited.begin(), visited.end(), link) != visited.end()) return false;
-            visited.push_back(link);
-            if (visited.size() == kListed) many.insert(visited.begin(), visited.end());
-            return true;
-        }
-        return many.insert(link).second;
-    }
+    bool visit(IDLinkGlobal_t link) { return visited.insert(link); }
 };
 
 thread_local SPRoadWalkScratch roadWalk;
 
 }  // namespace
 
-int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
-    int count = 0;
-    if (request.maximum <= 0) return 0;
-    const IDLinkGlobal_t first = getFirstLink(request.road);
-    if (first == kNullLink) return 0;
+template <class Meet>
+void CPRoadGraph::walkRoad(IDObject_t road, Meet&& meet) {
+    const IDLinkGlobal_t first = getFirstLink(road);
+    if (first == kNullLink) return;
     const IDNodeGlobal_t start = getEndNode(first);
-    if (start == kNullNode) return 0;
+    if (start == kNullNode) return;
     SPRoadWalkScratch& walk = roadWalk;
     walk.reset(start);
     const auto positionOf = [&](IDNodeGlobal_t node, std::int32_t& x, std::int32_t& y) {
         return base::succeeded(getNodePosition(node, &x, &y));
     };
-    // A link of the node at (x, y): true when the request has all it asked for.
-    const auto offer = [&](IDLinkGlobal_t link, IDObject_t road, IDNodeGlobal_t other, bool atA, bool atB,
-                           const auto& otherPosition) {
-        if (road != request.road || !walk.visit(link)) return false;
+    // A link of the node at (x, y): true when the walk is to stop.
+    const auto offer = [&](IDLinkGlobal_t link, IDObject_t linkRoad, IDNodeGlobal_t other, std::int32_t x,
+                           std::int32_t y, const auto& otherPosition) {
+        if (linkRoad != road || !walk.visit(link)) return false;
         if (other == kNullNode) return false;
         std::int32_t ox = 0;
         std::int32_t oy = 0;
-        if (otherPosition(other, ox, oy)) {
-            const bool otherAtA = ox == request.ax && oy == request.ay;
-            const bool otherAtB = ox == request.bx && oy == request.by;
-            if ((atA && otherAtB) || (atB && otherAtA)) {
-                request.links[count++] = link;
-                if (count >= request.maximum) return true;
-            }
-        }
+        const bool known = otherPosition(other, ox, oy);
+        if (meet(link, x, y, known, ox, oy)) return true;
         walk.queue.push_back(other);
         return false;
     };
@@ -673,8 +655,6 @@ int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
             const SPInPlaceTables& tables = single->inPlaceTables();
             const int volume = tables.volume();
             if (!tables.position(numberOf(node), &x, &y)) continue;
-            const bool atA = x == request.ax && y == request.ay;
-            const bool atB = !atA && x == request.bx && y == request.by;
             const ByteView record = single->nodeRecord(numberOf(node));
             const std::size_t countsAt = single->countsOffset();
             const auto counts = record.read<std::uint8_t>(countsAt);
@@ -691,16 +671,14 @@ int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
                 if (entry == 0 || entry > tables.threshold()) continue;
                 const std::uint8_t* const link = tables.linkRecord(entry);
                 const ByteView linkBytes = link ? ByteView(link, kLinkRecordSize) : ByteView();
-                if (offer(makeGraphId(volume, entry), roadOf(linkBytes, volume), otherEnd(linkBytes, volume, node), atA,
-                          atB, otherPosition)) {
-                    return count;
+                if (offer(makeGraphId(volume, entry), roadOf(linkBytes, volume), otherEnd(linkBytes, volume, node), x,
+                          y, otherPosition)) {
+                    return;
                 }
             }
             continue;
         }
         if (!positionOf(node, x, y)) continue;
-        const bool atA = x == request.ax && y == request.ay;
-        const bool atB = !atA && x == request.bx && y == request.by;
         const int entries = getLinkCount(node);
         for (int j = 0; j < entries; ++j) {
             // Every level is wanted, so only the entry itself can rule a link out; its road and its far end
@@ -708,11 +686,93 @@ int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
             const IDLinkGlobal_t link = getNodeLink(node, j, kAllLevels, nullptr);
             if (link == kNullLink) continue;
             const ByteView record = linkRecord(link);
-            if (offer(link, roadOf(record, volumeOf(link)), otherEnd(record, volumeOf(link), node), atA, atB,
-                      positionOf)) {
-                return count;
+            if (offer(link, roadOf(record, volumeOf(link)), otherEnd(record, volumeOf(link), node), x, y, positionOf)) {
+                return;
             }
         }
+    }
+}
+
+namespace {
+
+/// A link that a walk over a road met, with the positions its matching needs.
+struct SPWalkedLink {
+    IDLinkGlobal_t link;
+    std::int32_t x, y;
+    std::int32_t ox, oy;
+    bool otherKnown;
+};
+
+/// The walks kept while a `CPRoadWalkScope` lives: the links each road's walk met, in the walk's order, one run
+/// of `links` for each road. A road has few links, so a request looks at its run whole.
+struct SPRoadWalkRecord {
+    int depth = 0;
+    const CPRoadGraph* graph = nullptr;
+    std::uint64_t revision = 0;
+    std::vector<SPWalkedLink> links;
+    std::unordered_map<IDObject_t, std::pair<std::uint32_t, std::uint32_t>> roads;
+
+    void clear() {
+        links.clear();
+        if (!roads.empty()) roads.clear();
+        graph = nullptr;
+    }
+};
+
+thread_local SPRoadWalkRecord walkRecord;
+
+}  // namespace
+
+CPRoadWalkScope::CPRoadWalkScope() { ++walkRecord.depth; }
+
+CPRoadWalkScope::~CPRoadWalkScope() {
+    if (--walkRecord.depth == 0) walkRecord.clear();
+}
+
+int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
+    int count = 0;
+    if (request.maximum <= 0) return 0;
+    // Whether a link joins the request's two points, read from the node it was reached from.
+    const auto joins = [&](std::int32_t x, std::int32_t y, bool otherKnown, std::int32_t ox, std::int32_t oy) {
+        if (!otherKnown) return false;
+        const bool atA = x == request.ax && y == request.ay;
+        const bool atB = !atA && x == request.bx && y == request.by;
+        const bool otherAtA = ox == request.ax && oy == request.ay;
+        const bool otherAtB = ox == request.bx && oy == request.by;
+        return (atA && otherAtB) || (atB && otherAtA);
+    };
+    SPRoadWalkRecord& record = walkRecord;
+    if (record.depth == 0) {
+        walkRoad(request.road, [&](IDLinkGlobal_t link, std::int32_t x, std::int32_t y, bool otherKnown,
+                                   std::int32_t ox, std::int32_t oy) {
+            if (!joins(x, y, otherKnown, ox, oy)) return false;
+            request.links[count++] = link;
+            return count >= request.maximum;
+        });
+        return count;
+    }
+    if (record.graph != this || record.revision != getDataRevision()) {
+        record.clear();
+        record.graph = this;
+        record.revision = getDataRevision();
+    }
+    auto found = record.roads.find(request.road);
+    if (found == record.roads.end()) {
+        const auto begin = static_cast<std::uint32_t>(record.links.size());
+        walkRoad(request.road, [&](IDLinkGlobal_t link, std::int32_t x, std::int32_t y, bool otherKnown,
+                                   std::int32_t ox, std::int32_t oy) {
+            record.links.push_back({link, x, y, ox, oy, otherKnown});
+            return false;
+        });
+        found =
+            record.roads.emplace(request.road, std::make_pair(begin, static_cast<std::uint32_t>(record.links.size())))
+                .first;
+    }
+    for (std::uint32_t k = found->second.first; k < found->second.second; ++k) {
+        const SPWalkedLink& met = record.links[k];
+        if (!joins(met.x, met.y, met.otherKnown, met.ox, met.oy)) continue;
+        request.links[count++] = met.link;
+        if (count >= request.maximum) break;
     }
     return count;
 }

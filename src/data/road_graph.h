@@ -143,6 +143,20 @@ struct SPRoadLinkRequest {
     int maximum = 0;
 };
 
+/// While one lives on a thread, `findRoadLinks` walks each road once, whole,
+/// and answers every later request on that road from what the walk met: the
+/// links of a long road are otherwise walked again from its first link for
+/// each of its elements. The answers are the walk's own, in the same order.
+/// Scopes nest; the record is dropped when the outermost ends, and whenever
+/// the data a road id stands for changes.
+class CPRoadWalkScope {
+public:
+    CPRoadWalkScope();
+    ~CPRoadWalkScope();
+    CPRoadWalkScope(const CPRoadWalkScope&) = delete;
+    CPRoadWalkScope& operator=(const CPRoadWalkScope&) = delete;
+};
+
 class CPRoadGraph : public base::CPRefCount {
 public:
     CPRoadGraph();
@@ -249,6 +263,12 @@ protected:
     /// their files, which a graph that answers node questions its own way
     /// must not ask for.
     bool collectNodeLinks(const SPLinkRequest& request, bool leading, bool inPlace);
+    /// Walks the links of the road breadth first from its first link, handing
+    /// each to `meet(link, x, y, otherKnown, ox, oy)`: the position of the node
+    /// it was reached from, and that of its far end when it could be read.
+    /// Stops when `meet` answers true.
+    template <class Meet>
+    void walkRoad(IDObject_t road, Meet&& meet);
     /// The decoder of a main graph file whose header names this kind; null for a kind this graph does not read.
     virtual std::unique_ptr<CPFileGraph> makeFileGraph(std::uint8_t kind) const;
     /// Loads the volume when its decoder is missing; null when it cannot be loaded.

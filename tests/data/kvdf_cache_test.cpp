@@ -573,8 +573,28 @@ TEST_F(DataFileTest, UnusedRegionsArePurgedAndUsedOnesKept) {
     EXPECT_TRUE(data::isRegionRegistered(50, 2));
     region = nullptr;
     held = nullptr;
-    EXPECT_EQ(data::purgeUnusedRegions(), 1);
+    data::registerCachedRegion(50, 1);  // below the one kept: the next purge still finds it
+    EXPECT_EQ(data::purgeUnusedRegions(), 2);
+    EXPECT_FALSE(data::isRegionRegistered(50, 1));
     EXPECT_FALSE(data::hasFileRegions(50));
+}
+
+// The flags of a file whose regions have all gone are dropped with it: a file
+// that marks regions later, on whatever page it is given, has only its own.
+TEST_F(DataFileTest, AFileMarkingRegionsAfterAPurgeFindsNoFlagOfAnother) {
+    data::registerCachedRegion(60, 5);
+    data::registerCachedRegion(60, 32767);
+    data::registerCachedRegion(61, 9);
+    EXPECT_EQ(data::purgeUnusedRegions(), 3) << "no cache holds the files, so every region can go";
+    EXPECT_FALSE(data::hasFileRegions(60));
+    EXPECT_FALSE(data::hasFileRegions(61));
+    for (int round = 0; round < 3; ++round) {
+        data::registerCachedRegion(62, 7);
+        EXPECT_TRUE(data::isRegionRegistered(62, 7));
+        for (const int region : {5, 9, 32767}) EXPECT_FALSE(data::isRegionRegistered(62, region)) << region;
+        EXPECT_FALSE(data::isRegionRegistered(60, 5));
+        EXPECT_EQ(data::purgeUnusedRegions(), 1);
+    }
 }
 
 }  // namespace

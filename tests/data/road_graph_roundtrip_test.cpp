@@ -100,7 +100,7 @@ TEST(RoadGraphRoundTrip, TheWritersBodyReadsBackNodeByNodeAndLinkByLink) {
     graphtest::dataFiles().clear();
 }
 
-TEST(RoadGraphRoundTrip, AWalkOverALongRoadFindsEveryLinkBetweenTwoPlacesAndTheNextWalkStartsAfresh) {
+TEST(RoadGraphRoundTrip, AWalkOverALongRoadFindsEveryLinkBetweenTwoPlacesRecordedOrNotAndTheNextWalkStartsAfresh) {
     // One road of 100 links from (0,0) eastward, 10 units apart, a second link
     // beside the 90th, and a short road of one link.
     constexpr int kLinks = 100;
@@ -131,9 +131,9 @@ TEST(RoadGraphRoundTrip, AWalkOverALongRoadFindsEveryLinkBetweenTwoPlacesAndTheN
     data::CPRoadGraph graph;
     ASSERT_NO_FATAL_FAILURE(storeAndLoad(writer, translation, folder, graph));
 
-    const auto between = [&](std::uint32_t road, int ax, int ay, int bx, int by) {
+    const auto between = [&](std::uint32_t road, int ax, int ay, int bx, int by, int maximum = 4) {
         data::IDLinkGlobal_t links[4] = {};
-        const int n = graph.findRoadLinks({road, ax, ay, bx, by, links, 4});
+        const int n = graph.findRoadLinks({road, ax, ay, bx, by, links, maximum});
         std::vector<data::IDLinkGlobal_t> found(links, links + std::max(n, 0));
         for (const data::IDLinkGlobal_t link : found) EXPECT_EQ(graph.getRoad(link), road);
         return found;
@@ -146,6 +146,29 @@ TEST(RoadGraphRoundTrip, AWalkOverALongRoadFindsEveryLinkBetweenTwoPlacesAndTheN
     EXPECT_TRUE(between(roadOf(0), 0, 0, 20, 0).empty()) << "no one link joins places two links apart";
     EXPECT_EQ(between(roadOf(1), 0, 50, 0, 0).size(), 1u) << "a walk after a long one starts afresh";
     EXPECT_TRUE(between(roadOf(1), 990, 0, 1000, 0).empty()) << "the other road's links are not this road's";
+
+    // Every link of the long road, one element after the other, as a directions build asks for them.
+    std::vector<std::vector<data::IDLinkGlobal_t>> each;
+    for (int i = 0; i < kLinks; ++i) each.push_back(between(roadOf(0), 10 * i, 0, 10 * i + 10, 0));
+    {
+        // While walks are recorded the answers stay the same, in the same order, however the requests come: a
+        // request that stops at its first link leaves nothing out for the next.
+        const data::CPRoadWalkScope walks;
+        const std::vector<data::IDLinkGlobal_t> first = between(roadOf(0), 900, 0, 890, 0, 1);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0], twins[0]);
+        EXPECT_EQ(between(roadOf(0), 890, 0, 900, 0), twins) << "the two ends given the other way round";
+        EXPECT_EQ(between(roadOf(0), 990, 0, 1000, 0), far);
+        EXPECT_TRUE(between(roadOf(0), 0, 0, 20, 0).empty());
+        for (int i = kLinks - 1; i >= 0; --i) EXPECT_EQ(between(roadOf(0), 10 * i + 10, 0, 10 * i, 0), each[i]) << i;
+        {
+            const data::CPRoadWalkScope inner;
+            EXPECT_EQ(between(roadOf(1), 0, 50, 0, 0).size(), 1u);
+        }
+        EXPECT_EQ(between(roadOf(1), 0, 0, 0, 50).size(), 1u) << "an inner scope's end keeps the outer's record";
+        EXPECT_TRUE(between(roadOf(1), 990, 0, 1000, 0).empty());
+        EXPECT_TRUE(between(roadOf(7), 0, 0, 10, 0).empty()) << "a road the graph does not have";
+    }
     graphtest::dataFiles().clear();
 }
 

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -513,8 +514,10 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsWithoutMakingThemBut
     data::CPCollectionArray collections;
     collections.add(CPSmartPtr<data::CPObjectCollection>(proxy.get()));
     std::vector<int> asked;
+    std::vector<std::array<int, 4>> boxes;
     const auto beyond = [&](const CPRECT& box) {
         asked.push_back(box.minX);
+        boxes.push_back({box.minX, box.minY, box.maxX, box.maxY});
         return box.minX < 2500;
     };
     std::vector<std::int32_t> handed;
@@ -527,6 +530,9 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsWithoutMakingThemBut
     });
     EXPECT_EQ(handed, (std::vector<std::int32_t>{3000, 9000, 5000}));
     EXPECT_EQ(asked, (std::vector<int>{1000, 2000, 3000, 5000}));
+    // Every corner of each slot's own entry, slots read in a row as well as alone.
+    EXPECT_EQ(boxes, (std::vector<std::array<int, 4>>{
+                         {1000, 1, 1000, 1}, {2000, 2, 2000, 2}, {3000, 3, 3000, 3}, {5000, 5, 5000, 5}}));
     // One step goes over every slot in a row that can go, up to the ghost; a slot past the table is left to `getNext`.
     int position = 1;
     EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));

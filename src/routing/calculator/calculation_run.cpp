@@ -3,6 +3,7 @@
 
 #include "config/flavour.h"
 #include "data/object_cache.h"
+#include "data/road_graph.h"
 #include "routing/calculator/route_calculator.h"
 #include "routing/search/travelling_salesman.h"
 
@@ -66,24 +67,28 @@ HRESULT CPMemoryRouteCalculatorImplementation::recalculateRoute(int type) {
     run.lastCalculationType = type;
     run.destinationReached = 0;
     HRESULT hr = E_FAIL;
-    switch (type) {
-    case kCalcFull:
-        hr = calculateRoute();
-        break;
-    case kCalcFastResetCount:
-        hr = fastRecalculate(1, 0);
-        break;
-    case kCalcFromPosition:
-        hr = recalculateFromPosition();
-        break;
-    case kCalcFast:
-        hr = fastRecalculate(0, 0);
-        break;
-    case kCalcFastUnlimited:
-        hr = fastRecalculate(1, 1);
-        break;
-    default:
-        break;
+    {
+        // Binding the stops and building the directions ask for the links of the same roads again and again.
+        const data::CPRoadWalkScope walks;
+        switch (type) {
+        case kCalcFull:
+            hr = calculateRoute();
+            break;
+        case kCalcFastResetCount:
+            hr = fastRecalculate(1, 0);
+            break;
+        case kCalcFromPosition:
+            hr = recalculateFromPosition();
+            break;
+        case kCalcFast:
+            hr = fastRecalculate(0, 0);
+            break;
+        case kCalcFastUnlimited:
+            hr = fastRecalculate(1, 1);
+            break;
+        default:
+            break;
+        }
     }
     if (!base::failed(hr)) run.routeValid |= 1;
     setProgressLegCount(run.stopCount > 0 ? run.stopCount - 1 : 0);

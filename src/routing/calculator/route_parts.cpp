@@ -306,6 +306,8 @@ HRESULT CPMemoryRouteCalculatorImplementation::calculateFromArcLists(
 
 HRESULT CPMemoryRouteCalculatorImplementation::bindStop(CPStop& stop) {
     if (stop.getMode() == kRouteTypeStraightLine) return S_OK;
+    // The candidates near a stop are each looked at more than once, and often lie on one long road.
+    const data::CPRoadWalkScope walks;
     // The driver who keeps the traffic restrictions starts and ends on a road open to the vehicle.
     const bool keepRestrictions = getIgnoreTrafficRestrictions() == 0;
     if (stop.isBindingValidFor(keepRestrictions)) return S_OK;

@@ -79,8 +79,11 @@ data::CPObject* CPRoadElementReader::getWholeRoad() {
 
 HRESULT CPRoadElementReader::getLine(geometry::CPPolylineGeometry* out) {
     const geometry::CPPolylineGeometry* line = nullptr;
+    geometry::CPPolylineGeometry piece;
     if (m_routingLevel) {
-        line = m_routing.getGeometry();
+        // The element's stretch of its road's line, copied once into the answer.
+        features::CPFCRoad* road = m_routing.getSource();
+        if (road && base::succeeded(road->getElementPolyline(m_routing.getIndex(), &piece))) line = &piece;
     } else if (data::CPObject* road = getWholeRoad()) {
         void* spatial = nullptr;
         if (base::succeeded(road->queryInterface(data::kClassSpatialObject, &spatial)) && spatial) {
@@ -90,7 +93,9 @@ HRESULT CPRoadElementReader::getLine(geometry::CPPolylineGeometry* out) {
         }
     }
     if (!line || line->getPointCount() == 0) return E_FAIL;
-    setPolylinePoints(*out, polylinePoints(*line, false));
+    auto* copy = new base::CPPOINT[line->getPointCount()];
+    std::copy_n(line->getPoints(), line->getPointCount(), copy);
+    out->setPoints(line->getPointCount(), copy, 0);
     return S_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "routing/stops/stop.h"
 
+#include "base/containers/id_set.h"
 #include "base/coords/coord_converter.h"
 #include "base/coords/spatial_reference.h"
 #include "base/io/archive.h"
@@ -27,7 +28,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace routing {
@@ -536,8 +536,10 @@ bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint&
     const int startLevel = start.getLevel();
     int lowest = startLevel;
     const std::int32_t sx = truncated(stopPosition.x), sy = truncated(stopPosition.y);
-    constexpr std::size_t kVisitedBuckets = 4093;
-    std::unordered_set<data::IDNodeGlobal_t> visited(kVisitedBuckets);
+    // Kept from walk to walk: every stop of every route makes one, and a fresh table each time costs more than the
+    // walk.
+    thread_local base::CPIdSet visited(4096);
+    visited.clear();
     std::deque<data::IDNodeGlobal_t> queue;
     for (const data::IDNodeGlobal_t end : {graph.getStartNode(first), graph.getEndNode(first)}) {
         visited.insert(end);
@@ -552,13 +554,13 @@ bool computeNeighbourhoodProfile(data::CPRoadGraph& graph, const base::SPDPoint&
         for (int i = 0; i < count; ++i) {
             data::IDNodeGlobal_t across = data::kNullNode;
             const data::IDLinkGlobal_t link = graph.getNodeLink(n, i, kAllClassLevels, &across);
-            if (across != data::kNullNode && visited.insert(across).second) queue.push_back(across);
+            if (across != data::kNullNode && visited.insert(across)) queue.push_back(across);
             SPLinkAttributes a;
             if (link == data::kNullLink || !linkAttributesOf(graph, link, &a) || a.getLevel() > lowest) continue;
             lowest = a.getLevel();
             const data::IDNodeGlobal_t endNode = graph.getEndNode(link);
             const data::IDNodeGlobal_t f = endNode == n ? graph.getStartNode(link) : endNode;
-            if (visited.count(f)) continue;
+            if (visited.contains(f)) continue;
             const float cost = walkCost(graph, f, sx, sy);
             bool open = false;
             if (isClosedLink(a, device) && profile.isOnClosedRoad()) {
