@@ -15,9 +15,9 @@ const CPObjectImplementationClass* CPKVDFObjectImplementation::getImplementation
 }
 
 const std::uint8_t* CPKVDFObjectImplementation::getRecord() {
-    base::ignoreResult(
-        CPKVDFCache::ensureDataFileMapped(fileIndexOf(m_id)),
-        "the record is answered whether or not the file could be mapped again: this accessor has no way to report it");
+    // A file that cannot be mapped again leaves the pointer where the old view was: null tells the reader that
+    // the record cannot be had now, so that it neither reads there nor takes the record for damaged.
+    if (base::failed(CPKVDFCache::ensureDataFileMapped(fileIndexOf(m_id)))) return nullptr;
     return m_record;
 }
 

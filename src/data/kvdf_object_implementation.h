@@ -28,7 +28,8 @@ public:
     }
     IDObject_t getObjectId() const { return m_id; }
     /// Makes sure the object's data file is mapped (without the data-access
-    /// lock) and returns the record pointer.
+    /// lock) and returns the record pointer; null when the file cannot be
+    /// mapped.
     const std::uint8_t* getRecord();
     /// The bytes from the record on, inside the mapping or its region's copy;
     /// empty when the record cannot be had.

@@ -362,14 +362,12 @@ HRESULT CPGeometryCollection::moveTo(CPGeometryCollection* target) {
     if (!target) return kGeomErrNullOutput;
     if (!m_pHead) return kGeomErrFailed;
     if (target == this) return S_OK;  // every member is where it is to go
+    // Each member leaves this list only once the target holds it, so a move that fails loses none: unlinking
+    // needs no memory, linking it back would.
     while (m_pHead) {
-        CPGeometry* g = unlink(m_pHead);
-        const HRESULT hr = target->attachGeometry(g);
-        if (failed(hr)) {
-            // The member stays with this collection rather than being lost.
-            base::ignoreResult(linkAtFront(g), "memory is out; the failed move is what the caller hears");
-            return hr;
-        }
+        const HRESULT hr = target->attachGeometry(m_pHead->geometry);
+        if (failed(hr)) return hr;
+        unlink(m_pHead);
     }
     return S_OK;
 }

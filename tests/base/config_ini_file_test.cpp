@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "failing_flush.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
@@ -247,6 +248,23 @@ TEST_F(IniFile, AFailedSaveKeepsTheOldFileAndTheChanges) {
     EXPECT_EQ(readBytes(file), "[S]\r\nK=old\r\n");
     EXPECT_EQ(value(ini, u"S", u"K"), u"new");
     std::filesystem::remove(folder / "settings.ini.new");
+    EXPECT_EQ(ini.save(), S_OK);
+    EXPECT_EQ(readBytes(file), "[S]\r\nK=new\r\n");
+}
+
+TEST_F(IniFile, ASaveThatTheDiskCannotFlushKeepsTheOldFileAndTheChanges) {
+    writeBytes(file, "[S]\r\nK=old\r\n");
+    CPIniFile ini;
+    ASSERT_EQ(ini.open(path.c_str(), u"S"), S_OK);
+    EXPECT_EQ(ini.writeString(u"new", u"K"), base::S_OK);
+    {
+        const iotest::FailingFlush failing(folder / "settings.ini.new");
+        EXPECT_TRUE(base::failed(ini.save()));
+        EXPECT_EQ(failing.refused(), 1);
+    }
+    EXPECT_TRUE(ini.isModified());
+    EXPECT_EQ(readBytes(file), "[S]\r\nK=old\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "settings.ini.new"));
     EXPECT_EQ(ini.save(), S_OK);
     EXPECT_EQ(readBytes(file), "[S]\r\nK=new\r\n");
 }

@@ -6,6 +6,7 @@
 #include "base/io/disk_file.h"
 #include "base/io/mem_file.h"
 #include "base/io/memory_mapped_file.h"
+#include "failing_flush.h"
 #include "io_test_files.h"
 #include "support/test_data.h"
 
@@ -243,6 +244,18 @@ TEST(ReplaceFileContents, ANewContentReplacesTheOldOnlyOnceItIsWholeOnDisk) {
     EXPECT_LT(replaceFileContents(programPath(folder / "kept.txt").c_str(), "lost", 4), 0);
     EXPECT_EQ(readBytes(folder / "kept.txt"), "kept");
     EXPECT_EQ(replaceFileContents(nullptr, "x", 1), E_POINTER);
+}
+
+TEST(ReplaceFileContents, AFileTheDiskCannotFlushIsNoReplacement) {
+    testsupport::TempFolder folder;
+    writeBytes(folder / "points.txt", "old");
+    {
+        const iotest::FailingFlush failing(folder / "points.txt.new");
+        EXPECT_LT(replaceFileContents(programPath(folder / "points.txt").c_str(), "new content", 11), 0);
+        EXPECT_EQ(failing.refused(), 1);
+    }
+    EXPECT_EQ(readBytes(folder / "points.txt"), "old");
+    EXPECT_FALSE(std::filesystem::exists(folder / "points.txt.new"));
 }
 
 TEST(TempDiskFile, DisappearsWithItsObject) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -218,6 +219,26 @@ TEST_F(K3FileFeatures, DrawingLineDecodesItsRecord) {
     for (const std::uint16_t id : {288, 290, 310, 384, 648, 386, 1283}) {
         EXPECT_EQ(object->queryInterface(id, &out), E_FAIL) << id;
     }
+}
+
+TEST_F(K3FileFeatures, ALineWhoseFileCannotBeMappedAgainIsDrawnOnceItCanBe) {
+    CPSmartPtr<CPObject> object = fetch(1);
+    ASSERT_TRUE(object);
+    void* out = nullptr;
+    ASSERT_EQ(object->queryInterface(kClassDrawingLine, &out), S_OK);
+    auto* line = static_cast<CPDrawingLine*>(out);
+    // The file is let go, as the mapped-file list does when room runs short, and is away when the line is drawn.
+    data::CPKVDFCache* cache = data::CPKVDFCache::fromFileIndex(kFileIndex);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->release(), S_OK);
+    const auto host = folder / "k3.kvdf";
+    const auto away = folder / "k3.kvdf.away";
+    std::filesystem::rename(host, away);
+    EXPECT_EQ(line->getGeometry(), nullptr) << "no file, no line";
+    // Back again, the line is read: the failed read was no verdict on its record.
+    std::filesystem::rename(away, host);
+    ASSERT_NE(line->getGeometry(), nullptr);
+    EXPECT_EQ(line->getPolyline()->getPointCount(), 2u);
 }
 
 TEST_F(K3FileFeatures, DrawingAreaDecodesItsRings) {

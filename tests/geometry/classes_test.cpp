@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "base/coords/spatial_reference.h"
@@ -19,8 +20,28 @@
 #include "geometry/registration.h"
 #include "geometry/route_neighbourhood_geometry.h"
 
+// Allocations that ask not to throw fail on this thread while a test says so: the collection's nodes are made so.
+namespace {
+thread_local bool g_refuseQuietAllocations = false;
+}  // namespace
+
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+    if (g_refuseQuietAllocations) return nullptr;
+    try {
+        return ::operator new(bytes);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 namespace geometry {
 namespace {
+
+/// While it lives, memory for the collection's links runs out.
+struct SPNoMemory {
+    SPNoMemory() { g_refuseQuietAllocations = true; }
+    ~SPNoMemory() { g_refuseQuietAllocations = false; }
+};
 
 using base::S_OK;
 
@@ -124,6 +145,26 @@ TEST(GeometryCollection, CopiesAndMovesIntoItself) {
     CPGeometryCollection empty;
     EXPECT_EQ(empty.copyTo(&empty), S_OK);
     EXPECT_EQ(empty.moveTo(&empty), kGeomErrFailed);
+}
+
+TEST(GeometryCollection, AMoveThatRunsOutOfMemoryLosesNoMember) {
+    CPGeometryCollection source;
+    const CPPointGeometry p(3, 4);
+    auto seg = line({{0, 0}, {10, 0}});
+    ASSERT_EQ(source.appendGeometry(&p), S_OK);
+    ASSERT_EQ(source.appendGeometry(&seg), S_OK);
+    CPGeometryCollection target;
+    {
+        SPNoMemory out;
+        EXPECT_EQ(source.moveTo(&target), kGeomErrNoMemory);
+    }
+    EXPECT_EQ(target.count(), 0);
+    ASSERT_EQ(source.count(), 2) << "both members stay where they were";
+    CPGeometry* first = nullptr;
+    ASSERT_EQ(source.getFirstGeometry(&first), S_OK);
+    EXPECT_NE(dynamic_cast<CPPointGeometry*>(first), nullptr) << "in their order";
+    EXPECT_EQ(source.moveTo(&target), S_OK);
+    EXPECT_EQ(target.count(), 2);
 }
 
 TEST(PolylineGeometry, SharedArraysAreNeverFreedAndBoundsFollowChanges) {

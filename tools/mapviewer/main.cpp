@@ -825,49 +825,55 @@ int main(int argc, char** argv) {
     std::unique_ptr<mapviewer::CPGPSFeed> feed;
     {
         CPViewerWindow window;
-        base::ignoreResult(
-            window.create(nullptr, mapview::CPGPRect(0, 0, options.width, options.height), options.png.empty()),
-            "a drawing object that cannot be made draws nothing now and is made again when next needed");
-        base::ignoreResult(window.attachDocument(database),
-                           "fails only for a missing document, and the database was made just above");
-        kernel::CPAutoSaveConfig& autoSave = kernel->getAutoSaveConfig();
-        // A window takes the colours it was left in; a picture only those asked for.
-        const bool night = options.night || (options.png.empty() && autoSave.getNightMode() != 0);
-        if (night) window.showNight(true);
-        window.windowProc(platform::WM_SIZE, 0, platform::makeLParam(options.width, options.height));
-        window.setHistoryEnabled(true, true);
-        const std::string failure = options.route || !options.routeFile.empty() ? calculateRoute(options) : "";
-        if (!failure.empty()) {
-            std::fprintf(stderr, "mapviewer: %s\n", failure.c_str());
+        // The map window answers 0 also when it made no window: only a window that stands can show or draw the map.
+        const base::HRESULT created =
+            window.create(nullptr, mapview::CPGPRect(0, 0, options.width, options.height), options.png.empty());
+        if (base::failed(created) || !window.isCreated()) {
+            std::fprintf(stderr, "mapviewer: the map window could not be made (0x%08X)\n",
+                         static_cast<unsigned>(created));
             result = 1;
-        } else if (!gps.empty() && !(feed = startGps(options, gps))) {
-            result = 1;
-        } else if (!options.png.empty()) {
-            if (feed) reportFix(*feed);
-            result = drawToPng(window, options, feed.get());
         } else {
-            applyView(window, options, fixPosition(feed.get()));
-            if (feed) followGps(window, *feed, options);
-            mapview::setObjectChoiceRunner(&chooseInDialog);
-            window.useCommand(mapview::createPanCommand());
-            window.setFocus();
-            window.nightChanged = [&autoSave](bool on) { (void)autoSave.setNightMode(on ? 1 : 0); };
-            platform::ScreenHost host(window, u"Wendar map", true);
-            kernel::SPWindowPlacementBlock kept{};
-            if (base::succeeded(autoSave.loadWindowPlacement(kept))) host.setPlacement(fromBlock(kept));
-            host.show();
-            window.showScaleSlider(true);
-            base::ignoreResult(window.updateWindow(true), "a repaint request; a missed one is caught by the next");
-            result = platform::MessageLoop::current().run();
-            if (base::failed(autoSave.saveWindowPlacement(toBlock(host.placement()))))
-                std::fprintf(stderr, "mapviewer: the window's placement was not saved\n");
-            window.nightChanged = nullptr;
-            if (feed) {
-                stopFollowing(window);
-                feed->stop();
+            base::ignoreResult(window.attachDocument(database),
+                               "fails only for a missing document, and the database was made just above");
+            kernel::CPAutoSaveConfig& autoSave = kernel->getAutoSaveConfig();
+            // A window takes the colours it was left in; a picture only those asked for.
+            const bool night = options.night || (options.png.empty() && autoSave.getNightMode() != 0);
+            if (night) window.showNight(true);
+            window.windowProc(platform::WM_SIZE, 0, platform::makeLParam(options.width, options.height));
+            window.setHistoryEnabled(true, true);
+            const std::string failure = options.route || !options.routeFile.empty() ? calculateRoute(options) : "";
+            if (!failure.empty()) {
+                std::fprintf(stderr, "mapviewer: %s\n", failure.c_str());
+                result = 1;
+            } else if (!gps.empty() && !(feed = startGps(options, gps))) {
+                result = 1;
+            } else if (!options.png.empty()) {
+                if (feed) reportFix(*feed);
+                result = drawToPng(window, options, feed.get());
+            } else {
+                applyView(window, options, fixPosition(feed.get()));
+                if (feed) followGps(window, *feed, options);
+                mapview::setObjectChoiceRunner(&chooseInDialog);
+                window.useCommand(mapview::createPanCommand());
+                window.setFocus();
+                window.nightChanged = [&autoSave](bool on) { (void)autoSave.setNightMode(on ? 1 : 0); };
+                platform::ScreenHost host(window, u"Wendar map", true);
+                kernel::SPWindowPlacementBlock kept{};
+                if (base::succeeded(autoSave.loadWindowPlacement(kept))) host.setPlacement(fromBlock(kept));
+                host.show();
+                window.showScaleSlider(true);
+                base::ignoreResult(window.updateWindow(true), "a repaint request; a missed one is caught by the next");
+                result = platform::MessageLoop::current().run();
+                if (base::failed(autoSave.saveWindowPlacement(toBlock(host.placement()))))
+                    std::fprintf(stderr, "mapviewer: the window's placement was not saved\n");
+                window.nightChanged = nullptr;
+                if (feed) {
+                    stopFollowing(window);
+                    feed->stop();
+                }
+                window.releaseCommands();
+                mapview::setObjectChoiceRunner(nullptr);
             }
-            window.releaseCommands();
-            mapview::setObjectChoiceRunner(nullptr);
         }
     }
     feed.reset();

@@ -194,8 +194,10 @@ namespace {
 
 int showSkinned(const std::u16string& text, const std::u16string& caption, std::uint32_t type) {
     platform::Window* main = g_mainWindow;
-    if (!main || !main->isCreated() || !currentSkin() || !currentSkin()->findPage(CPMessageBox::kSkinPage)) {
-        // Before the main window and its skin exist the plain box answers.
+    if (!main || !main->isCreated() || !platform::ScreenHost::isOnScreen(*main) || !currentSkin() ||
+        !currentSkin()->findPage(CPMessageBox::kSkinPage)) {
+        // Until the main window is on the screen with its skin the plain box answers: one drawn into a window
+        // that nobody sees would wait for a tap that cannot come.
         const platform::MessageBoxHandler skinned = platform::setMessageBoxHandler(nullptr);
         const int answer = platform::messageBox(nullptr, text, caption, type);
         platform::setMessageBoxHandler(skinned);

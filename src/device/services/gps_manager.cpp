@@ -5,8 +5,10 @@
 
 #include "base/file_path.h"
 #include "base/io/ini_file.h"
+#include "config/flavour.h"
 #include "config/settings_loader.h"
 #include "platform/os/clock.h"
+#include "platform/os/device.h"
 #include "platform/os/path.h"
 
 namespace device {
@@ -208,7 +210,22 @@ bool detectGpsPort(base::CPSerialPortSettings& found) {
     return false;
 }
 
+namespace {
+
+/// The drivers of a device whose settings are its ini files: the serial ports that its port map names (serial
+/// drivers all, named "COM" and an index), by their device names. The map has no names for people.
+bool listDevicePorts(base::CPArray<SPSerialPortInfo>& out) {
+    const platform::Device* device = platform::currentDevice();
+    if (!device) return false;
+    for (const auto& [name, path] : device->ports()) out.add(SPSerialPortInfo{base::CPString(name.c_str()), {}});
+    return true;
+}
+
+}  // namespace
+
 bool enumerateSerialPorts(base::CPArray<SPSerialPortInfo>& out) {
+    // The ini files that stand in for the registry on the device list no keys; its drivers are those of the device.
+    if (kernel::flavour().settingsBackend == kernel::SettingsBackendKind::iniEmulation) return listDevicePorts(out);
     static constexpr char16_t kActive[] = u"Drivers\\Active";
     kernel::CPSettingsLoader active;
     if (base::failed(active.openSettings(base::kHKeyLocalMachine, kActive, base::kKeyRead))) return false;

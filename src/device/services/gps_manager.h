@@ -111,7 +111,8 @@ struct SPSerialPortInfo {
     base::CPString friendlyName;
 };
 /// Appends the driver-declared serial ports ("COM" prefix). False only when
-/// the drivers' list cannot be opened.
+/// the drivers' list cannot be opened. A device whose settings are its ini
+/// files lists the ports of its device.ini, as it has no registry of drivers.
 bool enumerateSerialPorts(base::CPArray<SPSerialPortInfo>& out);
 
 }  // namespace device

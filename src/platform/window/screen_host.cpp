@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -263,10 +264,35 @@ struct ScreenHost::Impl {
     bool pressed = false;
 };
 
+namespace {
+
+/// The hosts that exist, by the windows they show.
+std::mutex& hostsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<const ScreenHost::Impl*>& hosts() {
+    static std::vector<const ScreenHost::Impl*> all;
+    return all;
+}
+
+}  // namespace
+
+bool ScreenHost::isOnScreen(const Window& topLevel) {
+    std::lock_guard lock(hostsMutex());
+    return std::any_of(hosts().begin(), hosts().end(), [&](const Impl* host) {
+        return host->top == &topLevel && host->widget && host->widget->isVisible();
+    });
+}
+
 ScreenHost::ScreenHost(Window& topLevel, const std::u16string& title, bool resizable)
     : impl_(std::make_unique<Impl>()) {
     ensureGuiApplication();
     impl_->top = &topLevel;
+    {
+        std::lock_guard lock(hostsMutex());
+        hosts().push_back(impl_.get());
+    }
     auto* widget = new HostWidget(topLevel);
     impl_->widget = widget;
     widget->setWindowTitle(QString::fromStdU16String(title));
@@ -292,6 +318,10 @@ ScreenHost::ScreenHost(Window& topLevel, const std::u16string& title, bool resiz
 }
 
 ScreenHost::~ScreenHost() {
+    {
+        std::lock_guard lock(hostsMutex());
+        std::erase(hosts(), impl_.get());
+    }
     if (impl_->top) impl_->top->surfaceChanged_ = nullptr;
     // The screen goes back to the desktop before the window goes.
     if (impl_->widget && impl_->widget->isFullScreen()) impl_->widget->showNormal();

@@ -38,6 +38,8 @@ public:
     ScreenHost& operator=(const ScreenHost&) = delete;
 
     void show();
+    /// Whether a host shows the top-level window on the screen now: until then nothing drawn into it is seen.
+    static bool isOnScreen(const Window& topLevel);
     /// Shows the window over the whole screen, the desktop's panels included, when the screen has the
     /// window's size, and gives the screen back when the host goes; else shows it as a plain window.
     /// True when it took the whole screen.

@@ -104,6 +104,17 @@ TEST_F(PortDetection, NoReceiverNoPort) {
     EXPECT_FALSE(detectGpsPort(found));
 }
 
+TEST_F(PortDetection, TheDevicesPortsAreItsDriversList) {
+    kernel::ScopedFlavour flavour(kernel::FlavourKind::device);
+    useDevice("COM3:=/dev/null\nCOM12:=/dev/null\n");
+    base::CPArray<SPSerialPortInfo> ports;
+    ASSERT_TRUE(enumerateSerialPorts(ports));
+    ASSERT_EQ(ports.getSize(), 2u);
+    EXPECT_EQ(std::u16string(ports[0].portName), u"COM12:");
+    EXPECT_EQ(std::u16string(ports[1].portName), u"COM3:");
+    EXPECT_TRUE(ports[0].friendlyName.isEmpty());
+}
+
 class PortList : public ::testing::Test {
 protected:
     void TearDown() override { kernel::CPSettingsLoader::closeAll(); }

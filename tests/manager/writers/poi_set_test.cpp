@@ -139,6 +139,13 @@ TEST(POISet, IdsAreSharedAndATownSitsAtItsFirstPoint) {
     SPPOIEntry again;
     again.id = 2;
     EXPECT_EQ(set.insertPOI(again), base::E_FAIL);
+    // A point that cannot be stored is not reported as added.
+    CPPOISet taken;
+    SPPOIEntry first;
+    first.id = 1;
+    ASSERT_EQ(taken.insertPOI(first), base::S_OK);
+    EXPECT_EQ(taken.addPOI(point(u"E", u"")), base::E_FAIL);
+    EXPECT_EQ(taken.getPOIs().size(), 1u);
 }
 
 TEST(POISet, TheDataFileAndItsTextIndexFilesAreWritten) {

@@ -112,6 +112,23 @@ struct TestClock {
 
 std::vector<std::string> drain(std::vector<std::string>& log) { return std::exchange(log, {}); }
 
+TEST(Windows, AWindowIsOnTheScreenOnlyWhileAHostShowsIt) {
+    std::vector<std::string> log;
+    Recorder top("top", &log, rgb(0, 0, 255));
+    ASSERT_TRUE(top.create(nullptr, {0, 0, 200, 100}));
+    EXPECT_FALSE(ScreenHost::isOnScreen(top)) << "made, but shown nowhere";
+    {
+        ScreenHost host(top, u"test", false);
+        EXPECT_FALSE(ScreenHost::isOnScreen(top)) << "hosted, not yet shown";
+        host.show();
+        EXPECT_TRUE(ScreenHost::isOnScreen(top));
+        host.hide();
+        EXPECT_FALSE(ScreenHost::isOnScreen(top));
+        host.show();
+    }
+    EXPECT_FALSE(ScreenHost::isOnScreen(top)) << "its host gone";
+}
+
 TEST(Windows, MessagesArriveInQueueOrder) {
     TestClock clock;
     std::vector<std::string> log;

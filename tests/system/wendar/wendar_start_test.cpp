@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/child_process.h"
+#include "support/shell_command.h"
 #include "support/test_data.h"
+#include "support/virtual_display.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +104,60 @@ TEST_F(Wendar, ReachesItsStartPageRunsOnceAndEndsWhenTold) {
     std::ifstream user(program() / "user.ini");
     const std::string text((std::istreambuf_iterator<char>(user)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("ForceSoftwareRendering=0"), std::string::npos) << text;
+}
+
+/// The visible windows on the display named as the program names its windows, with their sizes ("259x86").
+std::vector<std::pair<std::string, std::string>> programWindows() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& id : testsupport::outputLines("xdotool search --onlyvisible --name '^Wendar$'")) {
+        const auto size = testsupport::outputLines("xdotool getwindowgeometry " + id + " | sed -n 's/.*Geometry: //p'");
+        if (!size.empty()) out.emplace_back(id, size.front());
+    }
+    return out;
+}
+
+TEST_F(Wendar, AStartThatCannotAttachItsMapSaysSoOnTheScreenAndGoesOnWhenAnswered) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
+        if (!testsupport::found(tool)) GTEST_SKIP() << tool << " is not installed";
+    // The map's data file is gone: attaching the data set fails while the program starts, before its screen is up.
+    for (const auto& entry : fs::directory_iterator(program() / "Maps"))
+        if (entry.path().extension() == ".kvdf" || entry.path().filename() == "_KVDF.KCF") fs::remove(entry.path());
+    testsupport::VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "the X server did not start";
+    setenv("DISPLAY", display.name().c_str(), 1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        testsupport::endWithParent();
+        setenv("WENDAR_DEVICE", device().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        execl(WENDAR_PROGRAM, WENDAR_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The box that tells of it is a window of its own, smaller than the device's screen, which the owner answers.
+    const auto waitForWindow = [](bool box) {
+        for (int attempt = 0; attempt < 600; ++attempt) {
+            for (const auto& [id, size] : programWindows())
+                if ((size != "800x480") == box) return id;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return std::string();
+    };
+    const std::string box = waitForWindow(true);
+    EXPECT_FALSE(box.empty()) << "the failed start shows a box that can be seen and answered";
+    if (!box.empty()) {
+        std::system(("xdotool windowfocus --sync " + box + " key Return").c_str());
+        EXPECT_FALSE(waitForWindow(false).empty()) << "answered, the program puts its screen up";
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int attempt = 0; attempt < 100 && waitpid(pid, &status, WNOHANG) == 0; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    unsetenv("DISPLAY");
 }
 
 }  // namespace
