@@ -17,48 +17,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
-#include <system_error>
 #include <vector>
 
 WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
-
-namespace {
-
-// A large build faults in gigabytes of fresh pages as its arrays grow and are
-// given back stage by stage. In pages of 2 MB, which the system hands out to a
-// process that asks for them, it takes about half as many faults, and spends
-// less time in them. The allocator asks for such pages only when told so as
-// the program starts: a build of a large input starts itself once more, so
-// told. A small build is not worth the second start, and a setting of the
-// user's own for the allocator's large pages is left as it is.
-constexpr std::uintmax_t kLargeInputBytes = 32u << 20;
-constexpr const char* kTunables = "GLIBC_TUNABLES";
-constexpr const char* kLargePagesTunable = "glibc.malloc.hugetlb";
-
-void restartWithLargePages(char** argv, const char* input) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(input, ec);
-    if (ec || size < kLargeInputBytes) return;
-    const char* before = std::getenv(kTunables);
-    if (before && std::strstr(before, kLargePagesTunable)) return;
-    const std::string saved = before ? before : "";
-    const std::string asked = std::string(kLargePagesTunable) + "=1";
-    if (setenv(kTunables, saved.empty() ? asked.c_str() : (saved + ":" + asked).c_str(), 1) != 0) return;
-    execv("/proc/self/exe", argv);
-    // Not started again: the build goes on as it is.
-    if (before)
-        setenv(kTunables, saved.c_str(), 1);
-    else
-        unsetenv(kTunables);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // Large blocks are mapped on their own, and given back when freed: the
@@ -93,7 +56,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mapbuild: %s is the ISO code of no country the programs know\n", options.country.c_str());
         return 2;
     }
-    restartWithLargePages(argv, paths[0]);
     options.progress = isatty(2) != 0;
     // The postcode table reads the settlements of the written file back
     // through the PC program's data access.

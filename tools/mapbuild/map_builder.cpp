@@ -40,6 +40,7 @@
 #include <osmium/osm/object_comparisons.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/tags/tags_filter.hpp>
+#include <osmium/thread/pool.hpp>
 #include <osmium/visitor.hpp>
 
 #include <malloc.h>
@@ -51,6 +52,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -101,6 +103,21 @@ constexpr std::uintmax_t kFiledPositionsFrom = 32u << 20;
 // the data seen: far more than its objects take, which is about 28 bytes each
 // in an ordinary country's data.
 constexpr std::size_t kInputBytesOfASet = 40;
+
+// The reader keeps up to twenty blocks of the file read ahead of the
+// builder, and as many decoded: with one decoding thread that is some 70 MB
+// of a country's objects waiting at the reading's peak, and the builder goes
+// no faster for it. Its queues get room for what its threads decode at once
+// and a few more; sizes that the user set for them are left as they are.
+constexpr int kLeastBlocksAhead = 4;
+
+void boundReadingQueues() {
+    const int threads = static_cast<int>(osmium::thread::Pool::default_instance().num_threads());
+    const std::string ahead = std::to_string(std::max(kLeastBlocksAhead, threads + 2));
+    // Where the setting cannot be made, the reader keeps its own sizes and reads all the same.
+    for (const char* queue : {"OSMIUM_MAX_INPUT_QUEUE_SIZE", "OSMIUM_MAX_OSMDATA_QUEUE_SIZE"})
+        (void)setenv(queue, ahead.c_str(), 0);
+}
 
 /// The country id of Poland in the kernel's country table.
 constexpr std::uint32_t kCountryPoland = 1;
@@ -2157,6 +2174,8 @@ std::uint64_t spoolBudget(const fs::path& work, std::uint64_t inputBytes) {
 }  // namespace
 
 HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOptions& options, SPBuildReport& report) {
+    // Before any reader starts, which reads the sizes of its queues from the environment.
+    boundReadingQueues();
     std::error_code ec;
     const std::size_t size = static_cast<std::size_t>(fs::file_size(input, ec));
     if (ec) {
