@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,8 @@ bool readBuffer(std::FILE* f, std::uint64_t bytes, osmium::memory::Buffer& into)
         return true;
     }
     if (bytes % osmium::memory::align_bytes != 0) return false;
-    auto data = std::make_unique<unsigned char[]>(bytes);
+    // Every byte is read over at once: nothing need be cleared first.
+    auto data = std::make_unique_for_overwrite<unsigned char[]>(bytes);
     if (!readAll(f, data.get(), bytes)) return false;
     into = osmium::memory::Buffer(std::move(data), bytes, bytes);
     return true;
@@ -139,6 +141,29 @@ bool CPObjectSpool::finish() {
     return !failed_;
 }
 
+namespace {
+
+// One kept buffer read back, with the areas made among its objects; false
+// when the file ends early or holds what no buffer can be. `done` counts the
+// bytes read.
+bool readRecord(std::FILE* in, SPReadBuffer& read, std::uint64_t& done) {
+    SPRecordHeader header{};
+    bool ok = readAll(in, &header, sizeof header) && readBuffer(in, header.objectBytes, read.objects);
+    read.count = header.count;
+    read.offset = header.offset;
+    done += sizeof header + header.objectBytes;
+    for (std::uint64_t i = 0; ok && i < header.made; ++i) {
+        SPMadeHeader m{};
+        osmium::memory::Buffer areas;
+        ok = readAll(in, &m, sizeof m) && readBuffer(in, m.bytes, areas);
+        if (ok) read.made.emplace_back(m.after, std::move(areas));
+        done += sizeof m + m.bytes;
+    }
+    return ok;
+}
+
+}  // namespace
+
 bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take, std::string& why) const {
     if (!usable()) {
         why = "the objects read were not kept whole";
@@ -155,26 +180,39 @@ bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take,
     if (std::setvbuf(in, nullptr, _IOFBF, kStreamBuffer) != 0) {
         // Read unbuffered: slower, and as sound.
     }
-    std::uint64_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes_) {
-        SPRecordHeader header{};
-        SPReadBuffer read;
-        ok = readAll(in, &header, sizeof header) && readBuffer(in, header.objectBytes, read.objects);
-        read.count = header.count;
-        read.offset = header.offset;
-        done += sizeof header + header.objectBytes;
-        for (std::uint64_t i = 0; ok && i < header.made; ++i) {
-            SPMadeHeader m{};
-            osmium::memory::Buffer areas;
-            ok = readAll(in, &m, sizeof m) && readBuffer(in, m.bytes, areas);
-            if (ok) read.made.emplace_back(m.after, std::move(areas));
-            done += sizeof m + m.bytes;
+    // The file is read a few buffers ahead of the taker, on a thread of its
+    // own: reading and taking in the objects then cost the time of the slower
+    // alone. The buffers reach the taker in the order kept.
+    constexpr std::size_t kBuffersAhead = 4;
+    CPBufferRelay relay(kBuffersAhead);
+    bool readWhole = true;
+    std::thread ahead([&] {
+        try {
+            std::uint64_t done = 0;
+            while (done < bytes_) {
+                SPReadBuffer read;
+                if (!readRecord(in, read, done)) {
+                    readWhole = false;
+                    break;
+                }
+                if (!relay.put(std::move(read))) break;
+            }
+            relay.close();
+        } catch (...) {
+            // Memory for a buffer ran out: the taker hears of it after the buffers before.
+            relay.close(std::current_exception());
         }
-        if (ok) take(read);
+    });
+    try {
+        while (std::optional<SPReadBuffer> read = relay.take()) take(*read);
+    } catch (...) {
+        relay.stop();
+        ahead.join();
+        throw;
     }
-    if (!ok) why = "the objects kept in " + path_.string() + " could not be read back";
-    return ok;
+    ahead.join();
+    if (!readWhole) why = "the objects kept in " + path_.string() + " could not be read back";
+    return readWhole;
 }
 
 }  // namespace mapbuild

@@ -10,6 +10,7 @@
 #include <osmium/osm.hpp>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +156,43 @@ TEST(ObjectSpool, AFileThatCannotBeWrittenOrPassesItsBudgetLeavesTheSpoolUnusabl
     EXPECT_FALSE(fs::exists(folder.path / "objects.spool")) << "what was kept goes at once";
     EXPECT_FALSE(small.finish());
     EXPECT_FALSE(small.usable());
+}
+
+// The file is read ahead of the taker: many buffers still come in order, a
+// file cut short gives back what stands before the cut and says so, and a
+// taker that fails stops the reading and gets its failure.
+TEST(ObjectSpool, ReadsAheadInOrderAndStopsAtACutOrAFailingTaker) {
+    ScratchFolder folder;
+    CPObjectSpool spool(folder.path);
+    constexpr std::uint64_t kBuffers = 12;
+    for (std::uint64_t i = 0; i < kBuffers; ++i) {
+        SPReadBuffer read = sample();
+        read.offset = 1000 + i;
+        ASSERT_TRUE(spool.add(read));
+    }
+    ASSERT_TRUE(spool.finish());
+    std::vector<std::uint64_t> all;
+    for (std::uint64_t i = 0; i < kBuffers; ++i) all.push_back(1000 + i);
+    EXPECT_EQ(replay(spool).offsets, all);
+
+    std::size_t taken = 0;
+    std::string why;
+    EXPECT_THROW((void)spool.replay(
+                     [&](const SPReadBuffer&) {
+                         if (++taken == 2) throw std::runtime_error("taker failed");
+                     },
+                     why),
+                 std::runtime_error);
+    EXPECT_EQ(taken, 2u) << "nothing is given after the failure";
+    EXPECT_EQ(replay(spool).offsets, all) << "a failed taking leaves the file as it was";
+
+    // Half the last buffer's bytes go: the buffers before it come back, and the replay fails.
+    const fs::path file = folder.path / "objects.spool";
+    fs::resize_file(file, fs::file_size(file) - spool.bytes() / kBuffers / 2);
+    std::vector<std::uint64_t> before;
+    EXPECT_FALSE(spool.replay([&](const SPReadBuffer& read) { before.push_back(read.offset); }, why));
+    EXPECT_NE(why.find("could not be read back"), std::string::npos) << why;
+    EXPECT_EQ(before, std::vector<std::uint64_t>(all.begin(), all.end() - 1));
 }
 
 }  // namespace
