@@ -1,10 +1,15 @@
 #include "object_spool.h"
 
 #include <osmium/osm/entity_bits.hpp>
+#include <osmium/osm/node.hpp>
 #include <osmium/osm/object.hpp>
+#include <osmium/osm/way.hpp>
 
 #include <algorithm>
+#include <deque>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -22,6 +27,8 @@ constexpr std::size_t kLeastBuffer = 64;
 // area buffer the objects before it and its length, and its bytes.
 struct SPRecordHeader {
     std::uint64_t objectBytes, count, offset, made;
+    double minLon, minLat, maxLon, maxLat;
+    std::uint64_t everywhere;
 };
 struct SPMadeHeader {
     std::uint64_t after, bytes;
@@ -42,6 +49,30 @@ bool readBuffer(std::FILE* f, std::uint64_t bytes, osmium::memory::Buffer& into)
     if (!readAll(f, data.get(), bytes)) return false;
     into = osmium::memory::Buffer(std::move(data), bytes, bytes);
     return true;
+}
+
+// Widens a kept buffer's box by a tagged object's positions. A relation,
+// and a way that may be a settlement's outline, stand in every band's
+// reading: a set takes in the settlements' outlines and their names from all
+// bands.
+void widen(const osmium::OSMObject& object, CPObjectSpool::SPKeptBox& box) {
+    const auto at = [&box](const osmium::Location& l) {
+        if (!l.valid()) return;
+        box.minLon = std::min(box.minLon, l.lon()), box.maxLon = std::max(box.maxLon, l.lon());
+        box.minLat = std::min(box.minLat, l.lat()), box.maxLat = std::max(box.maxLat, l.lat());
+    };
+    switch (object.type()) {
+    case osmium::item_type::node:
+        at(static_cast<const osmium::Node&>(object).location());
+        break;
+    case osmium::item_type::way:
+        if (object.tags().has_key("place")) box.everywhere = true;
+        for (const osmium::NodeRef& r : static_cast<const osmium::Way&>(object).nodes()) at(r.location());
+        break;
+    default:
+        box.everywhere = true;
+        break;
+    }
 }
 
 }  // namespace
@@ -76,11 +107,18 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
         if (!out_ || std::setvbuf(out_, nullptr, _IOFBF, kStreamBuffer) != 0) return drop();
     }
     // The tagged objects of those that count, and how many of them stand before each object.
-    osmium::memory::Buffer kept(std::max<std::size_t>(read.objects.committed(), kLeastBuffer),
-                                osmium::memory::Buffer::auto_grow::yes);
-    std::vector<std::uint64_t> keptBefore;
+    // Both are kept from one buffer to the next, whose objects take about as many bytes.
+    const std::size_t room = std::max<std::size_t>(read.objects.committed(), kLeastBuffer);
+    if (!kept_ || kept_.capacity() < room)
+        kept_ = osmium::memory::Buffer(room, osmium::memory::Buffer::auto_grow::yes);
+    else
+        kept_.clear();
+    osmium::memory::Buffer& kept = kept_;
+    std::vector<std::uint64_t>& keptBefore = keptBefore_;
+    keptBefore.clear();
     keptBefore.reserve(read.count + 1);
     std::uint64_t n = 0;
+    SPKeptBox box;
     for (const osmium::OSMEntity& entity : read.objects) {
         if (keptBefore.size() == read.count) break;
         keptBefore.push_back(n);
@@ -101,6 +139,7 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
             }
             continue;
         }
+        widen(object, box);
         kept.add_item(object);
         kept.commit();
         ++n;
@@ -114,7 +153,9 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
     for (const auto& [after, areas] : read.made)
         if (after < keptBefore.size()) record += sizeof(SPMadeHeader) + areas.committed();
     if (record > budget_ - std::min(budget_, bytes_)) return drop();
-    const SPRecordHeader header{kept.committed(), n, read.offset, made};
+    if (made) box.everywhere = true;
+    const SPRecordHeader header{kept.committed(), n,          read.offset, made,          box.minLon,
+                                box.minLat,       box.maxLon, box.maxLat,  box.everywhere};
     bool ok = writeAll(out_, &header, sizeof header) && writeAll(out_, kept.data(), kept.committed());
     for (const auto& [after, areas] : read.made) {
         if (after >= keptBefore.size()) continue;
@@ -137,21 +178,86 @@ bool CPObjectSpool::drop() {
 
 bool CPObjectSpool::finish() {
     close();
+    kept_ = osmium::memory::Buffer();
+    keptBefore_ = {};
     finished_ = true;
     return !failed_;
 }
 
 namespace {
 
-// One kept buffer read back, with the areas made among its objects; false
-// when the file ends early or holds what no buffer can be. `done` counts the
-// bytes read.
-bool readRecord(std::FILE* in, SPReadBuffer& read, std::uint64_t& done) {
+// Memory for the objects of the buffers on their way to the taker, used
+// again from one buffer to the next. Fresh memory for each would be mapped,
+// faulted in and cleared by the system: as many bytes as the file holds, for
+// every set. A block goes back once the taker is done with its buffer, in
+// the order the buffers were read.
+class CPBlockPool {
+public:
+    /// A block of at least `bytes`, which the next `release` gives back after those before it.
+    unsigned char* acquire(std::uint64_t bytes) {
+        SPBlock block;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (!free_.empty()) {
+                block = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        if (block.capacity < bytes) block = {std::make_unique_for_overwrite<unsigned char[]>(bytes), bytes};
+        unsigned char* data = block.data.get();
+        const std::lock_guard<std::mutex> hold(lock_);
+        lent_.push_back(std::move(block));
+        return data;
+    }
+    /// Takes back the block lent longest ago.
+    void release() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (lent_.empty()) return;
+        free_.push_back(std::move(lent_.front()));
+        lent_.pop_front();
+    }
+
+private:
+    struct SPBlock {
+        std::unique_ptr<unsigned char[]> data;
+        std::uint64_t capacity = 0;
+    };
+    std::mutex lock_;
+    std::deque<SPBlock> lent_;
+    std::vector<SPBlock> free_;
+};
+
+// One kept buffer read back, its objects into a block of `blocks`, with the
+// areas made among them; false when the file ends early or holds what no
+// buffer can be. `done` counts the bytes read.
+enum class RecordRead { taken, passed, failed };
+
+RecordRead readRecord(std::FILE* in, CPBlockPool& blocks,
+                      const std::function<bool(const CPObjectSpool::SPKeptBox&)>& wanted, SPReadBuffer& read,
+                      std::uint64_t& done) {
     SPRecordHeader header{};
-    bool ok = readAll(in, &header, sizeof header) && readBuffer(in, header.objectBytes, read.objects);
+    if (!readAll(in, &header, sizeof header)) return RecordRead::failed;
+    done += sizeof header + header.objectBytes;
+    const CPObjectSpool::SPKeptBox box{header.minLon, header.minLat, header.maxLon, header.maxLat,
+                                       header.everywhere != 0};
+    // Only a record of objects alone is passed over; one with areas stands everywhere.
+    if (wanted && !box.everywhere && header.made == 0 && !wanted(box)) {
+        if (header.objectBytes > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
+            std::fseek(in, static_cast<long>(header.objectBytes), SEEK_CUR) != 0)
+            return RecordRead::failed;
+        return RecordRead::passed;
+    }
+    // Every record takes a block, even one of no objects, so that blocks go back one for one.
+    unsigned char* data = blocks.acquire(std::max<std::uint64_t>(header.objectBytes, kLeastBuffer));
+    if (header.objectBytes == 0)
+        read.objects = osmium::memory::Buffer(data, kLeastBuffer, 0);
+    else if (header.objectBytes % osmium::memory::align_bytes != 0 || !readAll(in, data, header.objectBytes))
+        return RecordRead::failed;
+    else
+        read.objects = osmium::memory::Buffer(data, header.objectBytes, header.objectBytes);
     read.count = header.count;
     read.offset = header.offset;
-    done += sizeof header + header.objectBytes;
+    bool ok = true;
     for (std::uint64_t i = 0; ok && i < header.made; ++i) {
         SPMadeHeader m{};
         osmium::memory::Buffer areas;
@@ -159,12 +265,13 @@ bool readRecord(std::FILE* in, SPReadBuffer& read, std::uint64_t& done) {
         if (ok) read.made.emplace_back(m.after, std::move(areas));
         done += sizeof m + m.bytes;
     }
-    return ok;
+    return ok ? RecordRead::taken : RecordRead::failed;
 }
 
 }  // namespace
 
-bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take, std::string& why) const {
+bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take, std::string& why,
+                           const std::function<bool(const SPKeptBox&)>& wanted) const {
     if (!usable()) {
         why = "the objects read were not kept whole";
         return false;
@@ -184,6 +291,7 @@ bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take,
     // own: reading and taking in the objects then cost the time of the slower
     // alone. The buffers reach the taker in the order kept.
     constexpr std::size_t kBuffersAhead = 4;
+    CPBlockPool blocks;
     CPBufferRelay relay(kBuffersAhead);
     bool readWhole = true;
     std::thread ahead([&] {
@@ -191,11 +299,12 @@ bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take,
             std::uint64_t done = 0;
             while (done < bytes_) {
                 SPReadBuffer read;
-                if (!readRecord(in, read, done)) {
+                const RecordRead got = readRecord(in, blocks, wanted, read, done);
+                if (got == RecordRead::failed) {
                     readWhole = false;
                     break;
                 }
-                if (!relay.put(std::move(read))) break;
+                if (got == RecordRead::taken && !relay.put(std::move(read))) break;
             }
             relay.close();
         } catch (...) {
@@ -204,7 +313,10 @@ bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take,
         }
     });
     try {
-        while (std::optional<SPReadBuffer> read = relay.take()) take(*read);
+        while (std::optional<SPReadBuffer> read = relay.take()) {
+            take(*read);
+            blocks.release();
+        }
     } catch (...) {
         relay.stop();
         ahead.join();

@@ -165,15 +165,30 @@ TEST(ObjectSpool, ReadsAheadInOrderAndStopsAtACutOrAFailingTaker) {
     ScratchFolder folder;
     CPObjectSpool spool(folder.path);
     constexpr std::uint64_t kBuffers = 12;
+    // One buffer among them keeps no object but an area made of its bare ways.
+    constexpr std::uint64_t kBare = 5;
     for (std::uint64_t i = 0; i < kBuffers; ++i) {
         SPReadBuffer read = sample();
+        if (i == kBare) {
+            read = SPReadBuffer{osmium::memory::Buffer(1024, osmium::memory::Buffer::auto_grow::yes), 1, {}, 0};
+            osmium::builder::add_way(read.objects, _id(12), _nodes({1, 2, 1}));
+            osmium::memory::Buffer area(1024, osmium::memory::Buffer::auto_grow::yes);
+            osmium::builder::add_area(area, _id(24), _tag("landuse", "meadow"));
+            read.made.emplace_back(1, std::move(area));
+        }
         read.offset = 1000 + i;
         ASSERT_TRUE(spool.add(read));
     }
     ASSERT_TRUE(spool.finish());
     std::vector<std::uint64_t> all;
     for (std::uint64_t i = 0; i < kBuffers; ++i) all.push_back(1000 + i);
-    EXPECT_EQ(replay(spool).offsets, all);
+    const Replayed out = replay(spool);
+    EXPECT_EQ(out.offsets, all);
+    ASSERT_EQ(out.ids.size(), kBuffers);
+    const std::vector<osmium::object_id_type> none, kept{2, 11, 20};
+    for (std::uint64_t i = 0; i < kBuffers; ++i) EXPECT_EQ(out.ids[i], i == kBare ? none : kept) << "buffer " << i;
+    EXPECT_EQ(out.areas[kBare], (std::vector<std::pair<std::size_t, osmium::object_id_type>>{{0, 24}}));
+    EXPECT_EQ(out.areas[kBare + 1], out.areas[0]) << "a block used again holds the next buffer's objects alone";
 
     std::size_t taken = 0;
     std::string why;
