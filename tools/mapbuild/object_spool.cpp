@@ -153,7 +153,6 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
     for (const auto& [after, areas] : read.made)
         if (after < keptBefore.size()) record += sizeof(SPMadeHeader) + areas.committed();
     if (record > budget_ - std::min(budget_, bytes_)) return drop();
-    if (made) box.everywhere = true;
     const SPRecordHeader header{kept.committed(), n,          read.offset, made,          box.minLon,
                                 box.minLat,       box.maxLon, box.maxLat,  box.everywhere};
     bool ok = writeAll(out_, &header, sizeof header) && writeAll(out_, kept.data(), kept.committed());
@@ -240,29 +239,33 @@ RecordRead readRecord(std::FILE* in, CPBlockPool& blocks,
     done += sizeof header + header.objectBytes;
     const CPObjectSpool::SPKeptBox box{header.minLon, header.minLat, header.maxLon, header.maxLat,
                                        header.everywhere != 0};
-    // Only a record of objects alone is passed over; one with areas stands everywhere.
-    if (wanted && !box.everywhere && header.made == 0 && !wanted(box)) {
+    // Objects turned down are passed over. The areas made among them are
+    // given all the same, as though made before them: nothing the objects
+    // leave behind in a reading that takes none of them bears on the areas.
+    const bool objectsWanted = !wanted || box.everywhere || wanted(box);
+    if (!objectsWanted) {
         if (header.objectBytes > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
             std::fseek(in, static_cast<long>(header.objectBytes), SEEK_CUR) != 0)
             return RecordRead::failed;
-        return RecordRead::passed;
+        if (header.made == 0) return RecordRead::passed;
     }
-    // Every record takes a block, even one of no objects, so that blocks go back one for one.
-    unsigned char* data = blocks.acquire(std::max<std::uint64_t>(header.objectBytes, kLeastBuffer));
-    if (header.objectBytes == 0)
+    // Every record given takes a block, even one of no objects, so that blocks go back one for one.
+    const std::uint64_t objectBytes = objectsWanted ? header.objectBytes : 0;
+    unsigned char* data = blocks.acquire(std::max<std::uint64_t>(objectBytes, kLeastBuffer));
+    if (objectBytes == 0)
         read.objects = osmium::memory::Buffer(data, kLeastBuffer, 0);
-    else if (header.objectBytes % osmium::memory::align_bytes != 0 || !readAll(in, data, header.objectBytes))
+    else if (objectBytes % osmium::memory::align_bytes != 0 || !readAll(in, data, objectBytes))
         return RecordRead::failed;
     else
-        read.objects = osmium::memory::Buffer(data, header.objectBytes, header.objectBytes);
-    read.count = header.count;
+        read.objects = osmium::memory::Buffer(data, objectBytes, objectBytes);
+    read.count = objectsWanted ? header.count : 0;
     read.offset = header.offset;
     bool ok = true;
     for (std::uint64_t i = 0; ok && i < header.made; ++i) {
         SPMadeHeader m{};
         osmium::memory::Buffer areas;
         ok = readAll(in, &m, sizeof m) && readBuffer(in, m.bytes, areas);
-        if (ok) read.made.emplace_back(m.after, std::move(areas));
+        if (ok) read.made.emplace_back(objectsWanted ? m.after : 0, std::move(areas));
         done += sizeof m + m.bytes;
     }
     return ok ? RecordRead::taken : RecordRead::failed;

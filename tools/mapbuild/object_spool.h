@@ -52,16 +52,18 @@ public:
 
     /// The positions of a kept buffer's nodes and ways, and whether it holds
     /// what a reading of any band takes in whatever its position: relations,
-    /// the areas assembled from them, settlements drawn as outlines.
+    /// settlements drawn as outlines.
     struct SPKeptBox {
         double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
         bool everywhere = false;
         bool empty() const { return minLon > maxLon; }
     };
 
-    /// Gives every kept buffer to `take`, in the order added, but those that
-    /// `wanted` turns down by their box. False when the file could not be
-    /// read back whole, with the reason in `why`.
+    /// Gives every kept buffer to `take`, in the order added. Of a buffer
+    /// that `wanted` turns down by its box only the areas made among its
+    /// objects come, before none of them; one without areas does not come.
+    /// False when the file could not be read back whole, with the reason in
+    /// `why`.
     bool replay(const std::function<void(const SPReadBuffer&)>& take, std::string& why,
                 const std::function<bool(const SPKeptBox&)>& wanted = {}) const;
 

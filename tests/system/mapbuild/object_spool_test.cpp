@@ -210,4 +210,60 @@ TEST(ObjectSpool, ReadsAheadInOrderAndStopsAtACutOrAFailingTaker) {
     EXPECT_EQ(before, std::vector<std::uint64_t>(all.begin(), all.end() - 1));
 }
 
+// A set's reading turns buffers down by the box of their objects: one turned
+// down gives only the areas made among its objects, and one with a relation
+// or a settlement's outline comes whole whatever its box.
+TEST(ObjectSpool, PassesOverTheObjectsOfBuffersTurnedDownByTheirBox) {
+    ScratchFolder folder;
+    CPObjectSpool spool(folder.path);
+    const auto shopAndRoad = [](std::uint64_t offset, bool withArea, bool place) {
+        SPReadBuffer read{osmium::memory::Buffer(1024, osmium::memory::Buffer::auto_grow::yes), 2, {}, offset};
+        osmium::builder::add_node(read.objects, _id(2), _location(9.6, 47.2), _tag("shop", "bakery"));
+        osmium::builder::add_way(read.objects, _id(11), _tag(place ? "place" : "highway", "residential"),
+                                 _nodes({osmium::NodeRef(1, {9.5, 47.1}), osmium::NodeRef(2, {9.6, 47.3})}));
+        if (withArea) {
+            osmium::memory::Buffer area(1024, osmium::memory::Buffer::auto_grow::yes);
+            osmium::builder::add_area(area, _id(50), _tag("landuse", "forest"));
+            read.made.emplace_back(2, std::move(area));
+        }
+        return read;
+    };
+    ASSERT_TRUE(spool.add(sample()));                         // a relation: everywhere
+    ASSERT_TRUE(spool.add(shopAndRoad(2000, false, false)));  // turned down, nothing comes
+    ASSERT_TRUE(spool.add(shopAndRoad(3000, true, false)));   // turned down, its area comes
+    ASSERT_TRUE(spool.add(shopAndRoad(4000, false, true)));   // a settlement's outline: everywhere
+    ASSERT_TRUE(spool.finish());
+
+    std::vector<CPObjectSpool::SPKeptBox> asked;
+    std::vector<std::uint64_t> offsets;
+    std::vector<std::size_t> counts;
+    std::vector<std::vector<std::pair<std::size_t, osmium::object_id_type>>> areas;
+    std::string why;
+    ASSERT_TRUE(spool.replay(
+        [&](const SPReadBuffer& read) {
+            offsets.push_back(read.offset);
+            counts.push_back(read.count);
+            auto& a = areas.emplace_back();
+            for (const auto& [after, buffer] : read.made) a.emplace_back(after, buffer.get<osmium::Area>(0).id());
+        },
+        why,
+        [&](const CPObjectSpool::SPKeptBox& box) {
+            asked.push_back(box);
+            return false;
+        }))
+        << why;
+    EXPECT_EQ(offsets, (std::vector<std::uint64_t>{777, 3000, 4000}));
+    EXPECT_EQ(counts, (std::vector<std::size_t>{3, 0, 2}));
+    EXPECT_EQ(areas[1], (std::vector<std::pair<std::size_t, osmium::object_id_type>>{{0, 50}}));
+    ASSERT_EQ(asked.size(), 2u) << "a buffer that stands everywhere is not asked about";
+    for (const CPObjectSpool::SPKeptBox& box : asked) {
+        EXPECT_DOUBLE_EQ(box.minLon, 9.5);
+        EXPECT_DOUBLE_EQ(box.minLat, 47.1);
+        EXPECT_DOUBLE_EQ(box.maxLon, 9.6);
+        EXPECT_DOUBLE_EQ(box.maxLat, 47.3);
+        EXPECT_FALSE(box.everywhere);
+    }
+    EXPECT_EQ(replay(spool).offsets, (std::vector<std::uint64_t>{777, 2000, 3000, 4000})) << "unasked, all come";
+}
+
 }  // namespace
