@@ -1987,13 +1987,20 @@ HRESULT readKept(const SPKeptInput& kept, CPProgress& progress, const CPMapSets*
     collector.sets = sets;
     collector.ownSet = ownSet;
     collector.region = kept.region;
+    // A buffer whose objects all lie in one other band gives this set
+    // nothing: their roads meet no other band, so no border node either.
+    const auto wanted = [sets, ownSet](const CPObjectSpool::SPKeptBox& box) {
+        if (!sets || box.empty()) return true;
+        const std::size_t first = sets->of({box.minLon, box.minLat}), last = sets->of({box.maxLon, box.maxLat});
+        return first != last || first == ownSet;
+    };
     std::string why;
     const bool read = kept.spool->replay(
         [&](const SPReadBuffer& buffer) {
             collectBuffer(buffer, collector);
             progress.show("reading the objects again", static_cast<std::size_t>(buffer.offset));
         },
-        why);
+        why, wanted);
     if (!read) {
         report.error = why;
         return E_FAIL;

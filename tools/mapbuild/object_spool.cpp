@@ -1,11 +1,17 @@
 #include "object_spool.h"
 
 #include <osmium/osm/entity_bits.hpp>
+#include <osmium/osm/node.hpp>
 #include <osmium/osm/object.hpp>
+#include <osmium/osm/way.hpp>
 
 #include <algorithm>
+#include <deque>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +27,8 @@ constexpr std::size_t kLeastBuffer = 64;
 // area buffer the objects before it and its length, and its bytes.
 struct SPRecordHeader {
     std::uint64_t objectBytes, count, offset, made;
+    double minLon, minLat, maxLon, maxLat;
+    std::uint64_t everywhere;
 };
 struct SPMadeHeader {
     std::uint64_t after, bytes;
@@ -36,10 +44,35 @@ bool readBuffer(std::FILE* f, std::uint64_t bytes, osmium::memory::Buffer& into)
         return true;
     }
     if (bytes % osmium::memory::align_bytes != 0) return false;
-    auto data = std::make_unique<unsigned char[]>(bytes);
+    // Every byte is read over at once: nothing need be cleared first.
+    auto data = std::make_unique_for_overwrite<unsigned char[]>(bytes);
     if (!readAll(f, data.get(), bytes)) return false;
     into = osmium::memory::Buffer(std::move(data), bytes, bytes);
     return true;
+}
+
+// Widens a kept buffer's box by a tagged object's positions. A relation,
+// and a way that may be a settlement's outline, stand in every band's
+// reading: a set takes in the settlements' outlines and their names from all
+// bands.
+void widen(const osmium::OSMObject& object, CPObjectSpool::SPKeptBox& box) {
+    const auto at = [&box](const osmium::Location& l) {
+        if (!l.valid()) return;
+        box.minLon = std::min(box.minLon, l.lon()), box.maxLon = std::max(box.maxLon, l.lon());
+        box.minLat = std::min(box.minLat, l.lat()), box.maxLat = std::max(box.maxLat, l.lat());
+    };
+    switch (object.type()) {
+    case osmium::item_type::node:
+        at(static_cast<const osmium::Node&>(object).location());
+        break;
+    case osmium::item_type::way:
+        if (object.tags().has_key("place")) box.everywhere = true;
+        for (const osmium::NodeRef& r : static_cast<const osmium::Way&>(object).nodes()) at(r.location());
+        break;
+    default:
+        box.everywhere = true;
+        break;
+    }
 }
 
 }  // namespace
@@ -74,11 +107,18 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
         if (!out_ || std::setvbuf(out_, nullptr, _IOFBF, kStreamBuffer) != 0) return drop();
     }
     // The tagged objects of those that count, and how many of them stand before each object.
-    osmium::memory::Buffer kept(std::max<std::size_t>(read.objects.committed(), kLeastBuffer),
-                                osmium::memory::Buffer::auto_grow::yes);
-    std::vector<std::uint64_t> keptBefore;
+    // Both are kept from one buffer to the next, whose objects take about as many bytes.
+    const std::size_t room = std::max<std::size_t>(read.objects.committed(), kLeastBuffer);
+    if (!kept_ || kept_.capacity() < room)
+        kept_ = osmium::memory::Buffer(room, osmium::memory::Buffer::auto_grow::yes);
+    else
+        kept_.clear();
+    osmium::memory::Buffer& kept = kept_;
+    std::vector<std::uint64_t>& keptBefore = keptBefore_;
+    keptBefore.clear();
     keptBefore.reserve(read.count + 1);
     std::uint64_t n = 0;
+    SPKeptBox box;
     for (const osmium::OSMEntity& entity : read.objects) {
         if (keptBefore.size() == read.count) break;
         keptBefore.push_back(n);
@@ -99,6 +139,7 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
             }
             continue;
         }
+        widen(object, box);
         kept.add_item(object);
         kept.commit();
         ++n;
@@ -112,7 +153,8 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
     for (const auto& [after, areas] : read.made)
         if (after < keptBefore.size()) record += sizeof(SPMadeHeader) + areas.committed();
     if (record > budget_ - std::min(budget_, bytes_)) return drop();
-    const SPRecordHeader header{kept.committed(), n, read.offset, made};
+    const SPRecordHeader header{kept.committed(), n,          read.offset, made,          box.minLon,
+                                box.minLat,       box.maxLon, box.maxLat,  box.everywhere};
     bool ok = writeAll(out_, &header, sizeof header) && writeAll(out_, kept.data(), kept.committed());
     for (const auto& [after, areas] : read.made) {
         if (after >= keptBefore.size()) continue;
@@ -135,11 +177,104 @@ bool CPObjectSpool::drop() {
 
 bool CPObjectSpool::finish() {
     close();
+    kept_ = osmium::memory::Buffer();
+    keptBefore_ = {};
     finished_ = true;
     return !failed_;
 }
 
-bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take, std::string& why) const {
+namespace {
+
+// Memory for the objects of the buffers on their way to the taker, used
+// again from one buffer to the next. Fresh memory for each would be mapped,
+// faulted in and cleared by the system: as many bytes as the file holds, for
+// every set. A block goes back once the taker is done with its buffer, in
+// the order the buffers were read.
+class CPBlockPool {
+public:
+    /// A block of at least `bytes`, which the next `release` gives back after those before it.
+    unsigned char* acquire(std::uint64_t bytes) {
+        SPBlock block;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (!free_.empty()) {
+                block = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        if (block.capacity < bytes) block = {std::make_unique_for_overwrite<unsigned char[]>(bytes), bytes};
+        unsigned char* data = block.data.get();
+        const std::lock_guard<std::mutex> hold(lock_);
+        lent_.push_back(std::move(block));
+        return data;
+    }
+    /// Takes back the block lent longest ago.
+    void release() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (lent_.empty()) return;
+        free_.push_back(std::move(lent_.front()));
+        lent_.pop_front();
+    }
+
+private:
+    struct SPBlock {
+        std::unique_ptr<unsigned char[]> data;
+        std::uint64_t capacity = 0;
+    };
+    std::mutex lock_;
+    std::deque<SPBlock> lent_;
+    std::vector<SPBlock> free_;
+};
+
+// One kept buffer read back, its objects into a block of `blocks`, with the
+// areas made among them; false when the file ends early or holds what no
+// buffer can be. `done` counts the bytes read.
+enum class RecordRead { taken, passed, failed };
+
+RecordRead readRecord(std::FILE* in, CPBlockPool& blocks,
+                      const std::function<bool(const CPObjectSpool::SPKeptBox&)>& wanted, SPReadBuffer& read,
+                      std::uint64_t& done) {
+    SPRecordHeader header{};
+    if (!readAll(in, &header, sizeof header)) return RecordRead::failed;
+    done += sizeof header + header.objectBytes;
+    const CPObjectSpool::SPKeptBox box{header.minLon, header.minLat, header.maxLon, header.maxLat,
+                                       header.everywhere != 0};
+    // Objects turned down are passed over. The areas made among them are
+    // given all the same, as though made before them: nothing the objects
+    // leave behind in a reading that takes none of them bears on the areas.
+    const bool objectsWanted = !wanted || box.everywhere || wanted(box);
+    if (!objectsWanted) {
+        if (header.objectBytes > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
+            std::fseek(in, static_cast<long>(header.objectBytes), SEEK_CUR) != 0)
+            return RecordRead::failed;
+        if (header.made == 0) return RecordRead::passed;
+    }
+    // Every record given takes a block, even one of no objects, so that blocks go back one for one.
+    const std::uint64_t objectBytes = objectsWanted ? header.objectBytes : 0;
+    unsigned char* data = blocks.acquire(std::max<std::uint64_t>(objectBytes, kLeastBuffer));
+    if (objectBytes == 0)
+        read.objects = osmium::memory::Buffer(data, kLeastBuffer, 0);
+    else if (objectBytes % osmium::memory::align_bytes != 0 || !readAll(in, data, objectBytes))
+        return RecordRead::failed;
+    else
+        read.objects = osmium::memory::Buffer(data, objectBytes, objectBytes);
+    read.count = objectsWanted ? header.count : 0;
+    read.offset = header.offset;
+    bool ok = true;
+    for (std::uint64_t i = 0; ok && i < header.made; ++i) {
+        SPMadeHeader m{};
+        osmium::memory::Buffer areas;
+        ok = readAll(in, &m, sizeof m) && readBuffer(in, m.bytes, areas);
+        if (ok) read.made.emplace_back(objectsWanted ? m.after : 0, std::move(areas));
+        done += sizeof m + m.bytes;
+    }
+    return ok ? RecordRead::taken : RecordRead::failed;
+}
+
+}  // namespace
+
+bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take, std::string& why,
+                           const std::function<bool(const SPKeptBox&)>& wanted) const {
     if (!usable()) {
         why = "the objects read were not kept whole";
         return false;
@@ -155,26 +290,44 @@ bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take,
     if (std::setvbuf(in, nullptr, _IOFBF, kStreamBuffer) != 0) {
         // Read unbuffered: slower, and as sound.
     }
-    std::uint64_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes_) {
-        SPRecordHeader header{};
-        SPReadBuffer read;
-        ok = readAll(in, &header, sizeof header) && readBuffer(in, header.objectBytes, read.objects);
-        read.count = header.count;
-        read.offset = header.offset;
-        done += sizeof header + header.objectBytes;
-        for (std::uint64_t i = 0; ok && i < header.made; ++i) {
-            SPMadeHeader m{};
-            osmium::memory::Buffer areas;
-            ok = readAll(in, &m, sizeof m) && readBuffer(in, m.bytes, areas);
-            if (ok) read.made.emplace_back(m.after, std::move(areas));
-            done += sizeof m + m.bytes;
+    // The file is read a few buffers ahead of the taker, on a thread of its
+    // own: reading and taking in the objects then cost the time of the slower
+    // alone. The buffers reach the taker in the order kept.
+    constexpr std::size_t kBuffersAhead = 4;
+    CPBlockPool blocks;
+    CPBufferRelay relay(kBuffersAhead);
+    bool readWhole = true;
+    std::thread ahead([&] {
+        try {
+            std::uint64_t done = 0;
+            while (done < bytes_) {
+                SPReadBuffer read;
+                const RecordRead got = readRecord(in, blocks, wanted, read, done);
+                if (got == RecordRead::failed) {
+                    readWhole = false;
+                    break;
+                }
+                if (got == RecordRead::taken && !relay.put(std::move(read))) break;
+            }
+            relay.close();
+        } catch (...) {
+            // Memory for a buffer ran out: the taker hears of it after the buffers before.
+            relay.close(std::current_exception());
         }
-        if (ok) take(read);
+    });
+    try {
+        while (std::optional<SPReadBuffer> read = relay.take()) {
+            take(*read);
+            blocks.release();
+        }
+    } catch (...) {
+        relay.stop();
+        ahead.join();
+        throw;
     }
-    if (!ok) why = "the objects kept in " + path_.string() + " could not be read back";
-    return ok;
+    ahead.join();
+    if (!readWhole) why = "the objects kept in " + path_.string() + " could not be read back";
+    return readWhole;
 }
 
 }  // namespace mapbuild

@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mapbuild {
 
@@ -49,9 +50,22 @@ public:
     };
     const SPLeftOut& leftOut() const { return leftOut_; }
 
-    /// Gives every kept buffer to `take`, in the order added. False when the
-    /// file could not be read back whole, with the reason in `why`.
-    bool replay(const std::function<void(const SPReadBuffer&)>& take, std::string& why) const;
+    /// The positions of a kept buffer's nodes and ways, and whether it holds
+    /// what a reading of any band takes in whatever its position: relations,
+    /// settlements drawn as outlines.
+    struct SPKeptBox {
+        double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
+        bool everywhere = false;
+        bool empty() const { return minLon > maxLon; }
+    };
+
+    /// Gives every kept buffer to `take`, in the order added. Of a buffer
+    /// that `wanted` turns down by its box only the areas made among its
+    /// objects come, before none of them; one without areas does not come.
+    /// False when the file could not be read back whole, with the reason in
+    /// `why`.
+    bool replay(const std::function<void(const SPReadBuffer&)>& take, std::string& why,
+                const std::function<bool(const SPKeptBox&)>& wanted = {}) const;
 
     /// The file's size in bytes.
     std::uint64_t bytes() const { return bytes_; }
@@ -66,6 +80,9 @@ private:
     bool finished_ = false, failed_ = false;
     std::uint64_t budget_, bytes_ = 0;
     SPLeftOut leftOut_;
+    // The tagged objects of the buffer being added, and how many stand before each of its objects.
+    osmium::memory::Buffer kept_;
+    std::vector<std::uint64_t> keptBefore_;
 };
 
 }  // namespace mapbuild

@@ -10,6 +10,7 @@
 #include <osmium/osm.hpp>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +156,114 @@ TEST(ObjectSpool, AFileThatCannotBeWrittenOrPassesItsBudgetLeavesTheSpoolUnusabl
     EXPECT_FALSE(fs::exists(folder.path / "objects.spool")) << "what was kept goes at once";
     EXPECT_FALSE(small.finish());
     EXPECT_FALSE(small.usable());
+}
+
+// The file is read ahead of the taker: many buffers still come in order, a
+// file cut short gives back what stands before the cut and says so, and a
+// taker that fails stops the reading and gets its failure.
+TEST(ObjectSpool, ReadsAheadInOrderAndStopsAtACutOrAFailingTaker) {
+    ScratchFolder folder;
+    CPObjectSpool spool(folder.path);
+    constexpr std::uint64_t kBuffers = 12;
+    // One buffer among them keeps no object but an area made of its bare ways.
+    constexpr std::uint64_t kBare = 5;
+    for (std::uint64_t i = 0; i < kBuffers; ++i) {
+        SPReadBuffer read = sample();
+        if (i == kBare) {
+            read = SPReadBuffer{osmium::memory::Buffer(1024, osmium::memory::Buffer::auto_grow::yes), 1, {}, 0};
+            osmium::builder::add_way(read.objects, _id(12), _nodes({1, 2, 1}));
+            osmium::memory::Buffer area(1024, osmium::memory::Buffer::auto_grow::yes);
+            osmium::builder::add_area(area, _id(24), _tag("landuse", "meadow"));
+            read.made.emplace_back(1, std::move(area));
+        }
+        read.offset = 1000 + i;
+        ASSERT_TRUE(spool.add(read));
+    }
+    ASSERT_TRUE(spool.finish());
+    std::vector<std::uint64_t> all;
+    for (std::uint64_t i = 0; i < kBuffers; ++i) all.push_back(1000 + i);
+    const Replayed out = replay(spool);
+    EXPECT_EQ(out.offsets, all);
+    ASSERT_EQ(out.ids.size(), kBuffers);
+    const std::vector<osmium::object_id_type> none, kept{2, 11, 20};
+    for (std::uint64_t i = 0; i < kBuffers; ++i) EXPECT_EQ(out.ids[i], i == kBare ? none : kept) << "buffer " << i;
+    EXPECT_EQ(out.areas[kBare], (std::vector<std::pair<std::size_t, osmium::object_id_type>>{{0, 24}}));
+    EXPECT_EQ(out.areas[kBare + 1], out.areas[0]) << "a block used again holds the next buffer's objects alone";
+
+    std::size_t taken = 0;
+    std::string why;
+    EXPECT_THROW((void)spool.replay(
+                     [&](const SPReadBuffer&) {
+                         if (++taken == 2) throw std::runtime_error("taker failed");
+                     },
+                     why),
+                 std::runtime_error);
+    EXPECT_EQ(taken, 2u) << "nothing is given after the failure";
+    EXPECT_EQ(replay(spool).offsets, all) << "a failed taking leaves the file as it was";
+
+    // Half the last buffer's bytes go: the buffers before it come back, and the replay fails.
+    const fs::path file = folder.path / "objects.spool";
+    fs::resize_file(file, fs::file_size(file) - spool.bytes() / kBuffers / 2);
+    std::vector<std::uint64_t> before;
+    EXPECT_FALSE(spool.replay([&](const SPReadBuffer& read) { before.push_back(read.offset); }, why));
+    EXPECT_NE(why.find("could not be read back"), std::string::npos) << why;
+    EXPECT_EQ(before, std::vector<std::uint64_t>(all.begin(), all.end() - 1));
+}
+
+// A set's reading turns buffers down by the box of their objects: one turned
+// down gives only the areas made among its objects, and one with a relation
+// or a settlement's outline comes whole whatever its box.
+TEST(ObjectSpool, PassesOverTheObjectsOfBuffersTurnedDownByTheirBox) {
+    ScratchFolder folder;
+    CPObjectSpool spool(folder.path);
+    const auto shopAndRoad = [](std::uint64_t offset, bool withArea, bool place) {
+        SPReadBuffer read{osmium::memory::Buffer(1024, osmium::memory::Buffer::auto_grow::yes), 2, {}, offset};
+        osmium::builder::add_node(read.objects, _id(2), _location(9.6, 47.2), _tag("shop", "bakery"));
+        osmium::builder::add_way(read.objects, _id(11), _tag(place ? "place" : "highway", "residential"),
+                                 _nodes({osmium::NodeRef(1, {9.5, 47.1}), osmium::NodeRef(2, {9.6, 47.3})}));
+        if (withArea) {
+            osmium::memory::Buffer area(1024, osmium::memory::Buffer::auto_grow::yes);
+            osmium::builder::add_area(area, _id(50), _tag("landuse", "forest"));
+            read.made.emplace_back(2, std::move(area));
+        }
+        return read;
+    };
+    ASSERT_TRUE(spool.add(sample()));                         // a relation: everywhere
+    ASSERT_TRUE(spool.add(shopAndRoad(2000, false, false)));  // turned down, nothing comes
+    ASSERT_TRUE(spool.add(shopAndRoad(3000, true, false)));   // turned down, its area comes
+    ASSERT_TRUE(spool.add(shopAndRoad(4000, false, true)));   // a settlement's outline: everywhere
+    ASSERT_TRUE(spool.finish());
+
+    std::vector<CPObjectSpool::SPKeptBox> asked;
+    std::vector<std::uint64_t> offsets;
+    std::vector<std::size_t> counts;
+    std::vector<std::vector<std::pair<std::size_t, osmium::object_id_type>>> areas;
+    std::string why;
+    ASSERT_TRUE(spool.replay(
+        [&](const SPReadBuffer& read) {
+            offsets.push_back(read.offset);
+            counts.push_back(read.count);
+            auto& a = areas.emplace_back();
+            for (const auto& [after, buffer] : read.made) a.emplace_back(after, buffer.get<osmium::Area>(0).id());
+        },
+        why,
+        [&](const CPObjectSpool::SPKeptBox& box) {
+            asked.push_back(box);
+            return false;
+        }))
+        << why;
+    EXPECT_EQ(offsets, (std::vector<std::uint64_t>{777, 3000, 4000}));
+    EXPECT_EQ(counts, (std::vector<std::size_t>{3, 0, 2}));
+    EXPECT_EQ(areas[1], (std::vector<std::pair<std::size_t, osmium::object_id_type>>{{0, 50}}));
+    ASSERT_EQ(asked.size(), 2u) << "a buffer that stands everywhere is not asked about";
+    for (const CPObjectSpool::SPKeptBox& box : asked) {
+        EXPECT_DOUBLE_EQ(box.minLon, 9.5);
+        EXPECT_DOUBLE_EQ(box.minLat, 47.1);
+        EXPECT_DOUBLE_EQ(box.maxLon, 9.6);
+        EXPECT_DOUBLE_EQ(box.maxLat, 47.3);
+        EXPECT_FALSE(box.everywhere);
+    }
+    EXPECT_EQ(replay(spool).offsets, (std::vector<std::uint64_t>{777, 2000, 3000, 4000})) << "unasked, all come";
 }
 
 }  // namespace
