@@ -464,6 +464,11 @@ TEST_F(TownDrive, RecalculatingFromThePositionNeedsAFixAndOneStop) {
     calc->setLastPosition(base::SPDPoint(here.x, here.y), 30.0, 0.0);
     EXPECT_EQ(controller.calculateRoute(true, true, false), 1);
     EXPECT_TRUE(controller.isRouteValid());
+    // The start, and a stop added at the position, are named by the street the vehicle stands on.
+    const auto nameOf = [&](int i) { return std::u16string(calc->getStop(i)->getName().getTextPtr()); };
+    EXPECT_NE(nameOf(0).find(u"ulica Kwiatowa"), std::u16string::npos) << platform::toUtf8(nameOf(0));
+    ASSERT_EQ(controller.insertGpsStop(-1), 1);
+    EXPECT_NE(nameOf(calc->getStopCount() - 1).find(u"ulica Kwiatowa"), std::u16string::npos);
     controller.clearRoute();
     EXPECT_EQ(controller.getStopCount(), 0);
     EXPECT_FALSE(controller.isRouteValid());
