@@ -2,6 +2,7 @@
 
 #include "base/text/cp_string.h"
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -22,6 +23,18 @@ std::u16string fieldText(std::u16string text) {
     for (char16_t& c : text)
         if (c == u';' || c == u'\r' || c == u'\n') c = u' ';
     return text;
+}
+
+/// A code that fewer than this share of a town's postcoded addresses name,
+/// and that names mostly other towns, is a slip of the address: a house on
+/// the border given the neighbour's code, or the town of a code mistyped.
+constexpr std::size_t kSlipShareDivisor = 20;
+
+// A town with many codes has each of them almost alone, and a code shared
+// by many small towns is most of each town's addresses: a pair that is a
+// small share on both sides is neither.
+bool isSlip(std::size_t pair, std::size_t town, std::size_t code) {
+    return pair * kSlipShareDivisor < town && pair * kSlipShareDivisor < code;
 }
 
 }  // namespace
@@ -45,24 +58,40 @@ std::string postcodeList(const std::vector<SPPlace>& places, const CPAddressBook
                          const std::function<std::optional<std::size_t>(const std::u16string&)>& townOf,
                          const std::function<std::u16string(const SPGeoPoint&)>& unitNamesAt, SPBuildReport& report) {
     std::set<std::pair<std::string, std::size_t>> pairs;
-    const auto add = [&](const std::u16string& code, std::size_t place) {
-        const std::string token = postcodeToken(code);
-        if (token.empty())
-            ++report.skipped["postcode that is no number of four or five digits (left out)"];
-        else
-            pairs.emplace(token, place);
+    const auto tokenOf = [&](const std::u16string& code) {
+        std::string token = postcodeToken(code);
+        if (token.empty()) ++report.skipped["postcode that is no number of four or five digits (left out)"];
+        return token;
     };
+    // How many addresses of each town name each code, and how many name the
+    // town and the code at all.
+    std::map<std::pair<std::string, std::size_t>, std::size_t> named;
+    std::map<std::size_t, std::size_t> ofTown;
+    std::map<std::string, std::size_t> ofCode;
     for (const CPAddressBook::SPEntry& a : addresses) {
         const std::u16string& postcode = addresses.text(a.postcode);
         if (postcode.empty()) continue;
-        if (const std::optional<std::size_t> town = townOf(addresses.text(a.city)))
-            add(postcode, *town);
-        else
+        const std::optional<std::size_t> town = townOf(addresses.text(a.city));
+        if (!town) {
             ++report.skipped["postcode of an address without a town (left out)"];
+            continue;
+        }
+        const std::string token = tokenOf(postcode);
+        if (token.empty()) continue;
+        ++named[{token, *town}], ++ofTown[*town], ++ofCode[token];
     }
-    for (const SPPostalArea& area : areas)
+    for (const auto& [pair, count] : named) {
+        if (isSlip(count, ofTown[pair.second], ofCode[pair.first]))
+            report.skipped["address postcode of another town (left out)"] += count;
+        else
+            pairs.insert(pair);
+    }
+    for (const SPPostalArea& area : areas) {
+        const std::string token = tokenOf(area.code);
+        if (token.empty()) continue;
         for (std::size_t p = 0; p < places.size(); ++p)
-            if (ringsContain(area.rings, {places[p].lon, places[p].lat})) add(area.code, p);
+            if (ringsContain(area.rings, {places[p].lon, places[p].lat})) pairs.emplace(token, p);
+    }
     std::string text = "KOD;MIEJSCOWOSC;ULICA;NUMERY;GMINA;POWIAT\r\n";
     for (const auto& [token, p] : pairs) {
         const std::string units = ansi(fieldText(unitNamesAt({places[p].lon, places[p].lat})));

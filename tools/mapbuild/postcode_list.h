@@ -31,7 +31,10 @@ std::string postcodeToken(std::u16string_view code);
 /// "CODE;PLACE;;;UNITS;UNITS", where UNITS names every unit around the place
 /// (the generator asks that they hold the place's commune and county). The
 /// places are the towns of the addresses (by `townOf`) and every place inside
-/// a postal boundary. Codes that are no postcode are counted in the report.
+/// a postal boundary. A town takes no code that a small share of its
+/// addresses name while the code belongs mostly to other towns: those are
+/// slips of single addresses. Codes that are no postcode are counted in the
+/// report, as are the slips.
 std::string postcodeList(const std::vector<SPPlace>& places, const CPAddressBook& addresses,
                          const std::vector<SPPostalArea>& areas,
                          const std::function<std::optional<std::size_t>(const std::u16string&)>& townOf,

@@ -83,8 +83,8 @@ CPSettlementFiling::CPSettlementFiling(std::vector<SPPlace>& places, const CPAdd
         std::stable_sort(members.begin(), members.end(), [&](const SPStreetAddress& a, const SPStreetAddress& b) {
             return addresses[a.address].at.lon < addresses[b.address].at.lon;
         });
-    settlePlaces(addresses);
     for (const SPPlace& p : places_) placeUnits_.push_back(unitAt_ ? unitAt_({p.lon, p.lat}) : -1);
+    settlePlaces(addresses);
     indexPlaces();
 }
 
@@ -186,6 +186,19 @@ void CPSettlementFiling::addTowns(const CPAddressBook& addresses, SPBuildReport&
 // A place lies in the town that most of the addresses nearest to it name; a
 // town itself lies in none, so the settlements nest one deep. A town made
 // from addresses takes the highest kind of the places in it.
+//
+// Where the boundaries tell, they come first: of the towns that the votes
+// name, only those in the unit that holds the place count. A village next
+// to a larger neighbour's border draws many of the neighbour's addresses
+// nearer to itself than to their own town's point:
+//
+//     +---- Schaan -----+
+//     |   * Schaan      |
+//     |    ....... <----+---- nearer Muehleholz than Schaan
+//     +---- Vaduz ------+
+//     |   * Muehleholz  |
+//     |   * Vaduz       |
+//     +-----------------+
 void CPSettlementFiling::settlePlaces(const CPAddressBook& addresses) {
     std::vector<std::size_t> drawn;
     for (std::size_t p = 0; p < places_.size(); ++p)
@@ -212,7 +225,11 @@ void CPSettlementFiling::settlePlaces(const CPAddressBook& addresses) {
     std::vector<bool> isTown(places_.size(), false);
     for (const auto& [name, p] : towns_) isTown[p] = true;
     for (std::size_t p : drawn) {
-        const std::optional<std::size_t> town = winnerOf(votes[p]);
+        std::map<std::size_t, std::size_t> inUnit;
+        if (placeUnits_[p] >= 0)
+            for (const auto& [town, count] : votes[p])
+                if (placeUnits_[town] == placeUnits_[p]) inUnit.emplace(town, count);
+        const std::optional<std::size_t> town = winnerOf(inUnit.empty() ? votes[p] : inUnit);
         if (isTown[p] || !town || *town == p) continue;
         places_[p].town = town;
         SPPlace& t = places_[*town];

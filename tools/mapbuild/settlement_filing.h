@@ -72,8 +72,9 @@ class CPSettlementFiling {
 public:
     /// Settles the towns that the addresses name among the places: adds a
     /// place for each town that none bears the name of and sets the town of
-    /// every place whose nearest addresses name another. What cannot be
-    /// settled is counted in the report with its reason.
+    /// every place whose nearest addresses name another (a town in the unit
+    /// that holds the place before any other). What cannot be settled is
+    /// counted in the report with its reason.
     CPSettlementFiling(std::vector<SPPlace>& places, const CPAddressBook& addresses, UnitAt unitAt,
                        SPBuildReport& report);
 

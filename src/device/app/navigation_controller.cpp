@@ -266,7 +266,9 @@ int CPNavigationController::insertGpsStop(int where) {
     if (!calc) return 1;
     float x = 0.0f, y = 0.0f;
     gpsInfo().getMapPosition(x, y);
-    routing::CPStop stop(nullptr, base::SPDPoint(x, y), 0.0, calc->getRouteSettings().m_optimizationType);
+    // Named by the road it lies on, as the itinerary lists it.
+    routing::CPStop stop =
+        routing::CPStop::atPosition(base::SPDPoint(x, y), calc->getRouteSettings().m_optimizationType);
     routing::CPStopList& stops = calc->getStopList();
     if (where == 0) {
         stop.setPositionStop(true);

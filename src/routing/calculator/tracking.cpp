@@ -69,6 +69,15 @@ struct FlagScope {
     ~FlagScope() { flag = 0; }
 };
 
+// The stop at the vehicle's position: bound as the tracking found it, and
+// named by the road there, so that the itinerary's first row says where the
+// route starts.
+CPStop positionStop(const base::SPDPoint& at, int routeType) {
+    CPStop stop = CPStop::atPosition(at, routeType);
+    stop.setPositionStop(true);
+    return stop;
+}
+
 }  // namespace
 
 float CPMemoryRouteCalculatorImplementation::elementMultiplier(int element) const {
@@ -437,8 +446,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::insertPositionStop() {
     const SPCalcRunState& run = getRunState();
     CPStopList& stops = getStopList();
     const int routeType = stops.getStopCount() > 0 ? stops.getStop(0)->getMode() : getRouteType();
-    CPStop position(nullptr, run.lastPosition, 0.0, routeType);
-    position.setPositionStop(true);
+    CPStop position = positionStop(run.lastPosition, routeType);
     if (m_hasStartRoad) {
         SPStopBinding binding;
         binding.element = m_startRoad.element;
@@ -574,8 +582,7 @@ HRESULT CPMemoryRouteCalculatorImplementation::removePassedStops(int recalculate
             if (stop->isPositionStop() || stop->isReached())
                 base::ignoreResult(stops.removeStop(i), "the index lies inside the list, where removing cannot fail");
         }
-        CPStop position(nullptr, run.lastPosition, 0.0, stops.getStop(0)->getMode());
-        position.setPositionStop(true);
+        CPStop position = positionStop(run.lastPosition, stops.getStop(0)->getMode());
         if (base::failed(bindStop(position))) return E_FAIL;
         base::ignoreResult(stops.insertStop(0, position), "inserting at an end of the list cannot fail");
     }

@@ -218,6 +218,13 @@ CPStop::CPStop(const SPStopDescriptor& d) : CPStop(nullptr, base::SPDPoint(d.x, 
     takeObject(*object, withRadius);
 }
 
+CPStop CPStop::atPosition(const base::SPDPoint& position, int routeType) {
+    CPStop stop(nullptr, position, 0.0, routeType);
+    const CPStop named(SPStopDescriptor{0, nullptr, position.x, position.y, 0.0, kStopWaypoint, routeType, 0, -1});
+    stop.m_name = named.m_name;
+    return stop;
+}
+
 base::CPSmartPtr<data::CPObject> CPStop::resolveMainBinding(base::CPSmartPtr<data::CPObject> object) {
     const std::int32_t x = truncated(m_position.x), y = truncated(m_position.y);
     kernel::SPObjectRef element;

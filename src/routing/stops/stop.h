@@ -139,6 +139,10 @@ public:
     /// A stop at a position (map units), made from an object or from nothing.
     CPStop(const base::CPSmartPtr<data::CPObject>& object, const base::SPDPoint& position, double radius,
            int routeType);
+    /// A stop at a bare position, left for its owner to bind, and named as a
+    /// stop made from the position is: by the road there, else by the
+    /// position itself.
+    static CPStop atPosition(const base::SPDPoint& position, int routeType);
 
     int getRole() const { return m_kind; }
     void setRole(int role) { m_kind = role; }

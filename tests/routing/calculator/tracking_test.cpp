@@ -167,6 +167,8 @@ TEST_F(SampleTown, RecalculatingFromThePositionDropsThePassedStartAndTellsTheMap
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFromPosition), base::S_OK);
     ASSERT_EQ(calc->getStopCount(), 2);
     EXPECT_TRUE(calc->getStop(0)->isPositionStop());
+    EXPECT_EQ(std::u16string(calc->getStop(0)->getName().getTextPtr()), u"Bursztynów, ulica Słoneczna")
+        << "the itinerary's first row names the town and road the vehicle stands on";
     EXPECT_EQ(calc->getStop(1)->getSequenceNumber(), endId);
     EXPECT_TRUE(calc->getRunState().routeValid);
     char16_t name[256];

@@ -154,3 +154,63 @@ TEST_F(Municipality, TheTownsOfTheAddressesCarryTheirPostcodes) {
               "9-491;Vaduz;;;Vaduz Oberland;Vaduz Oberland\r\n");
     EXPECT_EQ(report.skipped["postcode that is no number of four or five digits (left out)"], 1u);
 }
+
+// Both towns' addresses around a village on their border, more of the
+// neighbour's nearer it: the boundaries say which town it belongs to.
+//
+//     Gamprin-Bendern  (north of 47.2118, its unit 1)
+//     . . . . . . . . . . Bendern   (south of the line, in Vaduz's unit 2)
+//     Vaduz
+TEST_F(Municipality, AVillageOnABorderLiesInTheTownOfItsUnit) {
+    for (int n = 0; n < 6; ++n)
+        addresses.add({u"9", u"Grenzweg", u"Gamprin-Bendern", u"9487", {9.5058 + n * 0.0001, 47.2125}});
+    for (int n = 0; n < 2; ++n) addresses.add({u"8", u"Rheinweg", u"Vaduz", u"9490", {9.5060, 47.2108}});
+    places[indexOf(u"Bendern")].lat = 47.2115;
+    std::vector<SPPlace> again = places;
+    const auto unitAt = [](const SPGeoPoint& at) { return at.lat >= 47.2118 ? 1 : 2; };
+    const CPSettlementFiling withUnits(places, addresses, unitAt, report);
+    EXPECT_EQ(places[indexOf(u"Bendern")].town, indexOf(u"Vaduz"));
+    // Without boundaries the nearest addresses decide.
+    const CPSettlementFiling withoutUnits(again, addresses, nullptr, report);
+    const auto townOfBendern = again[indexOf(u"Bendern")].town;
+    ASSERT_TRUE(townOfBendern);
+    EXPECT_EQ(again[*townOfBendern].name, u"Gamprin-Bendern");
+}
+
+// A house or two of a town given another town's code: a large share of
+// neither the town nor the code, so neither town lists the other's code. A
+// code that many towns share, and one of the towns' several codes, stay.
+TEST(PostcodeList, LeavesOutTheCodeOfAnotherTownOnAFewAddresses) {
+    std::vector<SPPlace> places{{u"Vaduz", 4004, 9.52, 47.14},
+                                {u"Schaan", 4004, 9.51, 47.17},
+                                {u"Au", 4002, 9.60, 47.30},
+                                {u"Berg", 4002, 9.61, 47.31}};
+    CPAddressBook book;
+    for (int n = 0; n < 40; ++n) {
+        book.add({u"1", u"Städtle", u"Vaduz", u"9490", {9.52, 47.14}});
+        book.add({u"2", u"Feldkircherstrasse", u"Schaan", n % 2 ? u"9494" : u"9495", {9.51, 47.17}});
+    }
+    book.add({u"3", u"Zollstrasse", u"Schaan", u"9490", {9.515, 47.15}});
+    book.add({u"4", u"Grenzweg", u"Vaduz", u"9494", {9.515, 47.15}});
+    for (int n = 0; n < 3; ++n) {
+        book.add({u"5", u"Dorf", u"Au", u"9470", {9.60, 47.30}});
+        book.add({u"6", u"Dorf", u"Berg", u"9470", {9.61, 47.31}});
+    }
+    SPBuildReport report;
+    const std::string list = postcodeList(
+        places, book, {},
+        [&](const std::u16string& town) -> std::optional<std::size_t> {
+            for (std::size_t i = 0; i < places.size(); ++i)
+                if (places[i].name == town) return i;
+            return std::nullopt;
+        },
+        [](const SPGeoPoint&) { return std::u16string(u"Land"); }, report);
+    EXPECT_EQ(list,
+              "KOD;MIEJSCOWOSC;ULICA;NUMERY;GMINA;POWIAT\r\n"
+              "9-470;Au;;;Land;Land\r\n"
+              "9-470;Berg;;;Land;Land\r\n"
+              "9-490;Vaduz;;;Land;Land\r\n"
+              "9-494;Schaan;;;Land;Land\r\n"
+              "9-495;Schaan;;;Land;Land\r\n");
+    EXPECT_EQ(report.skipped["address postcode of another town (left out)"], 2u);
+}
