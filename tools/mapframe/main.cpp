@@ -197,6 +197,9 @@ std::optional<RouteStart> calculateRoute(device::CPOffscreenMap& map, const Opti
         std::fprintf(stderr, "mapframe: the map data has no place for the route's ends\n");
         return std::nullopt;
     }
+    // The ends lie on the grid of whole map units that the map's roads lie on, as the query tool takes its
+    // positions: a place given at a junction is then the junction itself, and both tools find one route.
+    for (double* unit : {&fx, &fy, &tx, &ty}) *unit = std::round(*unit);
     base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
     if (base::failed(routing::getRouteCalculator(&calculator)) || !calculator) return std::nullopt;
     // A damaged road graph is told as such, not as a place without roads.

@@ -110,13 +110,9 @@ bool CPMemoryRouteCalculatorImplementation::removeDuplicateStops() {
     CPStopList& stops = getStopList();
     const int mode = getRunState().reorderMode;
     bool removed = false;
-    // A route from a place to the same place keeps its two ends: it is one leg of no length, not a route of one
-    // stop, which has none to calculate.
-    const auto canRemove = [&] { return stops.getStopCount() > 2; };
     for (int i = 0; i + 1 < stops.getStopCount(); ++i) {
         if (mode == 0) {
-            while (canRemove() && i + 1 < stops.getStopCount() &&
-                   samePosition(*stops.getStop(i), *stops.getStop(i + 1))) {
+            while (i + 1 < stops.getStopCount() && samePosition(*stops.getStop(i), *stops.getStop(i + 1))) {
                 // A stop that cannot be removed ends the pruning: the loop would meet it again for ever.
                 if (base::failed(stops.removeStop(i + 1))) return removed;
                 removed = true;
@@ -124,7 +120,6 @@ bool CPMemoryRouteCalculatorImplementation::removeDuplicateStops() {
             continue;
         }
         for (int j = i + 1; j < stops.getStopCount();) {
-            if (!canRemove()) return removed;
             if (!samePosition(*stops.getStop(i), *stops.getStop(j))) {
                 ++j;
                 continue;

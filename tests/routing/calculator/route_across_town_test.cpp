@@ -456,14 +456,14 @@ TEST_F(SampleTown, EqualConsecutiveStopsAreDroppedBeforeTheSearch) {
     ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
     EXPECT_EQ(calc->getStopCount(), 2);
     EXPECT_EQ(legCount(*calc), 1u);
-    // A place to itself keeps both ends: one leg, on which nothing is driven.
+    // A place to itself leaves one stop, and nothing to calculate.
     for (const auto& stops : {std::vector<base::SPDPoint>{a, a}, std::vector<base::SPDPoint>{a, a, a}}) {
         base::ignoreResult(calc->reset(1, 0), "setup: the checks that follow see what it did");
         for (const auto& at : stops) ASSERT_EQ(calc->addStop(at, routing::kRouteTypeQuickest), base::S_OK);
-        EXPECT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
-        EXPECT_EQ(calc->getStopCount(), 2);
-        EXPECT_EQ(legCount(*calc), 1u);
-        EXPECT_LT(calc->getLengthOfRoute(), 1.0f);
+        EXPECT_EQ(calc->recalculateRoute(routing::kCalcFull), base::E_FAIL);
+        EXPECT_EQ(calc->getStopCount(), 1);
+        EXPECT_TRUE(calc->getRunState().stopsChanged);
+        EXPECT_FALSE(calc->isRouteValid());
     }
 }
 

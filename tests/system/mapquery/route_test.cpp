@@ -9,6 +9,7 @@
 #include "config/settings_loader.h"
 #include "support/built_country.h"
 #include "support/scoped_registry_file.h"
+#include "support/shell_command.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -105,27 +106,51 @@ std::vector<std::string> itemTexts(const std::string& output) {
     return out;
 }
 
-TEST_F(CountryRoute, ARouteFromAPlaceToItselfIsOneLegOfNoLength) {
-    // On Winkel, where the route from Balzers turns into it, nothing is driven. Off the road (Balzers) only the way
-    // to the road and back is, and the two items of the itinerary hold all of it.
+TEST_F(CountryRoute, ARouteFromAPlaceToItselfIsRefusedAndOneToANeighbourIsShort) {
+    // Two stops at one place are one stop, and one stop makes no route: on Winkel, on the road, and in the
+    // pedestrian Städtle, some 55 m off any road, alike. A place a few metres away is another stop, reached along the
+    // road; only the way between each stop and its road is added to it.
     const struct {
         const char* at;
+        const char* near;
         double longest;
-    } places[] = {{"47.06858,9.506037", 0.5}, {kBalzers, 2000.0}};
+    } places[] = {{"47.06858,9.506037", "47.06858,9.506090", 5.0},
+                  {"47.1392862,9.5227962", "47.1392862,9.5228500", 125.0}};
     for (const auto& place : places) {
         SCOPED_TRACE(place.at);
-        const Outcome out = mapquery(maps(), {"route", place.at, place.at, "--directions"});
-        ASSERT_EQ(out.status, 0) << out.output;
-        const auto length = number(out.output, "length_m");
+        const Outcome same = mapquery(maps(), {"route", place.at, place.at});
+        EXPECT_EQ(same.status, 1) << same.output;
+        EXPECT_NE(same.output.find("Nie można wyznaczyć trasy między punktami"), std::string::npos) << same.output;
+        const Outcome near = mapquery(maps(), {"route", place.at, place.near, "--directions"});
+        ASSERT_EQ(near.status, 0) << near.output;
+        const auto length = number(near.output, "length_m");
         ASSERT_TRUE(length);
         EXPECT_LE(*length, place.longest);
-        const std::vector<double> items = itemDistances(out.output);
-        ASSERT_EQ(items.size(), 2u) << out.output;
-        EXPECT_NEAR(items[0] + items[1], *length, 0.01);
-        const std::vector<std::string> texts = itemTexts(out.output);
-        EXPECT_EQ(texts[0].rfind("Punkt początkowy: ", 0), 0u) << texts[0];
-        EXPECT_EQ(texts[1].rfind("Punkt końcowy: ", 0), 0u) << texts[1];
+        const std::vector<std::string> texts = itemTexts(near.output);
+        ASSERT_GE(texts.size(), 2u) << near.output;
+        EXPECT_EQ(texts.front().rfind("Punkt początkowy: ", 0), 0u) << texts.front();
+        EXPECT_EQ(texts.back().rfind("Punkt końcowy: ", 0), 0u) << texts.back();
     }
+}
+
+TEST_F(CountryRoute, TheQueryAndTheFrameToolGiveOneLengthForOneRoute) {
+    // The same two places give the same stops, wherever the tool that asks takes them from: the frame tool once
+    // kept them off the grid of whole map units that the query tool puts them on, and measured Vaduz to Ruggell
+    // some metres longer.
+    const char* vaduz = "47.1410,9.5209";
+    const Outcome query = mapquery(maps(), {"route", vaduz, kRuggell});
+    ASSERT_EQ(query.status, 0) << query.output;
+    const auto length = number(query.output, "length_m");
+    ASSERT_TRUE(length);
+    const testsupport::TempFolder out;
+    const testsupport::ShellOutcome frame = testsupport::runShell(
+        std::string(MAPFRAME_PROGRAM) + " " + testsupport::shellQuoted(maps()) + " " +
+        testsupport::shellQuoted((out.path() / "route.png").string()) + " --route " + vaduz + " " + kRuggell);
+    ASSERT_EQ(frame.status, 0) << frame.output;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(frame.output, m, std::regex("Route of ([0-9]+) m"))) << frame.output;
+    // The frame tool prints whole metres.
+    EXPECT_NEAR(std::stod(m[1].str()), *length, 0.5 + 1e-6) << frame.output;
 }
 
 TEST_F(CountryRoute, AStopOnANamedStreetIsNamedByItsTownAndStreet) {
