@@ -128,7 +128,8 @@ private:
     void restore(CPPathNode* node) { m_heap.reprioritize({node->key(), node}); }
     void openNode(CPPathNode* node);
 
-    CPPathNode* newNode();
+    /// A node made as init says, written once; null when none could be had.
+    CPPathNode* newNode(const CPPathNode& init = CPPathNode());
     void freeNode(CPPathNode* node);
     int selectLevel(const CPPathNode& n, float x, float y);
     int searchLevel(const CPPathNode& n);
