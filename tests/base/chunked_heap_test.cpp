@@ -206,6 +206,24 @@ TEST(ChunkedArray, PastTheFirstThousandChunks) {
     EXPECT_EQ(a.getChunkCount(), 1);
 }
 
+TEST(ChunkedArray, SlotsOfHalvesAndDoublesNeedNoDivision) {
+    using Array = CPChunkedArray<int>;
+    Array a;
+    for (std::int32_t i = 1; i < 50000; ++i) {
+        const Array::SPSlot s = a.slotOf(i), half = Array::halfOf(s), twice = Array::doubleOf(s);
+        const Array::SPSlot wantHalf = a.slotOf(i / 2), wantTwice = a.slotOf(2 * i);
+        ASSERT_EQ(half.chunk, wantHalf.chunk) << i;
+        ASSERT_EQ(half.offset, wantHalf.offset) << i;
+        ASSERT_EQ(twice.chunk, wantTwice.chunk) << i;
+        ASSERT_EQ(twice.offset, wantTwice.offset) << i;
+    }
+    a.init(0);
+    for (int i = 0; i < 250; ++i) {
+        a.grow() = i;
+        ASSERT_EQ(a.at(a.lastSlot()), i);  // also where the last chunk has just filled
+    }
+}
+
 TEST(HashSet, SizesAndGrowth) {
     EXPECT_EQ(hashSetSlotCount(200), 251u);
     EXPECT_EQ(hashSetSlotCount(251), 509u);
