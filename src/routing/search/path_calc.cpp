@@ -81,9 +81,9 @@ bool expandsAllLevels(int routeType) {
 float squared(float dx, float dy) { return dx * dx + dy * dy; }
 
 /// A node reached from parent over link, as it is first stored: every field in one go.
-routing::CPPathNode made(routing::CPPathNode* parent, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
-                         IDLink_t link, float g, float h, std::uint32_t flags) {
-    routing::CPPathNode node;
+CPPathNode made(CPPathNode* parent, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
+                float h, std::uint32_t flags) {
+    CPPathNode node;
     node.arrivalLink = link;
     node.node = to;
     node.parent = parent;
@@ -767,9 +767,10 @@ CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::ui
     const std::uint32_t flags = kOwnArrivalBit | (d < m_nearTargetRadius ? kNearTargetBit : 0u) |
                                 (static_cast<std::uint32_t>(m_ownDepth) << kOwnDepthShift) |
                                 (closed ? kClosedArrivalBit : 0u);
-    CPPathNode* node = newNode(made(n, to, hash, x, y, link, g, estimate(d), flags));
+    CPPathNode init = made(n, to, hash, x, y, link, g, estimate(d), flags);
+    init.heldBack = m_liveHeldBack;
+    CPPathNode* node = newNode(init);
     if (!node) return Relax::outOfMemory;
-    node->heldBack = m_liveHeldBack;
     if (held) m_ownArrivals.remove(held, false);
     m_ownArrivals.insert(node);
     push(node);
