@@ -40,6 +40,18 @@ void setBounds(const CPRECT& rect, geometry::CPPointGeometry* min, geometry::CPP
     if (max) *max = geometry::CPPointGeometry(rect.maxX, rect.maxY);
 }
 
+/// Where a line is decoded on its way into a geometry or a caller's buffer.
+/// Each thread keeps its own, so that decoding one road after another reuses
+/// the same memory; one that a very long line grew is let go afterwards.
+SPDecodedShape& lineScratch() {
+    thread_local SPDecodedShape shape;
+    return shape;
+}
+void trimLineScratch(SPDecodedShape& shape) {
+    constexpr std::size_t kKeptPoints = 4096;
+    if (shape.points.capacity() > kKeptPoints) shape = SPDecodedShape();
+}
+
 bool decodeLineOf(IDObject_t id, ByteView block, SPDecodedShape& shape) {
     CPRECT rect;
     int wx = 0, wy = 0;
@@ -275,12 +287,15 @@ CPK3LineImpl::~CPK3LineImpl() { delete m_geometry.load(); }
 geometry::CPGeometry* CPK3LineImpl::getGeometry(const std::uint8_t* block) {
     if (auto* built = m_geometry.load()) return built;
     if (!block || m_refused.load()) return nullptr;
-    SPDecodedShape shape;
-    if (!decodeLineOf(m_id, blockView(block), shape)) {
+    SPDecodedShape& shape = lineScratch();
+    const bool decoded = decodeLineOf(m_id, blockView(block), shape);
+    geometry::CPPolylineGeometry* line = decoded ? lineFrom(shape) : nullptr;
+    trimLineScratch(shape);
+    if (!line) {
         m_refused.store(true);
         return nullptr;
     }
-    return publishGeometry(m_geometry, lineFrom(shape));
+    return publishGeometry(m_geometry, line);
 }
 
 HRESULT CPK3LineImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
@@ -296,9 +311,10 @@ HRESULT CPK3LineImpl::getPointCount(const std::uint8_t* block, std::uint32_t* co
 }
 
 HRESULT CPK3LineImpl::copyPoints(const std::uint8_t* block, CPPOINT* buffer, std::uint32_t* count, bool reverse) {
-    SPDecodedShape shape;
-    if (!decodeLineOf(m_id, blockView(block), shape)) return E_FAIL;
-    return copyShape(shape, buffer, count, reverse);
+    SPDecodedShape& shape = lineScratch();
+    const HRESULT hr = decodeLineOf(m_id, blockView(block), shape) ? copyShape(shape, buffer, count, reverse) : E_FAIL;
+    trimLineScratch(shape);
+    return hr;
 }
 
 HRESULT CPK3LineImpl::getPoints(const std::uint8_t* block, CPPOINT* buffer, const CPPOINT** points,

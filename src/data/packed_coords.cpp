@@ -84,24 +84,30 @@ bool decode(base::ByteView block, const CPRECT& rect, int tableWidthX, int table
     const int absY =
         usesRectWidths(kind) ? CPBitReader::bitsNeeded(static_cast<std::uint32_t>(rect.maxY - rect.minY)) : tableWidthY;
     CPBitReader bits(block);
-    std::vector<std::uint32_t> rings;
+    // The ring counts go straight into the output, which then holds each
+    // ring's count as it is decoded, and the points get one allocation of
+    // the size the counts give.
+    std::vector<int>& rings = out.ringCounts;
     if (isSeveralRings(kind)) {
         bits.setPosition(16 + static_cast<std::uint64_t>(header.width));
-        for (std::uint32_t i = 0; i < header.ringCount; ++i) rings.push_back(bits.read(header.width));
+        rings.reserve(header.ringCount);
+        for (std::uint32_t i = 0; i < header.ringCount; ++i) rings.push_back(static_cast<int>(bits.read(header.width)));
     } else {
         bits.setPosition(8 + static_cast<std::uint64_t>(header.width));
-        rings.push_back(header.pointCount);
+        rings.push_back(static_cast<int>(header.pointCount));
     }
     std::uint64_t total = 0;
-    for (const std::uint32_t r : rings) total += r;
+    for (const int r : rings) total += static_cast<std::uint32_t>(r);
     if (total > kMaxPackedPoints || bits.overrun()) return false;
+    out.points.reserve(static_cast<std::size_t>(total));
     int dxWidth = 0, dyWidth = 0;
     if (isDelta(kind)) {
         dxWidth = static_cast<int>(bits.read(kDeltaWidthBits));
         dyWidth = static_cast<int>(bits.read(kDeltaWidthBits));
     }
     const bool closes = !lineForm;
-    for (const std::uint32_t ringCount : rings) {
+    for (const int count : rings) {
+        const auto ringCount = static_cast<std::uint32_t>(count);
         const std::size_t ringStart = out.points.size();
         const std::uint32_t stored = closes && ringCount > 0 ? ringCount - 1 : ringCount;
         geometry::CPPOINT previous{};
@@ -123,7 +129,6 @@ bool decode(base::ByteView block, const CPRECT& rect, int tableWidthX, int table
             const geometry::CPPOINT first = out.points.size() > ringStart ? out.points[ringStart] : previous;
             out.points.push_back(first);
         }
-        out.ringCounts.push_back(static_cast<int>(ringCount));
     }
     return true;
 }

@@ -140,6 +140,60 @@ TEST(BinaryHeap, TrackedPlacesFollowEveryMoveAndLeaveTheOrderAsItWas) {
     while (!tracked.isEmpty()) ASSERT_EQ(tracked.pop(), searched.pop());
 }
 
+// A heap laid out in one plain vector, sifting by swaps as the rules say, is
+// the oracle: with many ties and tens of chunks, every pop, the order in
+// which equal costs leave included, must match it.
+TEST(BinaryHeap, PopsAsAPlainSwappingHeapAcrossChunks) {
+    struct Item {
+        int cost = 0;
+        int id = 0;
+    };
+    struct After {
+        bool operator()(const Item& x, const Item& y) const { return y.cost < x.cost; }
+    };
+    std::vector<Item> plain(1);  // element 0 unused
+    const After after;
+    const auto plainPush = [&](Item x) {
+        plain.push_back(x);
+        for (std::size_t i = plain.size() - 1; i > 1 && after(plain[i / 2], plain[i]); i /= 2)
+            std::swap(plain[i / 2], plain[i]);
+    };
+    const auto plainPop = [&] {
+        const Item top = plain[1];
+        std::swap(plain[1], plain.back());
+        plain.pop_back();
+        const std::size_t last = plain.size() - 1;
+        for (std::size_t i = 1; 2 * i <= last;) {
+            std::size_t c = 2 * i;
+            if (c + 1 <= last && after(plain[c], plain[c + 1])) ++c;
+            if (!after(plain[i], plain[c])) break;
+            std::swap(plain[i], plain[c]);
+            i = c;
+        }
+        return top;
+    };
+    std::mt19937 rng(21);
+    CPBinaryHeap<Item, After> heap;
+    int id = 0;
+    for (int round = 0; round < 3; ++round) {
+        // Fill far past one chunk, then drain most of it, so that the sifts cross chunk edges both ways.
+        for (int k = 0; k < 9000; ++k) {
+            const Item x{static_cast<int>(rng() % 40), id++};
+            heap.push(x);
+            plainPush(x);
+            if (rng() % 4 == 0) {
+                const Item a = heap.pop(), b = plainPop();
+                ASSERT_EQ(a.id, b.id);
+            }
+        }
+        while (heap.getSize() > 500) {
+            const Item a = heap.pop(), b = plainPop();
+            ASSERT_EQ(a.id, b.id);
+        }
+        ASSERT_EQ(heap.getSize(), static_cast<int>(plain.size()) - 1);
+    }
+}
+
 TEST(ChunkedArray, PastTheFirstThousandChunks) {
     CPChunkedArray<int> a;
     a.init(0);
@@ -150,6 +204,24 @@ TEST(ChunkedArray, PastTheFirstThousandChunks) {
     for (int i = 0; i < 100500; ++i) a.shrink();
     EXPECT_EQ(a.getCount(), 0);
     EXPECT_EQ(a.getChunkCount(), 1);
+}
+
+TEST(ChunkedArray, SlotsOfHalvesAndDoublesNeedNoDivision) {
+    using Array = CPChunkedArray<int>;
+    Array a;
+    for (std::int32_t i = 1; i < 50000; ++i) {
+        const Array::SPSlot s = a.slotOf(i), half = Array::halfOf(s), twice = Array::doubleOf(s);
+        const Array::SPSlot wantHalf = a.slotOf(i / 2), wantTwice = a.slotOf(2 * i);
+        ASSERT_EQ(half.chunk, wantHalf.chunk) << i;
+        ASSERT_EQ(half.offset, wantHalf.offset) << i;
+        ASSERT_EQ(twice.chunk, wantTwice.chunk) << i;
+        ASSERT_EQ(twice.offset, wantTwice.offset) << i;
+    }
+    a.init(0);
+    for (int i = 0; i < 250; ++i) {
+        a.grow() = i;
+        ASSERT_EQ(a.at(a.lastSlot()), i);  // also where the last chunk has just filled
+    }
 }
 
 TEST(HashSet, SizesAndGrowth) {

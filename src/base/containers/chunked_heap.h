@@ -54,6 +54,31 @@ public:
             --m_current;
         }
     }
+    /// Where an element lies: its chunk and its place in the chunk.
+    struct SPSlot {
+        std::int32_t chunk;
+        std::int32_t offset;
+    };
+    SPSlot slotOf(std::int32_t i) const {
+        const auto u = static_cast<std::uint32_t>(i);
+        return {static_cast<std::int32_t>(u / kChunkDivisor), static_cast<std::int32_t>(u % kChunkDivisor)};
+    }
+    /// The last element's slot; the array must not be empty.
+    SPSlot lastSlot() const {
+        return m_position > 0 ? SPSlot{m_current, m_position - 1} : SPSlot{m_current - 1, kChunkSize - 1};
+    }
+    T& at(SPSlot s) { return m_chunks[static_cast<std::size_t>(s.chunk)][s.offset]; }
+    const T& at(SPSlot s) const { return m_chunks[static_cast<std::size_t>(s.chunk)][s.offset]; }
+    // With an even chunk size, index 100k + o has its double at 2k (2o < 100) or
+    // 2k + 1 (2o - 100), and its half at k / 2 with 50 added when k is odd.
+    static_assert(kChunkSize % 2 == 0);
+    /// The slot of index 2i, for i's slot.
+    static SPSlot doubleOf(SPSlot s) {
+        const std::int32_t twice = 2 * s.offset;
+        return twice >= kChunkSize ? SPSlot{2 * s.chunk + 1, twice - kChunkSize} : SPSlot{2 * s.chunk, twice};
+    }
+    /// The slot of index i / 2, for i's slot.
+    static SPSlot halfOf(SPSlot s) { return {s.chunk >> 1, (s.chunk & 1) * (kChunkSize / 2) + (s.offset >> 1)}; }
     // Indices are never negative: unsigned division by the chunk size is a multiply and a shift.
     T& getAt(std::int32_t i) {
         const auto u = static_cast<std::uint32_t>(i);
@@ -118,18 +143,18 @@ public:
     void push(T x) {
         const std::int32_t at = m_items.getCount();
         m_items.grow();
-        siftUp(at, std::move(x));
+        siftUp(at, m_items.lastSlot(), std::move(x));
     }
     /// Takes the top element; an empty heap gives a default element and
     /// stays as it is.
     T pop() {
         if (isEmpty()) return T{};
-        T top = std::move(m_items.getAt(1));
+        T top = std::move(m_items.at(kRoot));
         const std::int32_t last = m_items.getCount() - 1;
         // The last element takes the top's place, as a swap of the two would put it.
-        T moving = std::move(m_items.getAt(last));
+        T moving = std::move(m_items.at(m_items.lastSlot()));
         m_items.shrink();
-        if (last > 1) siftDown(1, std::move(moving));
+        if (last > 1) siftDown(1, kRoot, std::move(moving));
         if constexpr (kTracked) m_track.left(top);
         return top;
     }
@@ -140,11 +165,11 @@ public:
     void reprioritize(const T& x) {
         if constexpr (kTracked) {
             const std::int32_t i = m_track.indexOf(x);
-            if (i > 0 && i < m_items.getCount()) siftUp(i, x);
+            if (i > 0 && i < m_items.getCount()) siftUp(i, m_items.slotOf(i), x);
         } else {
             for (std::int32_t i = 1; i < m_items.getCount(); ++i) {
                 if (m_items.getAt(i) == x) {
-                    siftUp(i, x);
+                    siftUp(i, m_items.slotOf(i), x);
                     return;
                 }
             }
@@ -163,38 +188,47 @@ private:
         slot = std::move(x);
         if constexpr (kTracked) m_track.moved(slot, i);
     }
-    // x goes to index i or above it: the parent moves down while it must sit below x.
-    void siftUp(std::int32_t i, T x) {
-        T* hole = &m_items.getAt(i);
+    using Items = CPChunkedArray<T>;
+    using Slot = typename Items::SPSlot;
+    /// Index 1, where the top element lies.
+    static constexpr Slot kRoot{0, 1};
+
+    // x goes to index i (lying at slot at) or above it: the parent moves down while it must sit below x. The
+    // sift keeps the slot beside the index, so that no step divides by the chunk size.
+    void siftUp(std::int32_t i, Slot at, T x) {
+        T* hole = &m_items.at(at);
         while (i > 1) {
-            const std::int32_t p = i / 2;
-            T* const parent = &m_items.getAt(p);
+            at = Items::halfOf(at);
+            T* const parent = &m_items.at(at);
             if (!m_after(*parent, x)) break;
             place(*hole, i, std::move(*parent));
             hole = parent;
-            i = p;
+            i >>= 1;
         }
         place(*hole, i, std::move(x));
     }
-    // x goes to index i or below it: of two children the right one only when
-    // the left must sit below it, and the child rises while x must sit below it.
-    // The left child's index is even and a chunk holds an even number of
-    // elements, so the right child lies next to it in the same chunk.
-    static_assert(CPChunkedArray<T>::kChunkSize % 2 == 0);
-    void siftDown(std::int32_t i, T x) {
+    // x goes to index i (lying at slot at) or below it: of two children the
+    // right one only when the left must sit below it, and the child rises
+    // while x must sit below it. The left child's offset is even and a chunk
+    // holds an even number of elements, so the right child lies next to it in
+    // the same chunk.
+    void siftDown(std::int32_t i, Slot at, T x) {
         const std::int32_t last = m_items.getCount() - 1;
-        T* hole = &m_items.getAt(i);
+        T* hole = &m_items.at(at);
         while (2 * i <= last) {
             std::int32_t c = 2 * i;
-            T* child = &m_items.getAt(c);
+            Slot childAt = Items::doubleOf(at);
+            T* child = &m_items.at(childAt);
             if (c + 1 <= last && m_after(child[0], child[1])) {
                 ++c;
                 ++child;
+                ++childAt.offset;
             }
             if (!m_after(x, *child)) break;
             place(*hole, i, std::move(*child));
             hole = child;
             i = c;
+            at = childAt;
         }
         place(*hole, i, std::move(x));
     }

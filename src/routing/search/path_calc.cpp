@@ -80,6 +80,22 @@ bool expandsAllLevels(int routeType) {
 
 float squared(float dx, float dy) { return dx * dx + dy * dy; }
 
+/// A node reached from parent over link, as it is first stored: every field in one go.
+CPPathNode made(CPPathNode* parent, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
+                float h, std::uint32_t flags) {
+    CPPathNode node;
+    node.arrivalLink = link;
+    node.node = to;
+    node.parent = parent;
+    node.flags = flags;
+    node.g = g;
+    node.h = h;
+    node.x = x;
+    node.y = y;
+    node.idHash = hash;
+    return node;
+}
+
 }  // namespace
 
 // The pool hands out raw memory and never runs destructors.
@@ -120,15 +136,15 @@ void CPPathCalc::NodeBlockRelease::operator()(CPPathNode* nodes) const {
     platform::largeBlocks()->deallocate(nodes, kNodeBlock * sizeof(CPPathNode), alignof(CPPathNode));
 }
 
-CPPathNode* CPPathCalc::newNode() {
+CPPathNode* CPPathCalc::newNode(const CPPathNode& init) {
     if (m_pooledNodes) {
         void* memory = pathNodePool().allocate();
-        return memory ? new (memory) CPPathNode() : nullptr;
+        return memory ? new (memory) CPPathNode(init) : nullptr;
     }
     if (!m_spare.empty()) {
         CPPathNode* node = m_spare.back();
         m_spare.pop_back();
-        *node = CPPathNode();
+        *node = init;
         return node;
     }
     const std::size_t block = m_handedOut / kNodeBlock;
@@ -141,7 +157,7 @@ CPPathNode* CPPathCalc::newNode() {
             return nullptr;
         }
     }
-    CPPathNode* node = new (m_blocks[block].get() + m_handedOut % kNodeBlock) CPPathNode();
+    CPPathNode* node = new (m_blocks[block].get() + m_handedOut % kNodeBlock) CPPathNode(init);
     ++m_handedOut;
     return node;
 }
@@ -747,18 +763,15 @@ CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::ui
         return Relax::accepted;
     }
     // A state already expanded stays as the parent of what it reached; the cheaper way gets a fresh one.
-    CPPathNode* node = newNode();
+    const float d = squared(x - m_targetX, y - m_targetY);
+    const std::uint32_t flags = kOwnArrivalBit | (d < m_nearTargetRadius ? kNearTargetBit : 0u) |
+                                (static_cast<std::uint32_t>(m_ownDepth) << kOwnDepthShift) |
+                                (closed ? kClosedArrivalBit : 0u);
+    CPPathNode init = made(n, to, hash, x, y, link, g, estimate(d), flags);
+    init.heldBack = m_liveHeldBack;
+    CPPathNode* node = newNode(init);
     if (!node) return Relax::outOfMemory;
     if (held) m_ownArrivals.remove(held, false);
-    node->setNode(to, hash);
-    node->x = x;
-    node->y = y;
-    const float d = squared(x - m_targetX, y - m_targetY);
-    node->h = estimate(d);
-    node->flags = kOwnArrivalBit | (d < m_nearTargetRadius ? kNearTargetBit : 0u);
-    node->heldBack = m_liveHeldBack;
-    node->flags |= static_cast<std::uint32_t>(m_ownDepth) << kOwnDepthShift;
-    update(node, n, g, link, closed);
     m_ownArrivals.insert(node);
     push(node);
     return Relax::accepted;
@@ -766,15 +779,10 @@ CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::ui
 
 CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
                                        IDLink_t link, float g, bool closed, std::uint32_t openSlot) {
-    CPPathNode* node = newNode();
-    if (!node) return Relax::outOfMemory;
-    node->setNode(to, hash);
-    node->x = x;
-    node->y = y;
     const float d = squared(x - m_targetX, y - m_targetY);
-    node->h = estimate(d);
-    if (d < m_nearTargetRadius) node->flags |= kNearTargetBit;
-    update(node, n, g, link, closed);
+    const std::uint32_t flags = (d < m_nearTargetRadius ? kNearTargetBit : 0u) | (closed ? kClosedArrivalBit : 0u);
+    CPPathNode* node = newNode(made(n, to, hash, x, y, link, g, estimate(d), flags));
+    if (!node) return Relax::outOfMemory;
     push(node);
     m_openLookup.insertInto(node, openSlot);
     return Relax::accepted;

@@ -32,23 +32,29 @@ inline constexpr int kPathSplice = 1 << 3;
 /// No path may cost more than this many seconds.
 inline constexpr float kMaxPathCost = 100000000.0f;
 
-struct CPPathNode {
-    IDLink_t arrivalLink = data::kNullLink;
+// A node's fields lie in three 16-byte groups, and nodes stand at multiples of 16 bytes, so that no group
+// straddles two cache lines. The first holds what the search's tables and its heap read and write on every
+// visit: the id and its hash that a probe compares and places by, the cost it compares, the place in the heap
+// that every sift step writes. The second holds how the node was reached, the third what its expansion reads.
+struct alignas(16) CPPathNode {
     IDNodeGlobal_t node = data::kNullNode;
-    CPPathNode* parent = nullptr;
+    /// The hash of the node id, by which the search's tables find it; set with the id.
+    std::uint32_t idHash = 0;
+    float g = 0.0f;
+    /// Position in the open heap, 0 when not in it.
+    std::uint32_t heapIndex = 0;
+
+    IDLink_t arrivalLink = data::kNullLink;
     /// Bit 0: the arrival link is closed to the vehicle; bit 1: within the near-target radius; bit 2: a state of
     /// its own for its arrival link, apart from the node's other arrivals (see `reachOwn`); bit 3: expanded, it
     /// held back a way on, and other arrivals get states of their own.
     std::uint32_t flags = 0;
-    float g = 0.0f;
-    float h = 0.0f;
-    /// Position in the open heap, 0 when not in it.
-    std::uint32_t heapIndex = 0;
+    CPPathNode* parent = nullptr;
+
     /// The node's coordinates (map units), kept so that its expansion need not read them again.
     float x = 0.0f;
     float y = 0.0f;
-    /// The hash of the node id, by which the search's tables find it; set with the id.
-    std::uint32_t idHash = 0;
+    float h = 0.0f;
     /// For a state of its own: the node that the arrival it grew out of held back, while that node is not
     /// expanded; 0 otherwise.
     IDNodeGlobal_t heldBack = data::kNullNode;
@@ -63,6 +69,7 @@ struct CPPathNode {
     bool nearTarget() const { return (flags & 2u) != 0; }
     bool ownArrival() const { return (flags & 4u) != 0; }
 };
+static_assert(sizeof(CPPathNode) == 48, "three groups of 16 bytes");
 
 /// Where the device's search nodes come from: one chunk of memory serves a whole search and goes back to the
 /// system in one piece when its last node is released.
@@ -102,7 +109,7 @@ private:
         IDNodeGlobal_t operator()(const CPPathNode& n) const { return n.node; }
         std::uint32_t hashOf(const CPPathNode& n) const { return n.idHash; }
     };
-    /// Link keyed: a node's arrival link and id, as they lie in its first two words.
+    /// Link keyed: a node's arrival link and id.
     struct TwinKey {
         IDLink_t link;
         IDNodeGlobal_t node;
@@ -128,7 +135,8 @@ private:
     void restore(CPPathNode* node) { m_heap.reprioritize({node->key(), node}); }
     void openNode(CPPathNode* node);
 
-    CPPathNode* newNode();
+    /// A node made as init says, written once; null when none could be had.
+    CPPathNode* newNode(const CPPathNode& init = CPPathNode());
     void freeNode(CPPathNode* node);
     int selectLevel(const CPPathNode& n, float x, float y);
     int searchLevel(const CPPathNode& n);
