@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "failing_flush.h"
+#include "support/failing_flush.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 

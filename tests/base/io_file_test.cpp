@@ -6,7 +6,7 @@
 #include "base/io/disk_file.h"
 #include "base/io/mem_file.h"
 #include "base/io/memory_mapped_file.h"
-#include "failing_flush.h"
+#include "support/failing_flush.h"
 #include "io_test_files.h"
 #include "support/test_data.h"
 

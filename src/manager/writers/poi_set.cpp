@@ -446,7 +446,7 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         return writeIndexWhileFlushing(file, temporary, target, index, settings);
     if (base::succeeded(hr)) hr = file.flush();
     if (failed(file.close()) && base::succeeded(hr)) hr = E_FAIL;
-    if (base::succeeded(hr) && platform::moveFile(temporary, target, true) != 0) hr = E_FAIL;
+    if (base::succeeded(hr) && platform::replaceDurably(temporary, target) != 0) hr = E_FAIL;
     if (failed(hr)) {
         platform::deleteFile(temporary);
         return E_FAIL;
