@@ -7,6 +7,7 @@
 #include "attach/route_files.h"
 #include "kernel_fixture.h"
 #include "routing/calculator/route_calculator.h"
+#include "support/failing_flush.h"
 #include "support/test_data.h"
 
 namespace kerneltest {
@@ -54,6 +55,25 @@ TEST(RouteFiles, ASavedRouteReplacesTheFileWholeAndLoadsBack) {
     fs::create_directories(folder / "taken.route");
     EXPECT_NE(kernel::saveRoute(programPath(folder / "taken.route").c_str()), S_OK);
     EXPECT_FALSE(fs::exists(folder / "taken.route.new"));
+    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
+}
+
+TEST(RouteFiles, ARouteTheDiskCannotFlushLeavesTheSavedOne) {
+    testsupport::TempFolder folder;
+    const fs::path file = folder / "trip.route";
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+    ASSERT_EQ(routing::getRouteCalculator(&calc), S_OK);
+    setStops(*calc, {{100, 200}, {300, 400}});
+    ASSERT_EQ(kernel::saveRoute(programPath(file).c_str()), S_OK);
+    const std::string saved = readText(file);
+    setStops(*calc, {{7, 7}, {8, 8}, {9, 9}});
+    {
+        const iotest::FailingFlush failing(folder / "trip.route.new");
+        EXPECT_NE(kernel::saveRoute(programPath(file).c_str()), S_OK);
+        EXPECT_EQ(failing.refused(), 1);
+    }
+    EXPECT_EQ(readText(file), saved);
+    EXPECT_FALSE(fs::exists(folder / "trip.route.new"));
     base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
 }
 

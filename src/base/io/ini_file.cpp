@@ -194,6 +194,10 @@ HRESULT CPIniFile::save(bool clearAfter) {
         if (succeeded(hr)) hr = closed;
     }
     // The new text keeps the access rights of the file it replaces: a settings file kept from other users stays so.
+    if (succeeded(hr) && platform::fileExists(path_.getTextPtr())) {
+        const auto kept = platform::copyAccessRights(path_.getTextPtr(), beside.getTextPtr());
+        if (kept != platform::ERROR_SUCCESS) hr = fromWin32(kept);
+    }
     if (succeeded(hr)) hr = fromWin32(platform::replaceDurably(beside.getTextPtr(), path_.getTextPtr()));
     if (failed(hr)) {
         platform::deleteFile(beside.getTextPtr());

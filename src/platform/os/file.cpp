@@ -318,12 +318,7 @@ Error flushHost(const std::filesystem::path& path, int flags) {
 Error replaceDurablyHost(const std::filesystem::path& beside, const std::filesystem::path& target) {
     Error error = flushHost(beside, O_RDONLY);
     struct stat existing {};
-    if (!error && ::stat(target.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode))
-            error = ERROR_ACCESS_DENIED;
-        else if (::chmod(beside.c_str(), existing.st_mode & 07777) != 0)
-            error = lastError();
-    }
+    if (!error && ::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) error = ERROR_ACCESS_DENIED;
     if (!error && ::rename(beside.c_str(), target.c_str()) != 0) error = lastError();
     if (error) {
         ::unlink(beside.c_str());

@@ -110,8 +110,7 @@ Error copyAccessRights(std::u16string_view from, std::u16string_view to);
 Error moveFile(std::u16string_view from, std::u16string_view to, bool replace);
 /// Puts a file written beside its target in the target's place, so that a power
 /// cut leaves either the old file or the whole new one: the new file is flushed
-/// to the disk, keeps the access rights of the file it replaces, is renamed over
-/// the target, and the folder is flushed. When the new file cannot be flushed
+/// to the disk, renamed over the target, and the folder is flushed. When the new file cannot be flushed
 /// or renamed, the target stays as it was and the new file is deleted; a folder
 /// that cannot be flushed is reported although the new file is in place.
 Error replaceDurably(std::u16string_view beside, std::u16string_view target);
