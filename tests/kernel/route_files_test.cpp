@@ -58,23 +58,28 @@ TEST(RouteFiles, ASavedRouteReplacesTheFileWholeAndLoadsBack) {
     base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
 }
 
-TEST(RouteFiles, ARouteTheDiskCannotFlushLeavesTheSavedOne) {
-    testsupport::TempFolder folder;
-    const fs::path file = folder / "trip.route";
-    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
-    ASSERT_EQ(routing::getRouteCalculator(&calc), S_OK);
-    setStops(*calc, {{100, 200}, {300, 400}});
-    ASSERT_EQ(kernel::saveRoute(programPath(file).c_str()), S_OK);
-    const std::string saved = readText(file);
-    setStops(*calc, {{7, 7}, {8, 8}, {9, 9}});
-    {
-        const iotest::FailingFlush failing(folder / "trip.route.new");
-        EXPECT_NE(kernel::saveRoute(programPath(file).c_str()), S_OK);
-        EXPECT_EQ(failing.refused(), 1);
+// A route reaches the disk before it counts: a new file the disk cannot flush leaves the saved one, and a folder
+// that cannot keep the rename is reported.
+TEST(RouteFiles, ARouteTheDiskCannotKeepIsReported) {
+    for (const char* refused : {"trip.route.new", "."}) {
+        testsupport::TempFolder folder;
+        const fs::path file = folder / "trip.route";
+        base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+        ASSERT_EQ(routing::getRouteCalculator(&calc), S_OK);
+        setStops(*calc, {{100, 200}, {300, 400}});
+        ASSERT_EQ(kernel::saveRoute(programPath(file).c_str()), S_OK);
+        const std::string saved = readText(file);
+        setStops(*calc, {{7, 7}, {8, 8}, {9, 9}});
+        const bool folderRefused = std::string(refused) == ".";
+        {
+            const iotest::FailingFlush failing(folderRefused ? folder.path() : folder / refused);
+            EXPECT_NE(kernel::saveRoute(programPath(file).c_str()), S_OK) << refused;
+            EXPECT_EQ(failing.refused(), 1) << refused;
+        }
+        EXPECT_EQ(readText(file) == saved, !folderRefused) << refused;
+        EXPECT_FALSE(fs::exists(folder / "trip.route.new")) << refused;
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
     }
-    EXPECT_EQ(readText(file), saved);
-    EXPECT_FALSE(fs::exists(folder / "trip.route.new"));
-    base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
 }
 
 }  // namespace
