@@ -60,7 +60,7 @@ HRESULT saveRoute(const char16_t* path) {
         if (base::succeeded(hr)) hr = closed;
     }
     if (base::succeeded(hr)) {
-        const auto moved = platform::moveFile(beside.getTextPtr(), target.getTextPtr(), true);
+        const auto moved = platform::replaceDurably(beside.getTextPtr(), target.getTextPtr());
         if (moved != platform::ERROR_SUCCESS) hr = base::fromWin32(moved);
     }
     if (base::failed(hr)) platform::deleteFile(beside.getTextPtr());

@@ -415,7 +415,7 @@ HRESULT CPRWCache::saveFile() {
         const platform::Error moved = platform::moveFile(m_strFile, m_strBackupFile, true);
         if (moved != platform::ERROR_SUCCESS) return base::fromWin32(moved);
     }
-    const platform::Error renamed = platform::moveFile(fresh, m_strFile, true);
+    const platform::Error renamed = platform::replaceDurably(fresh, m_strFile);
     return renamed == platform::ERROR_SUCCESS ? S_OK : base::fromWin32(renamed);
 }
 

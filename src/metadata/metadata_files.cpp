@@ -376,8 +376,7 @@ HRESULT CPCategoryMetadata::writeXML(CPXMLTag** out) const {
     xml::replaceTag(out, tag);
     for (std::uint32_t i = 0; i < m_aggregates.getSize(); ++i) {
         base::CPArray<WORD>* codes = nullptr;
-        base::ignoreResult(m_aggregates[i]->getFeatureCodes(&codes),
-                           "a miss leaves the output empty, which the lines below test");
+        base::ignoreResult(m_aggregates[i]->getFeatureCodes(&codes), "an aggregate always hands out its list of codes");
         if (codes->isEmpty() || isLeftOutOfXml((*codes)[0])) continue;
         CPXMLTag* child = nullptr;
         if (const base::HRESULT step = m_aggregates[i]->writeXML(&child); base::failed(step)) return step;

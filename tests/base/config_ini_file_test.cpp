@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "failing_flush.h"
 #include "platform/os/path.h"
+#include "support/failing_flush.h"
 #include "support/test_data.h"
 
 namespace {
@@ -267,6 +267,14 @@ TEST_F(IniFile, ASaveThatTheDiskCannotFlushKeepsTheOldFileAndTheChanges) {
     EXPECT_FALSE(std::filesystem::exists(folder / "settings.ini.new"));
     EXPECT_EQ(ini.save(), S_OK);
     EXPECT_EQ(readBytes(file), "[S]\r\nK=new\r\n");
+    // A folder that cannot keep the rename is reported, and the changes are saved again at the next save.
+    EXPECT_EQ(ini.writeString(u"newer", u"K"), base::S_OK);
+    {
+        const iotest::FailingFlush failing(folder.path());
+        EXPECT_TRUE(base::failed(ini.save()));
+        EXPECT_EQ(failing.refused(), 1);
+    }
+    EXPECT_TRUE(ini.isModified());
 }
 
 TEST_F(IniFile, OpeningAndSwitchingFiles) {

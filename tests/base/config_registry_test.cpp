@@ -223,8 +223,8 @@ TEST_F(Registry, AWriteThatCannotReachTheDiskIsNotKept) {
     // The file beside cannot be written: a folder that is not empty stands in its place.
     std::filesystem::create_directory(folder / "registry.new");
     std::ofstream(folder / "registry.new" / "x") << "x";
-    EXPECT_EQ(key.writeDWord(2, u"Old"), base::fromWin32(platform::ERROR_DISK_FULL));
-    EXPECT_EQ(key.writeDWord(3, u"New"), base::fromWin32(platform::ERROR_DISK_FULL));
+    EXPECT_EQ(key.writeDWord(2, u"Old"), base::fromWin32(platform::ERROR_ACCESS_DENIED));
+    EXPECT_EQ(key.writeDWord(3, u"New"), base::fromWin32(platform::ERROR_ACCESS_DENIED));
     std::uint32_t value = 0;
     EXPECT_EQ(key.readDWord(value, u"Old"), S_OK);
     EXPECT_EQ(value, 1u);

@@ -6,8 +6,8 @@
 #include "base/io/disk_file.h"
 #include "base/io/mem_file.h"
 #include "base/io/memory_mapped_file.h"
-#include "failing_flush.h"
 #include "io_test_files.h"
+#include "support/failing_flush.h"
 #include "support/test_data.h"
 
 namespace {
@@ -256,6 +256,12 @@ TEST(ReplaceFileContents, AFileTheDiskCannotFlushIsNoReplacement) {
     }
     EXPECT_EQ(readBytes(folder / "points.txt"), "old");
     EXPECT_FALSE(std::filesystem::exists(folder / "points.txt.new"));
+    // A folder that cannot keep the rename is reported too.
+    {
+        const iotest::FailingFlush failing(folder.path());
+        EXPECT_LT(replaceFileContents(programPath(folder / "points.txt").c_str(), "new content", 11), 0);
+        EXPECT_EQ(failing.refused(), 1);
+    }
 }
 
 TEST(TempDiskFile, DisappearsWithItsObject) {

@@ -7,6 +7,7 @@
 #include "attach/route_files.h"
 #include "kernel_fixture.h"
 #include "routing/calculator/route_calculator.h"
+#include "support/failing_flush.h"
 #include "support/test_data.h"
 
 namespace kerneltest {
@@ -55,6 +56,30 @@ TEST(RouteFiles, ASavedRouteReplacesTheFileWholeAndLoadsBack) {
     EXPECT_NE(kernel::saveRoute(programPath(folder / "taken.route").c_str()), S_OK);
     EXPECT_FALSE(fs::exists(folder / "taken.route.new"));
     base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
+}
+
+// A route reaches the disk before it counts: a new file the disk cannot flush leaves the saved one, and a folder
+// that cannot keep the rename is reported.
+TEST(RouteFiles, ARouteTheDiskCannotKeepIsReported) {
+    for (const char* refused : {"trip.route.new", "."}) {
+        testsupport::TempFolder folder;
+        const fs::path file = folder / "trip.route";
+        base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calc;
+        ASSERT_EQ(routing::getRouteCalculator(&calc), S_OK);
+        setStops(*calc, {{100, 200}, {300, 400}});
+        ASSERT_EQ(kernel::saveRoute(programPath(file).c_str()), S_OK);
+        const std::string saved = readText(file);
+        setStops(*calc, {{7, 7}, {8, 8}, {9, 9}});
+        const bool folderRefused = std::string(refused) == ".";
+        {
+            const iotest::FailingFlush failing(folderRefused ? folder.path() : folder / refused);
+            EXPECT_NE(kernel::saveRoute(programPath(file).c_str()), S_OK) << refused;
+            EXPECT_EQ(failing.refused(), 1) << refused;
+        }
+        EXPECT_EQ(readText(file) == saved, !folderRefused) << refused;
+        EXPECT_FALSE(fs::exists(folder / "trip.route.new")) << refused;
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "metadata/obj_metadata_manager.h"
 #include "metadata/object_metadata.h"
+#include "platform/os/file.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "styling/gl.h"
@@ -65,9 +66,9 @@ bool pack(const char* what, const fs::path& source, const fs::path& target,
     const fs::path partial = target.string() + ".partial";
     hr = withFile(partial, true, save);
     if (!failed(hr)) hr = withFile(partial, false, check);
-    std::error_code ec;
-    if (!failed(hr)) fs::rename(partial, target, ec);
-    if (failed(hr) || ec) {
+    if (!failed(hr)) hr = base::fromWin32(platform::replaceDurablyHost(partial, target));
+    if (failed(hr)) {
+        std::error_code ec;
         fs::remove(partial, ec);
         std::fprintf(stderr, "stylepack: cannot write the %s %s (0x%08X)\n", what, target.c_str(),
                      static_cast<unsigned>(hr));

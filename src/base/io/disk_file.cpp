@@ -445,8 +445,8 @@ HRESULT replaceFileContents(const char16_t* path, const void* bytes, std::uint32
         const HRESULT closed = file.close();
         if (succeeded(hr)) hr = closed;
     }
-    if (succeeded(hr)) hr = fromPlatform(platform::moveFile(beside, target, true));
-    if (failed(hr)) platform::deleteFile(beside);
+    if (succeeded(hr)) return fromPlatform(platform::replaceDurably(beside, target));
+    platform::deleteFile(beside);
     return hr;
 }
 

@@ -114,9 +114,9 @@ private:
     std::uint32_t knownLength_ = 0;
 };
 
-/// Writes the bytes as the whole content of the file: first beside it (the path with ".new" appended), then
-/// renamed over it, so that a full disk or a failed write leaves the file that was there. The write's error, else
-/// the rename's.
+/// Writes the bytes as the whole content of the file: first beside it (the path with ".new" appended), flushed to
+/// the disk, then renamed over it, so that a full disk, a failed write or flush or a power cut leaves the file that
+/// was there. The write's error, else the flush's or the rename's.
 [[nodiscard]] HRESULT replaceFileContents(const char16_t* path, const void* bytes, std::uint32_t size);
 
 /// A read-write disk file in the temporary folder that is deleted with its object.

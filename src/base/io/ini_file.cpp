@@ -198,10 +198,7 @@ HRESULT CPIniFile::save(bool clearAfter) {
         const auto kept = platform::copyAccessRights(path_.getTextPtr(), beside.getTextPtr());
         if (kept != platform::ERROR_SUCCESS) hr = fromWin32(kept);
     }
-    if (succeeded(hr)) {
-        const auto moved = platform::moveFile(beside.getTextPtr(), path_.getTextPtr(), true);
-        if (moved != platform::ERROR_SUCCESS) hr = fromWin32(moved);
-    }
+    if (succeeded(hr)) hr = fromWin32(platform::replaceDurably(beside.getTextPtr(), path_.getTextPtr()));
     if (failed(hr)) {
         platform::deleteFile(beside.getTextPtr());
         return hr;

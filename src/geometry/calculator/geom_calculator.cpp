@@ -38,10 +38,7 @@ HRESULT CPGeomCalculator::isKnownKind(const int* kind) {
 HRESULT CPGeomCalculator::intersects(const CPGeometry* first, const CPGeometry* second, int* result) {
     if (!result) return kGeomErrNullOutput;
     if (!knownAndValid(first) || !knownAndValid(second)) return kGeomErrInvalidArg;
-    TouchFn fn = nullptr;
-    base::ignoreResult(touchEntry(first->getGeometryType(), second->getGeometryType(), &fn),
-                       "a miss leaves the output empty, which the lines below test");
-    return fn(first, second, result);
+    return touchEntry(first->getGeometryType(), second->getGeometryType())(first, second, result);
 }
 
 HRESULT CPGeomCalculator::intersection(const CPGeometry* first, const CPGeometry* second,

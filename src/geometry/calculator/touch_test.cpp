@@ -246,10 +246,7 @@ HRESULT againstParts(const G* x, const G* b, int* r) {
     if (failed(hood(b).decompose(&parts))) return kGeomErrInvalidArg;
     int hit = 0;
     if (!parts.empty()) {
-        TouchFn fn = nullptr;
-        base::ignoreResult(touchEntry(x->getGeometryType(), kClassCollection, &fn),
-                           "looking an entry up in the table answers S_OK");
-        if (failed(fn(x, &parts, &hit))) return kGeomErrInvalidArg;
+        if (failed(touchGeometryCollection(x, &parts, &hit))) return kGeomErrInvalidArg;
     }
     if (hit) {
         *r = 1;
@@ -296,16 +293,10 @@ constexpr TouchFn kTable[7][7] = {
 
 }  // namespace
 
-HRESULT touchEntry(int firstKind, int secondKind, TouchFn* out) {
-    *out = kTable[firstKind - kClassPoint][secondKind - kClassPoint];
-    return S_OK;
-}
+TouchFn touchEntry(int firstKind, int secondKind) { return kTable[firstKind - kClassPoint][secondKind - kClassPoint]; }
 
 HRESULT touchGeometryCollection(const G* x, const G* c, int* result) {
-    TouchFn fn = nullptr;
-    base::ignoreResult(touchEntry(x->getGeometryType(), kClassCollection, &fn),
-                       "a miss leaves the output empty, which the lines below test");
-    return fn(x, c, result);
+    return touchEntry(x->getGeometryType(), kClassCollection)(x, c, result);
 }
 
 }  // namespace geometry::calc

@@ -43,8 +43,10 @@ void turnAbout(const P& centre, double angle, P* point);
 /// 1 when the point lies inside the area (polygon or route neighbourhood).
 HRESULT areaContains(const G* area, const P& p, int* out);
 
-// Touch test workers.
-HRESULT touchEntry(int firstKind, int secondKind, TouchFn* out);
+// Touch test workers. Both kinds must be known ones (`CPGeomCalculator::isKnownKind`): every pair of them has a
+// worker, `none` for the kind that touches nothing.
+TouchFn touchEntry(int firstKind, int secondKind);
+/// Whether a geometry touches any member of a collection.
 HRESULT touchGeometryCollection(const G* x, const G* c, int* result);
 
 // Nearest points within a limit: the table entry for two kinds.

@@ -323,7 +323,7 @@ HRESULT segmentCircleIntersection(const CPPointGeometry& s, const CPPointGeometr
         for (const CPPointGeometry* end : {&s, &e}) {
             double d = 0;
             base::ignoreResult(pointDistance(*end, circle, &d),
-                               "a miss leaves the output empty, which the lines below test");
+                               "the distance from a point to a circle is always measured");
             if (d < 1) {
                 if (failed(addPoint(out, *end))) return kGeomErrFailed;
                 added = true;

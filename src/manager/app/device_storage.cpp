@@ -273,7 +273,7 @@ int CPLogicalDisk::copyFile(const CPString& source, const CPString& destination,
     if (last > 0 && destination.left(last + 1) != root_ && !createPath(destination.left(last))) return 0;
     const CPString part = partName(destination);
     lastError_ = platform::copyFile(view(source), view(part), false);
-    if (lastError_ == 0) lastError_ = platform::moveFile(view(part), view(destination), true);
+    if (lastError_ == 0) lastError_ = platform::replaceDurably(view(part), view(destination));
     if (lastError_ != 0) platform::deleteFile(view(part));
     if (progress && lastError_ == 0) *progress = 1.0f;
     return lastError_ == 0;
@@ -504,7 +504,7 @@ int CPMobileStorage::copyFile(const CPString& source, const CPString& destinatio
     }
     if (copied)
         copied = toDevice ? rapiMoveFile(part, destination) != 0
-                          : platform::moveFile(view(part), view(destination), true) == 0;
+                          : platform::replaceDurably(view(part), view(destination)) == 0;
     if (!copied) {
         writeLog(u"Failed (%d|%d) to copy %s -> %s!", int(to.lastError()), int(rapiErrorCode()), source.getTextPtr(),
                  destination.getTextPtr());

@@ -151,7 +151,7 @@ HRESULT writeMfsArchive(const base::CPString& path, SPMediaList& list) {
     if (!failed(hr) && written != totalSize) hr = E_FAIL;
     if (!failed(hr)) hr = archive.flush();
     if (failed(archive.close())) hr = E_FAIL;
-    if (!failed(hr) && platform::moveFile(beside, target, true)) hr = E_FAIL;
+    if (!failed(hr) && platform::replaceDurably(beside, target)) hr = E_FAIL;
     if (failed(hr)) {
         platform::deleteFile(beside);
         return E_FAIL;

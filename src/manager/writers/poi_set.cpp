@@ -253,16 +253,18 @@ HRESULT CPPOISet::addPOI(const SPPOIInput& input) {
         if (it != settlementIds_.end()) {
             settlementId = it->second;
         } else {
-            settlementId = static_cast<std::uint32_t>(nextId_++);
-            settlementIds_.emplace(key, settlementId);
             SPPOISettlement settlement;
-            settlement.id = settlementId;
+            settlement.id = static_cast<std::uint32_t>(nextId_++);
             settlement.name = input.settlementName;
             settlement.longitude = input.longitude;
             settlement.latitude = input.latitude;
-            base::ignoreResult(
-                addSettlement(settlement),
-                "a settlement whose id a record inserted directly holds already is left out, as any duplicate id is");
+            // Only a record inserted directly can hold the id already. The town is then left out, as any duplicate
+            // id is, and the point names no town rather than the record that holds the id; the town's name stays
+            // free for the next point that names it.
+            if (base::succeeded(addSettlement(settlement))) {
+                settlementId = settlement.id;
+                settlementIds_.emplace(key, settlementId);
+            }
         }
     }
     SPPOIEntry entry;
@@ -446,7 +448,7 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         return writeIndexWhileFlushing(file, temporary, target, index, settings);
     if (base::succeeded(hr)) hr = file.flush();
     if (failed(file.close()) && base::succeeded(hr)) hr = E_FAIL;
-    if (base::succeeded(hr) && platform::moveFile(temporary, target, true) != 0) hr = E_FAIL;
+    if (base::succeeded(hr) && platform::replaceDurably(temporary, target) != 0) hr = E_FAIL;
     if (failed(hr)) {
         platform::deleteFile(temporary);
         return E_FAIL;

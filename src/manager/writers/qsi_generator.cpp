@@ -190,7 +190,7 @@ HRESULT CPQSIGenerator::generate(int streetWordMode, std::uint16_t rankingLength
     hr = writeQsiFile(output, exporter);
     if (!failed(hr)) hr = output.flush();
     if (failed(output.close()) && !failed(hr)) hr = E_FAIL;
-    if (!failed(hr) && platform::moveFile(beside, target, true)) hr = E_FAIL;
+    if (!failed(hr) && platform::replaceDurably(beside, target)) hr = E_FAIL;
     if (failed(hr)) platform::deleteFile(beside);
     return hr;
 }

@@ -142,7 +142,7 @@ bool writeFile(const std::u16string& path, const std::string& bytes) {
     if (base::failed(file.open(beside.c_str(), base::kFileWrite | base::kFileCreate))) return false;
     bool ok = bytes.empty() || base::succeeded(file.writeExact(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
     ok = base::succeeded(file.close()) && ok;
-    if (ok && platform::moveFile(beside, path, true) == 0) return true;
+    if (ok && platform::replaceDurably(beside, path) == 0) return true;
     platform::deleteFile(beside);
     return false;
 }

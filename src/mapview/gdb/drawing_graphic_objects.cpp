@@ -118,7 +118,7 @@ std::vector<geometry::CPPolylineGeometry*> segmentPieces(const geometry::CPPolyg
 CPPOINT midPointOf(const geometry::CPPolylineGeometry& line) {
     CPPOINT m;
     base::ignoreResult(geometry::polylineMidPoint(line.getPoints(), static_cast<int>(line.getPointCount()), &m),
-                       "a miss leaves the output empty, which the lines below test");
+                       "only line pieces of at least two points come here, and their middle is always found");
     return m;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/gfx/image_file.h"
 
+#include "platform/os/file.h"
 #include "platform/os/text.h"
 
 #include <csetjmp>
@@ -288,20 +289,8 @@ Status readWholeFile(const std::u16string& path, std::vector<std::uint8_t>& out)
 
 Status writeBeside(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path file(toUtf8(path));
-    std::filesystem::path temp = file;
-    temp += ".new";
-    {
-        std::ofstream outFile(temp, std::ios::binary | std::ios::trunc);
-        if (!outFile) return Status::fail(ERROR_WRITE_FAULT, "cannot create " + temp.string());
-        outFile.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!outFile.flush()) return Status::fail(ERROR_WRITE_FAULT, "cannot write " + temp.string());
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return Status::fail(ERROR_WRITE_FAULT, "cannot replace " + file.string());
-    }
+    if (const platform::Error error = platform::writeFileDurably(file, bytes.data(), bytes.size()))
+        return Status::fail(error, "cannot write " + file.string());
     return Status::ok();
 }
 

@@ -37,7 +37,8 @@ Status encodeJpeg(const Bitmap& bitmap, int quality, std::vector<std::uint8_t>& 
 
 /// Loads a picture file (host path), BMP or JPEG by its first bytes.
 Status loadImageFile(const std::u16string& path, BitmapRef& out);
-/// Writes a BMP file beside its target and renames it over it.
+/// Writes a BMP file beside its target, flushed to the disk, and renames it over it (`writeFileDurably`): a picture
+/// that cannot be written whole leaves the one that was there.
 Status saveBmpFile(const Bitmap& bitmap, int bitsPerPixel, const std::u16string& path);
 Status saveJpegFile(const Bitmap& bitmap, int quality, const std::u16string& path);
 

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/os/file.h"
+
 namespace platform {
 namespace {
 
@@ -128,13 +130,7 @@ Error writeFileBeside(const std::filesystem::path& target, const std::string& by
             return ERROR_WRITE_FAULT;
         }
     }
-    std::error_code ec;
-    std::filesystem::rename(part, target, ec);
-    if (ec) {
-        std::filesystem::remove(part, ec);
-        return ERROR_ACCESS_DENIED;
-    }
-    return ERROR_SUCCESS;
+    return replaceDurablyHost(part, target);
 }
 
 }  // namespace platform

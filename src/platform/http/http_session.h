@@ -62,8 +62,9 @@ private:
     HttpOptions options_;
 };
 
-/// The file `target` is written beside itself and renamed over it, so that a
-/// failed write leaves what was there.
+/// The file `target` is written beside itself, flushed to the disk and renamed
+/// over it (`replaceDurablyHost`), so that a failed write or flush leaves what
+/// was there.
 Error writeFileBeside(const std::filesystem::path& target, const std::string& bytes);
 
 }  // namespace platform

@@ -301,6 +301,68 @@ Error moveFile(std::u16string_view from, std::u16string_view to, bool replace) {
                : (errno == EEXIST ? ERROR_ALREADY_EXISTS : lastError());
 }
 
+namespace {
+
+// A flush the file system cannot do (a pipe, a folder on some systems) is no failure of the data.
+Error flushHost(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? missingError(path) : lastError();
+    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
+    const Error error = flushed ? ERROR_SUCCESS : lastError();
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
+Error replaceDurablyHost(const std::filesystem::path& beside, const std::filesystem::path& target) {
+    Error error = flushHost(beside, O_RDONLY);
+    struct stat existing {};
+    if (!error && ::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) error = ERROR_ACCESS_DENIED;
+    if (!error && ::rename(beside.c_str(), target.c_str()) != 0) error = lastError();
+    if (error) {
+        ::unlink(beside.c_str());
+        return error;
+    }
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    return flushHost(folder, O_RDONLY | O_DIRECTORY);
+}
+
+Error replaceDurably(std::u16string_view beside, std::u16string_view target) {
+    std::filesystem::path source, host;
+    if (const Error error = hostPath(beside, source)) return error;
+    if (const Error error = hostPath(target, host)) return error;
+    return replaceDurablyHost(source, host);
+}
+
+Error writeFileDurably(const std::filesystem::path& target, const void* bytes, std::size_t size) {
+    if (size && !bytes) return ERROR_INVALID_PARAMETER;
+    std::filesystem::path beside = target;
+    beside += ".new";
+    Error error;
+    {
+        File file;
+        error = file.openHost(beside, FileAccess::Write, FileDisposition::CreateAlways);
+        if (error) return error;
+        const auto* at = static_cast<const std::uint8_t*>(bytes);
+        for (std::size_t left = size; !error && left;) {
+            const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(left, 1u << 30));
+            std::uint32_t done = 0;
+            error = file.write(at, piece, done);
+            if (!error && done == 0) error = ERROR_DISK_FULL;
+            at += done;
+            left -= done;
+        }
+        const Error closed = file.close();
+        if (!error) error = closed;
+    }
+    if (error) {
+        ::unlink(beside.c_str());
+        return error;
+    }
+    return replaceDurablyHost(beside, target);
+}
+
 Error copyFile(std::u16string_view from, std::u16string_view to, bool failIfExists) {
     std::filesystem::path source, target;
     if (const Error error = hostPath(from, source)) return error;

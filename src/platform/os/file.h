@@ -108,6 +108,16 @@ Error copyAccessRights(std::u16string_view from, std::u16string_view to);
 /// Moves a file or folder; with replace an existing target file is replaced
 /// in one step (the way user data is saved), otherwise ERROR_ALREADY_EXISTS.
 Error moveFile(std::u16string_view from, std::u16string_view to, bool replace);
+/// Puts a file written beside its target in the target's place, so that a power
+/// cut leaves either the old file or the whole new one: the new file is flushed
+/// to the disk, renamed over the target, and the folder is flushed. When the new file cannot be flushed
+/// or renamed, the target stays as it was and the new file is deleted; a folder
+/// that cannot be flushed is reported although the new file is in place.
+Error replaceDurably(std::u16string_view beside, std::u16string_view target);
+Error replaceDurablyHost(const std::filesystem::path& beside, const std::filesystem::path& target);
+/// Writes the bytes as the whole content of a host file: into the file beside
+/// it (the name with ".new" appended), then put in its place as above.
+Error writeFileDurably(const std::filesystem::path& target, const void* bytes, std::size_t size);
 /// Copies a file; with failIfExists an existing target gives ERROR_FILE_EXISTS.
 Error copyFile(std::u16string_view from, std::u16string_view to, bool failIfExists);
 /// ERROR_ALREADY_EXISTS when the folder is there; the parent must exist.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/file.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 
@@ -226,25 +227,8 @@ Error RegistryStore::saveLocked() {
 
     std::error_code ec;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-    auto beside = file_;
-    beside += ".new";
-    {
-        std::ofstream file(beside, std::ios::binary | std::ios::trunc);
-        const std::string text = out.str();
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.flush();
-        if (!file) {
-            file.close();
-            std::filesystem::remove(beside, ec);
-            return ERROR_DISK_FULL;
-        }
-    }
-    std::filesystem::rename(beside, file_, ec);
-    if (ec) {
-        std::filesystem::remove(beside, ec);
-        return ERROR_ACCESS_DENIED;
-    }
-    return ERROR_SUCCESS;
+    const std::string text = out.str();
+    return writeFileDurably(file_, text.data(), text.size());
 }
 
 std::shared_ptr<RegistryStore::Node> RegistryStore::nodeLocked(RegistryHandle key) {

@@ -2,8 +2,9 @@
 
 // The PC program's registry: a tree of keys with typed values, kept in one
 // file under the user's configuration folder. Every change is written at once,
-// beside the file and renamed over it, so a failed write loses nothing that
-// was stored before. Names of keys and values compare without regard to case;
+// beside the file, flushed to the disk and renamed over it (`writeFileDurably`),
+// so a failed write or flush, or a power cut, loses nothing that was stored
+// before. Names of keys and values compare without regard to case;
 // the errors are the Win32 numbers that the registry gives.
 
 #include <cstdint>

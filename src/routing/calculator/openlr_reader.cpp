@@ -578,7 +578,7 @@ HRESULT CPOpenLRReader::writeTrafficFile(const char16_t* path) const {
         if (base::succeeded(hr)) hr = closed;
     }
     if (base::succeeded(hr)) {
-        const auto moved = platform::moveFile(beside.c_str(), target.c_str(), true);
+        const auto moved = platform::replaceDurably(beside.c_str(), target.c_str());
         if (moved != platform::ERROR_SUCCESS) hr = base::fromWin32(moved);
     }
     if (base::failed(hr)) platform::deleteFile(beside.c_str());

@@ -10,6 +10,7 @@
 #include "manager/app/device_fixture.h"
 #include "manager/app/manager.h"
 #include "manager/app/rapi_binding.h"
+#include "support/failing_flush.h"
 
 namespace {
 
@@ -86,6 +87,22 @@ TEST_F(DeviceLink, CopiesBesideTheTargetSoThatAFailedCopyKeepsTheOldFile) {
     // Back to the PC: a device path as source.
     EXPECT_EQ(card().copyFile(CPString(u"SD Card\\Wendar\\map.kvdf"), hostPath(pc_ / "back.bin"), nullptr), 1);
     EXPECT_EQ(slurp(pc_ / "back.bin"), "new");
+}
+
+TEST_F(DeviceLink, ACopyOnThePCThatTheDiskCannotFlushKeepsTheOldFile) {
+    std::ofstream(pc_ / "small.bin") << "new";
+    std::ofstream(pc_ / "map.kvdf") << "old";
+    manager::CPLogicalDisk disk;
+    EXPECT_EQ(disk.copyFile(hostPath(pc_ / "small.bin"), hostPath(pc_ / "map.kvdf"), nullptr), 1);
+    EXPECT_EQ(slurp(pc_ / "map.kvdf"), "new");
+    std::ofstream(pc_ / "small.bin") << "newer";
+    {
+        const iotest::FailingFlush failing(pc_ / "map.kvdf.part");
+        EXPECT_EQ(disk.copyFile(hostPath(pc_ / "small.bin"), hostPath(pc_ / "map.kvdf"), nullptr), 0);
+        EXPECT_EQ(failing.refused(), 1);
+    }
+    EXPECT_EQ(slurp(pc_ / "map.kvdf"), "new");
+    EXPECT_FALSE(std::filesystem::exists(pc_ / "map.kvdf.part"));
 }
 
 TEST_F(DeviceLink, FailsACopyOnceTheDeviceHasGone) {

@@ -2,6 +2,7 @@
 
 #include "base/io/mfs_file.h"
 #include "platform/os/text.h"
+#include "support/failing_flush.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -128,4 +129,17 @@ TEST(MediaArchive, RefusesWhatCannotBeWrittenAndKeepsTheOldArchive) {
     EXPECT_EQ(manager::writeMfsArchive(media.archivePath(), media.list), base::E_FAIL);
     EXPECT_EQ(readHost(media.folder / "gpx.mfs"), "the old archive");
     EXPECT_FALSE(std::filesystem::exists(media.folder / "gpx.mfs.tmp"));
+}
+
+TEST(MediaArchive, AnArchiveTheDiskCannotKeepIsReported) {
+    Media media;
+    media.add("a.jpg", "abc", u"a.jpg");
+    {
+        // The archive is flushed before it is renamed; the folder's flush is what keeps the rename.
+        const iotest::FailingFlush failing(media.folder.path());
+        EXPECT_EQ(manager::writeMfsArchive(media.archivePath(), media.list), base::E_FAIL);
+        EXPECT_EQ(failing.refused(), 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(media.folder / "gpx.mfs.tmp"));
+    EXPECT_EQ(manager::writeMfsArchive(media.archivePath(), media.list), base::S_OK);
 }

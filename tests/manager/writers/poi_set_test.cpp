@@ -148,6 +148,25 @@ TEST(POISet, IdsAreSharedAndATownSitsAtItsFirstPoint) {
     EXPECT_EQ(taken.getPOIs().size(), 1u);
 }
 
+TEST(POISet, ATownWhoseIdIsTakenIsLeftOutAndNoPointNamesTheRecordThatHoldsIt) {
+    CPPOISet set;
+    SPPOIEntry direct;
+    direct.id = 1;
+    direct.name = CPString(u"Inserted");
+    ASSERT_EQ(set.insertPOI(direct), base::S_OK);
+    // The town would take id 1, which the inserted point holds.
+    ASSERT_EQ(set.addPOI(point(u"A", u"Vaduz")), base::S_OK);
+    EXPECT_TRUE(set.getSettlements().empty());
+    ASSERT_EQ(set.getPOIs().size(), 2u);
+    EXPECT_EQ(set.getPOIs()[1].id, 2u);
+    EXPECT_EQ(set.getPOIs()[1].settlementId, 0u);
+    // The next point of the town makes it with a free id.
+    ASSERT_EQ(set.addPOI(point(u"B", u"Vaduz")), base::S_OK);
+    ASSERT_EQ(set.getSettlements().size(), 1u);
+    EXPECT_EQ(set.getSettlements()[0].id, 3u);
+    EXPECT_EQ(set.getPOIs()[2].settlementId, 3u);
+}
+
 TEST(POISet, TheDataFileAndItsTextIndexFilesAreWritten) {
     testsupport::TempFolder folder;
     CPPOISet set;

@@ -3,6 +3,7 @@
 #include "platform/gfx/image_file.h"
 
 #include "platform/os/text.h"
+#include "support/failing_flush.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,26 @@ TEST(ImageFiles, LoadAndSaveByPath) {
     ASSERT_TRUE(loadImageFile(jpg, back));
     EXPECT_NEAR(blueOf(back->pixel(2, 2)), 255, 6);
     EXPECT_EQ(loadImageFile(fromUtf8((folder / "missing.bmp").string()), back).error, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(std::filesystem::exists(folder / "pic.bmp.new"));
+}
+
+TEST(ImageFiles, APictureTheDiskCannotFlushLeavesTheOldOne) {
+    testsupport::TempFolder folder;
+    BitmapRef picture = Bitmap::make(5, 5);
+    picture->fill(rgb(0, 128, 255));
+    const std::u16string bmp = fromUtf8((folder / "pic.bmp").string());
+    ASSERT_TRUE(saveBmpFile(*picture, 24, bmp));
+    picture->fill(rgb(255, 0, 0));
+    {
+        const iotest::FailingFlush failing(folder / "pic.bmp.new");
+        const Status saved = saveBmpFile(*picture, 24, bmp);
+        EXPECT_FALSE(saved);
+        EXPECT_NE(saved.message.find("pic.bmp"), std::string::npos) << saved.message;
+        EXPECT_EQ(failing.refused(), 1);
+    }
+    BitmapRef back;
+    ASSERT_TRUE(loadImageFile(bmp, back));
+    EXPECT_EQ(back->pixel(2, 2), rgb(0, 128, 255));
     EXPECT_FALSE(std::filesystem::exists(folder / "pic.bmp.new"));
 }
 

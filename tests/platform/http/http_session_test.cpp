@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "support/failing_flush.h"
 #include "support/http_server.h"
 #include "support/test_data.h"
 
@@ -68,6 +69,15 @@ TEST(HttpSession, WritesBesideTheTargetAndRenames) {
     EXPECT_EQ(text, "new");
     EXPECT_FALSE(std::filesystem::exists(folder / "old.bin.part"));
     EXPECT_NE(platform::writeFileBeside(folder / "none" / "x.bin", "new"), 0u);
+    {
+        const iotest::FailingFlush failing(folder / "old.bin.part");
+        EXPECT_NE(platform::writeFileBeside(folder / "old.bin", "newer"), 0u);
+        EXPECT_EQ(failing.refused(), 1);
+    }
+    std::ifstream kept(folder / "old.bin");
+    kept >> text;
+    EXPECT_EQ(text, "new") << "a download the disk cannot flush leaves the file that was there";
+    EXPECT_FALSE(std::filesystem::exists(folder / "old.bin.part"));
 }
 
 }  // namespace

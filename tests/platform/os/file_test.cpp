@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
+#include "support/failing_flush.h"
 
 namespace {
 
@@ -119,6 +120,48 @@ TEST(File, SavingRenamesOverTheOldFile) {
     ASSERT_EQ(copyFile(u"\\user.ini", u"\\copy.ini", true), 0u);
     EXPECT_EQ(copyFile(u"\\user.ini", u"\\copy.ini", true), ERROR_FILE_EXISTS);
     EXPECT_EQ(readAll(u"\\copy.ini"), u"new");
+}
+
+// A replacement reaches the disk before it counts: a new file that cannot be flushed never takes the old one's
+// place, and a folder that cannot keep the rename is reported. Either way nothing is left beside the target.
+TEST(File, AReplacementTheDiskCannotFlushIsReported) {
+    struct Case {
+        const char* refused;  // what the disk refuses to flush
+        const char* left;     // what the target then holds
+    };
+    for (const Case& c : {Case{"", "new"}, Case{"user.ini.new", "old"}, Case{".", "new"}}) {
+        ostest::DeviceFolder device;
+        const auto target = device.storage() / "user.ini";
+        ostest::writeHostFile(target, "old");
+        ostest::writeHostFile(device.storage() / "user.ini.new", "new");
+        {
+            const std::string refused = c.refused;
+            const iotest::FailingFlush failing(refused.empty()  ? std::filesystem::path("/none")
+                                               : refused == "." ? device.storage()
+                                                                : device.storage() / refused);
+            const Error error = replaceDurably(u"\\user.ini.new", u"\\user.ini");
+            EXPECT_EQ(error != ERROR_SUCCESS, *c.refused != 0) << c.refused;
+            EXPECT_EQ(failing.refused(), *c.refused ? 1 : 0) << c.refused;
+        }
+        EXPECT_EQ(ostest::readHostFile(target), c.left) << c.refused;
+        EXPECT_FALSE(fileExists(u"\\user.ini.new")) << c.refused;
+    }
+}
+
+TEST(File, AWholeFileIsWrittenBesideAndPutInPlace) {
+    testsupport::TempFolder folder;
+    const auto target = folder / "registry";
+    ASSERT_EQ(writeFileDurably(target, "first", 5), 0u);
+    EXPECT_EQ(ostest::readHostFile(target), "first");
+    {
+        const iotest::FailingFlush failing(folder / "registry.new");
+        EXPECT_NE(writeFileDurably(target, "second", 6), 0u);
+    }
+    EXPECT_EQ(ostest::readHostFile(target), "first");
+    EXPECT_FALSE(std::filesystem::exists(folder / "registry.new"));
+    EXPECT_NE(writeFileDurably(folder / "none" / "registry", "x", 1), 0u);
+    EXPECT_EQ(writeFileDurably(target, nullptr, 0), 0u);
+    EXPECT_EQ(ostest::readHostFile(target), "");
 }
 
 TEST(File, FolderSearchMatchesWildcardsInNameOrder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
+#include "support/failing_flush.h"
 #include "support/scoped_registry_file.h"
 
 namespace {
@@ -58,6 +59,23 @@ TEST_F(RegistryFile, ChangesKeptInMemoryAreReadBackAndNeverWritten) {
     EXPECT_NE(store.openKey(kRegistryCurrentUser, u"Software\\Wendar", key), 0u);
     ASSERT_EQ(store.createKey(kRegistryCurrentUser, u"Software\\Wendar", key, created), 0u);
     EXPECT_NE(ostest::readHostFile(file()), stored);
+}
+
+TEST_F(RegistryFile, AChangeTheDiskCannotFlushIsRefusedAndTheFileKept) {
+    auto& store = RegistryStore::instance();
+    store.useFile(file());
+    RegistryHandle key = 0;
+    bool created = false;
+    ASSERT_EQ(store.createKey(kRegistryCurrentUser, u"Software\\Wendar", key, created), 0u);
+    ASSERT_EQ(store.setValue(key, u"Volume", 4, "\1\0\0\0", 4), 0u);
+    const std::string stored = ostest::readHostFile(file());
+    {
+        const iotest::FailingFlush failing(folder_ / "registry.new");
+        EXPECT_NE(store.setValue(key, u"Volume", 4, "\2\0\0\0", 4), 0u);
+        EXPECT_EQ(failing.refused(), 1);
+    }
+    EXPECT_EQ(ostest::readHostFile(file()), stored);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "registry.new"));
 }
 
 TEST_F(RegistryFile, PolishKeyNamesMatchWithoutRegardToCase) {

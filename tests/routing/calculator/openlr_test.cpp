@@ -6,6 +6,7 @@
 #include "attach/traffic_data.h"
 #include "routing/calculator/openlr_reader.h"
 #include "routing/directions/road_piece.h"
+#include "support/failing_flush.h"
 #include "town_fixture.h"
 
 #include <cstdio>
@@ -255,6 +256,24 @@ TEST_F(OpenLRTown, SetsThatAreNoLocationSetsWriteNothingOrNothingDecoded) {
     for (std::size_t at; (at = noBearing.find("<BEAR>")) != std::string::npos;) noBearing.erase(at, 13);
     EXPECT_FALSE(nothingWritten("nobear.xml", noBearing));
     EXPECT_TRUE(readTrafficFile(output).names.empty());
+}
+
+TEST_F(OpenLRTown, ATrafficFileTheDiskCannotFlushLeavesTheOneThatWasThere) {
+    const fs::path output = decode(write("east.csv", csvLine("EAST", 2200, onMainStreet(-1100), onMainStreet(1100))));
+    const SPTrafficFile before = readTrafficFile(output);
+    ASSERT_FALSE(before.names.empty());
+    const fs::path both = write("both.csv", csvLine("EAST", 2200, onMainStreet(-1100), onMainStreet(1100)) +
+                                                csvLine("WEST", 2200, onMainStreet(1100), onMainStreet(-1100)));
+    {
+        const iotest::FailingFlush failing(folder / "traffic.trf.new");
+        routing::CPOpenLRReader reader;
+        EXPECT_NE(reader.decodeOpenLRLocations(platform::paths().fromHost(both).c_str(),
+                                               platform::paths().fromHost(output).c_str()),
+                  base::S_OK);
+        EXPECT_EQ(failing.refused(), 1);
+    }
+    EXPECT_EQ(readTrafficFile(output).names, before.names);
+    EXPECT_FALSE(fs::exists(folder / "traffic.trf.new"));
 }
 
 TEST(OpenLRBearing, IsMeasuredOverTwentyMetresFromEitherEnd) {

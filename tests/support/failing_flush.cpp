@@ -1,4 +1,4 @@
-#include "failing_flush.h"
+#include "support/failing_flush.h"
 
 #include <dlfcn.h>
 #include <errno.h>
