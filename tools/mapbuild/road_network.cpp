@@ -19,6 +19,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
@@ -27,7 +28,9 @@
 #include <span>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 namespace mapbuild {
 
@@ -691,8 +694,43 @@ public:
     std::size_t junctionCount = 0;
     std::vector<std::vector<SPBan>> bans;
 
+    CPGraphCompletion(const CPGraphCompletion&) = delete;
+    CPGraphCompletion& operator=(const CPGraphCompletion&) = delete;
+    ~CPGraphCompletion() {
+        // A temporary file goes when it is closed; nothing it held is wanted any more.
+        if (spool_) (void)std::fclose(spool_);
+    }
+
+    /// Moves the flat arrays into a temporary file while the data file is
+    /// written: they wait through the whole file, its objects and regions at
+    /// their largest, and are read again only when the graph is made. Where
+    /// no such file can be written, they stay in memory as they are.
+    void spool() {
+        std::FILE* file = std::tmpfile();
+        if (!file) return;
+        bool written = true;
+        forEachArray([&](auto& array) { written = written && putArray(file, array); });
+        if (!written || std::fflush(file) != 0) {
+            // The arrays are still whole in memory; the file that failed is only let go.
+            (void)std::fclose(file);
+            return;
+        }
+        spool_ = file;
+        forEachArray([](auto& array) { std::remove_reference_t<decltype(array)>().swap(array); });
+    }
+
     // The links, the nodes, the manoeuvres and the graph's checks.
     HRESULT operator()() {
+        if (spool_) {
+            bool read = std::fseek(spool_, 0, SEEK_SET) == 0;
+            forEachArray([&](auto& array) { read = read && getArray(spool_, array); });
+            // Read to its end already: closing the temporary file only removes it.
+            (void)std::fclose(std::exchange(spool_, nullptr));
+            if (!read) {
+                report_.error = "the road graph's links could not be read back from their temporary file";
+                return E_FAIL;
+            }
+        }
         manager::CPRoadGraphW& graph = graph_;
         for (const SPLink& l : links)
             graph.addLink(sourceId(l.road), sourceId(l.from), sourceId(l.to), l.attributes, manager::kLinkRoutable);
@@ -761,8 +799,30 @@ public:
     }
 
 private:
+    // Every array that spooling moves, in one order for writing and reading.
+    template <class F>
+    void forEachArray(F&& each) {
+        each(links), each(aliases), each(kinds), each(seams), each(positions), each(firstLink), each(junctionLinks);
+    }
+    template <class T>
+    static bool putArray(std::FILE* file, const std::vector<T>& array) {
+        // Plain numbers, written as their bytes and read back by the same program.
+        static_assert(std::is_trivially_copy_constructible_v<T> && std::is_trivially_destructible_v<T>);
+        const std::uint64_t count = array.size();
+        return std::fwrite(&count, sizeof count, 1, file) == 1 &&
+               (array.empty() || std::fwrite(array.data(), sizeof(T), array.size(), file) == array.size());
+    }
+    template <class T>
+    static bool getArray(std::FILE* file, std::vector<T>& array) {
+        std::uint64_t count = 0;
+        if (std::fread(&count, sizeof count, 1, file) != 1) return false;
+        array.resize(static_cast<std::size_t>(count));
+        return array.empty() || std::fread(array.data(), sizeof(T), array.size(), file) == array.size();
+    }
+
     manager::CPRoadGraphW& graph_;
     SPBuildReport& report_;
+    std::FILE* spool_ = nullptr;
 };
 
 class CPNetworkBuilder {
@@ -1580,6 +1640,7 @@ private:
         markJunctions(junctions, groups, network, extent, *pending);
         // A graph with links is made once the file's objects are written and gone.
         if (junctionCount == 0) return (*pending)();
+        pending->spool();
         context_.model.completeRoadGraph = [pending] { return (*pending)(); };
         return S_OK;
     }
