@@ -19,6 +19,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
@@ -27,7 +28,9 @@
 #include <span>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 namespace mapbuild {
 
@@ -73,19 +76,26 @@ CPId sourceId(std::uint32_t value) { return CPId(manager::kIdSource, value, kIdO
 
 /// A piece of a road way between two junctions, as stored: a plain record,
 /// a country's million of them in one array. Its ids are source ids, kept by
-/// their numbers.
+/// their numbers. This is what the turn restrictions ask of it once the
+/// graph's links are made; its shape stands apart.
 struct SPElement {
     OsmId from = 0, to = 0;
-    /// The positions of its two ends, in degrees and in map units.
-    SPGeoPoint fromAt{}, toAt{};
-    base::SPIntPoint first{}, last{};
-    double metres = 0;
     /// The number of the piece's road, and the key of its graph link: the
     /// element of its routing-level road, or the piece itself when no
     /// routing-level road holds it.
     std::uint32_t id = 0, link = 0;
     /// The index of its way; the ways are fewer than 2^32.
     std::uint32_t way = 0;
+};
+
+/// The shape of a piece, in an array beside the pieces': what binding the
+/// house numbers and making the graph's links ask of it. It goes as soon as
+/// the links are made, before the turn restrictions are resolved.
+struct SPElementShape {
+    /// The positions of its two ends, in degrees and in map units.
+    SPGeoPoint fromAt{}, toAt{};
+    base::SPIntPoint first{}, last{};
+    double metres = 0;
     /// Where its points in map units stand among the pieces' points, which
     /// are kept while house numbers are bound to streets and let go
     /// afterwards, when only the piece's ends matter. Their 8 bytes each
@@ -691,8 +701,43 @@ public:
     std::size_t junctionCount = 0;
     std::vector<std::vector<SPBan>> bans;
 
+    CPGraphCompletion(const CPGraphCompletion&) = delete;
+    CPGraphCompletion& operator=(const CPGraphCompletion&) = delete;
+    ~CPGraphCompletion() {
+        // A temporary file goes when it is closed; nothing it held is wanted any more.
+        if (spool_) (void)std::fclose(spool_);
+    }
+
+    /// Moves the flat arrays into a temporary file while the data file is
+    /// written: they wait through the whole file, its objects and regions at
+    /// their largest, and are read again only when the graph is made. Where
+    /// no such file can be written, they stay in memory as they are.
+    void spool() {
+        std::FILE* file = std::tmpfile();
+        if (!file) return;
+        bool written = true;
+        forEachArray([&](auto& array) { written = written && putArray(file, array); });
+        if (!written || std::fflush(file) != 0) {
+            // The arrays are still whole in memory; the file that failed is only let go.
+            (void)std::fclose(file);
+            return;
+        }
+        spool_ = file;
+        forEachArray([](auto& array) { std::remove_reference_t<decltype(array)>().swap(array); });
+    }
+
     // The links, the nodes, the manoeuvres and the graph's checks.
     HRESULT operator()() {
+        if (spool_) {
+            bool read = std::fseek(spool_, 0, SEEK_SET) == 0;
+            forEachArray([&](auto& array) { read = read && getArray(spool_, array); });
+            // Read to its end already: closing the temporary file only removes it.
+            (void)std::fclose(std::exchange(spool_, nullptr));
+            if (!read) {
+                report_.error = "the road graph's links could not be read back from their temporary file";
+                return E_FAIL;
+            }
+        }
         manager::CPRoadGraphW& graph = graph_;
         for (const SPLink& l : links)
             graph.addLink(sourceId(l.road), sourceId(l.from), sourceId(l.to), l.attributes, manager::kLinkRoutable);
@@ -761,8 +806,30 @@ public:
     }
 
 private:
+    // Every array that spooling moves, in one order for writing and reading.
+    template <class F>
+    void forEachArray(F&& each) {
+        each(links), each(aliases), each(kinds), each(seams), each(positions), each(firstLink), each(junctionLinks);
+    }
+    template <class T>
+    static bool putArray(std::FILE* file, const std::vector<T>& array) {
+        // Plain numbers, written as their bytes and read back by the same program.
+        static_assert(std::is_trivially_copy_constructible_v<T> && std::is_trivially_destructible_v<T>);
+        const std::uint64_t count = array.size();
+        return std::fwrite(&count, sizeof count, 1, file) == 1 &&
+               (array.empty() || std::fwrite(array.data(), sizeof(T), array.size(), file) == array.size());
+    }
+    template <class T>
+    static bool getArray(std::FILE* file, std::vector<T>& array) {
+        std::uint64_t count = 0;
+        if (std::fread(&count, sizeof count, 1, file) != 1) return false;
+        array.resize(static_cast<std::size_t>(count));
+        return array.empty() || std::fread(array.data(), sizeof(T), array.size(), file) == array.size();
+    }
+
     manager::CPRoadGraphW& graph_;
     SPBuildReport& report_;
+    std::FILE* spool_ = nullptr;
 };
 
 class CPNetworkBuilder {
@@ -867,6 +934,7 @@ private:
         std::size_t most = 0;
         for (const SPRoadWay& w : network_.ways) most += w.nodes.empty() ? 0 : w.nodes.size() - 1;
         elements_.reserve(most);
+        shapes_.reserve(most);
         // The pieces of a way hold its points and one more for each cut.
         piecePoints_.reserve(2 * most);
         // Where each way is cut, its kept pieces (their roads and elements)
@@ -949,15 +1017,15 @@ private:
     // first piece long enough to tell.
     void keepShapes(const SPRoadWay& way, std::size_t firstElement, std::size_t firstPoint) {
         for (std::size_t e = firstElement; e < elements_.size() && !unitMetresFound_; ++e) {
-            const auto points = pointsOf(elements_[e]);
+            const auto points = pointsOf(e);
             double units = 0;
             for (std::size_t i = 1; i < points.size(); ++i)
                 units += std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
-            if (units > 100) unitMetres_ = elements_[e].metres / units, unitMetresFound_ = true;
+            if (units > 100) unitMetres_ = shapes_[e].metres / units, unitMetresFound_ = true;
         }
         if (!way.name.empty()) return;
         piecePoints_.resize(firstPoint);
-        for (std::size_t e = firstElement; e < elements_.size(); ++e) elements_[e].pointCount = 0;
+        for (std::size_t e = firstElement; e < shapes_.size(); ++e) shapes_[e].pointCount = 0;
     }
 
     // A way that is cut into pieces keeps only what the graph asks of it
@@ -1012,11 +1080,11 @@ private:
             // round.
             if (way.brunnel == manager::kBrunnelBridge) element.partKind = manager::kBrunnelBridge;
             const CPId link = element.linkId;
-            if (base::failed(road->addElement(element, pointsOf(elements_[e])))) {
+            if (base::failed(road->addElement(element, pointsOf(e)))) {
                 // A road whose line can take no more points ends before the piece.
                 finish();
                 road = std::make_unique<manager::CPFCRoadW>(sourceId(nextId_++), routingCodeOf(way));
-                if (base::failed(road->addElement(element, pointsOf(elements_[e])))) {
+                if (base::failed(road->addElement(element, pointsOf(e)))) {
                     ++report_.skipped["road piece that no routing-level road can hold (not routed)"];
                     continue;
                 }
@@ -1061,8 +1129,9 @@ private:
         element.way = static_cast<std::uint32_t>(w);
         element.from = way.nodes[a];
         element.to = way.nodes[b];
-        element.fromAt = way.points[a];
-        element.toAt = way.points[b];
+        SPElementShape shape;
+        shape.fromAt = way.points[a];
+        shape.toAt = way.points[b];
         road->points.reserve(b - a + 1);
         for (std::size_t i = a; i <= b; ++i) {
             if (!facts[i].placed) {
@@ -1070,7 +1139,7 @@ private:
                 return nullptr;
             }
             road->points.push_back(facts[i].at);
-            if (i > a) element.metres += facts[i].metresFromLast;
+            if (i > a) shape.metres += facts[i].metresFromLast;
         }
         if (base::failed(road->prepareGeometry(context_.params))) {
             // Both ends fall on one map unit: the piece is left out and its
@@ -1093,14 +1162,14 @@ private:
             road->routeNumbers.push_back(number.id);
             number.addRoad(*road);
         }
-        element.first = road->points.front();
-        element.last = road->points.back();
+        shape.first = road->points.front();
+        shape.last = road->points.back();
         // The network reads the piece's points from its own array, which goes
         // whole once the network is made; the road keeps them packed in the
         // model's store. A road's array of its own would leave a hole among
         // the objects when it went.
-        element.firstPoint = static_cast<std::uint32_t>(piecePoints_.size());
-        element.pointCount = static_cast<std::uint32_t>(road->points.size());
+        shape.firstPoint = static_cast<std::uint32_t>(piecePoints_.size());
+        shape.pointCount = static_cast<std::uint32_t>(road->points.size());
         piecePoints_.insert(piecePoints_.end(), road->points.begin(), road->points.end());
         road->packPoints(context_.model.geometryStore);
         const manager::CPRoadW* placed = road.get();
@@ -1116,6 +1185,7 @@ private:
             wayStreet_->push_back(elements_.size());
         }
         elements_.push_back(element);
+        shapes_.push_back(shape);
         return placed;
     }
 
@@ -1126,8 +1196,8 @@ private:
         if (base::succeeded(context_.model.addObject(stored))) ++kind;
     }
 
-    std::span<const base::SPIntPoint> pointsOf(const SPElement& e) const {
-        return {piecePoints_.data() + e.firstPoint, e.pointCount};
+    std::span<const base::SPIntPoint> pointsOf(std::size_t e) const {
+        return {piecePoints_.data() + shapes_[e].firstPoint, shapes_[e].pointCount};
     }
 
     // The distance of an element from a point in map units, when it is no
@@ -1136,7 +1206,7 @@ private:
                              double within = std::numeric_limits<double>::max()) const {
         if (boxes_[e].beyond(p, within)) return std::numeric_limits<double>::max();
         CPNearestSegment nearest(within);
-        const auto points = pointsOf(elements_[e]);
+        const auto points = pointsOf(e);
         for (std::size_t i = 1; i < points.size(); ++i) nearest.offer(p, points[i - 1], points[i]);
         return nearest.best();
     }
@@ -1156,7 +1226,7 @@ private:
         const SPElement* best = nullptr;
         for (std::size_t e : elements) {
             if (boxes_[e].beyond(p, within)) continue;
-            const auto points = pointsOf(elements_[e]);
+            const auto points = pointsOf(e);
             for (std::size_t i = 1; i < points.size(); ++i)
                 if (nearest.offer(p, points[i - 1], points[i])) best = &elements_[e];
         }
@@ -1308,7 +1378,7 @@ private:
         constexpr std::size_t kGrain = 4096;
         base::parallelFor(elements_.size(), kGrain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t e = begin; e < end; ++e)
-                if (elements_[e].pointCount) boxes_[e] = SPUnitBox::of(pointsOf(elements_[e]));
+                if (shapes_[e].pointCount) boxes_[e] = SPUnitBox::of(pointsOf(e));
         });
         addStreetGrids();
         const std::vector<SPAddressBinding> bindings = findAddressRoads();
@@ -1422,6 +1492,7 @@ private:
     // pieces, their ways' classes and the numbering of the nodes are done with.
     void releasePieces() {
         std::vector<SPElement>().swap(elements_);
+        std::vector<SPElementShape>().swap(shapes_);
         std::vector<SPWayClass>().swap(wayClasses_);
         std::vector<std::uint32_t>().swap(graphElements_);
         std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(linkElements_);
@@ -1495,7 +1566,6 @@ private:
         auto pending = std::make_shared<CPGraphCompletion>(graph, report_);
         std::vector<SPGraphJunction> junctions;
         std::uint32_t junctionCount = 0;
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;  // of every link, by junction index
         const int topLevel = topLevelClass();
         // Most junctions join two pieces or more: room for one a piece seldom has to grow.
         nodeIds_.reserve(elements_.size() + 1);
@@ -1505,13 +1575,13 @@ private:
         pending->aliases.reserve(routable);
         graphElements_.reserve(routable);
         linkElements_.reserve(routable);
-        ends.reserve(routable);
         // Pages of the room that no junction reaches are never touched.
         junctions.reserve(2 * routable);
         CPTally linksWritten(report_.written, "road graph link"),
             oneWayLinks(report_.written, "one-way road graph link");
         for (std::size_t i = 0; i < elements_.size(); ++i) {
             const SPElement& e = elements_[i];
+            const SPElementShape& shape = shapes_[i];
             const SPWayClass& way = wayClasses_[e.way];
             if (!(way.attributes & manager::kRoadRoutable)) continue;
             const CPId from = graphNode(e.from), to = graphNode(e.to);
@@ -1520,7 +1590,7 @@ private:
                 continue;
             }
             std::uint8_t attributes[3];
-            linkAttributes(way, e.metres, topLevel, attributes);
+            linkAttributes(way, shape.metres, topLevel, attributes);
             pending->links.push_back(
                 {e.link, sourceNumber(from), sourceNumber(to), {attributes[0], attributes[1], attributes[2]}});
             // The device's whole road piece reaches the same link.
@@ -1528,10 +1598,9 @@ private:
             graphElements_.push_back(static_cast<std::uint32_t>(i));
             linkElements_.emplace_back(e.link, static_cast<std::uint32_t>(i));
             const bool drivable = isDrivable(way);
-            std::uint32_t at[2] = {};
             int end = 0;
             for (const auto& [node, point, geo] :
-                 {std::tuple{from, e.first, e.fromAt}, std::tuple{to, e.last, e.toAt}}) {
+                 {std::tuple{from, shape.first, shape.fromAt}, std::tuple{to, shape.last, shape.toAt}}) {
                 const std::uint32_t number = node.getObjectId();
                 if (junctions.size() < number) junctions.resize(number);
                 SPGraphJunction& junction = junctions[number - 1];
@@ -1543,12 +1612,13 @@ private:
                     if (const auto seam = network_.seamNodes->find(end == 0 ? e.from : e.to);
                         seam != network_.seamNodes->end())
                         junction.seam = seam->second;
-                at[end++] = junction.index;
+                ++end;
             }
-            ends.emplace_back(at[0], at[1]);
             ++linksWritten;
             if (way.direction != 0) ++oneWayLinks;
         }
+        // The junctions hold the pieces' ends now: their shapes go before the links are grouped.
+        std::vector<SPElementShape>().swap(shapes_);
         // Border nodes: where a drivable road of the country's network leaves
         // the data set. The road graph's connectivity check starts from them;
         // what it cannot reach is an island. Roads that the data joins to the
@@ -1570,8 +1640,9 @@ private:
         // the graph's nodes are made, which would otherwise stand on top of it.
         releasePieces();
         CPJunctionGroups groups(junctionCount);
-        for (const auto& [a, b] : ends) groups.join(a, b);
-        decltype(ends)().swap(ends);
+        // The junctions that each link joins, by the order they were met.
+        for (const CPGraphCompletion::SPLink& l : pending->links)
+            groups.join(junctions[l.from - 1].index, junctions[l.to - 1].index);
         const std::size_t network = groups.largest();
         pending->junctionCount = junctionCount;
         SPGeoExtent extent;
@@ -1580,6 +1651,7 @@ private:
         markJunctions(junctions, groups, network, extent, *pending);
         // A graph with links is made once the file's objects are written and gone.
         if (junctionCount == 0) return (*pending)();
+        pending->spool();
         context_.model.completeRoadGraph = [pending] { return (*pending)(); };
         return S_OK;
     }
@@ -1603,6 +1675,8 @@ private:
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
+    /// The shape of each of the pieces, by the index of the piece.
+    std::vector<SPElementShape> shapes_;
     /// The points of every piece of a named street, one piece after another, while house numbers are bound;
     /// the other pieces have none there once their way is cut.
     std::vector<base::SPIntPoint> piecePoints_;
