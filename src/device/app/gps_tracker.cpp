@@ -184,12 +184,6 @@ void CPGPSTracker::onTimer() {
             }
             updatePosition(true);
         }
-        // A demonstration drive ends where its route ends. A receiver that is used then takes over, and the map
-        // shows where the car really is; without one the car stays standing at the destination.
-        if (demoDriveRunning_ && gps().isTraceAtEnd() && !workWithoutGPS_) {
-            demoDriveRunning_ = 0;
-            stopTraceReplay();
-        }
         break;
     case CPGPSManager::kEnded:
         if (ask(u"APP_IF_RENEW_IF_GPS_DEAD") == kAnswerYes)

@@ -80,8 +80,6 @@ public:
     /// Whether the traces started from now on replay in a loop (as recorded traces do), or end where their drive
     /// ends and keep giving their last fix.
     void setTraceLoops(bool loops) { traceLoops_ = loops; }
-    /// Whether the trace replayed, one that does not loop, has reached its end.
-    bool isTraceAtEnd() const { return replay_ != 0 && receiver_.isTraceAtEnd(); }
     bool detectPort();
     bool sendRestart();
     /// The position `msAhead` after now in map units and the heading in

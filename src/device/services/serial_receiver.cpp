@@ -85,7 +85,6 @@ bool CPSerialReceiver::openTrace(const char16_t* path, bool loops) {
     if (base::failed(trace_.open(path, base::kFileRead | base::kFileShareReadWrite))) return false;
     replay_ = true;
     traceLoops_ = loops;
-    traceAtEnd_ = false;
     lastRmcStart_ = -1;
     // A trace opened anew replays from its first epoch, timed from now.
     replayClock_ = platform::tickCount();
@@ -208,7 +207,6 @@ bool CPSerialReceiver::readEpochs(char* destination, std::uint32_t size, std::ui
             }
             // A trace that ends where its drive ends gives its last fix again, as often as the time asks: the car
             // stands there.
-            traceAtEnd_ = true;
             if (base::failed(trace_.seek(static_cast<std::int32_t>(lastRmcStart_), base::kSeekBegin)) ||
                 found >= wanted)
                 break;

@@ -7,7 +7,6 @@
 // receiver that talks the binary protocol back to NMEA.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,8 +49,6 @@ public:
     /// Replay one epoch per second, paced by the clock of the last epoch read.
     void setDebugFromFile(bool on) { debugFromFile_ = on; }
     bool isReplaying() const { return replay_; }
-    /// Whether a trace that does not loop has been read to its end: from then on it gives its last epoch again.
-    bool isTraceAtEnd() const { return traceAtEnd_.load(); }
 
     bool isRecording();
     /// Starts a raw log "nGPS_yyyymmdd_hhmm.txt" in `folder` (a program path).
@@ -106,8 +103,6 @@ private:
     base::CPSerialPort port_;
     base::CPDiskFile trace_;
     bool traceLoops_ = true;
-    /// Set by the reader thread, read by the main thread.
-    std::atomic<bool> traceAtEnd_{false};
     /// Where the last RMC sentence read from the trace begins; -1 before the first.
     std::int64_t lastRmcStart_ = -1;
     std::u16string rawLogPath_;

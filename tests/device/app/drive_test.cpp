@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -384,39 +383,6 @@ TEST_F(TownDrive, ADemonstrationDriveReplaysATraceAlongTheRoute) {
     EXPECT_FALSE(tracker.isReplayingTrace());
     CPGPSTracker::destroyInstance();
     std::filesystem::remove(trace);
-}
-
-// At the end of a demonstration drive the receiver in use takes over again, so the map shows where the car is;
-// without one the car stays standing at the destination.
-TEST_F(TownDrive, ADemonstrationDriveThatReachesItsEndGivesWayToTheReceiver) {
-    CPGPSTracker& tracker = CPGPSTracker::getInstance();
-    std::size_t askedBefore = 0;
-    const auto driveToTheEnd = [&] {
-        CPNavigationController& controller = CPNavigationController::getInstance();
-        controller.clearRoute();
-        ASSERT_EQ(routeAcrossTown(true), 1);
-        ASSERT_TRUE(controller.isDemoDriveRunning());
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!CPGPSManager::getInstance().isTraceAtEnd() && std::chrono::steady_clock::now() < limit) {
-            clock.advance(1000);
-            std::this_thread::yield();
-        }
-        ASSERT_TRUE(CPGPSManager::getInstance().isTraceAtEnd()) << "the reader reached the trace's end";
-        askedBefore = boxes.size();
-        tracker.onTimer();
-    };
-    tracker.setWorkWithoutGPS(true);
-    driveToTheEnd();
-    EXPECT_TRUE(tracker.isDemoDriveRunning()) << "no receiver: the car stands at the destination";
-    EXPECT_TRUE(tracker.isReplayingTrace());
-
-    // With a receiver in use (none answers here, and the program asks whether to go on without one).
-    tracker.setWorkWithoutGPS(false);
-    driveToTheEnd();
-    EXPECT_FALSE(tracker.isDemoDriveRunning());
-    EXPECT_FALSE(tracker.isReplayingTrace()) << "the replay gave way to the receiver";
-    EXPECT_GT(boxes.size(), askedBefore) << "the receiver was started again";
-    CPGPSTracker::destroyInstance();
 }
 
 TEST_F(TownDrive, TheDemonstrationCommandDrivesARouteCalculatedBeforeAndEndsTheDriveWhenGivenAgain) {

@@ -162,10 +162,8 @@ TEST(SerialReceiver, ATraceThatDoesNotLoopKeepsGivingItsLastFix) {
     CPSerialReceiver receiver(info);
     ASSERT_TRUE(receiver.openTrace(platform::paths().fromHost(path).c_str(), false));
     receiver.setReplaySpeed(1);
-    EXPECT_FALSE(receiver.isTraceAtEnd());
     // The read that meets the end gives nothing more; from then on every second brings the last epoch again.
     EXPECT_EQ(epochsRead(receiver, time.clock, 1000, 7), (std::vector<int>{0, 1, 2, 3, 3, 3, 3}));
-    EXPECT_TRUE(receiver.isTraceAtEnd()) << "its owner sees that the drive has ended";
     receiver.setReplaySpeed(2);
     EXPECT_EQ(epochsRead(receiver, time.clock, 1000, 2), (std::vector<int>{3, 3, 3, 3}));
 
@@ -173,7 +171,6 @@ TEST(SerialReceiver, ATraceThatDoesNotLoopKeepsGivingItsLastFix) {
     ASSERT_TRUE(receiver.openTrace(platform::paths().fromHost(path).c_str()));
     receiver.setReplaySpeed(1);
     EXPECT_EQ(epochsRead(receiver, time.clock, 1000, 6), (std::vector<int>{0, 1, 2, 3, 0, 1}));
-    EXPECT_FALSE(receiver.isTraceAtEnd()) << "a trace that loops has no end";
 }
 
 TEST(SerialReceiver, AnHourOfReplayRunsOnTheReplacedClock) {
