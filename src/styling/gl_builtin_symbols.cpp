@@ -2,6 +2,7 @@
 
 #include "base/text/wide_format.h"
 #include "platform/gfx/smooth_graphics.h"
+#include "styling/draw_result.h"
 #include "styling/drawing_traits.h"
 #include "styling/gl.h"
 #include "styling/gl_font.h"
@@ -278,8 +279,7 @@ HRESULT CPGLSymbolFlag::create(CPDC* dc) {
     CPDC memory;
     if (!memory.createCompatible(dc)) return base::E_FAIL;
     memory.selectObject(scaled_.bitmap);
-    base::ignoreResult(drawFlagText(&memory, 0, 0, pixels.cx, pixels.cy, top, left),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(drawFlagText(&memory, 0, 0, pixels.cx, pixels.cy, top, left), kRedrawnNextFrame);
     return base::S_OK;
 }
 
@@ -337,10 +337,8 @@ HRESULT CPGLSymbolFlag::drawTransparent(CPDC* dc, std::int32_t x, std::int32_t y
     std::int32_t top = 0, left = 0;
     applyVariant(pixels, top, left);
     const Point corner = anchorPoint(x, y, pixels.cx, pixels.cy, position);
-    base::ignoreResult(metafile().play(dc, corner.x, corner.y, pixels.cx, pixels.cy),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-    base::ignoreResult(drawFlagText(dc, corner.x, corner.y, pixels.cx, pixels.cy, top, left),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(metafile().play(dc, corner.x, corner.y, pixels.cx, pixels.cy), kRedrawnNextFrame);
+    base::ignoreResult(drawFlagText(dc, corner.x, corner.y, pixels.cx, pixels.cy, top, left), kRedrawnNextFrame);
     const HRESULT hr = drawMarks(dc, corner, selected, focused);
     if (outRect) *outRect = {corner.x, corner.y, corner.x + pixels.cx, corner.y + pixels.cy};
     return hr;

@@ -2,6 +2,7 @@
 
 #include "base/text/cp_string.h"
 #include "platform/gfx/smooth_graphics.h"
+#include "styling/draw_result.h"
 #include "styling/drawing_traits.h"
 #include "styling/gl.h"
 #include "styling/gl_pattern.h"
@@ -359,8 +360,7 @@ HRESULT CPGLFont::drawFrame(CPDC* dc, const Rect& frameRect, std::int32_t patter
     if (!pattern->getHandle())
         base::ignoreResult(pattern->create(dc),
                            "a drawing object that cannot be made draws nothing now and is made again when next needed");
-    base::ignoreResult(pattern->drawRectangle(dc, &frameRect),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(pattern->drawRectangle(dc, &frameRect), kRedrawnNextFrame);
     dc->drawEdgeRaised(frameRect);
     return base::S_OK;
 }
@@ -767,7 +767,7 @@ HRESULT CPGLFontTransparent::drawText(CPDC* dc, std::int32_t x, std::int32_t y, 
     if (frame) {
         const Rect frameRect{rect.left - 8, rect.top - 8, rect.right + 4, rect.bottom + 4};
         base::ignoreResult(drawFrame(dc, frameRect, device ? kIdDefPattern : kIdDefPatternTransparent),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           kRedrawnNextFrame);
         if (frameOut) *frameOut = frameRect;
     }
     if (device) {

@@ -2,6 +2,7 @@
 
 #include "base/text/wide_format.h"
 #include "platform/gfx/smooth_graphics.h"
+#include "styling/draw_result.h"
 #include "styling/gl.h"
 #include "styling/gl_font.h"
 #include "styling/gl_line_style.h"
@@ -276,8 +277,7 @@ HRESULT CPGLSymbolLabel::render(CPDC* dc, const std::u16string& text) {
         memory.selectObject(platform::createPen(platform::PS_SOLID, 0, colourFrame_ & 0xFFFFFFu));
         memory.roundRect(box, r, r);
     } else if (background) {
-        base::ignoreResult(background->drawRoundRect(&memory, &box, r),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(background->drawRoundRect(&memory, &box, r), kRedrawnNextFrame);
     }
     Rect inner{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
     memory.drawText(text, inner, kLabelTextFlags);

@@ -1,6 +1,7 @@
 #include "styling/gl_line_style.h"
 
 #include "platform/gfx/smooth_graphics.h"
+#include "styling/draw_result.h"
 #include "styling/drawing_traits.h"
 #include "styling/gl.h"
 #include "styling/gl_color.h"
@@ -333,10 +334,9 @@ HRESULT CPGLLSStroke::drawPolyPolyline(CPDC* dc, const Point* points, const std:
     if (drawingTraits().smoothDrawing && ((library_ && library_->isAntialiasLines()) || useSmooth)) {
         const Point* p = points;
         for (std::int32_t i = 0; i < polylines; ++i) {
-            base::ignoreResult(
-                drawSmooth(dc, std::span<const Point>(p, static_cast<std::size_t>(counts[i])), false, false, false,
-                           true),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            base::ignoreResult(drawSmooth(dc, std::span<const Point>(p, static_cast<std::size_t>(counts[i])), false,
+                                          false, false, true),
+                               kRedrawnNextFrame);
             p += counts[i];
         }
         return base::S_OK;
@@ -543,8 +543,7 @@ HRESULT CPGLLSTransparent::drawPolyPolyline(CPDC* dc, const Point* points, const
     }
     const Point* p = points;
     for (std::int32_t i = 0; i < polylines; ++i) {
-        base::ignoreResult(drawPolyline(dc, p, counts[i], false, false, 0, false),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(drawPolyline(dc, p, counts[i], false, false, 0, false), kRedrawnNextFrame);
         p += counts[i];
     }
     return base::S_OK;

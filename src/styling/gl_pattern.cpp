@@ -3,6 +3,7 @@
 #include "base/file_path.h"
 #include "base/text/cp_string.h"
 #include "platform/gfx/smooth_graphics.h"
+#include "styling/draw_result.h"
 #include "styling/drawing_traits.h"
 #include "styling/gl.h"
 #include "styling/gl_line_style.h"
@@ -125,21 +126,18 @@ HRESULT CPGLPattern::finishBrush(platform::BrushRef brush) {
 }
 
 HRESULT CPGLPattern::createSolidBrush(std::uint16_t colourIndex) {
-    base::ignoreResult(beginBrush(colourIndex),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(beginBrush(colourIndex), kRedrawnNextFrame);
     return finishBrush(platform::createSolidBrush(getColor() & 0xFFFFFFu));
 }
 
 HRESULT CPGLPattern::createHatchBrush(std::uint16_t colourIndex) {
-    base::ignoreResult(beginBrush(colourIndex),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(beginBrush(colourIndex), kRedrawnNextFrame);
     if (hatchStyle_ == -1) return base::E_FAIL;
     return finishBrush(platform::createHatchBrush(hatchStyle_, getColor() & 0xFFFFFFu));
 }
 
 HRESULT CPGLPattern::createPatternBrush(std::uint16_t colourIndex) {
-    base::ignoreResult(beginBrush(colourIndex),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(beginBrush(colourIndex), kRedrawnNextFrame);
     patternBitmap_.reset();
     if (patternFile_.has()) {
         // The file name follows the symbol folder directly, as stored.
@@ -395,8 +393,7 @@ HRESULT CPGLPattern::drawRingsApart(CPDC* dc, const Point* points, const std::in
     if (!points || !counts) return base::S_OK;
     const Point* p = points;
     for (std::int32_t i = 0; i < rings; ++i) {
-        base::ignoreResult(drawPolygon(dc, p, counts[i], selectOwn),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(drawPolygon(dc, p, counts[i], selectOwn), kRedrawnNextFrame);
         p += counts[i];
     }
     return base::S_OK;

@@ -3,6 +3,7 @@
 #include "base/file_path.h"
 #include "base/text/cp_string.h"
 #include "platform/gfx/smooth_graphics.h"
+#include "styling/draw_result.h"
 #include "styling/drawing_traits.h"
 #include "styling/gl.h"
 #include "styling/gl_xml.h"
@@ -203,9 +204,7 @@ HRESULT CPGLSymbol::create(CPDC* dc) {
                 memory.createCompatible(dc);
                 memory.selectObject(cellBitmap);
                 const std::int32_t d = (cell.cx - picture->width()) / 2;
-                base::ignoreResult(
-                    transparentDrawBitmap(&memory, picture, d, d, keyColour_, dc),
-                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                base::ignoreResult(transparentDrawBitmap(&memory, picture, d, d, keyColour_, dc), kRedrawnNextFrame);
             }
             picture = cellBitmap;
         }
@@ -272,10 +271,9 @@ HRESULT CPGLSymbol::draw(CPDC* dc, std::int32_t x, std::int32_t y, std::int32_t 
             if (wanted == actual) {
                 dc->bitBlt(corner.x, corner.y, actual.cx, actual.cy, &memory, 0, 0, platform::SRCCOPY);
             } else {
-                base::ignoreResult(
-                    stretchBlt(dc, {corner.x, corner.y, corner.x + wanted.cx, corner.y + wanted.cy}, &memory,
-                               {0, 0, actual.cx, actual.cy}, platform::SRCCOPY),
-                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                base::ignoreResult(stretchBlt(dc, {corner.x, corner.y, corner.x + wanted.cx, corner.y + wanted.cy},
+                                              &memory, {0, 0, actual.cx, actual.cy}, platform::SRCCOPY),
+                                   kRedrawnNextFrame);
             }
         }
     }
@@ -289,8 +287,7 @@ HRESULT CPGLSymbol::drawTransparent(CPDC* dc, std::int32_t x, std::int32_t y, st
     if (!dc) return base::E_POINTER;
     const Size pixels = getPixelSize(dc);
     const Point corner = anchorPoint(x, y, pixels.cx, pixels.cy, position);
-    base::ignoreResult(drawKeyed(dc, corner.x, corner.y),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(drawKeyed(dc, corner.x, corner.y), kRedrawnNextFrame);
     const HRESULT hr = drawMarks(dc, corner, selected, focused);
     if (outRect) *outRect = {corner.x, corner.y, corner.x + pixels.cx, corner.y + pixels.cy};
     return hr;
@@ -325,8 +322,7 @@ HRESULT CPGLSymbol::drawKeyed(CPDC* dc, std::int32_t x, std::int32_t y) {
         }
     }
     if (scaled_.bitmap)
-        base::ignoreResult(transparentDrawBitmap(dc, scaled_.bitmap, x, y, keyColour_),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(transparentDrawBitmap(dc, scaled_.bitmap, x, y, keyColour_), kRedrawnNextFrame);
     return base::S_OK;
 }
 
@@ -339,9 +335,7 @@ HRESULT CPGLSymbol::stretchBlt(CPDC* dest, const Rect& d, CPDC* source, const Re
 HRESULT CPGLSymbol::renderToBitmap(CPDC*, std::int32_t, std::int32_t) { return base::S_OK; }
 
 HRESULT CPGLSymbol::drawMarks(CPDC* dc, Point corner, bool selected, bool focused) {
-    if (selected)
-        base::ignoreResult(drawMark(dc, corner, 0x0200FFFFu, false),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    if (selected) base::ignoreResult(drawMark(dc, corner, 0x0200FFFFu, false), kRedrawnNextFrame);
     if (focused) return drawMark(dc, corner, 0x02FFFFFFu, true);
     return base::S_OK;
 }

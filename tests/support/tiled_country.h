@@ -36,6 +36,7 @@ protected:
     static void TearDownTestSuite() {
         delete folder_;
         folder_ = nullptr;
+        failure_.clear();
     }
     void SetUp() override {
         if (!folder_) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";

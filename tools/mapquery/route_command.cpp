@@ -69,8 +69,8 @@ constexpr SPModeOption kModes[] = {
 
 constexpr std::string_view kSettingOption = "--option=";
 
-/// The transport mode the options ask for, `fallback` when none does; -1 for an unknown or a second mode option.
-/// The route type that the options choose, or -1 with `error` saying what is wrong with them.
+/// The route type that the options choose, `fallback` when none does; -1 for an unknown or a second route type,
+/// with `error` saying what is wrong.
 int modeOf(const SPArguments& arguments, int fallback, std::string& error) {
     int mode = fallback;
     std::string_view chosen;

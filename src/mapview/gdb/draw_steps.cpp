@@ -6,6 +6,7 @@
 #include "mapview/gdb/graphic_database.h"
 #include "mapview/gdb/graphic_object.h"
 #include "mapview/view/gp.h"
+#include "styling/draw_result.h"
 #include "styling/presentation.h"
 #include "styling/profile.h"
 
@@ -174,7 +175,7 @@ void fillRings(SPDrawContext& context, std::int32_t patternId, const base::CPPOI
     if (rings.ringCount > 0 && rings.totalPoints > 0) {
         base::ignoreResult(context.view->drawPolyPolygon(context.dc, 0, patternId, rings.points, rings.counts,
                                                          rings.totalPoints, rings.ringCount),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     }
 }
 

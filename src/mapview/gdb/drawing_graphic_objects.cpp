@@ -13,6 +13,7 @@
 #include "mapview/gdb/presentation_set.h"
 #include "mapview/view/gp.h"
 #include "mapview/window/out_reduction.h"
+#include "styling/draw_result.h"
 #include "styling/pdc.h"
 
 #include <algorithm>
@@ -185,17 +186,15 @@ HRESULT CPGraphicDrawingLineObject::drawGeometry(SPDrawContext* context) {
     forEachClippedPiece(*context, points, count, context->rect, [&](const CPPOINT* piece, int n) {
         if (featureCode == kUnsimplifiedLineCode) {
             if (n > 1)
-                base::ignoreResult(
-                    context->view->drawPolyline(context->dc, style, piece, n, 0, 0, 0),
-                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                base::ignoreResult(context->view->drawPolyline(context->dc, style, piece, n, 0, 0, 0),
+                                   styling::kRedrawnNextFrame);
             return false;
         }
         const CPPOINT* thin = nullptr;
         const int kept = simplifyInto(*context, kThinSlot, piece, n, pixel, &thin);
         if (kept > 1)
-            base::ignoreResult(
-                context->view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            base::ignoreResult(context->view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0),
+                               styling::kRedrawnNextFrame);
         return false;
     });
     return S_OK;
@@ -209,8 +208,7 @@ HRESULT CPGraphicDrawingLineObject::drawSample(CPGP* view, styling::CPDC* dc, co
     const double y = rect.bottom + (rect.top - rect.bottom) / 2;
     const double endX = dc->isPrinting() ? rect.right + (rect.right - rect.left) : rect.right;
     const SPDPoint line[2] = {{rect.left, y}, {endX, y}};
-    base::ignoreResult(view->drawDPolyline(dc, style, line, 2, 0, 0),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(view->drawDPolyline(dc, style, line, 2, 0, 0), styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -246,24 +244,22 @@ HRESULT CPGraphicDrawingAreaObject::drawGeometry(SPDrawContext* context) {
     if (p.has(1) && p.priority(1) == p.priority(0)) {
         base::ignoreResult(view->drawPolyPolygon(context->dc, p.glId(1), p.glId(0), rings.points, rings.counts,
                                                  rings.totalPoints, rings.ringCount),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     } else if (p.has(1)) {
         if (p.inPass(1, context->level)) {
-            base::ignoreResult(
-                view->drawPolyPolyline(context->dc, p.glId(1), rings.points, rings.counts, rings.ringCount,
-                                       rings.totalPoints, 0, 0),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            base::ignoreResult(view->drawPolyPolyline(context->dc, p.glId(1), rings.points, rings.counts,
+                                                      rings.ringCount, rings.totalPoints, 0, 0),
+                               styling::kRedrawnNextFrame);
         }
         if (p.inPass(0, context->level)) {
-            base::ignoreResult(
-                view->drawPolyPolygon(context->dc, 0, p.glId(0), rings.points, rings.counts, rings.totalPoints,
-                                      rings.ringCount),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            base::ignoreResult(view->drawPolyPolygon(context->dc, 0, p.glId(0), rings.points, rings.counts,
+                                                     rings.totalPoints, rings.ringCount),
+                               styling::kRedrawnNextFrame);
         }
     } else {
         base::ignoreResult(view->drawPolyPolygon(context->dc, 0, p.glId(0), rings.points, rings.counts,
                                                  rings.totalPoints, rings.ringCount),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     }
     return S_OK;
 }
@@ -281,8 +277,7 @@ HRESULT CPGraphicDrawingAreaObject::drawSample(CPGP* view, styling::CPDC* dc, co
     }
     const SPDPoint ring[5] = {
         {rect.left, bottom}, {rect.left, rect.top}, {right, rect.top}, {right, bottom}, {rect.left, bottom}};
-    base::ignoreResult(view->drawDPolygon(dc, 0, pattern, ring, 5),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(view->drawDPolygon(dc, 0, pattern, ring, 5), styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -313,7 +308,7 @@ HRESULT CPGraphicDrawingCircleObject::drawGeometry(SPDrawContext* context) {
         shape->getRadius(&radius),
         "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     base::ignoreResult(context->view->drawCircle(context->dc, p.glId(0), p.glId(1), SPDPoint(x, y), radius),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -325,8 +320,7 @@ HRESULT CPGraphicDrawingCircleObject::drawSample(CPGP* view, styling::CPDC* dc, 
     const double w = std::fabs(rect.right - rect.left);
     const double h = std::fabs(rect.top - rect.bottom);
     const SPDPoint centre((rect.left + rect.right) / 2, (rect.bottom + rect.top) / 2);
-    base::ignoreResult(view->drawCircle(dc, style, 0, centre, std::min(w, h) / 2),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(view->drawCircle(dc, style, 0, centre, std::min(w, h) / 2), styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -347,7 +341,7 @@ HRESULT CPGraphicDrawingNameObject::drawSelection(std::uint32_t, void*, CPGP* vi
     char16_t text[kDescriptionLength] = {};
     if (base::succeeded(m_object->getDescription(text, kDescriptionLength))) {
         base::ignoreResult(view->drawTextMarker(dc, getCharSet(), anchor, true, calloutRect, kLiteralText, text),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     }
     return S_OK;
 }

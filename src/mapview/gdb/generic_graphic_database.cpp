@@ -11,6 +11,7 @@
 #include "mapview/window/gp_wnd.h"
 #include "metadata/obj_metadata_manager.h"
 #include "platform/os/clock.h"
+#include "styling/draw_result.h"
 #include "styling/pdc.h"
 #include "styling/profile_manager.h"
 
@@ -895,11 +896,9 @@ bool CPGenericGraphicDatabase::stepDraw(int layer, std::intptr_t handle) {
     job->levelChanged = false;
     job->context->dc = job->memory.getOutputDC() ? &job->memory : job->target;
     if (layer == 1)
-        base::ignoreResult(c->drawLabels(job->context.get()),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(c->drawLabels(job->context.get()), styling::kRedrawnNextFrame);
     else
-        base::ignoreResult(c->drawGeometry(job->context.get()),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(c->drawGeometry(job->context.get()), styling::kRedrawnNextFrame);
     job->context->dc = job->target;
     ++job->drawn;
     styling::CPDC* target = job->target;

@@ -6,6 +6,7 @@
 #include "routing/gps/gps_car_data.h"
 #include "routing/gps/gps_data.h"
 #include "routing/route/route_link.h"
+#include "styling/draw_result.h"
 #include "styling/gl.h"
 #include "styling/gl_color.h"
 #include "styling/gl_symbol.h"
@@ -145,17 +146,17 @@ HRESULT CPGraphicGPSDataObject::drawGeometry(SPDrawContext* context) {
     fix->getTrackedPosition(&position, false);
     base::ignoreResult(view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position, asAngle(angle),
                                         false, false, nullptr, nullptr),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
     if (!fix->getShowTexts()) return S_OK;
     const std::u16string text = labelText(*fix);
     if (text.empty())
         base::ignoreResult(view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position,
                                             asAngle(angle), false, false, nullptr, nullptr),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     else
         base::ignoreResult(view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position,
                                             asAngle(angle), false, false, nullptr, kLiteral, text.c_str()),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -171,7 +172,7 @@ HRESULT CPGraphicGPSOutlineDataObject::drawGeometry(SPDrawContext* context) {
     fix->getTrackedPosition(&position, true);
     base::ignoreResult(context->view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position,
                                                  asAngle(fix->getHeading(true)), false, false, nullptr, nullptr),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -192,11 +193,11 @@ HRESULT CPGraphicGPSCarDataObject::drawGeometry(SPDrawContext* context) {
     CPGP* view = context->view;
     base::ignoreResult(view->drawSymbol(context->dc, false, false, styling::kIdDefSymbolGps, position,
                                         asAngle(car->getRotation()), false, false, nullptr, kLiteral, label),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
     if (label[0])
         base::ignoreResult(view->drawText(context->dc, kCarFont, getCharSet(), position, 0,
                                           styling::CPGLColor::getTransparent(), false, false, nullptr, kLiteral, label),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     return S_OK;
 }
 

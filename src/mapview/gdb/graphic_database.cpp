@@ -9,6 +9,7 @@
 #include "mapview/view/gp.h"
 #include "metadata/obj_metadata_manager.h"
 #include "metadata/object_metadata.h"
+#include "styling/draw_result.h"
 
 #include <algorithm>
 #include <cmath>
@@ -396,13 +397,9 @@ void CPGraphicDatabase::drawQueues(bool labels, SPDrawContext& context, SPPoolSt
             CPGraphicObjectCollection* c = m_mapCollections.getAt(at);
             context.level = level;
             if (labels)
-                base::ignoreResult(
-                    c->drawLabels(&context),
-                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                base::ignoreResult(c->drawLabels(&context), styling::kRedrawnNextFrame);
             else
-                base::ignoreResult(
-                    c->drawGeometry(&context),
-                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                base::ignoreResult(c->drawGeometry(&context), styling::kRedrawnNextFrame);
             if (area->codeLastLevels[c->getFeatureCode()] == level) collectionLeftView(1, c, at);
         }
     }
@@ -476,8 +473,7 @@ HRESULT CPGraphicDatabase::drawOverlay(CPGP* view, styling::CPDC* dc, const SPDR
     context.init(view, dc, rect, s, 0, &m_presentationCache, this, pixelExtentOf(view, rect), kScratchBufferCount,
                  points, kScratchBufferCount, ints, &drawn);
     for (CPGraphicObjectCollection* c : m_overlayCollections)
-        base::ignoreResult(c->drawGeometry(&context),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(c->drawGeometry(&context), styling::kRedrawnNextFrame);
     return S_OK;
 }
 

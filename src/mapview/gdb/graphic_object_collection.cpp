@@ -4,6 +4,7 @@
 #include "mapview/gdb/draw_context.h"
 #include "mapview/gdb/graphic_database.h"
 #include "mapview/gdb/graphic_object.h"
+#include "styling/draw_result.h"
 
 namespace mapview {
 
@@ -162,9 +163,7 @@ HRESULT CPGraphicObjectCollection::drawGeometry(SPDrawContext* context) {
             if (once && context->drawn)
                 (*context->drawn)[id] = (!whollyInside && r != 0) ? kDrawnFinished : static_cast<void*>(this);
         } else if (drawnBy == this) {
-            base::ignoreResult(
-                g->drawGeometry(context),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            base::ignoreResult(g->drawGeometry(context), styling::kRedrawnNextFrame);
         }
     }
     return S_OK;
@@ -184,14 +183,10 @@ HRESULT CPGraphicObjectCollection::drawLabels(SPDrawContext* context) {
         void* drawnBy = nullptr;
         const bool found = context->drawn && context->drawn->lookup(id, drawnBy);
         if (!found) {
-            base::ignoreResult(
-                g->drawLabels(context),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            base::ignoreResult(g->drawLabels(context), styling::kRedrawnNextFrame);
             if (context->drawn) (*context->drawn)[id] = this;
         } else if (drawnBy == this) {
-            base::ignoreResult(
-                g->drawLabels(context),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            base::ignoreResult(g->drawLabels(context), styling::kRedrawnNextFrame);
         }
     }
     return S_OK;

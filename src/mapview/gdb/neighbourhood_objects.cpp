@@ -6,6 +6,7 @@
 #include "mapview/gdb/graphic_database_manager.h"
 #include "mapview/view/gp.h"
 #include "routing/areas/neighbourhood.h"
+#include "styling/draw_result.h"
 #include "styling/gl.h"
 #include "styling/gl_line_style.h"
 #include "styling/gl_pattern.h"
@@ -49,7 +50,7 @@ void beginTranslucent(styling::CPGL* library, styling::CPDC* dc) {
     if (!library || base::failed(library->getObject(kPattern, object)) || !object) return;
     auto* pattern = dynamic_cast<styling::CPGLPatternTransparent*>(object);
     base::ignoreResult(library->beginAlphaBatch(dc, object->getColor(), pattern ? pattern->getAlpha() : 255),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
 }
 
 /// The circle's centre and radius; false when either cannot be read.
@@ -80,7 +81,7 @@ HRESULT CPGraphicPointNeighbourhood::drawGeometry(SPDrawContext* context) {
     if (!context || !context->view) return E_FAIL;
     beginTranslucent(context->view->getGL(), context->dc);
     base::ignoreResult(context->view->drawCircle(context->dc, 0, kPattern, centre, static_cast<double>(radius)),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -102,7 +103,7 @@ HRESULT CPGraphicLineNeighbourhood::drawGeometry(SPDrawContext* context) {
         points.emplace_back(static_cast<double>(line->at(i).x), static_cast<double>(line->at(i).y));
     base::ignoreResult(
         context->view->drawDPolygon(context->dc, 0, kPattern, points.data(), static_cast<std::int32_t>(points.size())),
-        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -158,9 +159,8 @@ HRESULT CPGraphicRoadNeighbourhood::drawGeometry(SPDrawContext* context) {
                     return S_OK;
                 const base::CPPOINT* at = pieces;
                 for (int part = 0; part < outParts; ++part) {
-                    base::ignoreResult(
-                        view->drawPolyline(context->dc, kRouteLine, at, counts[part], 0, 0, 0),
-                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                    base::ignoreResult(view->drawPolyline(context->dc, kRouteLine, at, counts[part], 0, 0, 0),
+                                       styling::kRedrawnNextFrame);
                     at += counts[part];
                 }
                 return S_OK;
@@ -178,7 +178,7 @@ HRESULT CPGraphicRoadNeighbourhood::drawGeometry(SPDrawContext* context) {
         int radius = 0;
         if (!point || !point->getCircle() || !readCircle(*point->getCircle(), centre, radius) || radius == 0) continue;
         base::ignoreResult(view->drawCircle(context->dc, 0, kPattern, centre, static_cast<double>(radius)),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     }
     return S_OK;
 }

@@ -11,6 +11,7 @@
 #include "mapview/view/gp.h"
 #include "mapview/window/out_reduction.h"
 #include "metadata/obj_metadata_manager.h"
+#include "styling/draw_result.h"
 #include "styling/gl_color.h"
 #include "styling/presentation.h"
 
@@ -103,7 +104,7 @@ HRESULT CPGraphicPointObject::drawSample(CPGP* view, styling::CPDC* dc, const SP
     const SPDPoint centre(rect.left + static_cast<double>(static_cast<std::int32_t>((rect.right - rect.left) / 2)),
                           rect.bottom + static_cast<double>(static_cast<std::int32_t>((rect.top - rect.bottom) / 2)));
     base::ignoreResult(view->drawSymbol(dc, false, false, symbol, centre, 0, true, true, nullptr, nullptr),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -173,12 +174,12 @@ HRESULT CPGraphicPOIObject::drawLabels(SPDrawContext* context) {
         base::ignoreResult(view->drawSymbolWithLabel(context->dc, emphasised, false, symbol, point, 0, p.glId(1),
                                                      getCharSet(), styling::CPGLColor::getTransparent(),
                                                      useCollisionTest, true, false, nullptr, kLiteral, name),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
         view->setLabelKind(kLabelNone);
     } else {
         base::ignoreResult(view->drawSymbol(context->dc, emphasised, false, symbol, point, 0, useCollisionTest, true,
                                             nullptr, nullptr),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     }
     return S_OK;
 }
@@ -199,18 +200,18 @@ HRESULT CPGraphicPOIObject::drawPointSelection(CPGP* view, styling::CPDC* dc, st
     const bool emphasised = !group && isEmphasised();
     if (state == 0) {
         base::ignoreResult(view->drawTextMarker(dc, getCharSet(), point, true, calloutRect, kLiteral, text.c_str()),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     } else if (!text.empty() && p0.has(2)) {
         const std::int32_t font = group ? p0.glId(2) : kDefaultMarkerFontId;
         const styling::CPGLColor* background = group ? styling::CPGLColor::getWhite() : styling::CPGLColor::getBlack();
         base::ignoreResult(
             view->drawSymbolWithLabel(dc, emphasised, true, symbol, point, 0, font, getCharSet(), background, false,
                                       false, true, calloutRect, kLiteral, text.c_str()),
-            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            styling::kRedrawnNextFrame);
     } else {
         base::ignoreResult(view->drawSymbol(dc, emphasised, true, symbol, point, 0, true, true,
                                             group ? calloutRect : nullptr, nullptr),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     }
     return S_OK;
 }
@@ -250,7 +251,7 @@ HRESULT CPGraphicMultiPOIObject::drawLabels(SPDrawContext* context) {
     // A group shows one symbol for all its members and never a text.
     base::ignoreResult(context->view->drawSymbol(context->dc, false, false, p.glId(0), SPDPoint(x, y), 0, true, true,
                                                  nullptr, nullptr),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -290,7 +291,7 @@ HRESULT CPGraphicAddressPointObject::drawLabels(SPDrawContext* context) {
         base::ignoreResult(
             context->view->drawText(context->dc, p.glId(1), getCharSet(), point, 0,
                                     styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteral, number),
-            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            styling::kRedrawnNextFrame);
     }
     return S_OK;
 }
@@ -305,7 +306,7 @@ HRESULT CPGraphicAddressPointObject::drawSelection(std::uint32_t, void*, CPGP* v
     const std::u16string text = descriptionOf(m_object.get(), kAddressDescriptionLength);
     base::ignoreResult(
         view->drawTextMarker(dc, getCharSet(), calloutPoint(anchor, own), true, calloutRect, kLiteral, text.c_str()),
-        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -320,11 +321,11 @@ HRESULT CPGraphicSelectionOnlyPointObject::drawSelection(std::uint32_t, void*, C
     SPDPoint own;
     position(own);
     base::ignoreResult(view->drawSymbol(dc, false, true, symbol, own, 0, true, true, nullptr, nullptr),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
     const std::u16string text = descriptionOf(m_object.get(), kAddressDescriptionLength);
     base::ignoreResult(
         view->drawTextMarker(dc, getCharSet(), calloutPoint(anchor, own), true, calloutRect, kLiteral, text.c_str()),
-        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        styling::kRedrawnNextFrame);
     return S_OK;
 }
 

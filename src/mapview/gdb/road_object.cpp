@@ -14,6 +14,7 @@
 #include "mapview/view/gp.h"
 #include "mapview/window/out_reduction.h"
 #include "metadata/obj_metadata_manager.h"
+#include "styling/draw_result.h"
 #include "styling/gl.h"
 #include "styling/gl_color.h"
 
@@ -425,8 +426,7 @@ bool CPGraphicFCRoadObject::drawLayer(SPDrawContext& context, data::CPLine& r, c
             break;
         }
     }
-    base::ignoreResult(context.view->drawPolyline(context.dc, style, thin, kept, 0, 0, 0),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(context.view->drawPolyline(context.dc, style, thin, kept, 0, 0, 0), styling::kRedrawnNextFrame);
     return true;
 }
 
@@ -452,7 +452,7 @@ void CPGraphicFCRoadObject::drawOverlaySections(SPDrawContext& context, const CP
     for (const geometry::CPPolylineGeometry* section : sections)
         base::ignoreResult(context.view->drawPolyline(context.dc, style, section->getPoints(),
                                                       static_cast<int>(section->getPointCount()), flat ? 1 : 0, 0, 0),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
 }
 
 void CPGraphicFCRoadObject::drawStreetNames(SPDrawContext& context, features::CPFCRoad& road,
@@ -481,7 +481,7 @@ void CPGraphicFCRoadObject::drawStreetNames(SPDrawContext& context, features::CP
             base::ignoreResult(
                 view->drawText(context.dc, p.glId(kCentredName), getCharSet(), centre, 0,
                                styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteralText, text.c_str()),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                styling::kRedrawnNextFrame);
             view->setLabelKind(kLabelNone);
             continue;
         }
@@ -528,11 +528,11 @@ void CPGraphicFCRoadObject::drawNameAlong(SPDrawContext& context, const CPPresen
         const CPPOINT chord[2] = {baseline.start, baseline.end};
         base::ignoreResult(
             view->drawTextAlongPath(context.dc, font, getCharSet(), chord, 2, true, kLiteralText, text.c_str()),
-            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            styling::kRedrawnNextFrame);
     } else {
         base::ignoreResult(
             view->drawTextAlongPath(context.dc, font, getCharSet(), thin, kept, true, kLiteralText, text.c_str()),
-            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            styling::kRedrawnNextFrame);
     }
     view->setLabelKind(kLabelNone);
 }
@@ -661,7 +661,7 @@ void CPGraphicFCRoadObject::drawPointLabels(SPDrawContext& context, features::CP
             base::ignoreResult(
                 context.view->drawText(context.dc, h.glId(1), getCharSet(), SPDPoint(position), 0,
                                        styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteralText, text),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                styling::kRedrawnNextFrame);
         }
     }
 }
@@ -701,7 +701,7 @@ HRESULT CPGraphicFCRoadObject::drawSelection(std::uint32_t, void*, CPGP* view, s
     if (geometry::CPPolylineGeometry* line = selected->getGeometry(); line && line->getPointCount() > 0) {
         base::ignoreResult(view->drawPolyline(dc, kDefaultLineStyleId, line->getPoints(),
                                               static_cast<int>(line->getPointCount()), 0, 0, 0),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     }
     SPDPoint point = anchor;
     int mode = 0, picked = -1, label = -1;
@@ -713,7 +713,7 @@ HRESULT CPGraphicFCRoadObject::drawSelection(std::uint32_t, void*, CPGP* view, s
     base::ignoreResult(selected->getDisplayName(text, kCalloutLength),
                        "a text that cannot be read is left empty, and the empty text is the answer");
     base::ignoreResult(view->drawTextMarker(dc, getCharSet(), point, true, calloutRect, kLiteralText, text),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
     return S_OK;
 }
 

@@ -16,6 +16,7 @@
 #include "routing/calculator/route_calculator.h"
 #include "routing/directions/refined_direction.h"
 #include "routing/directions/schedule.h"
+#include "styling/draw_result.h"
 #include "styling/gl.h"
 #include "styling/gl_builtin_symbols.h"
 #include "styling/gl_line_style.h"
@@ -283,9 +284,8 @@ HRESULT CPGraphicRouteCalculatorObject::drawRouteLine(SPDrawContext& context,
             if (!box.intersects(context.rect)) continue;
             width.set(routeWidthOnRoad(context, roadCodeOf(*item)));
             const std::int32_t n = static_cast<std::int32_t>(line->getPointCount());
-            base::ignoreResult(
-                context.view->drawPolyline(context.dc, styleId, line->getPoints(), n, 0, 0, 0),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            base::ignoreResult(context.view->drawPolyline(context.dc, styleId, line->getPoints(), n, 0, 0, 0),
+                               styling::kRedrawnNextFrame);
             std::vector<platform::Point> pixels(static_cast<std::size_t>(n));
             base::ignoreResult(context.view->mapPointsToScreen(line->getPoints(), n, pixels.data()),
                                "a transform by the current view, which cannot fail");
@@ -344,10 +344,9 @@ void CPGraphicRouteCalculatorObject::drawChevrons(SPDrawContext& context, const 
             const CPPOINT chevron[2] = {pointAlong(at, lengths, t),
                                         pointAlong(at, lengths, t + spacing * kChevronLengthShare)};
             if (!wide.contains(SPDPoint(chevron[0].x, chevron[0].y))) continue;
-            base::ignoreResult(
-                context.view->drawArrowLine(context.dc, styling::kIdDefLineRouteArrow, chevron, 2, kArrowFill,
-                                            kArrowOutline),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            base::ignoreResult(context.view->drawArrowLine(context.dc, styling::kIdDefLineRouteArrow, chevron, 2,
+                                                           kArrowFill, kArrowOutline),
+                               styling::kRedrawnNextFrame);
         }
     }
 }
@@ -386,7 +385,7 @@ HRESULT CPGraphicRouteCalculatorObject::drawManoeuvreArrow(SPDrawContext* contex
     base::ignoreResult(
         context->view->drawArrowLine(context->dc, styling::kIdDefLineRouteArrow, points.data(),
                                      static_cast<std::int32_t>(points.size()), kArrowFill, kArrowOutline),
-        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -429,7 +428,7 @@ void CPGraphicRouteCalculatorObject::drawStopFlags(CPGP& view, styling::CPDC* dc
         SPDRect drawn;
         base::ignoreResult(
             view.drawSymbol(dc, false, false, symbolId, stop.getPosition(), 0, false, false, &drawn, u"%d", k + 1),
-            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            styling::kRedrawnNextFrame);
         if (!only) m_symbolRects.push_back(drawn);
     }
 }

@@ -6,6 +6,7 @@
 #include "mapview/gdb/presentation_set.h"
 #include "mapview/view/gp.h"
 #include "mapview/window/out_reduction.h"
+#include "styling/draw_result.h"
 #include "styling/gl_color.h"
 #include "styling/pdc.h"
 #include "styling/profile.h"
@@ -152,9 +153,8 @@ HRESULT CPGraphicSettlementObject::drawGeometry(SPDrawContext* context) {
                 const CPPOINT* thin = nullptr;
                 const int kept = simplifyInto(*context, 2, piece, n, pixel, &thin);
                 if (kept > 1)
-                    base::ignoreResult(
-                        view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0),
-                        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                    base::ignoreResult(view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0),
+                                       styling::kRedrawnNextFrame);
                 return false;
             });
         // A boundary wholly outside the view ends the pass, the area included.
@@ -188,12 +188,12 @@ HRESULT CPGraphicSettlementObject::drawLabels(SPDrawContext* context) {
         base::ignoreResult(view->drawSymbolWithLabel(context->dc, false, false, p.glId(kSymbol), SPDPoint(position), 0,
                                                      p.glId(font), getCharSet(), styling::CPGLColor::getTransparent(),
                                                      true, false, false, nullptr, kLiteralText, name),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     } else {
         base::ignoreResult(
             view->drawText(context->dc, p.glId(font), getCharSet(), SPDPoint(position), 0,
                            styling::CPGLColor::getTransparent(), true, false, nullptr, kLiteralText, name),
-            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            styling::kRedrawnNextFrame);
     }
     view->setLabelKind(kLabelNone);
     return S_OK;
@@ -244,16 +244,13 @@ HRESULT CPGraphicSettlementObject::drawSample(CPGP* view, styling::CPDC* dc, con
                                    {r + u * (l - r), b + u * (t - b)},
                                    {l, b + u * (t - b)}};
         base::ignoreResult(view->drawDPolygon(dc, kDefaultLineStyleId, glIdOf(g), shape, 6),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-        if (h)
-            base::ignoreResult(
-                view->drawDPolyline(dc, glIdOf(h), shape, 6, 0, 0),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
+        if (h) base::ignoreResult(view->drawDPolyline(dc, glIdOf(h), shape, 6, 0, 0), styling::kRedrawnNextFrame);
     }
     if (f) {
         base::ignoreResult(view->drawSymbol(dc, false, false, glIdOf(f), SPDPoint(l + (r - l) / 2, b + (t - b) / 2), 0,
                                             true, true, nullptr, nullptr),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     }
     return S_OK;
 }
@@ -273,7 +270,7 @@ HRESULT CPGraphicSettlementObject::drawSelection(std::uint32_t, void*, CPGP* vie
     SPOutline outline;
     if (style && readOutline(*settlement, outline))
         base::ignoreResult(view->drawPolyline(dc, glIdOf(style), outline.points, outline.rings[0], 0, 0, 0),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     if (!profileEntry(*this, featureCode, 0)) return S_OK;
     // The description hangs from the anchor, or from the settlement's own point when no anchor was given; a
     // settlement whose point cannot be read has nothing else to hang it from.
@@ -286,7 +283,7 @@ HRESULT CPGraphicSettlementObject::drawSelection(std::uint32_t, void*, CPGP* vie
                        "a text that cannot be read is left empty, and the empty text is the answer");
     if (text[0] != 0)
         base::ignoreResult(view->drawTextMarker(dc, getCharSet(), point, true, calloutRect, kLiteralText, text),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     return S_OK;
 }
 

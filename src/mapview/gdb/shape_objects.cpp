@@ -5,6 +5,7 @@
 #include "mapview/gdb/draw_steps.h"
 #include "mapview/gdb/presentation_set.h"
 #include "mapview/view/gp.h"
+#include "styling/draw_result.h"
 #include "styling/pdc.h"
 
 #include <algorithm>
@@ -162,16 +163,15 @@ HRESULT CPGraphicAdminUnitObject::drawGeometry(SPDrawContext* context) {
         const std::int32_t style = p.glId(kUnitBorder);
         const base::CPPOINT* ring = outline.points;
         for (int r = 0; r < outline.ringCount; ++r) {
-            forEachClippedPiece(
-                *context, ring, outline.rings[r], context->rect, [&](const base::CPPOINT* piece, int count) {
-                    const base::CPPOINT* thin = nullptr;
-                    const int kept = simplifyInto(*context, 2, piece, count, pixel, &thin);
-                    if (kept > 1)
-                        base::ignoreResult(
-                            view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0),
-                            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-                    return false;
-                });
+            forEachClippedPiece(*context, ring, outline.rings[r], context->rect,
+                                [&](const base::CPPOINT* piece, int count) {
+                                    const base::CPPOINT* thin = nullptr;
+                                    const int kept = simplifyInto(*context, 2, piece, count, pixel, &thin);
+                                    if (kept > 1)
+                                        base::ignoreResult(view->drawPolyline(context->dc, style, thin, kept, 0, 0, 0),
+                                                           styling::kRedrawnNextFrame);
+                                    return false;
+                                });
             ring += outline.rings[r];
         }
     }
@@ -200,11 +200,11 @@ HRESULT CPGraphicAdminUnitObject::drawLabels(SPDrawContext* context) {
         base::ignoreResult(
             view->drawSymbolWithLabel(context->dc, false, false, p.glId(kUnitLabel), point, 0, p.glId(kUnitFont),
                                       getCharSet(), nullptr, true, false, false, nullptr, kLiteralText, name),
-            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            styling::kRedrawnNextFrame);
     } else {
         base::ignoreResult(view->drawText(context->dc, p.glId(kUnitFont), getCharSet(), point, 0, nullptr, true, false,
                                           nullptr, kLiteralText, name),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     }
     return S_OK;
 }
@@ -226,11 +226,8 @@ HRESULT CPGraphicAdminUnitObject::drawSample(CPGP* view, styling::CPDC* dc, cons
                                {rect.right - f * w, rect.bottom + f * h},
                                {rect.left, rect.bottom + f * h}};
     if (pattern != 0)
-        base::ignoreResult(view->drawDPolygon(dc, kDefaultLineStyleId, pattern, shape, 6),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-    if (line != 0)
-        base::ignoreResult(view->drawDPolyline(dc, line, shape, 6, 0, 0),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(view->drawDPolygon(dc, kDefaultLineStyleId, pattern, shape, 6), styling::kRedrawnNextFrame);
+    if (line != 0) base::ignoreResult(view->drawDPolyline(dc, line, shape, 6, 0, 0), styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -247,9 +244,8 @@ HRESULT CPGraphicAdminUnitObject::drawSelection(std::uint32_t, void*, CPGP* view
         const base::CPPOINT* ring = outline.points;
         for (int r = 0; r < outline.ringCount; ++r) {
             if (outline.rings[r] > 0)
-                base::ignoreResult(
-                    view->drawPolyline(dc, style, ring, outline.rings[r], 0, 0, 0),
-                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                base::ignoreResult(view->drawPolyline(dc, style, ring, outline.rings[r], 0, 0, 0),
+                                   styling::kRedrawnNextFrame);
             ring += outline.rings[r];
         }
     }
@@ -258,7 +254,7 @@ HRESULT CPGraphicAdminUnitObject::drawSelection(std::uint32_t, void*, CPGP* view
                        "a text that cannot be read is left empty, and the empty text is the answer");
     if (text[0] != 0)
         base::ignoreResult(view->drawTextMarker(dc, getCharSet(), anchor, true, calloutRect, kLiteralText, text),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #include "mapview/view/gp_helpers.h"
 #include "mapview/window/layers.h"
 #include "mapview/window/out_reduction.h"
+#include "styling/draw_result.h"
 #include "styling/gl.h"
 #include "styling/gl_color.h"
 #include "styling/gl_font.h"
@@ -89,9 +90,7 @@ HRESULT CPGP::drawPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t patte
     Point* pixels = pixelsOf(points, count);
     CPGLLineStyle* line = lineStyleId ? useLineStyle(dc, lineStyleId, false, nullptr, nullptr) : nullptr;
     CPGLPattern* pattern = usePattern(dc, patternId, true);
-    if (pattern)
-        base::ignoreResult(pattern->drawPolygon(dc, pixels, count, true),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    if (pattern) base::ignoreResult(pattern->drawPolygon(dc, pixels, count, true), styling::kRedrawnNextFrame);
     if (line) outlineRing(dc, line, pixels, count);
     return S_OK;
 }
@@ -102,8 +101,7 @@ void CPGP::outlineRing(CPDC* dc, CPGLLineStyle* line, const Point* pixels, std::
     Point* ring = m_pixels2.reserve(count + 1);
     std::copy(pixels, pixels + count, ring);
     ring[count] = pixels[0];
-    base::ignoreResult(line->drawPolyline(dc, ring, count + 1, true, false, 0, false),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(line->drawPolyline(dc, ring, count + 1, true, false, 0, false), styling::kRedrawnNextFrame);
 }
 
 HRESULT CPGP::drawDPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t patternId, const SPDPoint* points,
@@ -116,8 +114,7 @@ HRESULT CPGP::drawDPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t patt
     CPGLLineStyle* line = lineStyleId ? useLineStyle(dc, lineStyleId, true, nullptr, &lookedUp) : nullptr;
     CPGLPattern* pattern = usePattern(dc, patternId, true);
     if (pattern)
-        base::ignoreResult(pattern->drawPolygon(dc, pixels, count, lookedUp || !line),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(pattern->drawPolygon(dc, pixels, count, lookedUp || !line), styling::kRedrawnNextFrame);
     if (line) outlineRing(dc, line, pixels, count);
     return S_OK;
 }
@@ -132,11 +129,11 @@ HRESULT CPGP::drawPolyPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t p
     CPGLPattern* pattern = usePattern(dc, patternId, true);
     if (pattern)
         base::ignoreResult(pattern->drawPolyPolygon(dc, pixels, ringCounts, ringCount, true, nullptr),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     if (line)
         base::ignoreResult(line->drawPolyPolyline(dc, pixels, ringCounts, ringCount, totalPoints, true, false, 0,
                                                   m_pGL && m_pGL->isAntialiasAreas()),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -155,7 +152,7 @@ HRESULT CPGP::drawDPolyPolygon(CPDC* dc, std::int32_t lineStyleId, std::int32_t 
     CPGLPattern* pattern = usePattern(dc, patternId, true);
     if (pattern)
         base::ignoreResult(pattern->drawPolyPolygon(dc, pixels, ringCounts, ringCount, lookedUp || !line, nullptr),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -173,7 +170,7 @@ HRESULT CPGP::drawPolyline(CPDC* dc, std::int32_t lineStyleId, const CPPOINT* po
     if (base::failed(prepared)) return prepared;
     if (line)
         base::ignoreResult(line->drawPolyline(dc, pixels, count, line != previous, p1 != 0, p2, p3 != 0),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -190,7 +187,7 @@ HRESULT CPGP::drawDPolyline(CPDC* dc, std::int32_t lineStyleId, const SPDPoint* 
     if (base::failed(prepared)) return prepared;
     if (line)
         base::ignoreResult(line->drawPolyline(dc, pixels, count, line != previous, p1 != 0, p2, false),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -202,8 +199,7 @@ std::int32_t CPGP::drawPolylineCached(CPDC* dc, std::int32_t lineStyleId, const 
     if (!run) return -1;
     m_transform.mapPointsToScreen(reinterpret_cast<const base::SPIntPoint*>(points), static_cast<std::size_t>(count),
                                   run);
-    base::ignoreResult(drawPolyline(dc, lineStyleId, points, count, p1, p2, 0),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(drawPolyline(dc, lineStyleId, points, count, p1, p2, 0), styling::kRedrawnNextFrame);
     return index;
 }
 
@@ -220,7 +216,7 @@ std::int32_t CPGP::redrawCachedPolyline(CPDC* dc, std::int32_t lineStyleId, base
     CPGLLineStyle* line = useLineStyle(dc, lineStyleId, true, nullptr, nullptr);
     if (line && length > 1)
         base::ignoreResult(line->drawPolyline(dc, pixels, length, line != previous, p1 != 0, p2, false),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     return length;
 }
 
@@ -271,7 +267,7 @@ HRESULT CPGP::drawPolyPolyline(CPDC* dc, std::int32_t lineStyleId, const CPPOINT
     if (line)
         base::ignoreResult(line->drawPolyPolyline(dc, pixels, partCounts, partCount, totalPoints, line != previous,
                                                   p1 != 0, p2, false),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -288,7 +284,7 @@ HRESULT CPGP::drawDPolyPolyline(CPDC* dc, std::int32_t lineStyleId, const SPDPoi
     if (line)
         base::ignoreResult(line->drawPolyPolyline(dc, pixels, partCounts, partCount, totalPoints, line != previous,
                                                   p1 != 0, p2, false),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -592,18 +588,16 @@ HRESULT CPGP::drawCircle(CPDC* dc, std::int32_t lineStyleId, std::int32_t patter
     Point c;
     base::ignoreResult(mapToScreen(centre, c), "a transform by the current view, which cannot fail");
     const platform::Rect box{c.x - r, c.y - r, c.x + r, c.y + r};
-    // A circle answers 0 whatever its fill and outline gave: a part that fails stays unpainted in this frame.
-    constexpr const char* kPartMayFail =
-        "a part that fails to draw stays unpainted in this frame; the next frame draws it again";
+    // A circle answers 0 whatever its fill and outline gave.
     if (patternId != 0) {
         CPGLPattern* pattern = usePattern(dc, patternId, false);
-        if (pattern) base::ignoreResult(pattern->drawEllipse(dc, &box), kPartMayFail);
+        if (pattern) base::ignoreResult(pattern->drawEllipse(dc, &box), styling::kRedrawnNextFrame);
     }
     if (lineStyleId != 0) {
         HRESULT prepared = S_OK;
         CPGLLineStyle* line = useLineStyle(dc, lineStyleId, false, &prepared, nullptr);
         if (base::failed(prepared)) return prepared;
-        if (line && line->getWidth() > 0) base::ignoreResult(line->drawEllipse(dc, &box), kPartMayFail);
+        if (line && line->getWidth() > 0) base::ignoreResult(line->drawEllipse(dc, &box), styling::kRedrawnNextFrame);
     }
     return S_OK;
 }

@@ -4,6 +4,7 @@
 #include "mapview/view/gp_helpers.h"
 #include "mapview/window/layers.h"
 #include "mapview/window/out_reduction.h"
+#include "styling/draw_result.h"
 #include "styling/gl.h"
 #include "styling/gl_color.h"
 #include "styling/gl_font.h"
@@ -129,15 +130,12 @@ HRESULT measureLines(CPGLFont* font, CPDC* dc, SPTextLines& text) {
 /// with the font's margins) is the result.
 platform::Rect drawLines(CPGLFont* font, CPDC* dc, const SPTextLines& text, const platform::Rect& box, bool frame) {
     const platform::Rect framed{box.left - 8, box.top - 4, box.right + 8, box.bottom + 4};
-    if (frame)
-        base::ignoreResult(font->drawFrame(dc, framed, styling::kIdDefPattern),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    if (frame) base::ignoreResult(font->drawFrame(dc, framed, styling::kIdDefPattern), styling::kRedrawnNextFrame);
     std::int32_t top = box.top;
     for (std::size_t i = 0; i < text.lines.size(); ++i) {
         if (!text.lines[i].empty())
-            base::ignoreResult(
-                font->drawText(dc, box.left, top, 1, 0, true, text.lines[i].c_str(), false, nullptr),
-                "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            base::ignoreResult(font->drawText(dc, box.left, top, 1, 0, true, text.lines[i].c_str(), false, nullptr),
+                               styling::kRedrawnNextFrame);
         top += text.sizes[i].cy;
     }
     return framed;
@@ -215,8 +213,7 @@ HRESULT CPGP::drawTextAlongDPath(CPDC* dc, std::int32_t fontId, std::uint8_t cha
     const PathLabel label = startPathLabel(dc, fontId, charset, points, count);
     if (!label.font) return S_OK;
     TextColourScope colour(dc, label.font->getColor());
-    base::ignoreResult(label.font->drawTextOnPath(dc, label.pixels, count, 1, 0, text),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(label.font->drawTextOnPath(dc, label.pixels, count, 1, 0, text), styling::kRedrawnNextFrame);
     return S_OK;
 }
 
@@ -290,7 +287,7 @@ HRESULT CPGP::drawTextMarker(CPDC* dc, std::uint8_t charset, const SPDPoint& poi
                              const char16_t* format, ...) {
     if (!m_drawTexts) return S_OK;
     base::ignoreResult(drawSymbol(dc, false, false, kSelectedRoadSymbolId, point, 0, false, true, outRect, nullptr),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
     char16_t text[kMaxFormattedText];
     va_list args;
     va_start(args, format);
@@ -345,7 +342,7 @@ HRESULT CPGP::drawTextMarker(CPDC* dc, std::uint8_t charset, const SPDPoint& poi
     if (lines.lines.size() <= 1)
         base::ignoreResult(
             font->drawText(dc, textAnchor.x, textAnchor.y, position, 0, true, lines.lines[0].c_str(), leader, &drawn),
-            "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+            styling::kRedrawnNextFrame);
     else
         drawn = drawLines(font, dc, lines, drawn, leader);
     if (outRect) unionInto(*outRect, pixelRectToMap(drawn));

@@ -9,6 +9,7 @@
 #include "mapview/window/palette.h"
 #include "mapview/window/scale_draw.h"
 #include "mapview/window/scale_slider.h"
+#include "styling/draw_result.h"
 #include "styling/gl.h"
 #include "styling/gl_pattern.h"
 #include "styling/gl_symbol.h"
@@ -381,10 +382,8 @@ void CPGPWnd::previewZoom(const CPGPRect& client, std::int32_t sx, std::int32_t 
     CPGPLayers* layers = m_view.getLayers();
     base::ignoreResult(layers->begin(false),
                        "fails only when a pass is open already, and then the layers stay begun for this one");
-    base::ignoreResult(layers->attach(&dc),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-    base::ignoreResult(layers->selectBitmaps(),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(layers->attach(&dc), styling::kRedrawnNextFrame);
+    base::ignoreResult(layers->selectBitmaps(), styling::kRedrawnNextFrame);
     const std::int32_t w = client.width(), h = client.height();
     const std::int32_t g = static_cast<std::int32_t>(w / ratio), h2 = static_cast<std::int32_t>(h / ratio);
     const std::int32_t ox = (w - g) / 2, oy = (h - h2) / 2;
@@ -400,8 +399,7 @@ void CPGPWnd::previewZoom(const CPGPRect& client, std::int32_t sx, std::int32_t 
     else
         base::ignoreResult(layers->stretchOut(&dc, 0, 0, w, h, sx, sy, sw, sh, kMapLayer),
                            "fails only for layers not begun or a missing target, and both are given here");
-    base::ignoreResult(layers->deselectBitmaps(),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(layers->deselectBitmaps(), styling::kRedrawnNextFrame);
     base::ignoreResult(layers->releaseDCs(), "teardown: nothing is left to undo when letting go fails");
     base::ignoreResult(layers->end(), "teardown: nothing is left to undo when letting go fails");
     dc.detach();
@@ -418,7 +416,7 @@ void CPGPWnd::drawScaleBar(CPDC* dc, const CPGPPoint& point, std::int32_t anchor
         bar.drawAt(dc, m_nLastScale ? m_nLastScale : getCurrentScale(dc), point,
                    CPGPSize(dc->himetricToPixels(kScaleBarBox.cx), dc->himetricToPixels(kScaleBarBox.cy)), anchor,
                    brush),
-        "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        styling::kRedrawnNextFrame);
 }
 
 HRESULT CPGPWnd::layoutScaleBar(CPDC* dc, CPGPSize& layout) {

@@ -11,6 +11,7 @@
 #include "mapview/window/scale_slider.h"
 #include "platform/gfx/device_context.h"
 #include "platform/window/clipboard.h"
+#include "styling/draw_result.h"
 #include "styling/gl.h"
 #include "styling/gl_pattern.h"
 #include "styling/gl_symbol.h"
@@ -129,10 +130,8 @@ void CPGPWnd::draw(CPDC* dc) {
     CPGPLayers* layers = m_view.getLayers();
     base::ignoreResult(layers->begin(false),
                        "fails only when a pass is open already, and then the layers stay begun for this one");
-    base::ignoreResult(layers->attach(dc),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-    base::ignoreResult(layers->selectBitmaps(),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(layers->attach(dc), styling::kRedrawnNextFrame);
+    base::ignoreResult(layers->selectBitmaps(), styling::kRedrawnNextFrame);
     const SPMapLayerState map{layers->isDirty(kMapLayer) || m_pDoc->isModified(), layers->isScrolled(kMapLayer),
                               layers->isGrown(kMapLayer)};
     if (map.redrawn) {
@@ -167,14 +166,13 @@ void CPGPWnd::draw(CPDC* dc) {
     layers->resetScrolled();
     if (m_bOverlaysSuspended) {
         base::ignoreResult(layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kMapLayer),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     } else {
         drawScreenLayer(*layers, c, worldRect, scale);
         base::ignoreResult(layers->copyOut(dc, c.left, c.top, c.width(), c.height(), kScreenLayer),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
     }
-    base::ignoreResult(layers->deselectBitmaps(),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(layers->deselectBitmaps(), styling::kRedrawnNextFrame);
     base::ignoreResult(layers->releaseDCs(), "teardown: nothing is left to undo when letting go fails");
     base::ignoreResult(layers->end(), "teardown: nothing is left to undo when letting go fails");
     // The slider is a child painted over the map.
@@ -188,7 +186,7 @@ void CPGPWnd::drawMapLayer(CPGPLayers& layers, const SPMapLayerState& map, const
                            std::int32_t scale) {
     if (map.redrawn) {
         base::ignoreResult(m_pDoc->drawObjects(&m_view, layers.getDC(kMapLayer), worldRect, scale, 0),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
         base::ignoreResult(layers.setDirty(false, kMapLayer), "a setter of a plain value, which cannot fail");
         return;
     }
@@ -200,7 +198,7 @@ void CPGPWnd::drawMapLayer(CPGPLayers& layers, const SPMapLayerState& map, const
         layer->saveDC();
         layer->intersectClipRect(strip);
         base::ignoreResult(m_pDoc->drawObjects(&m_view, layer, mapRectUnder(m_view, strip), scale, 0),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
         layer->restoreDC(-1);
     }
     base::ignoreResult(layers.setDirty(false, kMapLayer), "a setter of a plain value, which cannot fail");
@@ -215,7 +213,7 @@ void CPGPWnd::drawLabelLayer(CPGPLayers& layers, const SPMapLayerState& map, con
     base::ignoreResult(layers.copyLayer(kLabelLayer, kMapLayer),
                        "a copy between the layers' own bitmaps always answers success");
     base::ignoreResult(m_pDoc->drawLabels(&m_view, layers.getDC(kLabelLayer), worldRect, scale, 0),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                       styling::kRedrawnNextFrame);
     base::ignoreResult(layers.setDirty(false, kLabelLayer), "a setter of a plain value, which cannot fail");
     layers.resetGrown(kLabelLayer);
 }
@@ -225,11 +223,8 @@ void CPGPWnd::drawScreenLayer(CPGPLayers& layers, const CPGPRect& c, const SPDRe
     base::ignoreResult(layers.copyLayer(kScreenLayer, kLabelLayer),
                        "a copy between the layers' own bitmaps always answers success");
     CPDC* screen = layers.getDC(kScreenLayer);
-    base::ignoreResult(m_pDoc->drawOverlay(&m_view, screen, worldRect, s),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-    if (m_view.getGL())
-        base::ignoreResult(m_view.getGL()->endAlphaBatch(),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(m_pDoc->drawOverlay(&m_view, screen, worldRect, s), styling::kRedrawnNextFrame);
+    if (m_view.getGL()) base::ignoreResult(m_view.getGL()->endAlphaBatch(), styling::kRedrawnNextFrame);
     if (m_pCommand) m_pCommand->draw(&m_view, screen, worldRect, s);
     const std::int16_t angle = static_cast<std::int16_t>(m_view.getTransform().getRotation() * 1800 / kPi);
     if (angle != 0) drawNorthArrow(angle, screen, CPGPPoint(0, 0));
@@ -294,9 +289,7 @@ void CPGPWnd::drawCentreCross(CPDC* dc, const CPGPRect& c) {
                     base::ignoreResult(
                         pattern->create(dc),
                         "a drawing object that cannot be made draws nothing now and is made again when next needed");
-                base::ignoreResult(
-                    pattern->drawRectangle(dc, &square),
-                    "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                base::ignoreResult(pattern->drawRectangle(dc, &square), styling::kRedrawnNextFrame);
             }
     }
     const platform::BrushRef oldBrush = dc->selectObject(platform::Brush::null());
@@ -323,8 +316,7 @@ void CPGPWnd::drawNorthArrow(std::int16_t tenths, CPDC* dc, const CPGPPoint& cor
                        "a drawing object that cannot be made draws nothing now and is made again when next needed");
     const platform::Size size = symbol->getSize();
     const std::int32_t d = dc->himetricToPixels(std::max(size.cx, size.cy)) / 2 + dc->himetricToPixels(size.cy / 5);
-    base::ignoreResult(symbol->draw(dc, corner.x + d, corner.y + d, 5, false, false),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(symbol->draw(dc, corner.x + d, corner.y + d, 5, false, false), styling::kRedrawnNextFrame);
 }
 
 void CPGPWnd::drawAttribution(CPDC* dc, const CPGPRect& rect) {
@@ -388,12 +380,9 @@ void CPGPWnd::render(CPDC* dc, SPDRect& worldRect, const CPGPRect& pixelRect, bo
     }
     const int oldMode = dc->setBkMode(platform::TRANSPARENT);
     const std::int32_t s = static_cast<std::int32_t>(scale);
-    base::ignoreResult(m_pDoc->drawObjects(&view, dc, worldRect, s, 0),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-    base::ignoreResult(m_pDoc->drawLabels(&view, dc, worldRect, s, 0),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-    base::ignoreResult(m_pDoc->drawOverlay(&view, dc, worldRect, s),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(m_pDoc->drawObjects(&view, dc, worldRect, s, 0), styling::kRedrawnNextFrame);
+    base::ignoreResult(m_pDoc->drawLabels(&view, dc, worldRect, s, 0), styling::kRedrawnNextFrame);
+    base::ignoreResult(m_pDoc->drawOverlay(&view, dc, worldRect, s), styling::kRedrawnNextFrame);
     dc->setBkMode(oldMode);
     if (!keep || frame) drawAttribution(dc, pixelRect);
     const std::int16_t angle = static_cast<std::int16_t>(rotation * 1800 / kPi);
@@ -430,10 +419,8 @@ void CPGPWnd::previewScroll(const CPGPRect& client, std::int32_t dx, std::int32_
         CPGPLayers* layers = m_view.getLayers();
         base::ignoreResult(layers->begin(false),
                            "fails only when a pass is open already, and then the layers stay begun for this one");
-        base::ignoreResult(layers->attach(&dc),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
-        base::ignoreResult(layers->selectBitmaps(),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(layers->attach(&dc), styling::kRedrawnNextFrame);
+        base::ignoreResult(layers->selectBitmaps(), styling::kRedrawnNextFrame);
         CPDC memory;
         if (memory.createCompatible(&dc)) {
             memory.selectObject(
@@ -443,8 +430,7 @@ void CPGPWnd::previewScroll(const CPGPRect& client, std::int32_t dx, std::int32_
             dc.bitBlt(0, 0, client.width(), client.height(), &memory, 0, 0, platform::SRCCOPY);
             memory.deleteDC();
         }
-        base::ignoreResult(layers->deselectBitmaps(),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+        base::ignoreResult(layers->deselectBitmaps(), styling::kRedrawnNextFrame);
         base::ignoreResult(layers->releaseDCs(), "teardown: nothing is left to undo when letting go fails");
         base::ignoreResult(layers->end(), "teardown: nothing is left to undo when letting go fails");
         dc.detach();

@@ -1,5 +1,6 @@
 #include "mapview/window/scale_draw.h"
 
+#include "styling/draw_result.h"
 #include "styling/gl.h"
 #include "styling/gl_font.h"
 #include "styling/gl_symbol.h"
@@ -45,7 +46,7 @@ void drawLabel(styling::CPGLFont* font, CPDC* dc, std::int32_t x, std::int32_t y
                const std::u16string& text) {
     if (font)
         base::ignoreResult(font->drawText(dc, x, y, position, 0, true, text.c_str(), false, nullptr),
-                           "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+                           styling::kRedrawnNextFrame);
 }
 
 }  // namespace
@@ -130,8 +131,7 @@ base::HRESULT CPGPScaleDraw::drawAt(CPDC* dc, std::uint32_t scale, const CPGPPoi
     if (!dc || !CPDC::getSafeHdc(dc)) return base::E_POINTER;
     const CPGPRect area(0, 0, maxSize.cx, maxSize.cy);
     CPGPSize size;
-    base::ignoreResult(drawBar(size, dc, scale, area, 0, background, true),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(drawBar(size, dc, scale, area, 0, background, true), styling::kRedrawnNextFrame);
     if (size.cx <= 0 || size.cy <= 0) return base::S_OK;
 
     CPDC memory;
@@ -149,8 +149,7 @@ base::HRESULT CPGPScaleDraw::drawAt(CPDC* dc, std::uint32_t scale, const CPGPPoi
     memory.rectangle(platform::Rect{0, 0, size.cx + 1, size.cy + 1});
     memory.selectObject(oldBrush);
     memory.selectObject(oldPen);
-    base::ignoreResult(drawBar(size, &memory, scale, area, 0, background, false),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(drawBar(size, &memory, scale, area, 0, background, false), styling::kRedrawnNextFrame);
     memory.selectObject(platform::BitmapRef());
 
     styling::CPGLSymbol symbol(m_pGL, kIdScaleSymbol, u"Scale", nullptr, 0);
@@ -159,8 +158,7 @@ base::HRESULT CPGPScaleDraw::drawAt(CPDC* dc, std::uint32_t scale, const CPGPPoi
         memory.deleteDC();
         return hr;
     }
-    base::ignoreResult(symbol.draw(dc, position.x, position.y, alignment, false, false),
-                       "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
+    base::ignoreResult(symbol.draw(dc, position.x, position.y, alignment, false, false), styling::kRedrawnNextFrame);
     memory.deleteDC();
     return base::S_OK;
 }
