@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace features {
 
@@ -61,6 +62,73 @@ void scanRoads(data::CPObjectCache& cache, const base::SPDRect& rect, Visit&& vi
                                    }
                                    return true;
                                });
+}
+
+/// Where an element stands in the walk that `scanRoads` makes: its collection's
+/// place in the cache's list, then its position and element number there.
+struct SPScanOrder {
+    std::uint32_t collection = UINT32_MAX;
+    int position = 0;
+    int element = 0;
+    bool operator<(const SPScanOrder& other) const {
+        if (collection != other.collection) return collection < other.collection;
+        if (position != other.position) return position < other.position;
+        return element < other.element;
+    }
+};
+
+/// As `scanRoads` with a pass-over test, but the collections are walked nearest
+/// to (x, y) first, so that a close road is met early and the tests that take
+/// the best distance so far pass over more of the rest. Each collection's
+/// region is marked used in the cache's own order before any is read, as the
+/// plain walk marks them all; `visit` also receives the element's place in the
+/// plain walk, so that a caller can settle ties as that walk would.
+template <class Visit, class Skip>
+void scanRoadsNearestFirst(data::CPObjectCache& cache, const base::SPDRect& rect, int x, int y, Visit&& visit,
+                           Skip&& skipRoad, const std::function<bool(const data::CPRECT&)>& passOver) {
+    data::CPCollectionArray collections;
+    if (base::failed(cache.getObjectsByLayer(kRoadLayerMask, rect, collections))) return;
+    struct SPPlace {
+        double distance;
+        std::uint32_t index;
+    };
+    std::vector<SPPlace> order;
+    order.reserve(collections.getSize());
+    for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
+        data::CPObjectCollection* collection = collections[c].get();
+        if (collection == nullptr) continue;
+        data::registerCachedRegion(collection->getFileIndex(), collection->getRegionKey() & 0x7FFF);
+        data::CPRECT extent{};
+        bool valid = false;
+        // A collection without a stored extent is read first: nothing says it lies far.
+        const double distance = base::succeeded(collection->getExtent(&extent, &valid)) && valid &&
+                                        extent.minX <= extent.maxX && extent.minY <= extent.maxY
+                                    ? boxDistanceSquared(extent, x, y)
+                                    : 0.0;
+        order.push_back(SPPlace{distance, c});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const SPPlace& a, const SPPlace& b) { return a.distance < b.distance; });
+    geometry::CPPolylineGeometry piece;
+    for (const SPPlace& place : order) {
+        data::CPObjectCollection& collection = *collections[place.index].get();
+        data::CPCache* source = cache.getCache(collection.getFileIndex());
+        const int fileKind = source != nullptr ? source->getFileKind() : 0;
+        int position = collection.getFirstPosition();
+        while (position != 0) {
+            if (passOver && collection.skipByRect(&position, passOver) && position == 0) break;
+            const int at = position;
+            CPSmartPtr<CPObject> object;
+            if (base::failed(collection.getNext(&position, &object)) || !object) continue;
+            CPFCRoad* road = asFCRoad(object.get());
+            if (road == nullptr || skipRoad(*road)) continue;
+            const int count = road->getElementCount();
+            for (int element = 0; element < count; ++element) {
+                if (base::failed(road->getElementPolyline(element, &piece))) continue;
+                visit(SPScannedElement{object.get(), element, &piece, fileKind}, SPScanOrder{place.index, at, element});
+            }
+        }
+    }
 }
 
 template <class Visit>
@@ -197,19 +265,23 @@ HRESULT findNearestRoadElement(int x, int y, kernel::SPObjectRef* out, geometry:
     int bestElement = -1;
     for (;;) {
         const float limit = static_cast<float>(h);
-        scanRoads(
-            *cache, squareAround(x, y, h),
-            [&](const SPScannedElement& element) {
+        // Of elements at one distance, the one the cache lists first wins, whatever order they are met in.
+        SPScanOrder bestOrder;
+        scanRoadsNearestFirst(
+            *cache, squareAround(x, y, h), x, y,
+            [&](const SPScannedElement& element, const SPScanOrder& order) {
                 if (element.fileKind != 0) return;
                 // A line whose box lies beyond the limit or the best so far cannot win.
                 const double bound = std::min<double>(limit, best);
                 if (boxDistanceSquared(lineBounds(*element.polyline), x, y) >= bound * bound) return;
                 const float distance = distanceTo(x, y, *element.polyline);
-                if (!(distance < limit) || !(distance < best)) return;
+                if (!(distance < limit)) return;
+                if (!(distance < best) && !(distance == best && order < bestOrder)) return;
                 if (!isRoadElementUsable(graph, asFCRoad(element.road), element.element, filter)) return;
                 CPFCRoad* fc = asFCRoad(element.road);
                 if (accept && (fc == nullptr || !accept(*fc, element.element))) return;
                 best = distance;
+                bestOrder = order;
                 *out = referenceOf(element);
                 bestRoad = element.road;
                 bestElement = element.element;

@@ -88,6 +88,33 @@ TEST(NearestRoad, FirstOfEqualDistancesWinsAndOtherObjectsAndSourcesAreSkipped) 
     }
 }
 
+TEST(NearestRoad, RegionsThatAnswerAnExtentChangeNeitherTheNearestNorWhichOfEqualDistancesWins) {
+    // Two roads 50 from the point, each in a region of its own: the one below
+    // starts in the region listed first. That region says it lies far off, and
+    // the other says it holds the point, so the search reads the other first.
+    SketchRoadCache cache;
+    auto* below = cache.addRoad({{100, -50}, {-100, -50}});
+    cache.addRoad({{-100, 50}, {100, 50}});
+    cache.setRegionExtent({100, -50}, data::CPRECT{5000, 5000, 5100, 5100});
+    cache.setRegionExtent({-100, 50}, data::CPRECT{-100, -100, 100, 100});
+    // A road nearer than both, in a region whose extent says it lies beyond them.
+    SketchRoadCache nearer;
+    auto* close = nearer.addRoad({{-1500, 10}, {1500, 10}});
+    nearer.addRoad({{2100, 2100}, {2200, 2100}});
+    nearer.setRegionExtent({-1500, 10}, data::CPRECT{9000, 9000, 9100, 9100});
+    nearer.setRegionExtent({2100, 2100}, data::CPRECT{-10, -10, 10, 10});
+    const struct {
+        SketchRoadCache* cache;
+        SketchFCRoad* expected;
+    } cases[] = {{&cache, below}, {&nearer, close}};
+    for (const auto& c : cases) {
+        InstalledCache installed(*c.cache);
+        kernel::SPObjectRef found;
+        ASSERT_EQ(findNearestRoadElement(0, 0, &found, nullptr, 0), S_OK);
+        EXPECT_EQ(found.id.value, idOf(c.expected));
+    }
+}
+
 TEST(NearestRoad, WithoutLinksOnlyTheFilterThatAsksNothingTakesAnElement) {
     SketchRoadCache cache;
     cache.addRoad({{0, 0}, {10, 0}});

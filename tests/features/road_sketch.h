@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -405,9 +406,13 @@ public:
     HRESULT findFirstOfFeatureCode(data::SPCollectionPos*, std::uint16_t) override { return E_FAIL; }
     int getFirstFeatureCodePosition() override { return 0; }
     std::uint16_t getNextFeatureCode(int* position) override { return *position = 0; }
-    HRESULT getExtent(data::CPRECT*, bool* valid) override {
-        *valid = false;
-        return E_FAIL;
+    /// The extent the region answers, which need not hold its objects; none when unset.
+    std::optional<data::CPRECT> storedExtent;
+    HRESULT getExtent(data::CPRECT* out, bool* valid) override {
+        *valid = storedExtent.has_value();
+        if (!storedExtent) return E_FAIL;
+        *out = *storedExtent;
+        return S_OK;
     }
     int getRegionKey() override { return m_key; }
 
@@ -458,6 +463,11 @@ public:
         unit->parent = parent;
         keep(unit, {at});
         return unit;
+    }
+    /// Has the region of the cell holding a point answer that extent.
+    void setRegionExtent(const CPPOINT& at, const data::CPRECT& extent) {
+        const auto region = m_regions[0].find(keyOf(cellOf(at.x), cellOf(at.y)));
+        if (region != m_regions[0].end()) region->second->storedExtent = extent;
     }
     /// Puts an object that is no road into the region of a point.
     void addOther(data::CPObject* object, const CPPOINT& at) { keep(object, {at}); }
