@@ -11,8 +11,8 @@ namespace platform {
 namespace {
 
 // Corners of boxed shapes are held within this many pixels of the origin, so that a box's width and height, and
-// the corners that the raster engine works out from them, stay within an int. A box that reaches farther covers
-// every bitmap there is either way.
+// the corners that the raster engine works out from them, stay within an int. A rectangle that reaches farther is
+// the same picture on any bitmap; an ellipse that large is drawn as the one that fits the held box.
 constexpr std::int32_t kBoxReach = 1 << 28;
 
 /// Orders a box's corners and holds them within reach.
