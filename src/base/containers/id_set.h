@@ -5,6 +5,7 @@
 // slots in use, so that emptying it costs what was put in rather than the
 // size of the table. Zero marks a free slot; the id zero is kept apart.
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -15,8 +16,10 @@ class CPIdSet {
 public:
     /// Room for about `expected` ids before the table first grows.
     explicit CPIdSet(std::uint32_t expected = 1024) {
+        // Twice the ids expected, up to the largest table whose slots a 32-bit index reaches.
+        const std::uint64_t wanted = std::min<std::uint64_t>(std::uint64_t{expected} * 2, std::uint64_t{1} << 31);
         std::uint32_t size = 16;
-        while (size < expected * 2) size *= 2;
+        while (size < wanted) size *= 2;
         resize(size);
     }
 
