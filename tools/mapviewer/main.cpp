@@ -384,7 +384,7 @@ public:
             if (message == platform::WM_SETFOCUS) activateInKernel();
             if (kernel->routeMessage({handle(), message, wParam, lParam})) return 0;
             if (message == platform::WM_KEYDOWN && wParam == platform::VK_ESCAPE && kernel->getTemporaryCommand()) {
-                (void)kernel->stopTemporaryCommand();  // always 0
+                base::ignoreResult(kernel->stopTemporaryCommand(), "stopping a running command always succeeds");
                 return 0;
             }
         }
@@ -726,8 +726,10 @@ std::uint32_t g_firstFixScale = 0;
 void onGpsTimer(mapview::CPGPWnd& window, std::uintptr_t) {
     if (!g_followedFeed || !g_followedFeed->takeNews()) return;
     if (data::CPObjectCache* objects = data::existingObjectCache()) {
-        // The marker is drawn again wherever it is; a fix the map does not hold has nothing to redraw.
-        (void)objects->notifyObjectChangedByObject(base::CPSmartPtr<data::CPObject>(g_followedFeed->fix()));
+        // The marker is drawn again wherever it is.
+        base::ignoreResult(
+            objects->notifyObjectChangedByObject(base::CPSmartPtr<data::CPObject>(g_followedFeed->fix())),
+            "a fix the map does not hold has nothing to redraw");
     }
     if (const auto at = fixPosition(g_followedFeed); at && g_followView) {
         const mapview::CPGPRect client(window.clientRect());
@@ -755,52 +757,47 @@ void stopFollowing(mapview::CPGPWnd& window) {
     g_followedFeed = nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    if (!parse(argc, argv, options)) return usage();
-    if (options.help) return usage(stdout);
+/// The kernel's start for the viewer: the PC flavour with its hooks, and the toolkit (off-screen for a picture).
+void startProgram(const Options& o) {
     kernel::initProgram(kernel::FlavourKind::pc);
     kernel::setMessageBoxHook(&printMessage);
     kernel::registerMapViewHooks();
     kernel::registerRoutingModule();
-    if (!options.png.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!o.png.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::ensureGuiApplication();
-    const SPGraphicsModule graphicsModule;
+}
 
-    if (!options.config.empty() && !installSettings(options.config)) return 1;
-    std::u16string folder;
-    if (!options.dataFolder.empty()) {
-        // A host path is checked here, so that its absence is told as such; program paths (C:\...) go to the kernel.
-        if (options.dataFolder.find('\\') == std::string::npos) {
-            if (!std::filesystem::is_directory(options.dataFolder)) {
-                std::fprintf(stderr, "mapviewer: no such data folder: %s\n", options.dataFolder.c_str());
-                return 1;
-            }
-            if (!toolsupport::holdsMapData(options.dataFolder)) {
-                std::fprintf(stderr,
-                             "mapviewer: %s holds no map data (no .kvdf file); give a folder that mapbuild wrote\n",
-                             options.dataFolder.c_str());
-                return 1;
-            }
+/// The folder the kernel is to attach, as the programs name folders; empty, said why, when there is none.
+std::u16string dataFolderOf(const Options& o) {
+    if (o.dataFolder.empty()) return defaultDataFolder();
+    // A host path is checked here, so that its absence is told as such; program paths (C:\...) go to the kernel.
+    if (o.dataFolder.find('\\') == std::string::npos) {
+        if (!std::filesystem::is_directory(o.dataFolder)) {
+            std::fprintf(stderr, "mapviewer: no such data folder: %s\n", o.dataFolder.c_str());
+            return {};
         }
-        folder = programPath(options.dataFolder);
-    } else {
-        folder = defaultDataFolder();
-        if (folder.empty()) return 1;
+        if (!toolsupport::holdsMapData(o.dataFolder)) {
+            std::fprintf(stderr, "mapviewer: %s holds no map data (no .kvdf file); give a folder that mapbuild wrote\n",
+                         o.dataFolder.c_str());
+            return {};
+        }
     }
+    return programPath(o.dataFolder);
+}
 
+/// Starts the map kernel on the folder, with the stored settings or, without any, the tree's own styling, and
+/// makes the viewer's graphic database. Null, said why, when that fails; the kernel is gone then.
+mapview::CPGraphicDatabase* attachMap(const Options& o, const std::u16string& folder) {
     kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
-    // Without stored settings the tree's own styling draws the folder.
-    if (options.config.empty() && base::failed(kernel->getConfig().load())) {
+    if (o.config.empty() && base::failed(kernel->getConfig().load())) {
         const std::string missing = toolsupport::usePcStyling(kernel->getConfig(), folder);
         if (!missing.empty()) {
             std::fprintf(stderr, "mapviewer: no kernel settings are stored, and %s\n", missing.c_str());
             kernel::CPKernel::deleteInstance();
-            return 1;
+            return nullptr;
         }
     }
+    // The kernel's trace names the step that was under way when the start failed.
     std::string step;
     kernel::setKernelTraceHook([&step](std::string_view name) { step = name; });
     const base::HRESULT started = kernel->initialize(folder.c_str());
@@ -810,72 +807,101 @@ int main(int argc, char** argv) {
                      platform::toUtf8(folder).c_str(), step.c_str(), static_cast<unsigned>(started),
                      step == "data" ? "; the folder holds no map data that mapbuild wrote" : "");
         kernel::CPKernel::deleteInstance();
-        return 1;
+        return nullptr;
     }
     mapview::CPGraphicDatabase* database = nullptr;
     if (base::failed(
             mapview::graphicDatabaseManager()->createDatabase(mapview::kClassGenericGraphicDatabase, &database))) {
         std::fprintf(stderr, "mapviewer: no graphic database\n");
         kernel::CPKernel::deleteInstance();
+        return nullptr;
+    }
+    return database;
+}
+
+/// F7's choice of colours is kept for the next start; a choice that could not be kept is told, and the window
+/// goes on in the colours chosen.
+void keepNightMode(kernel::CPAutoSaveConfig& autoSave, bool night) {
+    if (base::failed(autoSave.setNightMode(night ? 1 : 0)))
+        std::fprintf(stderr, "mapviewer: the night mode was not saved\n");
+}
+
+/// The window on the screen where it was left, until it is closed; its placement is kept then. The result is the
+/// message loop's.
+int runWindow(CPViewerWindow& window, const Options& o, kernel::CPAutoSaveConfig& autoSave,
+              mapviewer::CPGPSFeed* feed) {
+    applyView(window, o, fixPosition(feed));
+    if (feed) followGps(window, *feed, o);
+    mapview::setObjectChoiceRunner(&chooseInDialog);
+    window.useCommand(mapview::createPanCommand());
+    window.setFocus();
+    window.nightChanged = [&autoSave](bool on) { keepNightMode(autoSave, on); };
+    platform::ScreenHost host(window, u"Wendar map", true);
+    kernel::SPWindowPlacementBlock kept{};
+    if (base::succeeded(autoSave.loadWindowPlacement(kept))) host.setPlacement(fromBlock(kept));
+    host.show();
+    window.showScaleSlider(true);
+    base::ignoreResult(window.updateWindow(true), "a repaint request; a missed one is caught by the next");
+    const int result = platform::MessageLoop::current().run();
+    if (base::failed(autoSave.saveWindowPlacement(toBlock(host.placement()))))
+        std::fprintf(stderr, "mapviewer: the window's placement was not saved\n");
+    window.nightChanged = nullptr;
+    if (feed) {
+        stopFollowing(window);
+        feed->stop();
+    }
+    window.releaseCommands();
+    mapview::setObjectChoiceRunner(nullptr);
+    return result;
+}
+
+/// The map of the attached kernel in the viewer's window, with the route and the receiver the options ask for:
+/// drawn into the picture, or shown on the screen until the window is closed. The receiver is handed out, to
+/// outlive the window. The result is the program's exit code.
+int showMap(const Options& o, mapview::CPGraphicDatabase* database, std::unique_ptr<mapviewer::CPGPSFeed>& feed) {
+    CPViewerWindow window;
+    // The map window answers 0 also when it made no window: only a window that stands can show or draw the map.
+    const base::HRESULT created = window.create(nullptr, mapview::CPGPRect(0, 0, o.width, o.height), o.png.empty());
+    if (base::failed(created) || !window.isCreated()) {
+        std::fprintf(stderr, "mapviewer: the map window could not be made (0x%08X)\n", static_cast<unsigned>(created));
         return 1;
     }
-
-    int result = 0;
-    const std::u16string gps = !options.nmea.empty() ? programPath(options.nmea) : platform::fromUtf8(options.gpsPort);
-    std::unique_ptr<mapviewer::CPGPSFeed> feed;
-    {
-        CPViewerWindow window;
-        // The map window answers 0 also when it made no window: only a window that stands can show or draw the map.
-        const base::HRESULT created =
-            window.create(nullptr, mapview::CPGPRect(0, 0, options.width, options.height), options.png.empty());
-        if (base::failed(created) || !window.isCreated()) {
-            std::fprintf(stderr, "mapviewer: the map window could not be made (0x%08X)\n",
-                         static_cast<unsigned>(created));
-            result = 1;
-        } else {
-            base::ignoreResult(window.attachDocument(database),
-                               "fails only for a missing document, and the database was made just above");
-            kernel::CPAutoSaveConfig& autoSave = kernel->getAutoSaveConfig();
-            // A window takes the colours it was left in; a picture only those asked for.
-            const bool night = options.night || (options.png.empty() && autoSave.getNightMode() != 0);
-            if (night) window.showNight(true);
-            window.windowProc(platform::WM_SIZE, 0, platform::makeLParam(options.width, options.height));
-            window.setHistoryEnabled(true, true);
-            const std::string failure = options.route || !options.routeFile.empty() ? calculateRoute(options) : "";
-            if (!failure.empty()) {
-                std::fprintf(stderr, "mapviewer: %s\n", failure.c_str());
-                result = 1;
-            } else if (!gps.empty() && !(feed = startGps(options, gps))) {
-                result = 1;
-            } else if (!options.png.empty()) {
-                if (feed) reportFix(*feed);
-                result = drawToPng(window, options, feed.get());
-            } else {
-                applyView(window, options, fixPosition(feed.get()));
-                if (feed) followGps(window, *feed, options);
-                mapview::setObjectChoiceRunner(&chooseInDialog);
-                window.useCommand(mapview::createPanCommand());
-                window.setFocus();
-                window.nightChanged = [&autoSave](bool on) { (void)autoSave.setNightMode(on ? 1 : 0); };
-                platform::ScreenHost host(window, u"Wendar map", true);
-                kernel::SPWindowPlacementBlock kept{};
-                if (base::succeeded(autoSave.loadWindowPlacement(kept))) host.setPlacement(fromBlock(kept));
-                host.show();
-                window.showScaleSlider(true);
-                base::ignoreResult(window.updateWindow(true), "a repaint request; a missed one is caught by the next");
-                result = platform::MessageLoop::current().run();
-                if (base::failed(autoSave.saveWindowPlacement(toBlock(host.placement()))))
-                    std::fprintf(stderr, "mapviewer: the window's placement was not saved\n");
-                window.nightChanged = nullptr;
-                if (feed) {
-                    stopFollowing(window);
-                    feed->stop();
-                }
-                window.releaseCommands();
-                mapview::setObjectChoiceRunner(nullptr);
-            }
+    base::ignoreResult(window.attachDocument(database),
+                       "fails only for a missing document, and the database was made just before");
+    kernel::CPAutoSaveConfig& autoSave = kernel::CPKernel::getInstance()->getAutoSaveConfig();
+    // A window takes the colours it was left in; a picture only those asked for.
+    if (o.night || (o.png.empty() && autoSave.getNightMode() != 0)) window.showNight(true);
+    window.windowProc(platform::WM_SIZE, 0, platform::makeLParam(o.width, o.height));
+    window.setHistoryEnabled(true, true);
+    if (o.route || !o.routeFile.empty()) {
+        if (const std::string failure = calculateRoute(o); !failure.empty()) {
+            std::fprintf(stderr, "mapviewer: %s\n", failure.c_str());
+            return 1;
         }
     }
+    const std::u16string gps = !o.nmea.empty() ? programPath(o.nmea) : platform::fromUtf8(o.gpsPort);
+    if (!gps.empty() && !(feed = startGps(o, gps))) return 1;
+    if (o.png.empty()) return runWindow(window, o, autoSave, feed.get());
+    if (feed) reportFix(*feed);
+    return drawToPng(window, o, feed.get());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) return usage();
+    if (options.help) return usage(stdout);
+    startProgram(options);
+    const SPGraphicsModule graphicsModule;
+    if (!options.config.empty() && !installSettings(options.config)) return 1;
+    const std::u16string folder = dataFolderOf(options);
+    if (folder.empty()) return 1;
+    mapview::CPGraphicDatabase* database = attachMap(options, folder);
+    if (!database) return 1;
+    std::unique_ptr<mapviewer::CPGPSFeed> feed;
+    const int result = showMap(options, database, feed);
+    // The receiver stops after the window that followed it, and before the kernel that holds its fix.
     feed.reset();
     kernel::CPKernel::deleteInstance();
     return result;

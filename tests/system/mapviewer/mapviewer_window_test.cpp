@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,7 @@ protected:
             testsupport::endWithParent();
             setenv("WENDAR_REGISTRY", registry.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
+            if (!errors.empty() && !std::freopen(errors.c_str(), "w", stderr)) _exit(126);
             std::vector<const char*> arguments{MAPVIEWER_PROGRAM, "--config", config.c_str(), maps.c_str()};
             for (const std::string& m : more) arguments.push_back(m.c_str());
             arguments.push_back(nullptr);
@@ -140,6 +142,8 @@ protected:
     }
 
     const std::string kShots = "mapviewer_window_shots";
+    /// Where the viewer's messages go when set; else they go with the test's own.
+    std::string errors;
     testsupport::TempFolder folder;
     std::unique_ptr<testsupport::VirtualDisplay> display;
     pid_t viewer = -1;
@@ -176,6 +180,23 @@ TEST_F(MapViewerWindow, ComesBackWhereItWasLeftInTheColoursItWasLeftIn) {
     ASSERT_FALSE(third.empty());
     EXPECT_TRUE(waitForMap(third, false, "5_day_third_run"));
     EXPECT_TRUE(close(third));
+}
+
+// Colours and a placement that cannot be kept, with a folder in the way of the settings file's new copy, are told
+// as such; the window goes on in the colours chosen and the viewer still ends well.
+TEST_F(MapViewerWindow, SaysWhenItsColoursAndPlacementCannotBeKept) {
+    errors = (folder / "viewer.err").string();
+    const std::string window = start();
+    ASSERT_FALSE(window.empty()) << "the viewer shows its window";
+    ASSERT_TRUE(waitForMap(window, false, "11_unsaved_day"));
+    fs::create_directory(folder / "registry.new");
+    std::system(("xdotool windowfocus --sync " + window + " key F7").c_str());
+    ASSERT_TRUE(waitForMap(window, true, "12_unsaved_night")) << "F7 switches to the night map all the same";
+    EXPECT_TRUE(close(window));
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("mapviewer: the night mode was not saved\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("mapviewer: the window's placement was not saved\n"), std::string::npos) << said;
 }
 
 /// Pixels of the GPS arrow's two blues within `radius` pixels of the window's middle.
