@@ -1153,9 +1153,11 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
         return;
     }
     // Four buffers in flight keep both threads busy; more would only hold
-    // more of the input.
+    // more of the input. What the collector took goes on into the spool on a
+    // thread of its own.
     constexpr std::size_t kBuffersAhead = 4;
     CPBufferRelay relay(kBuffersAhead);
+    CPSpoolWriter spooling(spool);
     std::thread ahead([&] {
         try {
             while (std::optional<SPReadBuffer> read = next()) {
@@ -1174,15 +1176,20 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
     });
     try {
         while (std::optional<SPReadBuffer> read = relay.take()) {
-            collect(*read);
-            progress(read->offset);
+            collectBuffer(*read, collector);
+            const std::uint64_t offset = read->offset;
+            spooling.add(std::move(*read));
+            progress(offset);
         }
     } catch (...) {
         relay.stop();
         ahead.join();
+        // The reading goes on from what was collected, which the spool then holds whole.
+        spooling.finish();
         throw;
     }
     ahead.join();
+    spooling.finish();
 }
 
 // The progress line: stage and percent, rewritten in place.

@@ -330,4 +330,44 @@ bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take,
     return readWhole;
 }
 
+// A few buffers wait for the spool's thread, enough to even out the buffers
+// that take longer to keep; each holds a block of the input.
+constexpr std::size_t kBuffersToSpool = 4;
+
+CPSpoolWriter::CPSpoolWriter(CPObjectSpool* spool) : spool_(spool), relay_(kBuffersToSpool) {
+    if (!spool_) return;
+    thread_ = std::thread([this] {
+        try {
+            while (std::optional<SPReadBuffer> read = relay_.take())
+                if (!spool_->add(*read)) break;
+        } catch (...) {
+            // Memory for a buffer ran out: the spool lacks it, and holds nothing.
+            static_cast<void>(spool_->drop());
+        }
+        // The spool took every buffer, or gave up and wants no more.
+        relay_.stop();
+    });
+}
+
+CPSpoolWriter::~CPSpoolWriter() {
+    if (!thread_.joinable()) return;
+    // Stopped before every buffer came: a spool that lacks some is of no use.
+    relay_.stop();
+    relay_.close();
+    thread_.join();
+    static_cast<void>(spool_->drop());
+}
+
+void CPSpoolWriter::add(SPReadBuffer&& read) {
+    if (!spool_) return;
+    // Turned down once the spool has given up, which wants no more buffers.
+    static_cast<void>(relay_.put(std::move(read)));
+}
+
+void CPSpoolWriter::finish() {
+    if (!thread_.joinable()) return;
+    relay_.close();
+    thread_.join();
+}
+
 }  // namespace mapbuild

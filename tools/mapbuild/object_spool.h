@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mapbuild {
@@ -71,6 +72,9 @@ public:
     std::uint64_t bytes() const { return bytes_; }
 
 private:
+    // Which adds the buffers of a reading on a thread of its own, and gives up for the spool where that fails.
+    friend class CPSpoolWriter;
+
     void close();
     /// Gives up keeping the reading: false.
     bool drop();
@@ -83,6 +87,30 @@ private:
     // The tagged objects of the buffer being added, and how many stand before each of its objects.
     osmium::memory::Buffer kept_;
     std::vector<std::uint64_t> keptBefore_;
+};
+
+/// Adds the buffers of a reading to a spool on a thread of its own, a few
+/// buffers behind the thread that hands them on and in the order handed, so
+/// that keeping them costs that thread nothing. Without a spool it keeps
+/// nothing.
+class CPSpoolWriter {
+public:
+    explicit CPSpoolWriter(CPObjectSpool* spool);
+    /// Stops at once: what was handed on and not yet added is not.
+    ~CPSpoolWriter();
+    CPSpoolWriter(const CPSpoolWriter&) = delete;
+    CPSpoolWriter& operator=(const CPSpoolWriter&) = delete;
+
+    /// Hands a buffer on to be added. Once the spool could not add one it
+    /// takes no more, as it would have taken none: its `finish` says so.
+    void add(SPReadBuffer&& read);
+    /// Waits until every buffer handed on is added.
+    void finish();
+
+private:
+    CPObjectSpool* spool_;
+    CPBufferRelay relay_;
+    std::thread thread_;
 };
 
 }  // namespace mapbuild

@@ -553,19 +553,23 @@ struct CPKVDFRegion::SPEncodedRegion {
     std::vector<std::uint8_t> bytes;  // the objects' encodings, one after another
     std::vector<std::size_t> ends;    // where each object's encoding ends in `bytes`
     std::vector<HRESULT> results;     // S_FALSE: the object encodes only in the region's own thread
+    std::vector<SPBoxW> boxes;        // the box table's boxes, in the order of the table
     HRESULT hr = S_OK;
 };
 
 // The objects' encoded geometry stays to the end of the file, and made on
 // several threads it would be scattered over their heaps, which a country's
 // map pays for in its peak. So a batch of regions is encoded side by side
-// into scratch, which the regions then copy in the order of the tree, and
-// the scratch is given up before the next batch. Reading it all back
-// allocates nothing that stays, so the regions are checked side by side at
-// the end. The first failure in the order of the tree is the answer.
+// into scratch, which the regions then copy in the order of the tree. Reading
+// the batch back allocates nothing that stays, so its regions are then
+// checked side by side against the boxes that the scratch still holds (an
+// object's box, asked of it again, is decoded again), and the scratch is given
+// up before the next batch. The first failure in the order of the tree is the
+// answer.
 HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
     const std::vector<CPKVDFRegion*> regions = inPreOrder();
     constexpr std::size_t kBatch = 64;
+    std::vector<HRESULT> results(kBatch, S_OK);
     for (std::size_t first = 0; first < regions.size(); first += kBatch) {
         const std::size_t count = std::min(kBatch, regions.size() - first);
         std::vector<SPEncodedRegion> batch(count);
@@ -574,13 +578,13 @@ HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
         });
         for (std::size_t i = 0; i < count; ++i)
             if (const HRESULT hr = regions[first + i]->keepEncoded(file, batch[i]); failed(hr)) return hr;
+        base::parallelFor(count, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                results[i] = regions[first + i]->checkOwnGeometry(file, batch[i].boxes);
+        });
+        for (std::size_t i = 0; i < count; ++i)
+            if (failed(results[i])) return results[i];
     }
-    std::vector<HRESULT> results(regions.size(), S_OK);
-    base::parallelFor(regions.size(), 16, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) results[i] = regions[i]->checkOwnGeometry(file);
-    });
-    for (const HRESULT hr : results)
-        if (failed(hr)) return hr;
     return S_OK;
 }
 
@@ -624,6 +628,7 @@ void CPKVDFRegion::encodeApart(const SPFileGeometryConfig& file, SPEncodedRegion
     }
     const std::size_t length = (static_cast<std::size_t>(writer.getBitCount()) + 7) / 8;
     g.bytes.assign(writer.getBuffer(), writer.getBuffer() + length);
+    out.boxes = std::move(boxes);
     out.ends.reserve(indexedObjects.size());
     out.results.reserve(indexedObjects.size());
     std::vector<std::uint8_t> one;
@@ -664,9 +669,10 @@ HRESULT CPKVDFRegion::keepEncoded(const SPFileGeometryConfig& file, const SPEnco
 }
 
 // Reads the box table back the way the readers do, then each object's geometry.
-HRESULT CPKVDFRegion::checkOwnGeometry(const SPFileGeometryConfig& file) const {
+HRESULT CPKVDFRegion::checkOwnGeometry(const SPFileGeometryConfig& file, std::span<const SPBoxW> boxes) const {
     const SPRegionGeometryConfig& g = geometryConfig;
     if (g.bytes.empty()) return S_OK;
+    if (boxes.size() != indexedObjects.size()) return E_FAIL;
     const base::ByteView view(g.bytes.data(), g.bytes.size());
     base::SPRegionDesc desc;
     desc.baseX = file.box.minX;
@@ -681,7 +687,7 @@ HRESULT CPKVDFRegion::checkOwnGeometry(const SPFileGeometryConfig& file) const {
         return E_FAIL;
     std::int32_t position = 0;
     for (const auto& [index, object] : indexedObjects) {
-        const SPBoxW box = storedBox(*object);
+        const SPBoxW& box = boxes[static_cast<std::size_t>(position)];
         base::SPIntRect rect;
         if (base::readKvdfBitRect(view, header, ++position, rect) < 0) return E_FAIL;
         if (!(rect == base::SPIntRect(box.minX, box.minY, box.maxX, box.maxY))) return E_FAIL;

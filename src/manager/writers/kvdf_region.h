@@ -220,8 +220,9 @@ private:
     void encodeApart(const SPFileGeometryConfig& file, SPEncodedRegion& out) const;
     /// Takes what `encodeApart` made as the region's; the objects that encode only on their own do so now.
     HRESULT keepEncoded(const SPFileGeometryConfig& file, const SPEncodedRegion& encoded);
-    /// Whether the table and the objects' geometry read back as they were made.
-    HRESULT checkOwnGeometry(const SPFileGeometryConfig& file) const;
+    /// Whether the table reads back as the boxes it was made of, in the order
+    /// of the objects, and the objects' geometry as it was made.
+    HRESULT checkOwnGeometry(const SPFileGeometryConfig& file, std::span<const SPBoxW> boxes) const;
     /// Splits the subtree, left before right, into one store.
     void splitDepthFirst(int stalled, GhostStore& store);
     std::int32_t keyOf(const base::SPIntPoint& c) const { return splitOnY ? c.y : c.x; }

@@ -267,3 +267,56 @@ TEST(ObjectSpool, PassesOverTheObjectsOfBuffersTurnedDownByTheirBox) {
 }
 
 }  // namespace
+
+// Buffers handed on to the spool's own thread are kept in the order handed,
+// as though added one by one; a spool that gives up on the way takes no more
+// and ends unusable, and so does one whose writer stops before every buffer
+// handed on has come.
+TEST(ObjectSpool, KeepsBuffersHandedToItsOwnThreadInOrderAndNeverShort) {
+    ScratchFolder folder;
+    std::vector<std::uint64_t> handed;
+    {
+        CPObjectSpool spool(folder.path);
+        {
+            mapbuild::CPSpoolWriter writer(&spool);
+            for (std::uint64_t i = 0; i < 40; ++i) {
+                SPReadBuffer read = sample();
+                read.offset = 2000 + i;
+                handed.push_back(read.offset);
+                writer.add(std::move(read));
+            }
+            writer.finish();
+        }
+        ASSERT_TRUE(spool.finish());
+        EXPECT_EQ(replay(spool).offsets, handed);
+    }
+
+    std::uint64_t one = 0;
+    {
+        fs::create_directory(folder.path / "measure");
+        CPObjectSpool measure(folder.path / "measure");
+        ASSERT_TRUE(measure.add(sample()));
+        one = measure.bytes();
+    }
+    CPObjectSpool small(folder.path, 3 * one + one / 2);
+    {
+        mapbuild::CPSpoolWriter writer(&small);
+        for (int i = 0; i < 10; ++i) writer.add(sample());
+        writer.finish();
+    }
+    EXPECT_FALSE(small.finish()) << "the fourth buffer passes the budget";
+    EXPECT_FALSE(fs::exists(folder.path / "objects.spool"));
+
+    CPObjectSpool stopped(folder.path);
+    {
+        mapbuild::CPSpoolWriter writer(&stopped);
+        for (int i = 0; i < 10; ++i) writer.add(sample());
+    }
+    EXPECT_FALSE(stopped.finish()) << "a writer stopped before the end may have left buffers out";
+    EXPECT_FALSE(stopped.usable());
+
+    // Without a spool nothing is kept, and nothing waits.
+    mapbuild::CPSpoolWriter none(nullptr);
+    none.add(sample());
+    none.finish();
+}
