@@ -57,6 +57,7 @@ INI
   fi
   wendar_demo_styling "$program/Styles" || return 1
   wendar_demo_skins "$program/Skins"
+  wendar_demo_splash "$program/Splash"
   wendar_demo_map_sheets "$program/Res3D"
   wendar_demo_languages "$program/Languages"
   wendar_demo_voices "$program/Sounds"
@@ -154,6 +155,9 @@ wendar_demo_copy_built() {
 
 # The skins of the device program, with the pictures that the build drew for them.
 wendar_demo_skins() { wendar_demo_copy_built skins "$1" "the device program has no skins"; }
+
+# The pictures that the device program shows while it starts and closes, one a screen size, as the build drew them.
+wendar_demo_splash() { wendar_demo_copy_built splash "$1" "the device program shows nothing until its first page"; }
 
 # The language files of the device program, one folder a language, as the build wrote them.
 wendar_demo_languages() { wendar_demo_copy_built languages "$1" "the device program shows its message keys"; }

@@ -1,8 +1,6 @@
 #include "data/user_messages.h"
 
-#include "platform/os/text.h"
-
-#include <cstdio>
+#include "config/message_box.h"
 
 namespace data {
 
@@ -17,7 +15,8 @@ void showUserMessage(const char16_t* title, const std::u16string& text) {
         g_hooks.showMessage(title, text.c_str());
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", platform::toUtf8(title).c_str(), platform::toUtf8(text).c_str());
+    // Without a hook of its own the program shows it as it shows its other messages.
+    kernel::showMessageBox(text.c_str(), title, kernel::kMessageBoxOk);
 }
 
 void requestQuit(int exitCode) {

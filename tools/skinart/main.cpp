@@ -3,8 +3,10 @@
 // button, and the GPS sky and lights, written as BMP
 // files into the given folder. Beside that folder, VGA and QVGA receive the
 // big pictures of the map symbols that the POI button shows ("big_" and the
-// symbol's file name), enlarged from the symbols of the sources. The build
-// runs it, so no picture is kept in the sources.
+// symbol's file name), enlarged from the symbols of the sources. The program's
+// start-up pictures, one JPEG file a screen size ("Splash<W>x<H>.jpg"), go to
+// "splash" beside the skins' own folder. The build runs it, so no picture is
+// kept in the sources.
 //
 //   skinart OUTPUT_FOLDER
 
@@ -14,6 +16,7 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/drawing_objects.h"
 #include "platform/gfx/image_file.h"
+#include "platform/os/text.h"
 
 #include <cmath>
 #include <filesystem>
@@ -406,6 +409,64 @@ bool drawBigSymbols(const std::filesystem::path& symbols, const std::filesystem:
     return ok;
 }
 
+/// The start-up picture of a screen: the product's name over a road that winds towards the horizon, on a light sky
+/// that leaves the bottom right corner, where the program writes its status, plain and light.
+platform::BitmapRef splashPicture(int width, int height) {
+    platform::BitmapRef picture = gradient(width, height, rgb(206, 222, 242), rgb(250, 252, 255));
+    DeviceContext dc;
+    dc.selectObject(picture);
+    const int horizon = height * 11 / 20;
+    // Fields below the horizon, a road from the bottom left corner to a point on it.
+    dc.fillSolidRect({0, horizon, width, height}, rgb(226, 236, 214));
+    const int vanish = width * 2 / 5;
+    const Point road[] = {{vanish - 4, horizon}, {vanish + 4, horizon}, {width * 2 / 5, height}, {width / 20, height}};
+    pen(dc, kTile, 1);
+    brush(dc, kTile);
+    dc.polygon(road);
+    const int dashes = 6;
+    for (int i = 0; i < dashes; ++i) {
+        const double t0 = (i + 0.2) / dashes, t1 = (i + 0.6) / dashes;
+        const auto centreX = [&](double t) { return static_cast<int>(vanish + (width * 9 / 40 - vanish) * t); };
+        const auto rowY = [&](double t) { return static_cast<int>(horizon + (height - horizon) * t); };
+        const auto half = [&](double t) { return std::max(1, static_cast<int>(t * width / 120)); };
+        const Point dash[] = {{centreX(t0) - half(t0), rowY(t0)},
+                              {centreX(t0) + half(t0), rowY(t0)},
+                              {centreX(t1) + half(t1), rowY(t1)},
+                              {centreX(t1) - half(t1), rowY(t1)}};
+        triangle(dc, dash[0], dash[1], dash[2], kGlyph);
+        triangle(dc, dash[0], dash[2], dash[3], kGlyph);
+    }
+    // The name, and a thin rule under it in the colour of a pressed button.
+    platform::LogFont face;
+    face.height = -height / 6;
+    face.weight = platform::FW_BOLD;
+    face.faceName = u"Liberation Sans";
+    dc.selectObject(platform::createFontIndirect(face));
+    dc.setBkMode(platform::TRANSPARENT);
+    dc.setTextColor(kTile);
+    platform::Rect title{width / 2, height / 8, width * 19 / 20, height * 3 / 8};
+    dc.drawText(u"Wendar", title, platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);
+    dc.fillSolidRect({width * 11 / 20, height * 3 / 8, width * 9 / 10, height * 3 / 8 + std::max(2, height / 120)},
+                     kTilePressed);
+    return picture;
+}
+
+/// The start-up pictures of the screens the program is made for, as "Splash<W>x<H>.jpg" in `folder`.
+bool drawSplashPictures(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::pair<int, int> screens[] = {{800, 480}, {480, 272}, {640, 480}, {320, 240}, {240, 320}, {480, 640}};
+    bool ok = true;
+    for (const auto& [width, height] : screens) {
+        const std::string name = "Splash" + std::to_string(width) + "x" + std::to_string(height) + ".jpg";
+        const platform::BitmapRef picture = splashPicture(width, height);
+        if (!picture || !platform::saveJpegFile(*picture, 90, platform::fromUtf8((folder / name).string()))) {
+            std::fprintf(stderr, "skinart: cannot write %s\n", (folder / name).c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -452,6 +513,8 @@ int main(int argc, char** argv) {
         ok &= folder.save("poi_button.bmp", skinart::poiButtonHalves(96, 96));
         ok &= folder.save("poi_curiosity.bmp", skinart::curiosityStrip(64));
         ok &= drawBigSymbols(WENDAR_SYMBOL_SOURCES, std::filesystem::absolute(argv[1]).parent_path());
+        // The program's start-up pictures lie beside its skins, in the build's "splash" folder.
+        ok &= drawSplashPictures(std::filesystem::absolute(argv[1]).parent_path().parent_path() / "splash");
         return ok;
     });
 }

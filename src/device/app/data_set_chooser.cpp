@@ -118,6 +118,7 @@ int CPDataSetChooser::chooseSlots(data::SPDataSetFolder* slots, int count) {
         platform::Window* frame = app ? app->getMainWindow() : nullptr;
         std::unique_ptr<platform::ScreenHost> screen;
         if (frame && frame->isCreated() && platform::hasDisplay()) {
+            app->endSplash();
             screen = std::make_unique<platform::ScreenHost>(*frame, kFrameTitle, false);
             screen->show();
         }

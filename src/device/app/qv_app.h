@@ -116,6 +116,9 @@ public:
     void setDeleteUserSettings(bool on) { deleteUserSettings_ = on; }
     /// Shows the closing splash unless a splash exists (the quit confirmation).
     void showClosingSplash();
+    /// Takes the start-up picture down: at the end of the start, or before it when the program's own screen must
+    /// come up first (a question to the driver), which the picture would otherwise hide.
+    void endSplash();
     CPSplashWnd* getSplash() const { return splash_.get(); }
 
     // ---- external requests
@@ -156,7 +159,6 @@ private:
     /// Reads the data files that have a preload list into memory and keeps them mapped for the run.
     void preloadDataFiles();
     void startBusyWindow();
-    void endSplash();
     void trace(std::string_view step) const;
     void fail(const char16_t* text, const char16_t* caption, std::uint32_t type, platform::Window* parent);
 

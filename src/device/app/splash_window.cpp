@@ -10,6 +10,7 @@ CPSplashWnd::CPSplashWnd(const char16_t* text) : text_(text ? text : u"") { crea
 
 CPSplashWnd::~CPSplashWnd() {
     if (!pictureName_.isEmpty()) CPImageCache::instance().releaseImage(pictureName_);
+    host_.reset();
     if (isCreated()) destroy();
 }
 
@@ -36,15 +37,22 @@ void CPSplashWnd::create() {
     left_ = (screenWidth_ - pictureWidth_) / 2;
     top_ = (screenHeight_ - pictureHeight_) / 2;
     if (!Window::create(nullptr, {0, 0, screenWidth_, screenHeight_}, kTitle, true)) return;
+    // The whole screen, as the program's own window takes it later.
+    host_ = std::make_unique<platform::ScreenHost>(*this, kTitle, false);
+    host_->showOnWholeScreen();
+    present();
+}
+
+void CPSplashWnd::present() {
     invalidateRect(nullptr, true);
     updateWindow();
+    if (host_) host_->presentNow();
 }
 
 void CPSplashWnd::setText(const char16_t* text) {
     if (!isCreated()) return;
     text_ = text ? text : u"";
-    invalidateRect(nullptr, true);
-    updateWindow();
+    present();
 }
 
 void CPSplashWnd::paint(platform::DeviceContext& dc) {

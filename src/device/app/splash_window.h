@@ -4,8 +4,10 @@
 // one line of status text in the picture's bottom right corner.
 
 #include <cstdint>
+#include <memory>
 
 #include "base/text/cp_string.h"
+#include "platform/window/screen_host.h"
 #include "platform/window/window.h"
 
 namespace device {
@@ -32,6 +34,8 @@ public:
 private:
     void create();
     void paint(platform::DeviceContext& dc);
+    /// Paints the window and puts it on the screen now: the start that shows it runs no loop meanwhile.
+    void present();
 
     base::CPString pictureName_;
     platform::BitmapRef picture_;
@@ -39,6 +43,7 @@ private:
     std::int32_t pictureWidth_ = 0, pictureHeight_ = 0;
     std::int32_t left_ = 0, top_ = 0;
     base::CPString text_;
+    std::unique_ptr<platform::ScreenHost> host_;
 };
 
 }  // namespace device

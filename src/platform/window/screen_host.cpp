@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -19,8 +20,11 @@
 #include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -31,6 +35,9 @@
 namespace platform {
 
 namespace {
+
+/// How long a window that must be seen at once waits for the display to map it.
+constexpr qint64 kExposeWaitMs = 2000;
 
 std::uint32_t virtualKeyOf(int key) {
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint32_t>('A' + (key - Qt::Key_A));
@@ -374,6 +381,30 @@ void ScreenHost::hide() {
     if (impl_->widget) impl_->widget->hide();
 }
 
+namespace {
+
+/// Paints a shown window and puts it on the screen now, though its thread runs no loop for a while.
+void presentWidget(QWidget& widget) {
+    if (hasDisplay()) {
+        // The display maps a new window in its own time; what is painted before then is lost.
+        QElapsedTimer waited;
+        waited.start();
+        while (widget.isVisible() && widget.windowHandle() && !widget.windowHandle()->isExposed() &&
+               waited.elapsed() < kExposeWaitMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(2);
+        }
+    }
+    widget.repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+void ScreenHost::presentNow() {
+    if (impl_->widget) presentWidget(*impl_->widget);
+}
+
 void ScreenHost::injectMouse(MouseAction action, Button button, Point client) {
     if (!impl_->widget) return;
     const Qt::MouseButton b = button == Button::Left    ? Qt::LeftButton
@@ -482,20 +513,106 @@ bool hasDisplay() {
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+namespace {
+
+std::atomic<bool> g_boxesCancelled{false};
+
+/// The toolkit's boxes that are up now, on the toolkit's thread.
+std::vector<QPointer<QMessageBox>>& openBoxes() {
+    static std::vector<QPointer<QMessageBox>> boxes;
+    return boxes;
+}
+
+/// The answer of a box that nobody answered because the program is ending: the one that does nothing.
+int quietAnswer(std::uint32_t type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_YESNO:
+        return IDNO;
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    default:
+        return IDOK;
+    }
+}
+
+bool onToolkitThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+/// Runs `ask` on the toolkit's thread, which owns every window on the screen, and hands its answer back. The
+/// asking thread waits, and still answers what other threads send to its windows meanwhile.
+int askOnToolkitThread(const std::function<int()>& ask) {
+    MessageLoop::Impl& self = MessageLoop::current().impl();
+    int answer = 0;
+    bool done = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            const int given = ask();
+            {
+                std::lock_guard lock(self.mutex);
+                answer = given;
+                done = true;
+            }
+            self.notify();
+        },
+        Qt::QueuedConnection);
+    for (;;) {
+        self.handleSent();
+        std::unique_lock lock(self.mutex);
+        if (done) return answer;
+        self.wake.wait(lock, [&] { return done || !self.sent.empty(); });
+        if (done) return answer;
+    }
+}
+
+int toolkitMessageBox(const std::u16string& text, const std::u16string& caption, std::uint32_t type);
+
+}  // namespace
+
+void cancelMessageBoxes() {
+    g_boxesCancelled.store(true);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                for (const QPointer<QMessageBox>& box : openBoxes())
+                    if (box) box->done(QMessageBox::Cancel);
+            },
+            Qt::QueuedConnection);
+}
+
 int messageBox(Window* owner, const std::u16string& text, const std::u16string& caption, std::uint32_t type) {
+    if (g_boxesCancelled.load()) return quietAnswer(type);
+    (void)owner;  // the toolkit's box stands alone, above every window shown
     MessageBoxHandler handler;
     {
         std::lock_guard lock(handlerMutex());
         handler = handlerSlot();
     }
-    if (handler) return handler(text, caption, type);
     ensureGuiApplication();
-    const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-    if (!hasDisplay() || !onGuiThread) {
+    // On a screen every box is a window of the toolkit's thread: a box asked on another thread is shown there,
+    // and the answer comes back to the thread that asked.
+    if (!onToolkitThread() && hasDisplay()) {
+        return askOnToolkitThread([&] {
+            if (g_boxesCancelled.load()) return quietAnswer(type);
+            return handler ? handler(text, caption, type) : toolkitMessageBox(text, caption, type);
+        });
+    }
+    if (handler) return handler(text, caption, type);
+    if (!hasDisplay() || !onToolkitThread()) {
         std::cerr << toUtf8(caption) << ": " << toUtf8(text) << "\n";
         return defaultButton(type);
     }
-    (void)owner;
+    return toolkitMessageBox(text, caption, type);
+}
+
+namespace {
+
+int toolkitMessageBox(const std::u16string& text, const std::u16string& caption, std::uint32_t type) {
     QMessageBox box;
     box.setWindowTitle(QString::fromStdU16String(caption));
     box.setText(QString::fromStdU16String(text));
@@ -544,7 +661,26 @@ int messageBox(Window* owner, const std::u16string& text, const std::u16string& 
         const std::u16string named = messageBoxButtonText(answer);
         if (button && !named.empty()) button->setText(QString::fromStdU16String(named));
     }
-    switch (box.exec()) {
+    // A display without a window manager keeps no box above the windows shown before it: the screens shown now
+    // (a start-up picture) step aside while the box asks, and come back once it is answered.
+    std::vector<QPointer<QWidget>> aside;
+    {
+        std::lock_guard lock(hostsMutex());
+        for (const ScreenHost::Impl* host : hosts())
+            if (host->widget && host->widget->isVisible()) aside.emplace_back(host->widget.data());
+    }
+    for (const QPointer<QWidget>& widget : aside) widget->hide();
+    openBoxes().emplace_back(&box);
+    const int chosen = g_boxesCancelled.load() ? QMessageBox::Cancel : box.exec();
+    std::erase_if(openBoxes(), [&](const QPointer<QMessageBox>& open) { return !open || open == &box; });
+    box.hide();
+    for (const QPointer<QWidget>& widget : aside) {
+        if (!widget) continue;
+        widget->show();
+        presentWidget(*widget);
+    }
+    if (g_boxesCancelled.load()) return quietAnswer(type);
+    switch (chosen) {
     case QMessageBox::Ok:
         return IDOK;
     case QMessageBox::Cancel:
@@ -559,5 +695,7 @@ int messageBox(Window* owner, const std::u16string& text, const std::u16string& 
         return IDCANCEL;
     }
 }
+
+}  // namespace
 
 }  // namespace platform

@@ -45,6 +45,9 @@ public:
     /// True when it took the whole screen.
     bool showOnWholeScreen();
     void hide();
+    /// Puts what the window shows on the screen at once, for a thread that runs no loop for a while (the picture
+    /// of a start that is still working): waits a moment for the display to map the window, then paints it.
+    void presentNow();
 
     /// The desktop window's placement now (its rectangle, maximised or not).
     WindowPlacement placement() const;
@@ -74,8 +77,13 @@ private:
 bool hasDisplay();
 
 /// Shows a message box and answers the button chosen (IDOK, IDCANCEL, IDYES, ...). Without a
-/// display (offscreen) it answers the type's default button, or what the handler chooses.
+/// display (offscreen) it answers the type's default button, or what the handler chooses. On a display a box
+/// asked on another thread is shown by the toolkit's thread, which shows every window, and the asking thread
+/// waits for its answer.
 int messageBox(Window* owner, const std::u16string& text, const std::u16string& caption, std::uint32_t type);
+/// For a program that is ending: closes the boxes that are up with the answer that does nothing (No, Cancel or
+/// OK) and answers every later one so at once. Safe from any thread.
+void cancelMessageBoxes();
 using MessageBoxHandler =
     std::function<int(const std::u16string& text, const std::u16string& caption, std::uint32_t type)>;
 /// Replaces the message box (tests, unattended runs); answers the previous handler.

@@ -149,7 +149,10 @@ inline bool gpsQuestion(const platform::Bitmap& s) {
 inline constexpr SPPlace kGpsQuestionYes{270, 307};
 inline constexpr SPPlace kStartAddress{280, 102};  // the start page's Adres: the address search
 inline constexpr SPPlace kToolbarLeft{56, 443};    // Back
-inline bool startPage(const platform::Bitmap& s) { return whiteIn(s, 480, 170, 560, 195) > 30; }
+/// The start page's "Trasa" label on its dark page; the light start-up picture before it has no dark margin.
+inline bool startPage(const platform::Bitmap& s) {
+    return whiteIn(s, 480, 170, 560, 195) > 30 && whiteIn(s, 0, 150, 40, 250) == 0;
+}
 inline bool destinationMenu(const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; }
 inline bool keyboardPage(const platform::Bitmap& s) {
     return at(s, 540, 70).r == 255 && whiteIn(s, 20, 165, 80, 200) > 20;  // its field's end and its keys

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,24 +117,72 @@ std::vector<std::pair<std::string, std::string>> programWindows() {
     return out;
 }
 
-TEST_F(Wendar, AStartThatCannotAttachItsMapSaysSoOnTheScreenAndGoesOnWhenAnswered) {
-    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
-        if (!testsupport::found(tool)) GTEST_SKIP() << tool << " is not installed";
+/// The first visible window whose title matches the pattern, waited for a minute; empty when none comes.
+std::string waitForTitle(const std::string& pattern) {
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        const auto ids = testsupport::outputLines("xdotool search --onlyvisible --name '" + pattern + "'");
+        if (!ids.empty() && !ids.front().empty()) return ids.front();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::string();
+}
+
+/// The size of the first window, shown or not, whose title matches the pattern ("800x480"); empty when none.
+std::string sizeOfWindowTitled(const std::string& pattern) {
+    const auto ids = testsupport::outputLines("xdotool search --name '" + pattern + "'");
+    if (ids.empty() || ids.front().empty()) return std::string();
+    const auto size =
+        testsupport::outputLines("xdotool getwindowgeometry " + ids.front() + " | sed -n 's/.*Geometry: //p'");
+    return size.empty() ? std::string() : size.front();
+}
+
+/// Ends the program with SIGTERM; whether it ended within ten seconds (else it is killed).
+bool endsWhenTerminated(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int attempt = 0; attempt < 100 && waitpid(pid, &status, WNOHANG) == 0; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return false;
+    }
+    return true;
+}
+
+/// The device program on an X server of the test's own.
+class WendarOnDisplay : public Wendar {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
+            if (!testsupport::found(tool)) GTEST_SKIP() << tool << " is not installed";
+        Wendar::SetUp();
+    }
+    void TearDown() override { unsetenv("DISPLAY"); }
+
+    pid_t startOnDisplay() {
+        display = std::make_unique<testsupport::VirtualDisplay>();
+        if (display->name().empty()) return -1;
+        setenv("DISPLAY", display->name().c_str(), 1);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            testsupport::endWithParent();
+            setenv("WENDAR_DEVICE", device().c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            execl(WENDAR_PROGRAM, WENDAR_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+    std::unique_ptr<testsupport::VirtualDisplay> display;
+};
+
+TEST_F(WendarOnDisplay, AStartThatCannotAttachItsMapSaysSoOnTheScreenAndGoesOnWhenAnswered) {
     // The map's data file is gone: attaching the data set fails while the program starts, before its screen is up.
     for (const auto& entry : fs::directory_iterator(program() / "Maps"))
         if (entry.path().extension() == ".kvdf" || entry.path().filename() == "_KVDF.KCF") fs::remove(entry.path());
-    testsupport::VirtualDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "the X server did not start";
-    setenv("DISPLAY", display.name().c_str(), 1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        testsupport::endWithParent();
-        setenv("WENDAR_DEVICE", device().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        execl(WENDAR_PROGRAM, WENDAR_PROGRAM, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
+    const pid_t pid = startOnDisplay();
+    ASSERT_GT(pid, 0) << "the X server or the program did not start";
     // The box that tells of it is a window of its own, smaller than the device's screen, which the owner answers.
     const auto waitForWindow = [](bool box) {
         for (int attempt = 0; attempt < 600; ++attempt) {
@@ -148,16 +197,26 @@ TEST_F(Wendar, AStartThatCannotAttachItsMapSaysSoOnTheScreenAndGoesOnWhenAnswere
     if (!box.empty()) {
         std::system(("xdotool windowfocus --sync " + box + " key Return").c_str());
         EXPECT_FALSE(waitForWindow(false).empty()) << "answered, the program puts its screen up";
+        EXPECT_EQ(sizeOfWindowTitled("^Splash Wendar$"), "") << "the start-up picture goes once the screen is up";
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int attempt = 0; attempt < 100 && waitpid(pid, &status, WNOHANG) == 0; ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    EXPECT_TRUE(endsWhenTerminated(pid));
+}
+
+TEST_F(WendarOnDisplay, AStartOnADamagedMapShowsItsPictureSaysSoAndEndsWhenTerminatedWhileItAsks) {
+    // Every data file cut short of its closing mark, with no descriptor that vouches for them: the data check
+    // finds the damage while the program starts.
+    for (const auto& entry : fs::directory_iterator(program() / "Maps")) {
+        if (entry.path().filename() == "_KVDF.KCF") fs::remove(entry.path());
+        if (entry.path().extension() == ".kvdf") fs::resize_file(entry.path(), fs::file_size(entry.path()) - 4);
     }
-    unsetenv("DISPLAY");
+    const pid_t pid = startOnDisplay();
+    ASSERT_GT(pid, 0) << "the X server or the program did not start";
+    const std::string box = waitForTitle("^WendarPlus$");
+    EXPECT_FALSE(box.empty()) << "the data check's message is a box on the screen, not a line on stderr";
+    // The start-up picture is the start's window of the whole screen; it steps aside while the box asks.
+    EXPECT_EQ(sizeOfWindowTitled("^Splash Wendar$"), "800x480");
+    // Nobody answers: the system ends the program, which must not wait for the box.
+    EXPECT_TRUE(endsWhenTerminated(pid)) << "SIGTERM ends the program while its box is up";
 }
 
 }  // namespace

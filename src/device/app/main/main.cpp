@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,11 +34,22 @@ namespace {
 /// The program's folder on the device, when the executable lies outside the device's storage.
 constexpr char16_t kDeviceProgram[] = u"\\Wendar\\Wendar.exe";
 
-/// Turns SIGTERM and SIGINT into a close request to the main frame that does not ask the user.
-void watchTermination(sigset_t signals, platform::WindowHandle frame) {
-    std::thread([signals, frame] {
+/// Where a termination request goes: to the main frame once it is up; before that the start is ended.
+struct Termination {
+    std::atomic<platform::WindowHandle> frame{0};
+    std::atomic<bool> requested{false};
+};
+
+/// Turns SIGTERM and SIGINT into a close request to the main frame that does not ask the user. While the program
+/// still starts, every box it shows is closed with the answer that does nothing, so that the start ends and the
+/// program with it.
+void watchTermination(sigset_t signals, Termination& termination) {
+    std::thread([signals, &termination] {
         int received = 0;
-        if (sigwait(&signals, &received) == 0)
+        if (sigwait(&signals, &received) != 0) return;
+        termination.requested.store(true);
+        platform::cancelMessageBoxes();
+        if (const platform::WindowHandle frame = termination.frame.load())
             platform::postMessage(frame, platform::WM_CLOSE, device::kCloseWithoutAsking);
     }).detach();
 }
@@ -54,6 +66,26 @@ std::string shownPage(const device::CQVApp& app) {
     const device::CQVView* view = app.getView();
     const device::CPPageStackEntry* entry = view ? view->getCurrentEntry() : nullptr;
     return entry && entry->page ? platform::toUtf8(entry->page->getSkinName().getTextPtr()) : std::string();
+}
+
+/// Shows the main frame over the whole screen and runs the program until it ends.
+void runOnScreen(device::CQVApp& app, device::CMainFrame& frame) {
+    platform::ScreenHost host(frame, device::kFrameTitle, false);
+    // A navigator's window covers its whole screen, task bar included, until the program ends.
+    host.showOnWholeScreen();
+    if (const char* shot = std::getenv("WENDAR_SCREENSHOT")) {
+        platform::MessageLoop::current().pump();
+        paintAll(frame);
+        platform::MessageLoop::current().pump();
+        const platform::BitmapRef picture = host.grab();
+        if (!picture || !writePng(*picture, shot)) {
+            std::fprintf(stderr, "Wendar: cannot write %s\n", shot);
+        } else {
+            std::printf("Wrote %s (page %s)\n", shot, shownPage(app).c_str());
+            std::fflush(stdout);
+        }
+    }
+    app.run();
 }
 
 }  // namespace
@@ -78,28 +110,17 @@ int main(int argc, char** argv) {
         base::setApplicationPath(kDeviceProgram);
     platform::ensureGuiApplication();
 
+    // Lives to the process's end: the watcher may still read it while the program ends.
+    static Termination termination;
+    watchTermination(signals, termination);
     int exitCode = 0;
     {
         device::CQVApp app;
         if (app.InitInstance(platform::commandLine(argc, argv))) {
             device::CMainFrame* frame = app.getMainFrame();
-            platform::ScreenHost host(*frame, device::kFrameTitle, false);
-            // A navigator's window covers its whole screen, task bar included, until the program ends.
-            host.showOnWholeScreen();
-            watchTermination(signals, frame->handle());
-            if (const char* shot = std::getenv("WENDAR_SCREENSHOT")) {
-                platform::MessageLoop::current().pump();
-                paintAll(*frame);
-                platform::MessageLoop::current().pump();
-                const platform::BitmapRef picture = host.grab();
-                if (!picture || !writePng(*picture, shot)) {
-                    std::fprintf(stderr, "Wendar: cannot write %s\n", shot);
-                } else {
-                    std::printf("Wrote %s (page %s)\n", shot, shownPage(app).c_str());
-                    std::fflush(stdout);
-                }
-            }
-            app.run();
+            // Either the watcher sees the frame, or this start sees the request and puts no screen up.
+            termination.frame.store(frame->handle());
+            if (!termination.requested.load()) runOnScreen(app, *frame);
         }
         exitCode = app.ExitInstance();
     }
