@@ -1,7 +1,6 @@
 #include "data/object_cache.h"
 
 #include "base/memory/mapped_block.h"
-#include "config/message_box.h"
 #include "data/data_flavour.h"
 #include "data/data_revision.h"
 #include "data/object_implementation.h"
@@ -58,8 +57,7 @@ void showMessage(const char16_t* text, bool topmost) {
         g_messageHook(kMessageTitle, text, topmost);
         return;
     }
-    // Without a hook of its own the program shows it as it shows its other messages.
-    kernel::showMessageBox(text, kMessageTitle, topmost ? kernel::kMessageBoxTopmost : kernel::kMessageBoxOk);
+    std::fprintf(stderr, "%s: %s\n", platform::toUtf8(kMessageTitle).c_str(), platform::toUtf8(text).c_str());
 }
 
 std::u16string withBackslash(std::u16string path) {

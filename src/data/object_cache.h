@@ -82,8 +82,8 @@ void setRoadGraphHooks(const SPRoadGraphHooks& hooks);
 /// The hooks as they stand, so that a scope that replaces them can put them back.
 SPRoadGraphHooks getRoadGraphHooks();
 
-/// Shows a message to the user (title, text, topmost); the application may
-/// install it, until then messages go to the program's message box.
+/// Shows a message to the user (title, text, topmost); the application
+/// installs it, until then messages go to the standard error stream.
 using DataMessageHook = void (*)(const char16_t* title, const char16_t* text, bool topmost);
 void setDataMessageHook(DataMessageHook hook);
 

@@ -1,6 +1,8 @@
 #include "data/user_messages.h"
 
-#include "config/message_box.h"
+#include "platform/os/text.h"
+
+#include <cstdio>
 
 namespace data {
 
@@ -15,8 +17,7 @@ void showUserMessage(const char16_t* title, const std::u16string& text) {
         g_hooks.showMessage(title, text.c_str());
         return;
     }
-    // Without a hook of its own the program shows it as it shows its other messages.
-    kernel::showMessageBox(text.c_str(), title, kernel::kMessageBoxOk);
+    std::fprintf(stderr, "%s: %s\n", platform::toUtf8(title).c_str(), platform::toUtf8(text).c_str());
 }
 
 void requestQuit(int exitCode) {

@@ -2,9 +2,8 @@
 
 // How the road graph and the user-data cache talk to the user and the
 // application: message boxes with their own titles and the request to quit.
-// The application may install hooks of its own; until then messages go to the
-// program's message box (the standard error stream in a program that shows
-// none) and quitting is not asked for.
+// The application installs the hooks; until then messages go to the standard
+// error stream and quitting is not asked for.
 
 #include <string>
 

@@ -18,6 +18,7 @@
 #include "data/object_cache.h"
 #include "data/preload_list.h"
 #include "data/region_usage.h"
+#include "data/user_messages.h"
 #include "device/app/alternative_names.h"
 #include "device/app/app_pages.h"
 #include "device/app/base_configuration.h"
@@ -135,6 +136,15 @@ void showKernelMessage(const char16_t* text, const char16_t* caption, std::uint3
     platform::messageBox(owner, text ? text : u"", caption ? caption : u"", style);
 }
 
+/// The data layer's messages (a damaged or unknown data file, the road graph's and the user data's), shown as the
+/// program's other messages are.
+void showDataMessage(const char16_t* title, const char16_t* text, bool topmost) {
+    kernel::showMessageBox(text, title, topmost ? kernel::kMessageBoxTopmost : kernel::kMessageBoxOk);
+}
+void showDataUserMessage(const char16_t* title, const char16_t* text) {
+    kernel::showMessageBox(text, title, kernel::kMessageBoxOk);
+}
+
 /// The map renderer's OpenGL ES and EGL binding, loaded by name.
 bool defaultGraphicsLoader(bool forceSoftware) { return loadGLESLibrary(forceSoftware ? 1 : 0) == 1; }
 
@@ -207,6 +217,8 @@ bool CQVApp::InitInstance(const std::u16string& commandLine) {
 
 bool CQVApp::start(const std::u16string& commandLine) {
     kernel::setMessageBoxHook(&showKernelMessage);
+    data::setDataMessageHook(&showDataMessage);
+    data::setUserMessageHooks({&showDataUserMessage, nullptr});
     trace("locale");
     if (!setLocale(kLocalePolish)) setLocale(kLocaleEnglish);
     trace("program folder");
