@@ -548,6 +548,9 @@ int askOnToolkitThread(const std::function<int()>& ask) {
     MessageLoop::Impl& self = MessageLoop::current().impl();
     int answer = 0;
     bool done = false;
+    // The event loop owns the queued call and frees it once made; the static analysis cannot follow it into the
+    // library and would take it for a leak.
+#ifndef __clang_analyzer__
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [&] {
@@ -560,6 +563,7 @@ int askOnToolkitThread(const std::function<int()>& ask) {
             self.notify();
         },
         Qt::QueuedConnection);
+#endif
     for (;;) {
         self.handleSent();
         std::unique_lock lock(self.mutex);
@@ -575,6 +579,9 @@ int toolkitMessageBox(const std::u16string& text, const std::u16string& caption,
 
 void cancelMessageBoxes() {
     g_boxesCancelled.store(true);
+    // The event loop owns the queued call and frees it once made; the static analysis cannot follow it into the
+    // library and would take it for a leak.
+#ifndef __clang_analyzer__
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app,
@@ -583,6 +590,7 @@ void cancelMessageBoxes() {
                     if (box) box->done(QMessageBox::Cancel);
             },
             Qt::QueuedConnection);
+#endif
 }
 
 int messageBox(Window* owner, const std::u16string& text, const std::u16string& caption, std::uint32_t type) {
