@@ -36,21 +36,30 @@ private:
 
 }  // namespace
 
-CPObjectIndex::CPObjectIndex(base::ByteView objectTable, const SPObjectIdLayout& layout) : m_layout(layout) {
-    if (!objectTable.has(0, 2)) return;
+CPObjectIndex::SPTableShape CPObjectIndex::shapeOf(base::ByteView objectTable) {
+    SPTableShape shape;
+    if (!objectTable.has(0, 2)) return shape;
     CPBitFields fields(objectTable.data());
-    const int count = static_cast<int>(fields.next(9)) + 1;
-    const int width = static_cast<int>(fields.next(5)) + 1;
-    const std::uint32_t tableSize = static_cast<std::uint32_t>((count * width + 21) / 8);
-    if (!objectTable.has(0, tableSize)) return;
-    m_count = count;
-    m_stepWidth = width;
-    m_tableSize = tableSize;
-    m_offsets.resize(static_cast<std::size_t>(count));
-    m_offsets[0] = tableSize;
-    for (int s = 1; s < count; ++s)
-        m_offsets[static_cast<std::size_t>(s)] = m_offsets[static_cast<std::size_t>(s - 1)] + fields.next(width);
-    m_objects.resize(static_cast<std::size_t>(count) + 1);
+    shape.count = static_cast<int>(fields.next(9)) + 1;
+    shape.stepWidth = static_cast<int>(fields.next(5)) + 1;
+    shape.tableSize = static_cast<std::uint32_t>((shape.count * shape.stepWidth + 21) / 8);
+    shape.valid = objectTable.has(0, shape.tableSize);
+    return shape;
+}
+
+CPObjectIndex::CPObjectIndex(base::ByteView objectTable, const SPObjectIdLayout& layout) : m_layout(layout) {
+    const SPTableShape shape = shapeOf(objectTable);
+    if (!shape.valid) return;
+    m_count = shape.count;
+    m_stepWidth = shape.stepWidth;
+    m_tableSize = shape.tableSize;
+    CPBitFields fields(objectTable.data());
+    (void)fields.next(14);  // the count and the width, read above
+    m_offsets.resize(static_cast<std::size_t>(m_count));
+    m_offsets[0] = m_tableSize;
+    for (int s = 1; s < m_count; ++s)
+        m_offsets[static_cast<std::size_t>(s)] = m_offsets[static_cast<std::size_t>(s - 1)] + fields.next(m_stepWidth);
+    m_objects.resize(static_cast<std::size_t>(m_count) + 1);
     m_valid = true;
 }
 

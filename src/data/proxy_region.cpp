@@ -195,8 +195,8 @@ int CPProxyRegion::getSlotCount() {
     const ByteView view = *recordView().from(static_cast<std::size_t>(table - m_record));
     if (m_cache->getLayout().early) return static_cast<int>(std::min<std::uint32_t>(*view.read<std::uint32_t>(0), 511));
     if (m_index) return m_index->isValid() ? m_index->getObjectCount() : 0;
-    CPObjectIndex probe(view);
-    return probe.isValid() ? probe.getObjectCount() : 0;
+    const CPObjectIndex::SPTableShape shape = CPObjectIndex::shapeOf(view);
+    return shape.valid ? shape.count : 0;
 }
 
 namespace {
@@ -390,7 +390,9 @@ HRESULT CPProxyRegion::getNext(int* position, CPSmartPtr<CPObject>* out) {
 }
 
 bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPRECT&)>& passOver) {
-    if (base::failed(load())) return false;
+    // Only the rectangle table is read: the object index waits for the first object handed out,
+    // so that a region whose every object is passed over costs no index, and its purge nothing.
+    if (base::failed(m_cache->ensureMapped())) return false;
     CPDataLockGuard guard(dataAccessMutex());
     const SPSlotSummary& slots = slotSummary();
     // Steps over every slot in a row that can go, under one lock. The slots'
@@ -424,9 +426,12 @@ const CPProxyRegion::SPSlotSummary& CPProxyRegion::slotSummary() {
     auto slots = std::make_unique<SPSlotSummary>();
     slots->count = getSlotCount();
     const std::uint8_t* table = getObjectTable();
-    if (table && !m_cache->getLayout().early && m_index && m_index->isValid()) {
-        const ByteView view = *recordView().from(static_cast<std::size_t>(table - m_record));
-        const SPGhostList ghosts = ghostListOf(view, m_index->getTableSize(), m_record[kTypeByte] & 0xF0);
+    const ByteView view =
+        table ? recordView().from(static_cast<std::size_t>(table - m_record)).value_or(ByteView()) : ByteView();
+    // Read from the table's own header: the summary serves scans that need no object index.
+    const CPObjectIndex::SPTableShape shape = CPObjectIndex::shapeOf(view);
+    if (table && !m_cache->getLayout().early && shape.valid) {
+        const SPGhostList ghosts = ghostListOf(view, shape.tableSize, m_record[kTypeByte] & 0xF0);
         for (std::size_t i = 0; i < ghosts.count; ++i) {
             const std::optional<int> value = ghosts.slot(view, i);
             if (!value) break;

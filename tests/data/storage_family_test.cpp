@@ -511,6 +511,12 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsWithoutMakingThemBut
     ASSERT_NE(cache, nullptr);
     CPSmartPtr<data::CPProxyRegion> proxy = cache->getRegionPtr(1);
     ASSERT_TRUE(proxy);
+    // Passing over slots reads only the rectangles: a region not yet loaded still stops at its ghost, and stays
+    // without an object index until an object is asked for.
+    int fresh = 1;
+    EXPECT_TRUE(proxy->skipByRect(&fresh, [](const CPRECT&) { return true; }));
+    EXPECT_EQ(fresh, 4);
+    EXPECT_FALSE(proxy->isLoaded());
     data::CPCollectionArray collections;
     collections.add(CPSmartPtr<data::CPObjectCollection>(proxy.get()));
     std::vector<int> asked;
