@@ -270,11 +270,9 @@ std::optional<ByteView> CPProxyRegion::recordOfSlot(int slot, bool* ghost) {
     }
     if (!index->isValid() || slot > index->getObjectCount()) return std::nullopt;
     const SPGhostList ghosts = ghostListOf(view, index->getTableSize(), record.data()[kTypeByte] & 0xF0);
-    for (std::size_t i = 0; i < ghosts.count; ++i) {
-        const std::optional<int> value = ghosts.slot(view, i);
-        if (!value || *value > slot) break;
-        if (*value == slot) *ghost = true;
-    }
+    // The summary keeps the list sorted, read once for the region: a lookup, not a walk of the list per object.
+    const std::vector<int>& listed = slotSummary().ghosts;
+    *ghost = std::binary_search(listed.begin(), listed.end(), slot);
     const std::size_t listSize = ghosts.size;
     return record.from(tableAt + listSize + index->getRecordOffset(slot));
 }
