@@ -401,8 +401,10 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
         const int entryBits = m_header.widthA + m_header.widthB + m_header.widthC + m_header.widthD;
         CPBitReader bits(*header, m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(entryBits));
         // The summary keeps the ghosts sorted: the first at or after the start is the only one the run can meet.
+        // A ghost's rectangle need not be its object's, so the run stops there, unless no ghost of this file
+        // can give an object at all: then asking it would only fail.
         const auto ghost = std::lower_bound(slots.ghosts.begin(), slots.ghosts.end(), slot);
-        const int nextGhost = ghost != slots.ghosts.end() ? *ghost : slots.count + 1;
+        const int nextGhost = ghost != slots.ghosts.end() && m_cache->makesGhosts() ? *ghost : slots.count + 1;
         for (; slot <= slots.count; ++slot) {
             const std::int64_t x1 = m_header.baseX + bits.read(m_header.widthA);
             const std::int64_t y1 = m_header.baseY + bits.read(m_header.widthB);
