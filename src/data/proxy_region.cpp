@@ -400,17 +400,22 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
     if (m_valid && header && slot >= 1 && slot <= slots.count) {
         const int entryBits = m_header.widthA + m_header.widthB + m_header.widthC + m_header.widthD;
         CPBitReader bits(*header, m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(entryBits));
-        // The summary keeps the ghosts sorted: the first at or after the start is the only one the run can meet.
-        // A ghost's rectangle need not be its object's, so the run stops there, unless no ghost of this file
-        // can give an object at all: then asking it would only fail.
-        const auto ghost = std::lower_bound(slots.ghosts.begin(), slots.ghosts.end(), slot);
-        const int nextGhost = ghost != slots.ghosts.end() && m_cache->makesGhosts() ? *ghost : slots.count + 1;
+        // The summary keeps the ghosts sorted. A ghost's rectangle need not be its object's, so the run stops
+        // at a ghost, unless no ghost of this file can give an object at all: then the run steps over each
+        // ghost whatever its rectangle, since asking it would only fail.
+        const bool ghostsGiveObjects = m_cache->makesGhosts();
+        auto ghost = std::lower_bound(slots.ghosts.begin(), slots.ghosts.end(), slot);
         for (; slot <= slots.count; ++slot) {
             const std::int64_t x1 = m_header.baseX + bits.read(m_header.widthA);
             const std::int64_t y1 = m_header.baseY + bits.read(m_header.widthB);
             const std::int64_t x2 = x1 + bits.read(m_header.widthC);
             const std::int64_t y2 = y1 + bits.read(m_header.widthD);
-            if (bits.overrun() || slot == nextGhost) break;
+            if (bits.overrun()) break;
+            while (ghost != slots.ghosts.end() && *ghost < slot) ++ghost;
+            if (ghost != slots.ghosts.end() && *ghost == slot) {
+                if (ghostsGiveObjects) break;
+                continue;
+            }
             const CPRECT rect{static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1),
                               static_cast<std::int32_t>(x2), static_cast<std::int32_t>(y2)};
             if (!passOver(rect)) break;

@@ -574,6 +574,15 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverGhostsThatCannotBeMade) {
     int position = 1;
     EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
     EXPECT_EQ(position, 0);
+    // Its rectangle does not hold a ghost up either: only the slot after it, which cannot go, does.
+    std::vector<int> asked;
+    position = 1;
+    EXPECT_TRUE(proxy->skipByRect(&position, [&](const CPRECT& box) {
+        asked.push_back(box.minX);
+        return box.minX < 1500;
+    }));
+    EXPECT_EQ(position, 3);
+    EXPECT_EQ(asked, (std::vector<int>{1000, 3000}));
     EXPECT_FALSE(fetch(data::kPcObjectIdLayout.compose(1, 2, 8))) << "the ghost itself gives nothing";
     EXPECT_TRUE(fetch(data::kPcObjectIdLayout.compose(1, 3, 8)));
 }
