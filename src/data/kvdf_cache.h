@@ -153,6 +153,9 @@ public:
     HRESULT unregister();
 
     // Classes and objects.
+    /// Whether a slot of a region's ghost list can give an object: false when the class that the
+    /// feature-code table names for ghosts has no implementation, so that making one always fails.
+    bool makesGhosts() const;
     HRESULT createImplementation(const std::uint8_t* record, IDObject_t id, bool ghost,
                                  CPKVDFObjectImplementation** out);
     /// The class id and feature code of an object, from its region's runs.

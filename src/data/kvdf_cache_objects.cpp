@@ -259,6 +259,13 @@ bool CPKVDFCache::peekStoredReference(IDObject_t id, std::uint16_t classId, std:
     return true;
 }
 
+bool CPKVDFCache::makesGhosts() const {
+    std::uint16_t classId = 0;
+    if (!getFeatureCodeEntry(0, nullptr, &classId)) return false;
+    const auto& classes = implementationTable();
+    return classes && classes[classId] != nullptr;
+}
+
 HRESULT CPKVDFCache::createImplementation(const std::uint8_t* record, IDObject_t id, bool ghost,
                                           CPKVDFObjectImplementation** out) {
     *out = nullptr;

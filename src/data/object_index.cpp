@@ -2,6 +2,9 @@
 
 #include "data/kvdf_object_implementation.h"
 
+#include <bit>
+#include <cstring>
+
 namespace data {
 
 using base::CPSmartPtr;
@@ -36,21 +39,49 @@ private:
 
 }  // namespace
 
-CPObjectIndex::CPObjectIndex(base::ByteView objectTable, const SPObjectIdLayout& layout) : m_layout(layout) {
-    if (!objectTable.has(0, 2)) return;
+CPObjectIndex::SPTableShape CPObjectIndex::shapeOf(base::ByteView objectTable) {
+    SPTableShape shape;
+    if (!objectTable.has(0, 2)) return shape;
     CPBitFields fields(objectTable.data());
-    const int count = static_cast<int>(fields.next(9)) + 1;
-    const int width = static_cast<int>(fields.next(5)) + 1;
-    const std::uint32_t tableSize = static_cast<std::uint32_t>((count * width + 21) / 8);
-    if (!objectTable.has(0, tableSize)) return;
-    m_count = count;
-    m_stepWidth = width;
-    m_tableSize = tableSize;
-    m_offsets.resize(static_cast<std::size_t>(count));
-    m_offsets[0] = tableSize;
-    for (int s = 1; s < count; ++s)
-        m_offsets[static_cast<std::size_t>(s)] = m_offsets[static_cast<std::size_t>(s - 1)] + fields.next(width);
-    m_objects.resize(static_cast<std::size_t>(count) + 1);
+    shape.count = static_cast<int>(fields.next(9)) + 1;
+    shape.stepWidth = static_cast<int>(fields.next(5)) + 1;
+    shape.tableSize = static_cast<std::uint32_t>((shape.count * shape.stepWidth + 21) / 8);
+    shape.valid = objectTable.has(0, shape.tableSize);
+    return shape;
+}
+
+CPObjectIndex::CPObjectIndex(base::ByteView objectTable, const SPObjectIdLayout& layout) : m_layout(layout) {
+    const SPTableShape shape = shapeOf(objectTable);
+    if (!shape.valid) return;
+    m_count = shape.count;
+    m_stepWidth = shape.stepWidth;
+    m_tableSize = shape.tableSize;
+    m_offsets.resize(static_cast<std::size_t>(m_count));
+    m_offsets[0] = m_tableSize;
+    // Each field is cut from eight bytes read at its first byte, while eight bytes lie in the table; a field
+    // is at most 32 bits from bit 0 to 7 of its first byte, so the eight bytes always hold it whole.
+    const std::uint8_t* bytes = objectTable.data();
+    const std::size_t size = objectTable.size();
+    const std::uint64_t mask = (std::uint64_t{1} << m_stepWidth) - 1;
+    std::uint64_t bit = 14;  // after the count and the width
+    std::uint32_t offset = m_tableSize;
+    int s = 1;
+    for (; s < m_count && bit / 8 + 8 <= size; ++s, bit += static_cast<std::uint64_t>(m_stepWidth)) {
+        std::uint64_t window = 0;
+        std::memcpy(&window, bytes + bit / 8, sizeof window);
+        if constexpr (std::endian::native == std::endian::big) window = __builtin_bswap64(window);
+        offset += static_cast<std::uint32_t>((window >> (bit % 8)) & mask);
+        m_offsets[static_cast<std::size_t>(s)] = offset;
+    }
+    if (s < m_count) {
+        CPBitFields fields(bytes + bit / 8);
+        (void)fields.next(static_cast<int>(bit % 8));
+        for (; s < m_count; ++s) {
+            offset += fields.next(m_stepWidth);
+            m_offsets[static_cast<std::size_t>(s)] = offset;
+        }
+    }
+    m_objects.resize(static_cast<std::size_t>(m_count) + 1);
     m_valid = true;
 }
 

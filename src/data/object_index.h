@@ -19,6 +19,17 @@ namespace data {
 
 class CPObjectIndex {
 public:
+    /// What the first bytes of an offset table say of it, read without
+    /// decoding its fields: the object count, the step width and the table's
+    /// size. `valid` is false when the table does not fit the bytes given.
+    struct SPTableShape {
+        bool valid = false;
+        int count = 0;
+        int stepWidth = 0;
+        std::uint32_t tableSize = 0;
+    };
+    static SPTableShape shapeOf(base::ByteView objectTable);
+
     /// Decodes the offset table at the start of the region's object table.
     /// A table that does not fit the bytes given leaves the index invalid,
     /// with no offsets.

@@ -195,8 +195,8 @@ int CPProxyRegion::getSlotCount() {
     const ByteView view = *recordView().from(static_cast<std::size_t>(table - m_record));
     if (m_cache->getLayout().early) return static_cast<int>(std::min<std::uint32_t>(*view.read<std::uint32_t>(0), 511));
     if (m_index) return m_index->isValid() ? m_index->getObjectCount() : 0;
-    CPObjectIndex probe(view);
-    return probe.isValid() ? probe.getObjectCount() : 0;
+    const CPObjectIndex::SPTableShape shape = CPObjectIndex::shapeOf(view);
+    return shape.valid ? shape.count : 0;
 }
 
 namespace {
@@ -270,11 +270,9 @@ std::optional<ByteView> CPProxyRegion::recordOfSlot(int slot, bool* ghost) {
     }
     if (!index->isValid() || slot > index->getObjectCount()) return std::nullopt;
     const SPGhostList ghosts = ghostListOf(view, index->getTableSize(), record.data()[kTypeByte] & 0xF0);
-    for (std::size_t i = 0; i < ghosts.count; ++i) {
-        const std::optional<int> value = ghosts.slot(view, i);
-        if (!value || *value > slot) break;
-        if (*value == slot) *ghost = true;
-    }
+    // The summary keeps the list sorted, read once for the region: a lookup, not a walk of the list per object.
+    const std::vector<int>& listed = slotSummary().ghosts;
+    *ghost = std::binary_search(listed.begin(), listed.end(), slot);
     const std::size_t listSize = ghosts.size;
     return record.from(tableAt + listSize + index->getRecordOffset(slot));
 }
@@ -390,7 +388,9 @@ HRESULT CPProxyRegion::getNext(int* position, CPSmartPtr<CPObject>* out) {
 }
 
 bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPRECT&)>& passOver) {
-    if (base::failed(load())) return false;
+    // Only the rectangle table is read: the object index waits for the first object handed out,
+    // so that a region whose every object is passed over costs no index, and its purge nothing.
+    if (base::failed(m_cache->ensureMapped())) return false;
     CPDataLockGuard guard(dataAccessMutex());
     const SPSlotSummary& slots = slotSummary();
     // Steps over every slot in a row that can go, under one lock. The slots'
@@ -400,15 +400,22 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
     if (m_valid && header && slot >= 1 && slot <= slots.count) {
         const int entryBits = m_header.widthA + m_header.widthB + m_header.widthC + m_header.widthD;
         CPBitReader bits(*header, m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(entryBits));
-        // The summary keeps the ghosts sorted: the first at or after the start is the only one the run can meet.
-        const auto ghost = std::lower_bound(slots.ghosts.begin(), slots.ghosts.end(), slot);
-        const int nextGhost = ghost != slots.ghosts.end() ? *ghost : slots.count + 1;
+        // The summary keeps the ghosts sorted. A ghost's rectangle need not be its object's, so the run stops
+        // at a ghost, unless no ghost of this file can give an object at all: then the run steps over each
+        // ghost whatever its rectangle, since asking it would only fail.
+        const bool ghostsGiveObjects = m_cache->makesGhosts();
+        auto ghost = std::lower_bound(slots.ghosts.begin(), slots.ghosts.end(), slot);
         for (; slot <= slots.count; ++slot) {
             const std::int64_t x1 = m_header.baseX + bits.read(m_header.widthA);
             const std::int64_t y1 = m_header.baseY + bits.read(m_header.widthB);
             const std::int64_t x2 = x1 + bits.read(m_header.widthC);
             const std::int64_t y2 = y1 + bits.read(m_header.widthD);
-            if (bits.overrun() || slot == nextGhost) break;
+            if (bits.overrun()) break;
+            while (ghost != slots.ghosts.end() && *ghost < slot) ++ghost;
+            if (ghost != slots.ghosts.end() && *ghost == slot) {
+                if (ghostsGiveObjects) break;
+                continue;
+            }
             const CPRECT rect{static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1),
                               static_cast<std::int32_t>(x2), static_cast<std::int32_t>(y2)};
             if (!passOver(rect)) break;
@@ -424,9 +431,12 @@ const CPProxyRegion::SPSlotSummary& CPProxyRegion::slotSummary() {
     auto slots = std::make_unique<SPSlotSummary>();
     slots->count = getSlotCount();
     const std::uint8_t* table = getObjectTable();
-    if (table && !m_cache->getLayout().early && m_index && m_index->isValid()) {
-        const ByteView view = *recordView().from(static_cast<std::size_t>(table - m_record));
-        const SPGhostList ghosts = ghostListOf(view, m_index->getTableSize(), m_record[kTypeByte] & 0xF0);
+    const ByteView view =
+        table ? recordView().from(static_cast<std::size_t>(table - m_record)).value_or(ByteView()) : ByteView();
+    // Read from the table's own header: the summary serves scans that need no object index.
+    const CPObjectIndex::SPTableShape shape = CPObjectIndex::shapeOf(view);
+    if (table && !m_cache->getLayout().early && shape.valid) {
+        const SPGhostList ghosts = ghostListOf(view, shape.tableSize, m_record[kTypeByte] & 0xF0);
         for (std::size_t i = 0; i < ghosts.count; ++i) {
             const std::optional<int> value = ghosts.slot(view, i);
             if (!value) break;

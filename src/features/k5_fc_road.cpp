@@ -200,8 +200,7 @@ void CPK5FCRoadImpl::decodeHeader() {
             if (stored == 0 && (elements.back().header0 & 0x80) != 0) break;
         }
         m_polylineAt = readPointRanges(b, reader.position(), elements);
-        m_addressesDecoded = std::make_unique<std::atomic<bool>[]>(elements.size());
-        m_partsDecoded = std::make_unique<std::atomic<bool>[]>(elements.size());
+        m_elementFlags = std::make_unique<std::atomic<bool>[]>(2 * elements.size());
         m_totalParts = parts;
         m_parts.resize(static_cast<std::size_t>(parts));
         for (const SPFCRoadElement& e : elements) {
@@ -630,9 +629,9 @@ HRESULT CPK5FCRoadImpl::copyNameRunAddresses(int run, SPFCAddressPoint* buffer) 
 
 void CPK5FCRoadImpl::decodeAddresses(int element) {
     const std::size_t i = static_cast<std::size_t>(element);
-    if (m_addressesDecoded[i].load(std::memory_order_acquire)) return;
+    if (addressesDecoded(i).load(std::memory_order_acquire)) return;
     computeBounds();
-    decodeOnce(m_addressesDecoded[i], [this, i] {
+    decodeOnce(addressesDecoded(i), [this, i] {
         SPFCRoadElement& e = m_elements[i];
         if (e.addressBlockAt == 0) return;
         const ByteView b = fields();
@@ -881,12 +880,12 @@ int CPK5FCRoadImpl::getPartCount() {
 HRESULT CPK5FCRoadImpl::decodeParts(int element) {
     if (!validElement(element)) return E_FAIL;
     const std::size_t i = static_cast<std::size_t>(element);
-    if (m_partsDecoded[i].load(std::memory_order_acquire)) return S_OK;
+    if (partsDecoded(i).load(std::memory_order_acquire)) return S_OK;
     computeBounds();
     data::CPRECT rect;
     int widthX = 0, widthY = 0;
     const bool region = data::objectRectOf(m_id, &rect, &widthX, &widthY);
-    decodeOnce(m_partsDecoded[i], [this, i, region, widthX, widthY] {
+    decodeOnce(partsDecoded(i), [this, i, region, widthX, widthY] {
         const SPFCRoadElement& e = m_elements[i];
         if (e.partGeometryAt < 0 || e.firstPartIndex < 0 || !region) return;
         // Parts are packed relative to the element's own bounds.

@@ -225,8 +225,10 @@ private:
     std::vector<SPFCRoadElement> m_elements;
     std::size_t m_polylineAt = 0;
     std::atomic<bool> m_decoded{false};
-    std::unique_ptr<std::atomic<bool>[]> m_addressesDecoded;
-    std::unique_ptr<std::atomic<bool>[]> m_partsDecoded;
+    /// Per element, whether its addresses are decoded, then per element whether its parts are: one block.
+    std::unique_ptr<std::atomic<bool>[]> m_elementFlags;
+    std::atomic<bool>& addressesDecoded(std::size_t element) { return m_elementFlags[element]; }
+    std::atomic<bool>& partsDecoded(std::size_t element) { return m_elementFlags[m_elements.size() + element]; }
     std::vector<SPFCRoadRun> m_nameRuns;
     std::vector<SPFCRoadRun> m_numberRuns;
     std::atomic<bool> m_runsBuilt{false};

@@ -100,6 +100,31 @@ TEST(ObjectIndex, DecodesTheBitPackedOffsetTable) {
     EXPECT_EQ(big.getRecordOffset(512), 2050u + 510u * 0x01000000u + 0xFFFFFFFFu);  // wraps as 32 bits
 }
 
+// Every width, with the table ending exactly where its last field ends and with bytes after it: the offsets
+// are the running sums of the steps whatever bit a field starts at.
+TEST(ObjectIndex, OffsetsAreTheRunningSumsOfStepsOfEveryWidth) {
+    for (int width = 1; width <= 32; ++width) {
+        std::vector<std::uint32_t> steps;
+        std::uint32_t seed = 2166136261u ^ static_cast<std::uint32_t>(width);
+        for (int s = 0; s < 200; ++s) {
+            seed = seed * 1664525u + 1013904223u;
+            steps.push_back(width == 32 ? seed : seed & ((1u << width) - 1));
+        }
+        const std::size_t tableSize = (201 * static_cast<std::size_t>(width) + 21) / 8;
+        for (const std::size_t size : {tableSize, tableSize + 16}) {
+            const auto table = offsetTable(width, steps, size);
+            CPObjectIndex index(base::ByteView(table.data(), size));
+            ASSERT_TRUE(index.isValid()) << width;
+            std::uint32_t expected = static_cast<std::uint32_t>(tableSize);
+            EXPECT_EQ(index.getRecordOffset(1), expected);
+            for (int s = 0; s < 200; ++s) {
+                expected += steps[static_cast<std::size_t>(s)];
+                ASSERT_EQ(index.getRecordOffset(s + 2), expected) << "width " << width << ", slot " << s + 2;
+            }
+        }
+    }
+}
+
 TEST(ObjectIndex, ATableLongerThanItsBytesIsRefused) {
     const auto table = offsetTable(32, std::vector<std::uint32_t>(511, 1), 2050);
     CPObjectIndex cut(base::ByteView(table.data(), 2049));

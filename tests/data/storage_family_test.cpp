@@ -511,6 +511,12 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsWithoutMakingThemBut
     ASSERT_NE(cache, nullptr);
     CPSmartPtr<data::CPProxyRegion> proxy = cache->getRegionPtr(1);
     ASSERT_TRUE(proxy);
+    // Passing over slots reads only the rectangles: a region not yet loaded still stops at its ghost, and stays
+    // without an object index until an object is asked for.
+    int fresh = 1;
+    EXPECT_TRUE(proxy->skipByRect(&fresh, [](const CPRECT&) { return true; }));
+    EXPECT_EQ(fresh, 4);
+    EXPECT_FALSE(proxy->isLoaded());
     data::CPCollectionArray collections;
     collections.add(CPSmartPtr<data::CPObjectCollection>(proxy.get()));
     std::vector<int> asked;
@@ -544,6 +550,41 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsWithoutMakingThemBut
     EXPECT_EQ(position, 0);
     position = 6;
     EXPECT_FALSE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
+}
+
+// A file whose table names for ghosts a class that nothing implements gives no object for a ghost slot:
+// a walk by rectangles then passes over its ghosts as over any other slot that can go.
+TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverGhostsThatCannotBeMade) {
+    constexpr std::uint16_t kUnimplementedClass = 999;
+    FileSpec spec;
+    spec.featureCodes = {{9, kUnimplementedClass, 0}, {1, 3001, 10}};
+    RegionSpec region;
+    region.number = 1;
+    region.type = 0xA0;
+    region.ghosts = {2};
+    region.runs = {{1, 3}};
+    for (int slot = 1; slot <= 3; ++slot) region.records.push_back(pointRecord(false, slot * 1000, slot, 0));
+    region.objectRects = {{1000, 1, 1000, 1}, {2000, 2, 2000, 2}, {3000, 3, 3000, 3}};
+    spec.regions = {region};
+    CPKVDFCache* cache = attach(spec, 8);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_FALSE(cache->makesGhosts());
+    CPSmartPtr<data::CPProxyRegion> proxy = cache->getRegionPtr(1);
+    ASSERT_TRUE(proxy);
+    int position = 1;
+    EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
+    EXPECT_EQ(position, 0);
+    // Its rectangle does not hold a ghost up either: only the slot after it, which cannot go, does.
+    std::vector<int> asked;
+    position = 1;
+    EXPECT_TRUE(proxy->skipByRect(&position, [&](const CPRECT& box) {
+        asked.push_back(box.minX);
+        return box.minX < 1500;
+    }));
+    EXPECT_EQ(position, 3);
+    EXPECT_EQ(asked, (std::vector<int>{1000, 3000}));
+    EXPECT_FALSE(fetch(data::kPcObjectIdLayout.compose(1, 2, 8))) << "the ghost itself gives nothing";
+    EXPECT_TRUE(fetch(data::kPcObjectIdLayout.compose(1, 3, 8)));
 }
 
 TEST_F(StorageFamilyTest, IterationBySizeStopsAtTheFirstSmallObject) {
