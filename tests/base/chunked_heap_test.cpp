@@ -340,6 +340,35 @@ TEST(HashSet, EmptyingHandsOutEveryObjectOnceAndLeavesEverySlotEmpty) {
     }
 }
 
+TEST(HashSet, AKeysOwnHashPlacesAndFindsEveryObject) {
+    // Ids that all hash to a handful of homes: long runs of probing, wrapping round the table's end, and
+    // removals that shift objects back into their runs.
+    struct FewHomes {
+        std::uint32_t operator()(const Node& n) const { return n.id; }
+        std::uint32_t hashOf(const Node& n) const { return n.link; }
+        static std::uint32_t hashKey(std::uint32_t id) { return 250u - id % 3u; }
+    };
+    using Set = CPHashSet<Node, FewHomes>;
+    EXPECT_EQ(Set::hashOfKey(4), 249u);
+    const std::uint32_t four = 4;
+    EXPECT_NE(Set::hashOfKey(four), hashOneAtATime(&four, sizeof four)) << "the byte hash is not used";
+    Set set(200);
+    std::vector<Node> nodes(150);
+    for (std::uint32_t k = 0; k < nodes.size(); ++k) {
+        nodes[k].id = k * 7;
+        nodes[k].link = Set::hashOfKey(nodes[k].id);
+        set.insert(&nodes[k]);
+    }
+    for (std::uint32_t k = 0; k < nodes.size(); k += 2) ASSERT_TRUE(set.remove(&nodes[k], false));
+    for (std::uint32_t k = 0; k < nodes.size(); ++k) {
+        const std::uint32_t id = nodes[k].id;
+        ASSERT_EQ(set.find(id), k % 2 ? &nodes[k] : nullptr) << id;
+        ASSERT_EQ(set.findHashed(id, nodes[k].link), set.find(id)) << id;
+        ASSERT_EQ(set.contains(&nodes[k]), k % 2 == 1) << id;
+    }
+    EXPECT_EQ(set.find(3), nullptr) << "an absent id of a crowded home";
+}
+
 TEST(HashSet, OneAtATimeHashOfAnId) {
     // 0x00000001 in memory order: bytes 1, 0, 0, 0, worked by hand.
     std::uint32_t h = 0;

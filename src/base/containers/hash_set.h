@@ -26,15 +26,26 @@ std::uint32_t hashSetSlotCount(std::uint32_t requested);
 /// KeyOf: a functor giving the key of an object, a trivially copyable value
 /// hashed by its bytes in memory order and compared with ==. It may also give
 /// `hashOf(const T&)`, the hash of the object's key kept in the object, which
-/// spares hashing the key again on every visit.
+/// spares hashing the key again on every visit, and a static `hashKey(Key)`,
+/// which then hashes every key of the set in place of the byte hash: a set
+/// whose keys are plain numbers may take a cheaper hash so.
 template <class T, class KeyOf>
 class CPHashSet {
 public:
     using Key = std::invoke_result_t<KeyOf, const T&>;
     static_assert(std::is_trivially_copyable_v<Key>);
+    static constexpr bool kOwnHash = requires(const Key& key) {
+        { KeyOf::hashKey(key) } -> std::convertible_to<std::uint32_t>;
+    };
 
     /// The hash of a key, as `findHashed` takes it.
-    static std::uint32_t hashOfKey(const Key& key) { return hashOneAtATime(&key, sizeof(Key)); }
+    static std::uint32_t hashOfKey(const Key& key) {
+        if constexpr (kOwnHash) {
+            return KeyOf::hashKey(key);
+        } else {
+            return hashOneAtATime(&key, sizeof(Key));
+        }
+    }
 
     /// With `withMinimum`, requests below 16384 are raised to 16384. With
     /// `mappedTable` the tables come from the mapped blocks instead of the

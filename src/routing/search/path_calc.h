@@ -108,6 +108,10 @@ private:
     struct NodeIdKey {
         IDNodeGlobal_t operator()(const CPPathNode& n) const { return n.node; }
         std::uint32_t hashOf(const CPPathNode& n) const { return n.idHash; }
+        /// Every link relaxed hashes the id of its far node, so the hash is one multiplication (by 2^32 over
+        /// the golden ratio): it spreads the ids of one graph file, which lie close together, over the prime
+        /// tables of the sets.
+        static std::uint32_t hashKey(IDNodeGlobal_t id) { return id * 0x9E3779B1u; }
     };
     /// Link keyed: a node's arrival link and id.
     struct TwinKey {
