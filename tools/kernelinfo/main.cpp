@@ -53,6 +53,11 @@ bool installSettings(const char* file) {
     kernel::CPKernelConfig config;
     config.setProductName(kernel::flavour().autoSaveProduct);
     config.setVersion(kernel::flavour().autoSaveVersion);
+    // A host path is checked here, so that a mistyped name is told as such rather than as a file without settings.
+    if (std::strchr(file, '\\') == nullptr && !std::filesystem::is_regular_file(file)) {
+        std::fprintf(stderr, "kernelinfo: no such settings file: %s\n", file);
+        return false;
+    }
     const std::u16string path = programPath(file);
     if (base::failed(config.loadFromRegFile(path.c_str()))) {
         std::fprintf(stderr, "kernelinfo: %s holds no kernel settings of the PC program\n", file);
@@ -117,6 +122,12 @@ int main(int argc, char** argv) {
         } else if (argv[i][0] != '-' && !dataFolder) {
             dataFolder = argv[i];
         } else {
+            if (std::strcmp(argv[i], "--config") == 0)
+                std::fprintf(stderr, "kernelinfo: --config needs the registry export file after it\n");
+            else if (argv[i][0] == '-')
+                std::fprintf(stderr, "kernelinfo: unknown option %s\n", argv[i]);
+            else
+                std::fprintf(stderr, "kernelinfo: one data folder is taken, %s is a second\n", argv[i]);
             std::fputs(kUsage, stderr);
             return 2;
         }

@@ -70,6 +70,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +157,13 @@ std::optional<long> number(const char* text) {
     return value;
 }
 
+/// Whether an option of the command line takes the word after it as its value.
+bool takesValue(const std::string& option) {
+    static constexpr std::array kValued = {"--config", "--png",        "--width", "--height",   "--scale", "--center",
+                                           "--route",  "--load-route", "--nmea",  "--gps-port", "--click"};
+    return std::find(kValued.begin(), kValued.end(), option) != kValued.end();
+}
+
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -223,10 +231,14 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (!a.empty() && a[0] != '-' && o.dataFolder.empty()) {
             o.dataFolder = a;
         } else {
-            if (a[0] == '-' && !next && a != "--night")
+            if (takesValue(a) && !next)
                 std::fprintf(stderr, "mapviewer: %s needs a value\n", a.c_str());
+            else if (takesValue(a))
+                std::fprintf(stderr, "mapviewer: %s needs two positions LAT,LON in degrees\n", a.c_str());
+            else if (!a.empty() && a[0] == '-')
+                std::fprintf(stderr, "mapviewer: unknown option %s; the options are listed by --help\n", a.c_str());
             else
-                std::fprintf(stderr, "mapviewer: unknown argument %s\n", a.c_str());
+                std::fprintf(stderr, "mapviewer: one data folder is taken, %s is a second\n", a.c_str());
             return false;
         }
     }

@@ -89,6 +89,43 @@ TEST(MapTools, SayWhatIsMissingAndHowToGiveIt) {
     EXPECT_FALSE(fs::exists(folder / "out.png"));
 }
 
+// A command line that cannot be run is answered with what is wrong in it before the usage, never with the usage
+// alone, and with exit status 2.
+TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
+    testsupport::TempFolder folder;
+    fs::create_directories(folder / "empty");
+    const std::string empty = quoted(folder / "empty"), out = quoted(folder / "out.osm.pbf");
+    const std::string input = quoted(folder / "in.osm");
+    struct Case {
+        std::string command;
+        int status;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {OSMTILE_PROGRAM " " + input + " " + out + " --grid 0", 2, "--grid needs a number from 1 to 64, not 0"},
+        {OSMTILE_PROGRAM " " + input + " " + out + " --grid two", 2, "--grid needs a number from 1 to 64, not two"},
+        {OSMTILE_PROGRAM " " + input + " " + out + " --grid", 2, "--grid needs a number after it"},
+        {OSMTILE_PROGRAM " " + input + " " + out, 2, "give the number of copies a side with --grid N"},
+        {OSMTILE_PROGRAM " " + input + " --grid 2", 2, "give the input and the output file, not 1 file"},
+        {OSMTILE_PROGRAM " " + input + " " + out + " --grid 2 --bogus", 2, "unknown option --bogus"},
+        {KERNELINFO_PROGRAM " " + empty + " --bogus", 2, "unknown option --bogus"},
+        {KERNELINFO_PROGRAM " " + empty + " " + empty, 2, "one data folder is taken"},
+        {KERNELINFO_PROGRAM " " + empty + " --config", 2, "--config needs the registry export file after it"},
+        {KERNELINFO_PROGRAM " --config " + quoted(folder / "missing.reg") + " " + empty, 1, "no such settings file: "},
+        {MAPVIEWER_PROGRAM " " + empty + " --bogus", 2, "unknown option --bogus"},
+        {MAPVIEWER_PROGRAM " " + empty + " --route 47.1,9.5", 2, "--route needs two positions"},
+        {MAPVIEWER_PROGRAM " " + empty + " " + empty, 2, "one data folder is taken"},
+        {MAPQUERY_PROGRAM, 2, "give the data folder and a command"},
+        {MAPQUERY_PROGRAM " " + empty, 2, "give a command after the data folder"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run(c.command);
+        EXPECT_EQ(outcome.status, c.status) << c.command << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.command << "\n" << outcome.output;
+    }
+    EXPECT_FALSE(fs::exists(folder / "out.osm.pbf"));
+}
+
 /// The colours of a picture by how many pixels have each.
 std::map<QRgb, int> colours(const QImage& image) {
     std::map<QRgb, int> counts;
