@@ -54,6 +54,7 @@
 #include "mapview/window/gp_wnd.h"
 #include "mapview/window/graphics_module.h"
 #include "mapview/window/layers.h"
+#include "output_path.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/qt_bridge.h"
 #include "platform/os/device.h"
@@ -80,6 +81,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
@@ -575,6 +577,10 @@ std::string calculateRoute(const Options& o) {
         if (base::failed(calculator->addStop(from, routing::kRouteTypeQuickest)) ||
             base::failed(calculator->addStop(to, routing::kRouteTypeQuickest)))
             return "no road is near a position of the route";
+    } else if (std::error_code error;
+               o.routeFile.find('\\') == std::string::npos && !std::filesystem::is_regular_file(o.routeFile, error)) {
+        // A host path is checked here, so that its absence is told as such; program paths go to the kernel.
+        return "no such route file: " + o.routeFile;
     } else if (base::failed(kernel::loadRoute(programPath(o.routeFile).c_str()))) {
         return o.routeFile + " is no route file that this map can show";
     }
@@ -909,6 +915,10 @@ int main(int argc, char** argv) {
     if (!options.config.empty() && !installSettings(options.config)) return 1;
     const std::u16string folder = dataFolderOf(options);
     if (folder.empty()) return 1;
+    if (const std::string why = toolsupport::whyNotWritable(options.png); !options.png.empty() && !why.empty()) {
+        std::fprintf(stderr, "mapviewer: cannot write %s: %s\n", options.png.c_str(), why.c_str());
+        return 1;
+    }
     mapview::CPGraphicDatabase* database = attachMap(options, folder);
     if (!database) return 1;
     std::unique_ptr<mapviewer::CPGPSFeed> feed;

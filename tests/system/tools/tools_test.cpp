@@ -99,7 +99,7 @@ TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
     struct Case {
         std::string command;
         int status;
-        const char* says;
+        std::string says;
     };
     const std::vector<Case> cases = {
         {OSMTILE_PROGRAM " " + input + " " + out + " --grid 0", 2, "--grid needs a number from 1 to 64, not 0"},
@@ -115,6 +115,10 @@ TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
         {MAPVIEWER_PROGRAM " " + empty + " --bogus", 2, "unknown option --bogus"},
         {MAPVIEWER_PROGRAM " " + empty + " --route 47.1,9.5", 2, "--route needs two positions"},
         {MAPVIEWER_PROGRAM " " + empty + " " + empty, 2, "one data folder is taken"},
+        {MAPFRAME_PROGRAM " " + empty + " " + quoted(folder / "nowhere" / "out.png"), 1,
+         "cannot write " + (folder / "nowhere" / "out.png").string() + ": the folder " + (folder / "nowhere").string() +
+             " does not exist"},
+        {MAPFRAME_PROGRAM " " + empty + " " + empty, 1, "is a folder; name the file to write in it"},
         {MAPQUERY_PROGRAM, 2, "give the data folder and a command"},
         {MAPQUERY_PROGRAM " " + empty, 2, "give a command after the data folder"},
     };
@@ -175,6 +179,26 @@ TEST_F(ToolsOnLiechtenstein, FrameAndViewerDrawTheBuiltFolderWithoutADeviceOrSto
         EXPECT_FALSE(fs::exists(registry()));
         EXPECT_EQ(framed.output.find("wendar-device-"), std::string::npos) << framed.output;
     }
+}
+
+// The viewer says which of the files it is given is missing before it draws anything, and writes no picture.
+TEST_F(ToolsOnLiechtenstein, TheViewerNamesAMissingRouteFileAndAMissingPictureFolder) {
+    const std::string viewer = std::string(MAPVIEWER_PROGRAM) + " " + quoted(maps());
+    const fs::path png = out / "view.png";
+    const std::pair<std::string, std::string> cases[] = {
+        {" --png " + quoted(png) + " --load-route " + quoted(out / "gone.qv"),
+         "no such route file: " + (out / "gone.qv").string()},
+        {" --png " + quoted(out / "nowhere" / "view.png"), "cannot write " + (out / "nowhere" / "view.png").string() +
+                                                               ": the folder " + (out / "nowhere").string() +
+                                                               " does not exist"},
+    };
+    for (const auto& [options, says] : cases) {
+        const Outcome outcome = run(viewer + options);
+        EXPECT_EQ(outcome.status, 1) << options << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(says), std::string::npos) << options << "\n" << outcome.output;
+    }
+    EXPECT_FALSE(fs::exists(png));
+    EXPECT_FALSE(fs::exists(out / "nowhere"));
 }
 
 TEST_F(ToolsOnLiechtenstein, KernelinfoStartsThePcKernelOnTheBuiltFolderWithTheTreesStyling) {
