@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -119,15 +120,28 @@ TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
          "cannot write " + (folder / "nowhere" / "out.png").string() + ": the folder " + (folder / "nowhere").string() +
              " does not exist"},
         {MAPFRAME_PROGRAM " " + empty + " " + empty, 1, "is a folder; name the file to write in it"},
+        {SAMPLETOWN_PROGRAM " --bogus", 2, "sampletown: unknown option --bogus"},
+        {SAMPLETOWN_PROGRAM " a.osm b.osm", 2, "give the one file to write, not 2"},
+        {SKINART_PROGRAM " --bogus", 2, "skinart: unknown option --bogus"},
+        {MANAGERART_PROGRAM " --bogus", 2, "managerart: unknown option --bogus"},
+        {STYLECARD_PROGRAM " " + empty + " --bogus", 2, "stylecard: unknown option --bogus"},
+        {STYLECARD_PROGRAM " " + empty + " " + quoted(folder / "card.png") + " day", 2,
+         "a profile id is a number from 0 to 65535, not day"},
+        {STYLEPACK_PROGRAM " " + empty + " --bogus", 2, "stylepack: unknown option --bogus"},
+        {MAPSHEETS_PROGRAM " gl.xml symbols --bogus", 2, "mapsheets: unknown option --bogus"},
+        {MAPSHEETS_PROGRAM " gl.xml", 2, "give the graphics library, its symbol folder and the output folder, not 1"},
+        {DEVICEINFO_PROGRAM " --bogus", 2, "takes nothing on its command line, not --bogus"},
+        {GFXDEMO_PROGRAM " --screenshot", 2, "--screenshot needs the picture to write after it"},
         {MAPQUERY_PROGRAM, 2, "give the data folder and a command"},
         {MAPQUERY_PROGRAM " " + empty, 2, "give a command after the data folder"},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = run(c.command);
+        const Outcome outcome = run("cd " + quoted(folder.path()) + " && " + c.command);
         EXPECT_EQ(outcome.status, c.status) << c.command << "\n" << outcome.output;
         EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.command << "\n" << outcome.output;
     }
-    EXPECT_FALSE(fs::exists(folder / "out.osm.pbf"));
+    // Nothing is written, and no mistyped option becomes the name of a file or folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << "only the empty folder";
 }
 
 /// The colours of a picture by how many pixels have each.
