@@ -71,9 +71,13 @@ bool installSettings(const char* file) {
     return true;
 }
 
-void printAttached(kernel::CPKernel& kernel) {
+void printAttached(kernel::CPKernel& kernel, bool onDevice) {
     const auto& version = kernel.getModuleVersion();
-    std::printf("Module:        %u.%u.%u.%u\n", version.major, version.minor, version.build, version.revision);
+    // The device program's start has no module version step, so its kernel holds no version to show.
+    if (onDevice)
+        std::printf("Module:        not read (the device program's start does not read it)\n");
+    else
+        std::printf("Module:        %u.%u.%u.%u\n", version.major, version.minor, version.build, version.revision);
     if (data::CPObjectCache* cache = kernel.getObjectCache()) {
         std::printf("Data root:     %s\n", utf8(cache->getDataRoot()).c_str());
         std::printf("Data set id:   %d\n", cache->getDataSetId());
@@ -179,7 +183,7 @@ int main(int argc, char** argv) {
     std::printf("Start (%s):\n", onDevice ? "device" : "PC");
     const base::HRESULT hr = kernel->initialize(onDevice ? nullptr : folder.c_str());
     std::printf("Result:        0x%08X\n", static_cast<unsigned>(hr));
-    if (base::succeeded(hr)) printAttached(*kernel);
+    if (base::succeeded(hr)) printAttached(*kernel, onDevice);
     std::printf("Stop:\n");
     kernel::CPKernel::deleteInstance();
     kernel::CPSettingsLoader::closeAll();
