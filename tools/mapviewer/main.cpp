@@ -701,6 +701,17 @@ int drawToPng(CPViewerWindow& window, const Options& o, const mapviewer::CPGPSFe
     return 0;
 }
 
+/// Why a serial port could not be opened: only the ports that the device's device.ini maps are opened.
+std::string whyPortFails(const std::u16string& port) {
+    const platform::Device* device = platform::currentDevice();
+    if (!device) return "no device names its serial ports";
+    if (const auto path = device->portPath(port))
+        return "the device maps it to " + path->string() + ", which cannot be opened";
+    std::string names;
+    for (const auto& [name, path] : device->ports()) names += (names.empty() ? "" : ", ") + platform::toUtf8(name);
+    return "the device's device.ini maps " + (names.empty() ? std::string("no port") : names) + ", not this one";
+}
+
 /// The receiver the options name, bound to the kernel's fix: a picture reads the whole NMEA file at once, a
 /// window reads on in the background. Null, said why, when it cannot be read.
 std::unique_ptr<mapviewer::CPGPSFeed> startGps(const Options& o, const std::u16string& source) {
@@ -725,7 +736,8 @@ std::unique_ptr<mapviewer::CPGPSFeed> startGps(const Options& o, const std::u16s
         port.setPortName(source);
         port.setBaudRate(o.gpsBaud);
         if (!feed->startPort(port)) {
-            std::fprintf(stderr, "mapviewer: cannot open the receiver's port %s\n", o.gpsPort.c_str());
+            std::fprintf(stderr, "mapviewer: cannot open the receiver's port %s: %s\n", o.gpsPort.c_str(),
+                         whyPortFails(source).c_str());
             return nullptr;
         }
     }
@@ -783,6 +795,22 @@ void startProgram(const Options& o) {
     kernel::registerRoutingModule();
     if (!o.png.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::ensureGuiApplication();
+}
+
+/// Only the serial ports that the device's device.ini maps are opened: the viewer takes that map from the device the
+/// programs find, and keeps the PC program's paths. False, said why, when there is no device.
+bool useDevicePorts() {
+    platform::Device device;
+    std::string message;
+    if (platform::Device::find(device, message)) {
+        std::fprintf(stderr, "mapviewer: --gps-port reads a port that the device's device.ini maps: %s\n",
+                     message.c_str());
+        return false;
+    }
+    const platform::PathMap pcPaths = platform::paths();
+    platform::useDevice(std::move(device));
+    platform::setPaths(pcPaths);
+    return true;
 }
 
 /// The folder the kernel is to attach, as the programs name folders; empty, said why, when there is none.
@@ -911,6 +939,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) return usage();
     if (options.help) return usage(stdout);
     startProgram(options);
+    if (!options.gpsPort.empty() && !useDevicePorts()) return 1;
     const SPGraphicsModule graphicsModule;
     if (!options.config.empty() && !installSettings(options.config)) return 1;
     const std::u16string folder = dataFolderOf(options);

@@ -116,6 +116,8 @@ TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
         {MAPVIEWER_PROGRAM " " + empty + " --bogus", 2, "unknown option --bogus"},
         {MAPVIEWER_PROGRAM " " + empty + " --route 47.1,9.5", 2, "--route needs two positions"},
         {MAPVIEWER_PROGRAM " " + empty + " " + empty, 2, "one data folder is taken"},
+        {"env -u WENDAR_DEVICE QT_QPA_PLATFORM=offscreen " MAPVIEWER_PROGRAM " " + empty + " --gps-port COM7", 1,
+         "--gps-port reads a port that the device's device.ini maps: no device"},
         {MAPFRAME_PROGRAM " " + empty + " " + quoted(folder / "nowhere" / "out.png"), 1,
          "cannot write " + (folder / "nowhere" / "out.png").string() + ": the folder " + (folder / "nowhere").string() +
              " does not exist"},
@@ -141,7 +143,8 @@ TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
         EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.command << "\n" << outcome.output;
     }
     // Nothing is written, and no mistyped option becomes the name of a file or folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << "only the empty folder";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+        << "only the empty folder";
 }
 
 /// The colours of a picture by how many pixels have each.
@@ -195,8 +198,8 @@ TEST_F(ToolsOnLiechtenstein, FrameAndViewerDrawTheBuiltFolderWithoutADeviceOrSto
     }
 }
 
-// The viewer says which of the files it is given is missing before it draws anything, and writes no picture.
-TEST_F(ToolsOnLiechtenstein, TheViewerNamesAMissingRouteFileAndAMissingPictureFolder) {
+// The viewer says which of the files or ports it is given is missing, and writes no picture.
+TEST_F(ToolsOnLiechtenstein, TheViewerNamesAMissingRouteFilePictureFolderOrReceiverPort) {
     const std::string viewer = std::string(MAPVIEWER_PROGRAM) + " " + quoted(maps());
     const fs::path png = out / "view.png";
     const std::pair<std::string, std::string> cases[] = {
@@ -206,6 +209,21 @@ TEST_F(ToolsOnLiechtenstein, TheViewerNamesAMissingRouteFileAndAMissingPictureFo
                                                                ": the folder " + (out / "nowhere").string() +
                                                                " does not exist"},
     };
+    // A receiver's port is one that the device maps, and the message says which ones it maps.
+    fs::create_directories(out / "device" / "storage");
+    std::ofstream(out / "device" / "device.ini")
+        << "[Screen]\nWidth=800\nHeight=480\n[Ports]\nCOM1:=" << (out / "no-port").string() << "\n";
+    const std::string onDevice = "env WENDAR_DEVICE=" + quoted(out / "device") + " QT_QPA_PLATFORM=offscreen " + viewer;
+    const std::pair<std::string, std::string> ports[] = {
+        {" --gps-port COM7", "cannot open the receiver's port COM7: the device's device.ini maps COM1:, not this one"},
+        {" --gps-port COM1", "cannot open the receiver's port COM1: the device maps it to " +
+                                 (out / "no-port").string() + ", which cannot be opened"},
+    };
+    for (const auto& [options, says] : ports) {
+        const Outcome outcome = run(onDevice + options);
+        EXPECT_EQ(outcome.status, 1) << options << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(says), std::string::npos) << options << "\n" << outcome.output;
+    }
     for (const auto& [options, says] : cases) {
         const Outcome outcome = run(viewer + options);
         EXPECT_EQ(outcome.status, 1) << options << "\n" << outcome.output;
