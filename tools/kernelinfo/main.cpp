@@ -149,7 +149,9 @@ int main(int argc, char** argv) {
         platform::Device device;
         std::string message;
         if (const platform::Error error = platform::Device::find(device, message)) {
-            std::fprintf(stderr, "kernelinfo: %s (error %u)\n", message.c_str(), error);
+            std::fprintf(stderr,
+                         "kernelinfo: %s (error %u); give a data folder that mapbuild wrote, or set WENDAR_DEVICE\n",
+                         message.c_str(), error);
             return 1;
         }
         std::printf("Device folder: %s\n", device.folder().c_str());

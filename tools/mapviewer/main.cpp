@@ -268,7 +268,8 @@ std::u16string defaultDataFolder() {
     platform::Device device;
     std::string message;
     if (platform::Device::find(device, message)) {
-        std::fprintf(stderr, "mapviewer: %s\n", message.c_str());
+        std::fprintf(stderr, "mapviewer: %s; give a data folder that mapbuild wrote, or set WENDAR_DEVICE\n",
+                     message.c_str());
         return {};
     }
     return platform::paths().fromHost((device.storage() / "Wendar" / "Maps").string());

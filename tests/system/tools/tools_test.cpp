@@ -91,7 +91,8 @@ TEST(MapTools, SayWhatIsMissingAndHowToGiveIt) {
 }
 
 // A command line that cannot be run is answered with what is wrong in it before the usage, never with the usage
-// alone, and with exit status 2.
+// alone, and with exit status 2; a file, device or port that it names and that is not there, with status 1 and how
+// to give it.
 TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
     testsupport::TempFolder folder;
     fs::create_directories(folder / "empty");
@@ -116,6 +117,10 @@ TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
         {MAPVIEWER_PROGRAM " " + empty + " --bogus", 2, "unknown option --bogus"},
         {MAPVIEWER_PROGRAM " " + empty + " --route 47.1,9.5", 2, "--route needs two positions"},
         {MAPVIEWER_PROGRAM " " + empty + " " + empty, 2, "one data folder is taken"},
+        {"env -u WENDAR_DEVICE QT_QPA_PLATFORM=offscreen " MAPVIEWER_PROGRAM " --png " + quoted(folder / "x.png"), 1,
+         "holds a device.ini; give a data folder that mapbuild wrote, or set WENDAR_DEVICE"},
+        {"env -u WENDAR_DEVICE " KERNELINFO_PROGRAM, 1,
+         "holds a device.ini (error 3); give a data folder that mapbuild wrote, or set WENDAR_DEVICE"},
         {"env -u WENDAR_DEVICE QT_QPA_PLATFORM=offscreen " MAPVIEWER_PROGRAM " " + empty + " --gps-port COM7", 1,
          "--gps-port reads a port that the device's device.ini maps: no device"},
         {MAPFRAME_PROGRAM " " + empty + " " + quoted(folder / "nowhere" / "out.png"), 1,
