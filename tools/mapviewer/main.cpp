@@ -235,8 +235,8 @@ bool parse(int argc, char** argv, Options& o) {
         } else {
             if (takesValue(a) && !next)
                 std::fprintf(stderr, "mapviewer: %s needs a value\n", a.c_str());
-            else if (takesValue(a))
-                std::fprintf(stderr, "mapviewer: %s needs two positions LAT,LON in degrees\n", a.c_str());
+            else if (a == "--route")
+                std::fprintf(stderr, "mapviewer: --route needs two positions LAT,LON in degrees\n");
             else if (!a.empty() && a[0] == '-')
                 std::fprintf(stderr, "mapviewer: unknown option %s; the options are listed by --help\n", a.c_str());
             else
