@@ -33,6 +33,7 @@ std::string megabytes(std::uint64_t bytes) {
 int main(int argc, char** argv) {
     if (argc > 1) {
         const bool help = std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h";
+        if (!help) std::fprintf(stderr, "deviceinfo: takes nothing on its command line, not %s\n", argv[1]);
         std::fputs(
             "usage: deviceinfo\n"
             "  prints the device that the programs find: the folder named by WENDAR_DEVICE, else the nearest\n"

@@ -260,6 +260,10 @@ int main(int argc, char** argv) {
             continue;
         }
         const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+        if (!help && std::strcmp(argv[i], "--screenshot") == 0)
+            std::fprintf(stderr, "gfxdemo: --screenshot needs the picture to write after it\n");
+        else if (!help)
+            std::fprintf(stderr, "gfxdemo: unknown argument %s\n", argv[i]);
         std::fputs(
             "usage: gfxdemo [--screenshot FILE.png]\n"
             "  --screenshot FILE.png  captures the screen into the PNG file once the card is shown, and ends\n",

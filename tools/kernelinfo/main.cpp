@@ -53,6 +53,11 @@ bool installSettings(const char* file) {
     kernel::CPKernelConfig config;
     config.setProductName(kernel::flavour().autoSaveProduct);
     config.setVersion(kernel::flavour().autoSaveVersion);
+    // A host path is checked here, so that a mistyped name is told as such rather than as a file without settings.
+    if (std::strchr(file, '\\') == nullptr && !std::filesystem::is_regular_file(file)) {
+        std::fprintf(stderr, "kernelinfo: no such settings file: %s\n", file);
+        return false;
+    }
     const std::u16string path = programPath(file);
     if (base::failed(config.loadFromRegFile(path.c_str()))) {
         std::fprintf(stderr, "kernelinfo: %s holds no kernel settings of the PC program\n", file);
@@ -66,9 +71,13 @@ bool installSettings(const char* file) {
     return true;
 }
 
-void printAttached(kernel::CPKernel& kernel) {
+void printAttached(kernel::CPKernel& kernel, bool onDevice) {
     const auto& version = kernel.getModuleVersion();
-    std::printf("Module:        %u.%u.%u.%u\n", version.major, version.minor, version.build, version.revision);
+    // The device program's start has no module version step, so its kernel holds no version to show.
+    if (onDevice)
+        std::printf("Module:        not read (the device program's start does not read it)\n");
+    else
+        std::printf("Module:        %u.%u.%u.%u\n", version.major, version.minor, version.build, version.revision);
     if (data::CPObjectCache* cache = kernel.getObjectCache()) {
         std::printf("Data root:     %s\n", utf8(cache->getDataRoot()).c_str());
         std::printf("Data set id:   %d\n", cache->getDataSetId());
@@ -117,6 +126,12 @@ int main(int argc, char** argv) {
         } else if (argv[i][0] != '-' && !dataFolder) {
             dataFolder = argv[i];
         } else {
+            if (std::strcmp(argv[i], "--config") == 0)
+                std::fprintf(stderr, "kernelinfo: --config needs the registry export file after it\n");
+            else if (argv[i][0] == '-')
+                std::fprintf(stderr, "kernelinfo: unknown option %s\n", argv[i]);
+            else
+                std::fprintf(stderr, "kernelinfo: one data folder is taken, %s is a second\n", argv[i]);
             std::fputs(kUsage, stderr);
             return 2;
         }
@@ -134,7 +149,9 @@ int main(int argc, char** argv) {
         platform::Device device;
         std::string message;
         if (const platform::Error error = platform::Device::find(device, message)) {
-            std::fprintf(stderr, "kernelinfo: %s (error %u)\n", message.c_str(), error);
+            std::fprintf(stderr,
+                         "kernelinfo: %s (error %u); give a data folder that mapbuild wrote, or set WENDAR_DEVICE\n",
+                         message.c_str(), error);
             return 1;
         }
         std::printf("Device folder: %s\n", device.folder().c_str());
@@ -168,7 +185,7 @@ int main(int argc, char** argv) {
     std::printf("Start (%s):\n", onDevice ? "device" : "PC");
     const base::HRESULT hr = kernel->initialize(onDevice ? nullptr : folder.c_str());
     std::printf("Result:        0x%08X\n", static_cast<unsigned>(hr));
-    if (base::succeeded(hr)) printAttached(*kernel);
+    if (base::succeeded(hr)) printAttached(*kernel, onDevice);
     std::printf("Stop:\n");
     kernel::CPKernel::deleteInstance();
     kernel::CPSettingsLoader::closeAll();

@@ -20,6 +20,7 @@
 #include "device/engine3d/offscreen_map.h"
 #include "device/renderer/view3d_impl.h"
 #include "geometry/primitives/measure.h"
+#include "output_path.h"
 #include "platform/os/library.h"
 #include "platform/os/text.h"
 #include "routing/calculator/route_calculator.h"
@@ -306,6 +307,10 @@ int main(int argc, char** argv) {
     if (options.help) return usage(stdout);
     if (!fs::is_directory(options.data)) {
         std::fprintf(stderr, "mapframe: no such data folder: %s\n", options.data.string().c_str());
+        return 1;
+    }
+    if (const std::string why = toolsupport::whyNotWritable(options.out); !why.empty()) {
+        std::fprintf(stderr, "mapframe: cannot write %s: %s\n", options.out.c_str(), why.c_str());
         return 1;
     }
     std::string message;

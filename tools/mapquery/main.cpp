@@ -96,7 +96,9 @@ void printMessage(const char16_t* text, const char16_t* caption, std::uint32_t) 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return usage(stdout);
-    if (argc < 3) return usage();
+    if (argc < 3)
+        return wrongCommandLine(argc == 1 ? "give the data folder and a command"
+                                          : "give a command after the data folder");
     const SPCommandEntry* command = nullptr;
     for (const SPCommandEntry& c : kCommands)
         if (std::strcmp(argv[2], c.name) == 0) command = &c;

@@ -18,6 +18,7 @@
 // Loads a route file, calculates its route and prints it as the route command does.
 
 #include "mapquery_common.h"
+#include "output_path.h"
 #include "route_options.h"
 
 #include "attach/route_files.h"
@@ -228,8 +229,10 @@ int reportRoute(const CPAttachedMap& map, routing::CPMemoryRouteCalculatorImplem
         return fail(graphDamaged() ? damagedGraphText() : platform::toUtf8(kNoPath));
     const double ms = millisecondsSince(start);
     if (const auto file = arguments.value("--save"))
-        if (base::failed(kernel::saveRoute(programPath(*file).c_str())))
-            return fail("the route cannot be saved to " + *file);
+        if (base::failed(kernel::saveRoute(programPath(*file).c_str()))) {
+            const std::string why = file->find('\\') == std::string::npos ? toolsupport::whyNotWritable(*file) : "";
+            return fail("the route cannot be saved to " + *file + (why.empty() ? "" : ": " + why));
+        }
 
     directions::CPSchedule& schedule = *calculator.getSchedule();
     const int n = schedule.getCount();

@@ -158,6 +158,8 @@ void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found, std::
 }  // namespace
 
 int searchCommand(CPAttachedMap& map, const SPArguments& arguments) {
+    for (const std::string& option : arguments.options)
+        if (option.rfind("--postcode=", 0) != 0) return fail("the only option of search is --postcode=CODE");
     const auto start = std::chrono::steady_clock::now();
     device::clearSearchParams();
     device::SPSearchParams& params = device::getSearchParams();
@@ -179,6 +181,7 @@ int searchCommand(CPAttachedMap& map, const SPArguments& arguments) {
 }
 
 int poiCommand(CPAttachedMap& map, const SPArguments& arguments) {
+    if (!arguments.options.empty()) return fail("poi takes no options");
     const auto start = std::chrono::steady_clock::now();
     device::CPQSIFiles::load();
     base::CPSmartPtr<device::CPQSIPOISearcher> searcher(new device::CPQSIPOISearcher());

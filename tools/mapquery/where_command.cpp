@@ -25,6 +25,7 @@ CPJson text(const base::CPString& value) {
 }  // namespace
 
 int whereCommand(CPAttachedMap& map, const SPArguments& arguments) {
+    if (!arguments.options.empty()) return fail("where takes no options");
     const auto at = parsePosition(arguments.words[0]);
     if (!at) return fail("not a position in degrees (LAT,LON): " + arguments.words[0]);
     std::int32_t x = 0, y = 0;

@@ -54,6 +54,7 @@
 #include "mapview/window/gp_wnd.h"
 #include "mapview/window/graphics_module.h"
 #include "mapview/window/layers.h"
+#include "output_path.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/qt_bridge.h"
 #include "platform/os/device.h"
@@ -70,6 +71,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +81,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 WENDAR_MODULE_VERSION(2, 1, 0, 0, "2.1");
@@ -156,6 +159,13 @@ std::optional<long> number(const char* text) {
     return value;
 }
 
+/// Whether an option of the command line takes the word after it as its value.
+bool takesValue(const std::string& option) {
+    static constexpr std::array kValued = {"--config", "--png",        "--width", "--height",   "--scale", "--center",
+                                           "--route",  "--load-route", "--nmea",  "--gps-port", "--click"};
+    return std::find(kValued.begin(), kValued.end(), option) != kValued.end();
+}
+
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -223,10 +233,14 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (!a.empty() && a[0] != '-' && o.dataFolder.empty()) {
             o.dataFolder = a;
         } else {
-            if (a[0] == '-' && !next && a != "--night")
+            if (takesValue(a) && !next)
                 std::fprintf(stderr, "mapviewer: %s needs a value\n", a.c_str());
+            else if (a == "--route")
+                std::fprintf(stderr, "mapviewer: --route needs two positions LAT,LON in degrees\n");
+            else if (!a.empty() && a[0] == '-')
+                std::fprintf(stderr, "mapviewer: unknown option %s; the options are listed by --help\n", a.c_str());
             else
-                std::fprintf(stderr, "mapviewer: unknown argument %s\n", a.c_str());
+                std::fprintf(stderr, "mapviewer: one data folder is taken, %s is a second\n", a.c_str());
             return false;
         }
     }
@@ -254,7 +268,8 @@ std::u16string defaultDataFolder() {
     platform::Device device;
     std::string message;
     if (platform::Device::find(device, message)) {
-        std::fprintf(stderr, "mapviewer: %s\n", message.c_str());
+        std::fprintf(stderr, "mapviewer: %s; give a data folder that mapbuild wrote, or set WENDAR_DEVICE\n",
+                     message.c_str());
         return {};
     }
     return platform::paths().fromHost((device.storage() / "Wendar" / "Maps").string());
@@ -563,6 +578,10 @@ std::string calculateRoute(const Options& o) {
         if (base::failed(calculator->addStop(from, routing::kRouteTypeQuickest)) ||
             base::failed(calculator->addStop(to, routing::kRouteTypeQuickest)))
             return "no road is near a position of the route";
+    } else if (std::error_code error;
+               o.routeFile.find('\\') == std::string::npos && !std::filesystem::is_regular_file(o.routeFile, error)) {
+        // A host path is checked here, so that its absence is told as such; program paths go to the kernel.
+        return "no such route file: " + o.routeFile;
     } else if (base::failed(kernel::loadRoute(programPath(o.routeFile).c_str()))) {
         return o.routeFile + " is no route file that this map can show";
     }
@@ -683,6 +702,17 @@ int drawToPng(CPViewerWindow& window, const Options& o, const mapviewer::CPGPSFe
     return 0;
 }
 
+/// Why a serial port could not be opened: only the ports that the device's device.ini maps are opened.
+std::string whyPortFails(const std::u16string& port) {
+    const platform::Device* device = platform::currentDevice();
+    if (!device) return "no device names its serial ports";
+    if (const auto path = device->portPath(port))
+        return "the device maps it to " + path->string() + ", which cannot be opened";
+    std::string names;
+    for (const auto& [name, path] : device->ports()) names += (names.empty() ? "" : ", ") + platform::toUtf8(name);
+    return "the device's device.ini maps " + (names.empty() ? std::string("no port") : names) + ", not this one";
+}
+
 /// The receiver the options name, bound to the kernel's fix: a picture reads the whole NMEA file at once, a
 /// window reads on in the background. Null, said why, when it cannot be read.
 std::unique_ptr<mapviewer::CPGPSFeed> startGps(const Options& o, const std::u16string& source) {
@@ -707,7 +737,8 @@ std::unique_ptr<mapviewer::CPGPSFeed> startGps(const Options& o, const std::u16s
         port.setPortName(source);
         port.setBaudRate(o.gpsBaud);
         if (!feed->startPort(port)) {
-            std::fprintf(stderr, "mapviewer: cannot open the receiver's port %s\n", o.gpsPort.c_str());
+            std::fprintf(stderr, "mapviewer: cannot open the receiver's port %s: %s\n", o.gpsPort.c_str(),
+                         whyPortFails(source).c_str());
             return nullptr;
         }
     }
@@ -765,6 +796,22 @@ void startProgram(const Options& o) {
     kernel::registerRoutingModule();
     if (!o.png.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::ensureGuiApplication();
+}
+
+/// Only the serial ports that the device's device.ini maps are opened: the viewer takes that map from the device the
+/// programs find, and keeps the PC program's paths. False, said why, when there is no device.
+bool useDevicePorts() {
+    platform::Device device;
+    std::string message;
+    if (platform::Device::find(device, message)) {
+        std::fprintf(stderr, "mapviewer: --gps-port reads a port that the device's device.ini maps: %s\n",
+                     message.c_str());
+        return false;
+    }
+    const platform::PathMap pcPaths = platform::paths();
+    platform::useDevice(std::move(device));
+    platform::setPaths(pcPaths);
+    return true;
 }
 
 /// The folder the kernel is to attach, as the programs name folders; empty, said why, when there is none.
@@ -893,10 +940,15 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) return usage();
     if (options.help) return usage(stdout);
     startProgram(options);
+    if (!options.gpsPort.empty() && !useDevicePorts()) return 1;
     const SPGraphicsModule graphicsModule;
     if (!options.config.empty() && !installSettings(options.config)) return 1;
     const std::u16string folder = dataFolderOf(options);
     if (folder.empty()) return 1;
+    if (const std::string why = toolsupport::whyNotWritable(options.png); !options.png.empty() && !why.empty()) {
+        std::fprintf(stderr, "mapviewer: cannot write %s: %s\n", options.png.c_str(), why.c_str());
+        return 1;
+    }
     mapview::CPGraphicDatabase* database = attachMap(options, folder);
     if (!database) return 1;
     std::unique_ptr<mapviewer::CPGPSFeed> feed;

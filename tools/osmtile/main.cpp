@@ -29,6 +29,12 @@ int usage(std::FILE* to = stderr) {
     return to == stderr ? 2 : 0;
 }
 
+/// A command line that cannot be run: what is wrong with it, then the usage.
+int wrongCommandLine(const std::string& what) {
+    std::fprintf(stderr, "osmtile: %s\n", what.c_str());
+    return usage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,15 +43,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     int grid = 0;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--grid") && i + 1 < argc) {
+        if (!std::strcmp(argv[i], "--grid")) {
+            if (i + 1 == argc) return wrongCommandLine("--grid needs a number after it");
             const char* v = argv[++i];
             const auto [end, ec] = std::from_chars(v, v + std::strlen(v), grid);
-            if (ec != std::errc() || *end || grid < 1 || grid > kMaxGrid) return usage();
+            if (ec != std::errc() || *end || grid < 1 || grid > kMaxGrid)
+                return wrongCommandLine("--grid needs a number from 1 to " + std::to_string(kMaxGrid) + ", not " + v);
+        } else if (argv[i][0] == '-' && argv[i][1] != 0) {
+            return wrongCommandLine(std::string("unknown option ") + argv[i]);
         } else {
             paths.emplace_back(argv[i]);
         }
     }
-    if (paths.size() != 2 || grid == 0) return usage();
+    if (paths.size() != 2)
+        return wrongCommandLine("give the input and the output file, not " + std::to_string(paths.size()) +
+                                (paths.size() == 1 ? " file" : " files"));
+    if (grid == 0) return wrongCommandLine("give the number of copies a side with --grid N");
     try {
         const osmtile::SPSource source = osmtile::readSource(paths[0]);
         const osmtile::SPJoins joins = osmtile::findJoins(source);

@@ -32,7 +32,15 @@ int run(int argc, char** argv, const char* tool, const std::function<bool(const 
         return to == stderr ? 2 : 0;
     };
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return usage(stdout);
-    if (argc != 2) return usage(stderr);
+    if (argc != 2) {
+        std::fprintf(stderr, "%s: give the one folder to write into, not %d\n", tool, argc - 1);
+        return usage(stderr);
+    }
+    // A mistyped option would otherwise become the name of the folder made.
+    if (argv[1][0] == '-') {
+        std::fprintf(stderr, "%s: unknown option %s\n", tool, argv[1]);
+        return usage(stderr);
+    }
     const std::filesystem::path folder(argv[1]);
     std::error_code error;
     std::filesystem::create_directories(folder, error);

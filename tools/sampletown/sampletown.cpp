@@ -418,7 +418,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc != 2) {
-        std::cerr << kUsage;
+        std::cerr << "sampletown: give the one file to write, not " << argc - 1 << "\n" << kUsage;
+        return 2;
+    }
+    // A mistyped option would otherwise become the name of the file written.
+    if (argv[1][0] == '-') {
+        std::cerr << "sampletown: unknown option " << argv[1] << "\n" << kUsage;
         return 2;
     }
     Town town;

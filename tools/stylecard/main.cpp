@@ -302,7 +302,15 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+    // A mistyped option would otherwise be taken as the name of a file or folder to write.
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "stylecard: unknown option %s\n", argv[i]);
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
     if (argc < 3) {
+        std::fputs("stylecard: give the styling folder and the card to write\n", stderr);
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -311,7 +319,15 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     std::vector<WORD> profileIds;
-    for (int i = 3; i < argc; ++i) profileIds.push_back(static_cast<WORD>(std::atoi(argv[i])));
+    for (int i = 3; i < argc; ++i) {
+        char* end = nullptr;
+        const long id = std::strtol(argv[i], &end, 10);
+        if (end == argv[i] || *end != 0 || id < 0 || id > 0xFFFF) {
+            std::fprintf(stderr, "stylecard: a profile id is a number from 0 to 65535, not %s\n", argv[i]);
+            return 2;
+        }
+        profileIds.push_back(static_cast<WORD>(id));
+    }
     if (profileIds.empty()) profileIds = {225, 227};  // day, night
 
     CPGL* gl = getGL();

@@ -90,7 +90,16 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+    // A mistyped option would otherwise be taken as the name of a file or folder to write.
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "stylepack: unknown option %s\n", argv[i]);
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
     if (argc != 3) {
+        std::fprintf(stderr, "stylepack: give the source folder and the output folder, not %d %s\n", argc - 1,
+                     argc == 2 ? "name" : "names");
         std::fputs(kUsage, stderr);
         return 2;
     }

@@ -13,10 +13,21 @@ case "${1:-}" in
   -h | --help) usage; exit 0 ;;
 esac
 if [ $# -ne 3 ]; then
+  echo "make_voices.sh: give the source, the output folder and the set folder, not $# names" >&2
   usage >&2
   exit 2
 fi
+for word in "$@"; do
+  case "$word" in
+    -*) echo "make_voices.sh: unknown option $word" >&2; usage >&2; exit 2 ;;
+  esac
+done
 source=$1 output=$2 set=$3
+# A source that cannot be read would otherwise leave an empty prompt list in place of the old one.
+if [ ! -r "$source" ] || [ -d "$source" ]; then
+  echo "make_voices.sh: cannot read the source $source" >&2
+  exit 1
+fi
 mkdir -p "$output/$set"
 xml="$output/SoundConfig.xml.new"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<sets>\n<set id="1" name="%s" dir="%s">\n' "$set" "$set" > "$xml"

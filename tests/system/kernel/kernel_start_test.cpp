@@ -72,6 +72,7 @@ TEST_F(DemoDevice, ThePcProgramStartsOnTheSampleTownWithTheSettingsOfItsExportTe
                                         "graphic database", "applications", "application menu", "traffic",
                                         "after initialisation", "road graph"}));
     EXPECT_NE(info.output.find("Result:        0x00000000"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Module:        2.1.0.0"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("  data file:   " + programForm(maps() / "bursztynow.kvdf")), std::string::npos);
     // The map builder cuts the search words with the short street words; the index says so.
     EXPECT_NE(info.output.find("Street words:  3 (mode 2)"), std::string::npos) << info.output;
@@ -91,6 +92,8 @@ TEST_F(DemoDevice, TheDeviceProgramStartsOnTheSampleTownWithItsSettingsAndTheSty
     EXPECT_EQ(startSteps(info.output),
               (std::vector<std::string>{"configuration", "metadata", "data", "graphics library", "profiles",
                                         "custom symbols", "after initialisation", "road graph"}));
+    // Its start reads no module version, and no made-up one is shown.
+    EXPECT_NE(info.output.find("Module:        not read"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("Data root:     \\Wendar\\Maps"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("  data file:   \\Wendar\\Maps\\bursztynow.kvdf"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("User data:     \\Wendar\\Maps\\user.poi"), std::string::npos) << info.output;

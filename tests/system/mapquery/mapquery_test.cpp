@@ -190,10 +190,18 @@ TEST_F(TownQuery, BadInputIsAnsweredWithItsError) {
         EXPECT_EQ(out.output.rfind("mapquery: " + said, 0), 0u) << out.output;
         EXPECT_NE(out.output.find("usage: mapquery"), std::string::npos) << out.output;
     }
-    for (const auto& [option, said] : {std::pair<std::string, std::string>{"--fastest", "unknown option --fastest;"},
-                                       {"--shortest", "choose one route type, not both --quickest and --shortest"}}) {
-        const Outcome out = mapquery(maps().string(), {"route", "52.1,19.1", "52.2,19.2", "--quickest", option});
-        EXPECT_EQ(out.status, 1) << option;
+    // An option that the command does not take is named, never passed over.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> wrongOptions = {
+        {{"route", "52.1,19.1", "52.2,19.2", "--quickest", "--fastest"}, "unknown option --fastest;"},
+        {{"route", "52.1,19.1", "52.2,19.2", "--quickest", "--shortest"},
+         "choose one route type, not both --quickest and --shortest"},
+        {{"search", "Bursztynów", "Długa", "--postal=1"}, "the only option of search is --postcode=CODE"},
+        {{"where", "52.13,19.19", "--near"}, "where takes no options"},
+        {{"poi", "Apteka", "--all"}, "poi takes no options"},
+    };
+    for (const auto& [words, said] : wrongOptions) {
+        const Outcome out = mapquery(maps().string(), words);
+        EXPECT_EQ(out.status, 1) << words.back();
         EXPECT_EQ(member(out.output, "error").value_or("").rfind(said, 0), 0u) << out.output;
     }
     const Outcome tooShort = mapquery(maps().string(), {"poi", "x"});

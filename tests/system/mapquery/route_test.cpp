@@ -206,6 +206,14 @@ TEST_F(CountryRoute, ASavedRouteLoadsBackAsTheSameRoute) {
         EXPECT_TRUE(member(out.output, "error")) << out.output;
     }
     EXPECT_EQ(mapquery(maps(), {"route", kBalzers, kRuggell, "--save"}).status, 2) << "--save without its file";
+    const fs::path nowhere = *folder_ / "nowhere";
+    const Outcome unsaved = mapquery(maps(), {"route", kBalzers, kRuggell, "--save", (nowhere / "r.route").string()});
+    EXPECT_EQ(unsaved.status, 1) << unsaved.output;
+    EXPECT_EQ(member(unsaved.output, "error"), "the route cannot be saved to " + (nowhere / "r.route").string() +
+                                                   ": the folder " + nowhere.string() +
+                                                   " does not exist; make it first")
+        << unsaved.output;
+    EXPECT_FALSE(fs::exists(nowhere));
 }
 
 TEST_F(CountryRoute, TheQuickestRouteIsNeverSlowerAndTheShortestNeverLonger) {

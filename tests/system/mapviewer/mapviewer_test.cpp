@@ -333,7 +333,7 @@ TEST_F(SampleTown, ARouteThatCannotBeShownEndsWithItsReasonAndNoPicture) {
         {"--route 52.1350,19.19297", 2, "usage"},
         {"--route 52.1350,19.19297 95,19", 2, "two positions"},
         {"--route 0,0 0.01,0.01", 1, "no road is near"},
-        {"--load-route " + quoted((folder / "none.qv").string()), 1, "no route file"},
+        {"--load-route " + quoted((folder / "none.qv").string()), 1, "no such route file"},
         {"--route 52.1350,19.19297 52.1350,19.23103 --load-route x.qv", 2, "exclude each other"},
     };
     for (const auto& c : cases) {

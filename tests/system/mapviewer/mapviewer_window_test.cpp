@@ -1,8 +1,10 @@
 // The map viewer in a real window on an X server of the test's own: moved, resized and switched to the night map
 // through the window, closed through its close button, and started again on the same settings. The pictures of
 // both runs are kept in the build, to be looked at.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -265,6 +267,54 @@ TEST_F(MapViewerWindow, FollowsAReplayedDrive) {
     }
     ASSERT_TRUE(later) << "the map moves under the marker";
     writePng(*later, kShots + "/gps_2_moved.png");
+    EXPECT_TRUE(close(window));
+}
+
+// A receiver on a serial port that the device's device.ini maps: the viewer opens the port that the device names
+// (here a pseudo-terminal whose other end the test writes the receiver's sentences into) and shows the fix.
+TEST_F(MapViewerWindow, ShowsTheFixOfAReceiverOnTheDevicesSerialPort) {
+    const int receiver = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(receiver, 0) << "no pseudo-terminal";
+    ASSERT_EQ(grantpt(receiver), 0);
+    ASSERT_EQ(unlockpt(receiver), 0);
+    const std::string port = ptsname(receiver);
+    const fs::path ini = folder / "device" / "device.ini";
+    std::string text;
+    {
+        std::ifstream in(ini);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t ports = text.find("[Ports]\n");
+    ASSERT_NE(ports, std::string::npos) << text;
+    text.insert(ports + 8, "COM5:=" + port + "\n");
+    std::ofstream(ini) << text;
+
+    // The viewer finds the device as the programs do; the variable stays with the viewer's process.
+    setenv("WENDAR_DEVICE", (folder / "device").c_str(), 1);
+    const std::string window = start({"--gps-port", "COM5"});
+    unsetenv("WENDAR_DEVICE");
+    ASSERT_FALSE(window.empty()) << "the viewer shows its window";
+    platform::BitmapRef shown;
+    for (int epoch = 0; epoch < 300 && !shown; ++epoch) {
+        char time[16];
+        std::snprintf(time, sizeof time, "12%02d%02d.00", epoch / 60, epoch % 60);
+        const std::string sentences = testsupport::nmeaSentence({"GPGGA", time, "5208.1120", "N", "01911.7000", "E",
+                                                                 "1", "08", "0.9", "100.0", "M", "", "M", "", ""}) +
+                                      "\r\n" +
+                                      testsupport::nmeaSentence({"GPRMC", time, "A", "5208.1120", "N", "01911.7000",
+                                                                 "E", "0.0", "90.0", "010324", "", "", "A"}) +
+                                      "\r\n";
+        ASSERT_EQ(::write(receiver, sentences.data(), sentences.size()), static_cast<ssize_t>(sentences.size()));
+        platform::BitmapRef screen = testsupport::readScreen();
+        const Geometry g = geometryOf(window);
+        if (screen && g.width > 0 && arrowPixelsAtMiddle(*screen, g, 25) > 20)
+            shown = screen;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::close(receiver);
+    ASSERT_TRUE(shown) << "the marker of the port's fix comes up in the middle of the window";
+    writePng(*shown, kShots + "/gps_port_marker.png");
     EXPECT_TRUE(close(window));
 }
 

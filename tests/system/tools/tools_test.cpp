@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -89,6 +90,71 @@ TEST(MapTools, SayWhatIsMissingAndHowToGiveIt) {
     EXPECT_FALSE(fs::exists(folder / "out.png"));
 }
 
+// A command line that cannot be run is answered with what is wrong in it before the usage, never with the usage
+// alone, and with exit status 2; a file, device or port that it names and that is not there, with status 1 and how
+// to give it.
+TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
+    testsupport::TempFolder folder;
+    fs::create_directories(folder / "empty");
+    const std::string empty = quoted(folder / "empty"), out = quoted(folder / "out.osm.pbf");
+    const std::string input = quoted(folder / "in.osm");
+    struct Case {
+        std::string command;
+        int status;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {OSMTILE_PROGRAM " " + input + " " + out + " --grid 0", 2, "--grid needs a number from 1 to 64, not 0"},
+        {OSMTILE_PROGRAM " " + input + " " + out + " --grid two", 2, "--grid needs a number from 1 to 64, not two"},
+        {OSMTILE_PROGRAM " " + input + " " + out + " --grid", 2, "--grid needs a number after it"},
+        {OSMTILE_PROGRAM " " + input + " " + out, 2, "give the number of copies a side with --grid N"},
+        {OSMTILE_PROGRAM " " + input + " --grid 2", 2, "give the input and the output file, not 1 file"},
+        {OSMTILE_PROGRAM " " + input + " " + out + " --grid 2 --bogus", 2, "unknown option --bogus"},
+        {KERNELINFO_PROGRAM " " + empty + " --bogus", 2, "unknown option --bogus"},
+        {KERNELINFO_PROGRAM " " + empty + " " + empty, 2, "one data folder is taken"},
+        {KERNELINFO_PROGRAM " " + empty + " --config", 2, "--config needs the registry export file after it"},
+        {KERNELINFO_PROGRAM " --config " + quoted(folder / "missing.reg") + " " + empty, 1, "no such settings file: "},
+        {MAPVIEWER_PROGRAM " " + empty + " --bogus", 2, "unknown option --bogus"},
+        {MAPVIEWER_PROGRAM " " + empty + " --route 47.1,9.5", 2, "--route needs two positions"},
+        {MAPVIEWER_PROGRAM " " + empty + " " + empty, 2, "one data folder is taken"},
+        {"env -u WENDAR_DEVICE QT_QPA_PLATFORM=offscreen " MAPVIEWER_PROGRAM " --png " + quoted(folder / "x.png"), 1,
+         "holds a device.ini; give a data folder that mapbuild wrote, or set WENDAR_DEVICE"},
+        {"env -u WENDAR_DEVICE " KERNELINFO_PROGRAM, 1,
+         "holds a device.ini (error 3); give a data folder that mapbuild wrote, or set WENDAR_DEVICE"},
+        {"env -u WENDAR_DEVICE QT_QPA_PLATFORM=offscreen " MAPVIEWER_PROGRAM " " + empty + " --gps-port COM7", 1,
+         "--gps-port reads a port that the device's device.ini maps: no device"},
+        {MAPFRAME_PROGRAM " " + empty + " " + quoted(folder / "nowhere" / "out.png"), 1,
+         "cannot write " + (folder / "nowhere" / "out.png").string() + ": the folder " + (folder / "nowhere").string() +
+             " does not exist"},
+        {MAPFRAME_PROGRAM " " + empty + " " + empty, 1, "is a folder; name the file to write in it"},
+        {SAMPLETOWN_PROGRAM " --bogus", 2, "sampletown: unknown option --bogus"},
+        {SAMPLETOWN_PROGRAM " a.osm b.osm", 2, "give the one file to write, not 2"},
+        {SKINART_PROGRAM " --bogus", 2, "skinart: unknown option --bogus"},
+        {MANAGERART_PROGRAM " --bogus", 2, "managerart: unknown option --bogus"},
+        {STYLECARD_PROGRAM " " + empty + " --bogus", 2, "stylecard: unknown option --bogus"},
+        {STYLECARD_PROGRAM " " + empty + " " + quoted(folder / "card.png") + " day", 2,
+         "a profile id is a number from 0 to 65535, not day"},
+        {STYLEPACK_PROGRAM " " + empty + " --bogus", 2, "stylepack: unknown option --bogus"},
+        {MAPSHEETS_PROGRAM " gl.xml symbols --bogus", 2, "mapsheets: unknown option --bogus"},
+        {MAPSHEETS_PROGRAM " gl.xml", 2, "give the graphics library, its symbol folder and the output folder, not 1"},
+        {DEVICEINFO_PROGRAM " --bogus", 2, "takes nothing on its command line, not --bogus"},
+        {"sh " VOICES_SCRIPT " prompts.txt voices --bogus", 2, "make_voices.sh: unknown option --bogus"},
+        {"sh " VOICES_SCRIPT " prompts.txt voices", 2, "give the source, the output folder and the set folder, not 2"},
+        {"sh " VOICES_SCRIPT " prompts.txt voices Polski", 1, "cannot read the source prompts.txt"},
+        {GFXDEMO_PROGRAM " --screenshot", 2, "--screenshot needs the picture to write after it"},
+        {MAPQUERY_PROGRAM, 2, "give the data folder and a command"},
+        {MAPQUERY_PROGRAM " " + empty, 2, "give a command after the data folder"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run("cd " + quoted(folder.path()) + " && " + c.command);
+        EXPECT_EQ(outcome.status, c.status) << c.command << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.command << "\n" << outcome.output;
+    }
+    // Nothing is written, and no mistyped option becomes the name of a file or folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+        << "only the empty folder";
+}
+
 /// The colours of a picture by how many pixels have each.
 std::map<QRgb, int> colours(const QImage& image) {
     std::map<QRgb, int> counts;
@@ -138,6 +204,41 @@ TEST_F(ToolsOnLiechtenstein, FrameAndViewerDrawTheBuiltFolderWithoutADeviceOrSto
         EXPECT_FALSE(fs::exists(registry()));
         EXPECT_EQ(framed.output.find("wendar-device-"), std::string::npos) << framed.output;
     }
+}
+
+// The viewer says which of the files or ports it is given is missing, and writes no picture.
+TEST_F(ToolsOnLiechtenstein, TheViewerNamesAMissingRouteFilePictureFolderOrReceiverPort) {
+    const std::string viewer = std::string(MAPVIEWER_PROGRAM) + " " + quoted(maps());
+    const fs::path png = out / "view.png";
+    const std::pair<std::string, std::string> cases[] = {
+        {" --png " + quoted(png) + " --load-route " + quoted(out / "gone.qv"),
+         "no such route file: " + (out / "gone.qv").string()},
+        {" --png " + quoted(out / "nowhere" / "view.png"), "cannot write " + (out / "nowhere" / "view.png").string() +
+                                                               ": the folder " + (out / "nowhere").string() +
+                                                               " does not exist"},
+    };
+    // A receiver's port is one that the device maps, and the message says which ones it maps.
+    fs::create_directories(out / "device" / "storage");
+    std::ofstream(out / "device" / "device.ini")
+        << "[Screen]\nWidth=800\nHeight=480\n[Ports]\nCOM1:=" << (out / "no-port").string() << "\n";
+    const std::string onDevice = "env WENDAR_DEVICE=" + quoted(out / "device") + " QT_QPA_PLATFORM=offscreen " + viewer;
+    const std::pair<std::string, std::string> ports[] = {
+        {" --gps-port COM7", "cannot open the receiver's port COM7: the device's device.ini maps COM1:, not this one"},
+        {" --gps-port COM1", "cannot open the receiver's port COM1: the device maps it to " +
+                                 (out / "no-port").string() + ", which cannot be opened"},
+    };
+    for (const auto& [options, says] : ports) {
+        const Outcome outcome = run(onDevice + options);
+        EXPECT_EQ(outcome.status, 1) << options << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(says), std::string::npos) << options << "\n" << outcome.output;
+    }
+    for (const auto& [options, says] : cases) {
+        const Outcome outcome = run(viewer + options);
+        EXPECT_EQ(outcome.status, 1) << options << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(says), std::string::npos) << options << "\n" << outcome.output;
+    }
+    EXPECT_FALSE(fs::exists(png));
+    EXPECT_FALSE(fs::exists(out / "nowhere"));
 }
 
 TEST_F(ToolsOnLiechtenstein, KernelinfoStartsThePcKernelOnTheBuiltFolderWithTheTreesStyling) {
