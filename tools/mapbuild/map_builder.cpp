@@ -1,5 +1,6 @@
 #include "map_builder.h"
 
+#include "area_assembly.h"
 #include "base/coords/coord_converter.h"
 #include "base/parallel.h"
 #include "base/text/cp_string.h"
@@ -33,7 +34,6 @@
 #include "tag_table.h"
 
 #include <osmium/area/assembler.hpp>
-#include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/io/any_input.hpp>
@@ -1952,10 +1952,7 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
             // The assembler takes the multipolygon and boundary relations only:
             // closed ways, most of them small, are areas of their own and much
             // cheaper to check here.
-            osmium::TagsFilter areaTags{false};
-            areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
-            areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
-            osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
+            CPAreaAssembly areas{config};
             SPMadeAreas made;
             auto& areaHandler = areas.handler([&made](osmium::memory::Buffer&& b) { made.add(std::move(b)); });
             const auto readAllRelations = [&](const std::function<void(std::uint64_t)>& shown) {
