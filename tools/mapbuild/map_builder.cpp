@@ -1,5 +1,6 @@
 #include "map_builder.h"
 
+#include "area_assembly.h"
 #include "base/coords/coord_converter.h"
 #include "base/parallel.h"
 #include "base/text/cp_string.h"
@@ -33,7 +34,6 @@
 #include "tag_table.h"
 
 #include <osmium/area/assembler.hpp>
-#include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/io/any_input.hpp>
@@ -1049,21 +1049,42 @@ struct SPMadeAreas {
     void add(osmium::memory::Buffer&& b) { areas.emplace_back(objectsBefore, std::move(b)); }
 };
 
-// Fills in the positions of a buffer's way nodes and hands its ways to the
-// area assembler. What it made goes with the buffer; when a handler fails,
-// the objects before the one that failed still count.
-template <typename TPositions, typename TAreas>
-void prepareBuffer(SPReadBuffer& read, TPositions& positions, TAreas& areas, SPMadeAreas& made) {
+// Fills in the positions of a buffer's way nodes. `read.count` says how many
+// of its objects they were given to: all of them unless the positions
+// failed within the buffer.
+template <typename TPositions>
+void locateBuffer(SPReadBuffer& read, TPositions& positions) {
+    read.count = 0;
+    for (osmium::OSMEntity& object : read.objects) {
+        osmium::apply_item(object, positions);
+        ++read.count;
+    }
+}
+
+// Hands the objects of a buffer that were given their positions to the area
+// assembler. What it made goes with the buffer, and `read.count` says how
+// many objects count: when a handler failed, those before the one that
+// failed. A buffer whose positions failed within it is not flushed, as the
+// assembler's own failure is not.
+template <typename TAreas>
+void assembleBuffer(SPReadBuffer& read, TAreas& areas, SPMadeAreas& made) {
+    const std::size_t located = read.count;
+    read.count = 0;
     made.objectsBefore = 0;
     try {
+        bool whole = true;
         for (osmium::OSMEntity& object : read.objects) {
+            if (read.count == located) {
+                whole = false;
+                break;
+            }
             // An area completed by this object follows it.
             made.objectsBefore = read.count + 1;
-            osmium::apply_item(object, positions, areas);
+            osmium::apply_item(object, areas);
             ++read.count;
         }
         made.objectsBefore = read.count;
-        areas.flush();
+        if (whole) areas.flush();
     } catch (...) {
         read.made = std::move(made.areas);
         made.areas.clear();
@@ -1071,6 +1092,21 @@ void prepareBuffer(SPReadBuffer& read, TPositions& positions, TAreas& areas, SPM
     }
     read.made = std::move(made.areas);
     made.areas.clear();
+}
+
+// Both steps on one thread. The positions come first for the whole buffer:
+// the assembler reads nothing of the objects after the one it is given, so
+// what it makes is what it makes of them one object at a time.
+template <typename TPositions, typename TAreas>
+void prepareBuffer(SPReadBuffer& read, TPositions& positions, TAreas& areas, SPMadeAreas& made) {
+    std::exception_ptr failure;
+    try {
+        locateBuffer(read, positions);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    assembleBuffer(read, areas, made);
+    if (failure) std::rethrow_exception(failure);
 }
 
 // Hands a prepared buffer's objects to the collector, each area where the
@@ -1121,7 +1157,7 @@ private:
 };
 
 // Reads the rest of the input into the collector. With more than one thread
-// the nodes' positions and the areas are found on a thread of their own, a
+// the nodes' positions and the areas are found on threads of their own, a
 // few buffers ahead of the collector, which takes the objects and the areas
 // in the order in which one thread alone takes them; the collector's arrays,
 // which outlive the reading, stay in the caller's heap.
@@ -1152,17 +1188,37 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
         }
         return;
     }
-    // Four buffers in flight keep both threads busy; more would only hold
-    // more of the input. What the collector took goes on into the spool on a
-    // thread of its own.
+    // The positions and the areas are found on two threads of their own,
+    // one after the other, each a few buffers ahead of the next: the area
+    // assembler's work on a country's multipolygons is as long as the
+    // positions' lookups, and the collector would wait for both one after
+    // the other. Four buffers in flight keep the threads busy; more would
+    // only hold more of the input. What the collector took goes on into the
+    // spool on a thread of its own.
     constexpr std::size_t kBuffersAhead = 4;
-    CPBufferRelay relay(kBuffersAhead);
+    CPBufferRelay located(kBuffersAhead), relay(kBuffersAhead);
     CPSpoolWriter spooling(spool);
-    std::thread ahead([&] {
+    std::thread locating([&] {
         try {
             while (std::optional<SPReadBuffer> read = next()) {
                 try {
-                    prepareBuffer(*read, positions, areas, made);
+                    locateBuffer(*read, positions);
+                } catch (...) {
+                    located.put(std::move(*read));
+                    throw;
+                }
+                if (!located.put(std::move(*read))) break;
+            }
+            located.close();
+        } catch (...) {
+            located.close(std::current_exception());
+        }
+    });
+    std::thread assembling([&] {
+        try {
+            while (std::optional<SPReadBuffer> read = located.take()) {
+                try {
+                    assembleBuffer(*read, areas, made);
                 } catch (...) {
                     relay.put(std::move(*read));
                     throw;
@@ -1173,7 +1229,13 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
         } catch (...) {
             relay.close(std::current_exception());
         }
+        // The collector stopped, or nothing more can be made: the positions stop too.
+        located.stop();
     });
+    const auto joinBoth = [&] {
+        assembling.join();
+        locating.join();
+    };
     try {
         while (std::optional<SPReadBuffer> read = relay.take()) {
             collectBuffer(*read, collector);
@@ -1183,12 +1245,12 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
         }
     } catch (...) {
         relay.stop();
-        ahead.join();
+        joinBoth();
         // The reading goes on from what was collected, which the spool then holds whole.
         spooling.finish();
         throw;
     }
-    ahead.join();
+    joinBoth();
     spooling.finish();
 }
 
@@ -1890,10 +1952,7 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
             // The assembler takes the multipolygon and boundary relations only:
             // closed ways, most of them small, are areas of their own and much
             // cheaper to check here.
-            osmium::TagsFilter areaTags{false};
-            areaTags.add_rule(true, osmium::TagMatcher("type", "multipolygon"));
-            areaTags.add_rule(true, osmium::TagMatcher("type", "boundary"));
-            osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaTags};
+            CPAreaAssembly areas{config};
             SPMadeAreas made;
             auto& areaHandler = areas.handler([&made](osmium::memory::Buffer&& b) { made.add(std::move(b)); });
             const auto readAllRelations = [&](const std::function<void(std::uint64_t)>& shown) {

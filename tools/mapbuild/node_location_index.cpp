@@ -37,6 +37,21 @@ bool writeAt(int fd, const void* bytes, std::size_t length, std::uint64_t at) {
     return true;
 }
 
+/// The place of the first of `count` ascending offsets that is not below
+/// `offset`. The search takes no branch on what it reads: the ways' lookups
+/// scatter over the blocks, and a branch that the processor guessed wrong
+/// at each step would cost more than the steps themselves.
+std::size_t firstNotBelow(const std::uint16_t* offsets, std::size_t count, std::uint16_t offset) {
+    if (count == 0) return 0;
+    const std::uint16_t* base = offsets;
+    while (count > 1) {
+        const std::size_t half = count / 2;
+        base += static_cast<std::size_t>(base[half] < offset) * half;
+        count -= half;
+    }
+    return static_cast<std::size_t>(base - offsets) + static_cast<std::size_t>(*base < offset);
+}
+
 }  // namespace
 
 CPNodeLocationIndex::CPNodeLocationIndex(const std::filesystem::path& folder) {
@@ -122,11 +137,9 @@ osmium::Location CPNodeLocationIndex::getFiled(const Block& block, std::uint16_t
         return value;
     }
     const auto* offsets = reinterpret_cast<const std::uint16_t*>(mapped_ + block.filedAt);
-    const auto* at = std::lower_bound(offsets, offsets + count, offset);
-    if (at == offsets + count || *at != offset) return osmium::Location();
-    std::memcpy(&value,
-                mapped_ + block.filedAt + listingOffsetBytes(count) +
-                    static_cast<std::size_t>(at - offsets) * sizeof(osmium::Location),
+    const std::size_t at = firstNotBelow(offsets, count, offset);
+    if (at == count || offsets[at] != offset) return osmium::Location();
+    std::memcpy(&value, mapped_ + block.filedAt + listingOffsetBytes(count) + at * sizeof(osmium::Location),
                 sizeof value);
     return value;
 }
@@ -146,16 +159,33 @@ CPNodeLocationIndex::Block& CPNodeLocationIndex::blockFor(std::uint64_t number) 
         blocks_.push_back({number, {}, {}, {}});
         numbers_.push_back(number);
         last_ = blocks_.size() - 1;
+        noteSlots(last_);
         return blocks_.back();
     }
     const auto at = std::lower_bound(numbers_.begin(), numbers_.end(), number);
     last_ = static_cast<std::size_t>(at - numbers_.begin());
     if (at != numbers_.end() && *at == number) return blocks_[last_];
     numbers_.insert(at, number);
-    return *blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(last_), Block{number, {}, {}, {}});
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(last_), Block{number, {}, {}, {}});
+    // The blocks after it moved up by one: no more work than the moving.
+    noteSlots(last_);
+    return blocks_[last_];
+}
+
+void CPNodeLocationIndex::noteSlots(std::size_t first) {
+    for (std::size_t i = first; i < blocks_.size(); ++i) {
+        const std::uint64_t number = blocks_[i].number;
+        if (number >= kDirectNumbers) break;
+        if (number >= slotOfNumber_.size()) slotOfNumber_.resize(number + 1, 0);
+        slotOfNumber_[number] = static_cast<std::uint32_t>(i + 1);
+    }
 }
 
 const CPNodeLocationIndex::Block* CPNodeLocationIndex::findBlock(std::uint64_t number) const noexcept {
+    if (number < kDirectNumbers) {
+        const std::uint32_t slot = number < slotOfNumber_.size() ? slotOfNumber_[number] : 0;
+        return slot ? &blocks_[slot - 1] : nullptr;
+    }
     const std::size_t count = numbers_.size();
     for (const std::size_t near : {lastFound_, lastFound_ + 1})
         if (near < count && numbers_[near] == number) {
@@ -208,9 +238,10 @@ osmium::Location CPNodeLocationIndex::get_noexcept(osmium::unsigned_object_id_ty
     const auto offset = static_cast<std::uint16_t>(id & (kBlockSize - 1));
     if (block->filedAt != Block::kInMemory) return getFiled(*block, offset);
     if (!block->dense.empty()) return block->dense[offset];
-    const auto at = std::lower_bound(block->offsets.begin(), block->offsets.end(), offset);
-    if (at == block->offsets.end() || *at != offset) return osmium::Location();
-    return block->values[static_cast<std::size_t>(at - block->offsets.begin())];
+    const std::size_t count = block->offsets.size();
+    const std::size_t at = firstNotBelow(block->offsets.data(), count, offset);
+    if (at == count || block->offsets[at] != offset) return osmium::Location();
+    return block->values[at];
 }
 
 osmium::Location CPNodeLocationIndex::get(osmium::unsigned_object_id_type id) const {
@@ -220,7 +251,8 @@ osmium::Location CPNodeLocationIndex::get(osmium::unsigned_object_id_type id) co
 }
 
 std::size_t CPNodeLocationIndex::used_memory() const {
-    std::size_t bytes = blocks_.capacity() * sizeof(Block) + numbers_.capacity() * sizeof(std::uint64_t);
+    std::size_t bytes = blocks_.capacity() * sizeof(Block) + numbers_.capacity() * sizeof(std::uint64_t) +
+                        slotOfNumber_.capacity() * sizeof(std::uint32_t);
     for (const Block& b : blocks_)
         bytes += b.offsets.capacity() * sizeof(std::uint16_t) +
                  (b.values.capacity() + b.dense.capacity()) * sizeof(osmium::Location);
@@ -230,6 +262,7 @@ std::size_t CPNodeLocationIndex::used_memory() const {
 void CPNodeLocationIndex::clear() {
     std::vector<Block>().swap(blocks_);
     std::vector<std::uint64_t>().swap(numbers_);
+    std::vector<std::uint32_t>().swap(slotOfNumber_);
     last_ = 0;
     lastFound_ = 0;
     count_ = 0;

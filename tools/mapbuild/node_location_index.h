@@ -70,6 +70,8 @@ private:
     };
 
     Block& blockFor(std::uint64_t number);
+    /// Lists the blocks from `first` on at their places in `blocks_`.
+    void noteSlots(std::size_t first);
     const Block* findBlock(std::uint64_t number) const noexcept;
     static void makeDense(Block& block);
     /// Moves a finished block into the file; it stays in memory when that fails.
@@ -86,9 +88,18 @@ private:
     // these rather than the blocks themselves, most of which the search
     // would otherwise pull into the cache for one number each.
     std::vector<std::uint64_t> numbers_;
+    /// Block numbers below this (ids below 2^37, all that real data has)
+    /// find their block in `slotOfNumber_` without a search.
+    static constexpr std::uint64_t kDirectNumbers = std::uint64_t{1} << 21;
+    // For each block number below kDirectNumbers up to the highest one set:
+    // 1 + the place of its block in `blocks_`, 0 where there is none. Four
+    // bytes for every 65,536 ids of the range (under 1 MB for real data),
+    // which spares a way's lookups the search whose steps the processor
+    // cannot foresee.
+    std::vector<std::uint32_t> slotOfNumber_;
     std::size_t last_ = 0;  // the block set last
-    // The block looked up last: a way's nodes mostly lie in one block, or
-    // in the one after it.
+    // Of the blocks beyond the direct table, the one looked up last: a
+    // way's nodes mostly lie in one block, or in the one after it.
     mutable std::size_t lastFound_ = 0;
     std::size_t count_ = 0;
 

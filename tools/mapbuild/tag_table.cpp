@@ -15,6 +15,9 @@ namespace {
 
 using K = FeatureKind;
 
+/// The value of a rule that any value but "no" matches.
+constexpr std::string_view kAnyValue = "*";
+
 // Earlier rules win where an object carries tags of several rules.
 constexpr SPTagRule kRules[] = {
     // Roads: highway classes from motorway to steps, and ferry routes.
@@ -173,12 +176,16 @@ constexpr SPTagRule kRules[] = {
     {K::adminUnit, "admin_level", "8", 4103},
 };
 
-// The rule indexes of every key, in table order, by the length of the key:
-// most of an object's tags have keys of no rule, and their lengths or first
-// letters tell them apart from the rules' keys without hashing them.
+// The rule indexes of every key, by the length of the key: most of an
+// object's tags have keys of no rule, and their lengths or first letters
+// tell them apart from the rules' keys without hashing them. A key's rules
+// for one value each are found by the value, in a sorted list: a key such as
+// "amenity" has dozens of them, which a tag would otherwise compare one by
+// one; its rules for any value are tried on every value.
 struct SPKeyRules {
     std::string_view key;
-    std::vector<int> rules;
+    std::vector<std::pair<std::string_view, std::vector<int>>> byValue;  // sorted by value
+    std::vector<int> anyValue;
 };
 const std::vector<std::vector<SPKeyRules>>& rulesByKeyLength() {
     static const std::vector<std::vector<SPKeyRules>> index = [] {
@@ -188,8 +195,17 @@ const std::vector<std::vector<SPKeyRules>>& rulesByKeyLength() {
             if (byLength.size() <= key.size()) byLength.resize(key.size() + 1);
             std::vector<SPKeyRules>& keys = byLength[key.size()];
             auto it = std::find_if(keys.begin(), keys.end(), [&](const SPKeyRules& k) { return k.key == key; });
-            if (it == keys.end()) it = keys.insert(keys.end(), SPKeyRules{key, {}});
-            it->rules.push_back(i);
+            if (it == keys.end()) it = keys.insert(keys.end(), SPKeyRules{key, {}, {}});
+            const std::string_view value = kRules[i].value;
+            if (value == kAnyValue) {
+                it->anyValue.push_back(i);
+                continue;
+            }
+            auto& values = it->byValue;
+            auto at = std::lower_bound(values.begin(), values.end(), value,
+                                       [](const auto& entry, std::string_view v) { return entry.first < v; });
+            if (at == values.end() || at->first != value) at = values.insert(at, {value, {}});
+            at->second.push_back(i);
         }
         return byLength;
     }();
@@ -197,7 +213,7 @@ const std::vector<std::vector<SPKeyRules>>& rulesByKeyLength() {
 }
 
 bool matches(const SPTagRule& r, std::string_view value) {
-    return std::strcmp(r.value, "*") == 0 ? !value.empty() && value != "no" : value == r.value;
+    return r.value == kAnyValue ? !value.empty() && value != "no" : value == r.value;
 }
 
 }  // namespace
@@ -207,11 +223,17 @@ void CPTagClassifier::tag(std::string_view key, std::string_view value) {
     if (key.empty() || key.size() >= byLength.size()) return;
     for (const SPKeyRules& k : byLength[key.size()]) {
         if (k.key.front() != key.front() || k.key != key) continue;
-        for (int i : k.rules) {
-            const SPTagRule& r = kRules[i];
-            int& best = best_[static_cast<int>(r.kind)];
-            if ((best < 0 || i < best) && matches(r, value)) best = i;
-        }
+        // Of several rules of a kind that match, the earliest wins, in whatever order they are tried.
+        const auto offer = [this](int i) {
+            int& best = best_[static_cast<int>(kRules[i].kind)];
+            if (best < 0 || i < best) best = i;
+        };
+        if (!value.empty() && value != "no")
+            for (int i : k.anyValue) offer(i);
+        const auto at = std::lower_bound(k.byValue.begin(), k.byValue.end(), value,
+                                         [](const auto& entry, std::string_view v) { return entry.first < v; });
+        if (at != k.byValue.end() && at->first == value)
+            for (int i : at->second) offer(i);
         return;
     }
 }

@@ -8,8 +8,11 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace mapbuild;
 
@@ -82,6 +85,55 @@ TEST(TagTable, TheEarliestRuleWinsAndWildcardsSkipNo) {
     EXPECT_EQ(featureCodeOf(FeatureKind::road, "highway", "bus_stop"), 0);
     EXPECT_EQ(poiCategoryOf(3102), 12);
     EXPECT_EQ(poiCategoryOf(1012), 0);
+}
+
+// The classifier finds its rules by key and value; a scan of the whole table, rule by rule in its order, says what
+// each kind's code must be. Every key of the table is tried with every value that the table names for any key, and
+// with values that no rule names, alone and beside a second tag whose rules might win over the first's.
+TEST(TagTable, TheClassifierAgreesWithAScanOfTheTable) {
+    std::size_t count = 0;
+    const SPTagRule* rules = tagRules(count);
+    const std::vector<FeatureKind> kinds = {FeatureKind::road, FeatureKind::line,       FeatureKind::area,
+                                            FeatureKind::poi,  FeatureKind::settlement, FeatureKind::adminUnit};
+    using Tag = std::pair<std::string, std::string>;
+    const auto scan = [&](const std::vector<Tag>& tags, FeatureKind kind) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (rules[i].kind != kind) continue;
+            for (const auto& [key, value] : tags) {
+                const bool any = std::string(rules[i].value) == "*";
+                if (key == rules[i].key && (any ? !value.empty() && value != "no" : value == rules[i].value))
+                    return rules[i].code;
+            }
+        }
+        return std::uint16_t{0};
+    };
+    std::set<std::string> keys, values = {"", "no", "yes", "*", "zz-none", "residentia"};
+    for (std::size_t i = 0; i < count; ++i) keys.insert(rules[i].key), values.insert(rules[i].value);
+    std::size_t checked = 0, wrong = 0;
+    const auto check = [&](const std::vector<Tag>& tags) {
+        CPTagClassifier c;
+        for (const auto& [key, value] : tags) c.tag(key, value);
+        for (FeatureKind kind : kinds) {
+            ++checked;
+            if (c.code(kind) != scan(tags, kind)) {
+                ++wrong;
+                ADD_FAILURE() << tags.front().first << "=" << tags.front().second
+                              << (tags.size() > 1 ? " " + tags.back().first + "=" + tags.back().second : "");
+            }
+        }
+    };
+    for (const std::string& key : keys)
+        for (const std::string& value : values) {
+            check({{key, value}});
+            // Beside the tags of the table's first, middle and last rules, in both orders.
+            for (std::size_t other : {std::size_t{0}, count / 2, count - 1}) {
+                const Tag second{rules[other].key, rules[other].value};
+                check({{key, value}, second});
+                check({second, {key, value}});
+            }
+        }
+    EXPECT_GT(checked, 10000u);
+    EXPECT_EQ(wrong, 0u);
 }
 
 // Each highway kind lands in the class that its speed and its users call
