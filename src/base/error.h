@@ -59,6 +59,21 @@ private:
 /// `attachText` is nonzero, its text formatted with the further arguments.
 [[noreturn]] void throwError(HRESULT code, int attachText, ...);
 
+/// Runs `body`, whose reads or writes may raise a `CPException`, and answers
+/// S_OK, or the raised code (E_FAIL for one that is no failure). The
+/// exception is deleted here, so a caller keeps to the result.
+template <class Body>
+[[nodiscard]] HRESULT resultOfRaising(Body&& body) {
+    try {
+        body();
+    } catch (CPException* exception) {
+        const HRESULT code = exception->getCode();
+        delete exception;
+        return failed(code) ? code : E_FAIL;
+    }
+    return S_OK;
+}
+
 /// 0x80070000 + (e & 0xFFFF) for e > 0; 0 and negative values unchanged.
 [[nodiscard]] HRESULT hresultFromWin32(std::int32_t error);
 /// The platform keeps no last-error codes in the Windows manner: E_FAIL.

@@ -74,6 +74,14 @@ HRESULT joinPair(const CPPolylineGeometry* a, const CPPolylineGeometry* b, CPPol
     return S_OK;
 }
 
+// Moves every member of the source to the end of the target, in order. On
+// a failure the members not yet moved stay in the source.
+HRESULT moveMembers(CPGeometryCollection* source, CPGeometryCollection& target) {
+    if (!source) return kGeomErrInvalidArg;
+    if (source->count() == 0) return S_OK;
+    return failed(source->moveTo(&target)) ? kGeomErrInvalidArg : S_OK;
+}
+
 }  // namespace
 
 HRESULT joinConnectedLines(CPGeometryCollection* lines) {
@@ -475,32 +483,10 @@ HRESULT CPRouteNeighbourhoodGeometry::getTotalLength(double* out) const {
 
 HRESULT CPRouteNeighbourhoodGeometry::addLines(CPGeometryCollection* source) {
     dropSimplified();
-    if (!source) return kGeomErrInvalidArg;
-    const int n = source->count();
-    for (int i = 0; i < n; ++i) {
-        CPGeometry* g = nullptr;
-        if (failed(source->detachFirstGeometry(&g))) return kGeomErrInvalidArg;
-        if (failed(m_lines.attachGeometry(g))) {
-            if (failed(source->attachGeometryFirst(g))) delete g;
-            return kGeomErrInvalidArg;
-        }
-    }
-    return S_OK;
+    return moveMembers(source, m_lines);
 }
 
-HRESULT CPRouteNeighbourhoodGeometry::addPoints(CPGeometryCollection* source) {
-    if (!source) return kGeomErrInvalidArg;
-    const int n = source->count();
-    for (int i = 0; i < n; ++i) {
-        CPGeometry* g = nullptr;
-        if (failed(source->detachFirstGeometry(&g))) return kGeomErrInvalidArg;
-        if (failed(m_points.attachGeometry(g))) {
-            if (failed(source->attachGeometryFirst(g))) delete g;
-            return kGeomErrInvalidArg;
-        }
-    }
-    return S_OK;
-}
+HRESULT CPRouteNeighbourhoodGeometry::addPoints(CPGeometryCollection* source) { return moveMembers(source, m_points); }
 
 HRESULT CPRouteNeighbourhoodGeometry::setLineRadius(int radius) {
     if (radius < 0) return kGeomErrInvalidArg;

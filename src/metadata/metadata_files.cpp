@@ -517,7 +517,7 @@ HRESULT CPObjMetadataManager::loadArchive(base::CPFile* file) {
     m_featureCodes.removeAll();
     m_loadError.clear();
     CPArchive archive(file, base::kArchiveLoad);
-    try {
+    return xml::loadArchiveFrom(*file, m_loadError, [&] {
         std::int32_t count = 0;
         archive >> count;
         for (std::int32_t i = 0; i < count; ++i) {
@@ -530,19 +530,13 @@ HRESULT CPObjMetadataManager::loadArchive(base::CPFile* file) {
             auto group = readRecord<CPCatGroupMetadata>(archive);
             if (base::succeeded(m_categoryGroups.insert(group->getID(), group.get()))) group.release();
         }
-    } catch (base::CPException* exception) {
-        const HRESULT code = exception->getCode();
-        delete exception;
-        m_loadError = xml::describeFault(*file, xml::kNoLine, "the archive is cut short or damaged");
-        return base::failed(code) ? code : E_FAIL;
-    }
-    return S_OK;
+    });
 }
 
 HRESULT CPObjMetadataManager::saveArchive(base::CPFile* file) const {
     if (!file) return E_POINTER;
     CPArchive archive(file, base::kArchiveStore);
-    try {
+    return base::resultOfRaising([&] {
         archive << static_cast<std::int32_t>(m_objectTypes.getCount());
         for (auto pos = m_objectTypes.getFirstPosition(); !pos.isNull();) {
             CPObjectTypeMetadata* type = nullptr;
@@ -557,12 +551,7 @@ HRESULT CPObjMetadataManager::saveArchive(base::CPFile* file) const {
                                "the loop runs while the position is not null, where the step cannot fail");
             writeRecord(archive, group);
         }
-    } catch (base::CPException* exception) {
-        const HRESULT code = exception->getCode();
-        delete exception;
-        return base::failed(code) ? code : E_FAIL;
-    }
-    return S_OK;
+    });
 }
 
 }  // namespace styling

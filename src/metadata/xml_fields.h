@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "base/io/file.h"
 #include "base/io/xml_tag.h"
 
@@ -57,6 +58,15 @@ std::uint32_t positionOf(base::CPFile* file);
 std::string describeFault(base::CPFile& file, std::uint32_t recordStart, const std::string& what);
 /// For files without lines (archives).
 inline constexpr std::uint32_t kNoLine = 0xFFFFFFFFu;
+
+/// Reads an archive through `body`, which raises on a short or damaged one:
+/// the raised code, with `loadError` saying which file, or S_OK.
+template <class Body>
+[[nodiscard]] base::HRESULT loadArchiveFrom(base::CPFile& file, std::string& loadError, Body&& body) {
+    const base::HRESULT hr = base::resultOfRaising(body);
+    if (base::failed(hr)) loadError = describeFault(file, kNoLine, "the archive is cut short or damaged");
+    return hr;
+}
 
 /// Replaces *out by a new tag, freeing one that was there.
 void replaceTag(base::CPXMLTag** out, base::CPXMLTag* tag);

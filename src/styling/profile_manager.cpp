@@ -141,7 +141,7 @@ HRESULT CPProfileManager::loadBinary(base::CPFile* file) {
     clear();
     m_loadError.clear();
     CPArchive archive(file, base::kArchiveLoad);
-    try {
+    return xml::loadArchiveFrom(*file, m_loadError, [&] {
         std::int32_t count = 0;
         archive >> count;
         for (std::int32_t i = 0; i < count; ++i) {
@@ -151,13 +151,7 @@ HRESULT CPProfileManager::loadBinary(base::CPFile* file) {
             base::ignoreResult(addProfile(profile->getID(), profile),
                                "a second profile of the same id is dropped and the first one read stays");
         }
-    } catch (base::CPException* exception) {
-        const HRESULT code = exception->getCode();
-        delete exception;
-        m_loadError = xml::describeFault(*file, xml::kNoLine, "the archive is cut short or damaged");
-        return base::failed(code) ? code : E_FAIL;
-    }
-    return S_OK;
+    });
 }
 
 HRESULT CPProfileManager::saveXML(base::CPFile* file) const {
@@ -178,16 +172,11 @@ HRESULT CPProfileManager::saveXML(base::CPFile* file) const {
 HRESULT CPProfileManager::saveBinary(base::CPFile* file) const {
     if (!file) return E_POINTER;
     CPArchive archive(file, base::kArchiveStore);
-    try {
+    return base::resultOfRaising([&] {
         archive << static_cast<std::int32_t>(m_profiles.getSize());
         for (std::uint32_t i = 0; i < m_profiles.getSize(); ++i)
             archive << static_cast<base::CPSerializableObject*>(m_profiles[i].get());
-    } catch (base::CPException* exception) {
-        const HRESULT code = exception->getCode();
-        delete exception;
-        return base::failed(code) ? code : E_FAIL;
-    }
-    return S_OK;
+    });
 }
 
 void registerPresentationClasses() {

@@ -101,3 +101,16 @@ TEST(ErrorModel, RaisesExceptionsByPointerWithOrWithoutText) {
         delete e;
     }
 }
+
+TEST(ErrorModel, TurnsARaisedExceptionIntoAFailureCode) {
+    int steps = 0;
+    EXPECT_EQ(resultOfRaising([&] { ++steps; }), S_OK);
+    EXPECT_EQ(resultOfRaising([&] {
+                  ++steps;
+                  throwError(kErrParserAtEnd, 0);
+              }),
+              kErrParserAtEnd);
+    // A raise that carries no failure must still read as one.
+    EXPECT_EQ(resultOfRaising([] { throw new CPException(S_FALSE); }), E_FAIL);
+    EXPECT_EQ(steps, 2);
+}

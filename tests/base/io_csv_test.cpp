@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/io/csv_reader.h"
-#include "io_test_files.h"
 #include "platform/os/text.h"
+#include "support/host_files.h"
 #include "support/test_data.h"
 
 namespace {
@@ -11,8 +11,8 @@ using base::CPCSVReader;
 
 std::vector<std::vector<std::string>> readAll(const std::string& content, char separator) {
     testsupport::TempFolder folder;
-    iotest::writeBytes(folder / "rows.csv", content);
-    CPCSVReader reader(iotest::programPath(folder / "rows.csv").c_str());
+    testsupport::writeBytes(folder / "rows.csv", content);
+    CPCSVReader reader(testsupport::programPath(folder / "rows.csv").c_str());
     reader.setSeparator(separator);
     std::vector<std::vector<std::string>> rows;
     for (int n; (n = reader.readRow()) > 0;) {

@@ -6,16 +6,16 @@
 #include "base/io/disk_file.h"
 #include "base/io/mem_file.h"
 #include "base/io/memory_mapped_file.h"
-#include "io_test_files.h"
 #include "support/failing_flush.h"
+#include "support/host_files.h"
 #include "support/test_data.h"
 
 namespace {
 
 using namespace base;
-using iotest::programPath;
-using iotest::readBytes;
-using iotest::writeBytes;
+using testsupport::programPath;
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
 TEST(DiskFile, BadFlagsAreRefusedWithoutTouchingTheDisk) {
     testsupport::TempFolder folder;
@@ -153,11 +153,11 @@ TEST(DiskFile, UnicodeTextStartsWithTheMarkAndCountsCharacters) {
 TEST(DiskFile, AStrayByteAtTheEndOfAWideFileEndsTheText) {
     testsupport::TempFolder folder;
     const auto host = folder / "odd.txt";
-    iotest::writeBytes(host, std::string("\xFF\xFE"
-                                         "a\0b\0\r\0\n\0"
-                                         "c\0"
-                                         "d",
-                                         13));
+    testsupport::writeBytes(host, std::string("\xFF\xFE"
+                                              "a\0b\0\r\0\n\0"
+                                              "c\0"
+                                              "d",
+                                              13));
     CPDiskFile file;
     ASSERT_EQ(file.open(programPath(host).c_str(), kFileShareRead, kTextUnicode), 0);
     char16_t line[16];

@@ -2,8 +2,8 @@
 
 #include "base/io/log_file.h"
 #include "base/text/text_module.h"
-#include "io_test_files.h"
 #include "platform/os/clock.h"
+#include "support/host_files.h"
 #include "support/test_data.h"
 
 namespace {
@@ -12,11 +12,11 @@ using namespace base;
 
 struct Log {
     Log() : host(folder / "import_log.txt") {
-        EXPECT_EQ(file.open(iotest::programPath(host).c_str(), kFileWrite | kFileCreate), 0);
+        EXPECT_EQ(file.open(testsupport::programPath(host).c_str(), kFileWrite | kFileCreate), 0);
     }
     std::string text() {
         EXPECT_EQ(file.flush(), base::S_OK);
-        return iotest::readBytes(host);
+        return testsupport::readBytes(host);
     }
     testsupport::TempFolder folder;
     std::filesystem::path host;

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "base/io/mfs_file.h"
-#include "io_test_files.h"
+#include "support/host_files.h"
 #include "support/test_data.h"
 
 namespace {
@@ -82,8 +82,8 @@ const std::vector<Entry> kEntries = {
 
 struct ArchiveOnDisk {
     explicit ArchiveOnDisk(const std::string& bytes) {
-        iotest::writeBytes(folder / "media.mfs", bytes);
-        path = iotest::programPath(folder / "media.mfs");
+        testsupport::writeBytes(folder / "media.mfs", bytes);
+        path = testsupport::programPath(folder / "media.mfs");
     }
     testsupport::TempFolder folder;
     std::u16string path;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/io/serial_port.h"
-#include "io_test_files.h"
 #include "platform/os/clock.h"
 #include "platform/os/device.h"
 #include "platform/os/path.h"
+#include "support/host_files.h"
 #include "support/test_data.h"
 
 namespace {
@@ -170,7 +170,7 @@ void useDeviceWithPorts(const testsupport::TempFolder& folder, const std::string
 TEST(SerialPort, DetectionFindsThePortAndRateOfARealReceiver) {
     WENDAR_REQUIRE_REAL_DATA(capture, "nmea/cold-start-damaged.nmea");
     const PlaysDevice restore;
-    FakeReceiver noisy("", B9600), receiver(iotest::readBytes(capture), B38400);
+    FakeReceiver noisy("", B9600), receiver(testsupport::readBytes(capture), B38400);
     testsupport::TempFolder folder;
     useDeviceWithPorts(folder, "COM1:=" + noisy.slave() + "\nCOM2:=" + receiver.slave() + "\n");
     ReceiversPacedClock clock({&noisy, &receiver});

@@ -6,7 +6,7 @@
 #include "base/io/disk_file.h"
 #include "base/io/mem_file.h"
 #include "base/io/xml_archive.h"
-#include "io_test_files.h"
+#include "support/host_files.h"
 #include "support/test_data.h"
 
 namespace {
@@ -20,7 +20,7 @@ CPXMLTag* record(const char16_t* name, const char16_t* value) {
 
 TEST(XmlArchive, DocumentOfRecordsWrittenAndReadBack) {
     testsupport::TempFolder folder;
-    const auto path = iotest::programPath(folder / "model.xml");
+    const auto path = testsupport::programPath(folder / "model.xml");
     {
         CPDiskFile file;
         ASSERT_EQ(file.open(path.c_str(), kFileWrite | kFileCreate), 0);
@@ -32,7 +32,7 @@ TEST(XmlArchive, DocumentOfRecordsWrittenAndReadBack) {
         EXPECT_EQ(archive.writeHeader(), E_FAIL);
     }  // the footer comes with the end of the archive
     EXPECT_EQ(
-        iotest::readBytes(folder / "model.xml"),
+        testsupport::readBytes(folder / "model.xml"),
         "<?xml version=\"1.0\"?>\r\n<ROOT_TAG>\r\n<a v=\"1\">\r\n <child/>\r\n</a>\r\n<b v=\"\xA3\xF3\x64\x9F\"/>\r\n"
         "</ROOT_TAG>");
 

@@ -487,6 +487,44 @@ TEST(RouteNeighbourhood, MembershipIsStrictAndBoundsWiden) {
     EXPECT_NEAR(area, 3.141592653589793 * 100 + 2000, 1e-9);
 }
 
+TEST(RouteNeighbourhood, TakesTheMembersOfACollectionInOrderAndKeepsThemWhenMemoryRunsOut) {
+    CPRouteNeighbourhoodGeometry n;
+    CPGeometryCollection* lines = nullptr;
+    CPGeometryCollection* points = nullptr;
+    ASSERT_EQ(n.getLines(&lines), S_OK);
+    ASSERT_EQ(n.getPoints(&points), S_OK);
+    EXPECT_EQ(n.addLines(nullptr), kGeomErrInvalidArg);
+    EXPECT_EQ(n.addPoints(nullptr), kGeomErrInvalidArg);
+
+    CPGeometryCollection source;
+    EXPECT_EQ(n.addLines(&source), S_OK) << "an empty source adds nothing";
+    const auto first = line({{0, 0}, {10, 0}});
+    const auto second = line({{10, 0}, {20, 5}});
+    ASSERT_EQ(source.appendGeometry(&first), S_OK);
+    ASSERT_EQ(source.appendGeometry(&second), S_OK);
+    {
+        SPNoMemory out;
+        EXPECT_EQ(n.addLines(&source), kGeomErrInvalidArg);
+    }
+    EXPECT_EQ(lines->count(), 0);
+    EXPECT_EQ(source.count(), 2) << "nothing is lost";
+    ASSERT_EQ(n.addLines(&source), S_OK);
+    EXPECT_EQ(source.count(), 0);
+    ASSERT_EQ(lines->count(), 2);
+    CPGeometry* taken = nullptr;
+    ASSERT_EQ(lines->getFirstGeometry(&taken), S_OK);
+    EXPECT_EQ(pointsOf(*static_cast<CPPolylineGeometry*>(taken)), pointsOf(first));
+
+    const CPPointGeometry a(1, 2), b(3, 4);
+    ASSERT_EQ(source.appendGeometry(&a), S_OK);
+    ASSERT_EQ(source.appendGeometry(&b), S_OK);
+    ASSERT_EQ(n.addPoints(&source), S_OK);
+    ASSERT_EQ(points->count(), 2);
+    ASSERT_EQ(points->getLastGeometry(&taken), S_OK);
+    EXPECT_EQ(static_cast<CPPointGeometry*>(taken)->x(), 3);
+    EXPECT_EQ(lines->count(), 2) << "points go to the points only";
+}
+
 TEST(RouteNeighbourhood, RectanglesRingsAndJoinedLines) {
     CPRouteNeighbourhoodGeometry n;
     base::ignoreResult(n.setLineRadius(2), "setup: the checks that follow see what it did");

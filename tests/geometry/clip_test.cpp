@@ -13,6 +13,7 @@
 #include "geometry/primitives/measure.h"
 #include "geometry/primitives/point_arrays.h"
 #include "geos_oracle.h"
+#include "random_shapes.h"
 
 namespace geometry {
 namespace {
@@ -165,18 +166,7 @@ TEST(Clip, FiltersKeepRunsThatMeetTheRectangle) {
     EXPECT_EQ(dst[0], dst[n - 1]);
 }
 
-// Star-shaped rings round a centre: simple, often concave.
-Points randomStar(std::mt19937& rng, int n, double cx, double cy, double r) {
-    std::uniform_real_distribution<double> radius(0.3 * r, r);
-    Points pts;
-    for (int i = 0; i < n; ++i) {
-        const double a = 6.283185307179586 * i / n;
-        const double q = radius(rng);
-        pts.push_back({static_cast<int32_t>(cx + q * std::cos(a)), static_cast<int32_t>(cy + q * std::sin(a))});
-    }
-    pts.push_back(pts.front());
-    return pts;
-}
+using testing::randomStar;
 
 TEST(Clip, RingAreasAgreeWithGeos) {
     oracle::Geos geos;

@@ -12,23 +12,14 @@
 #include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
 #include "geos_oracle.h"
+#include "random_shapes.h"
 
 namespace geometry {
 namespace {
 
 using Points = std::vector<CPPOINT>;
 
-Points star(std::mt19937& rng, int n, double cx, double cy, double r) {
-    std::uniform_real_distribution<double> radius(0.3 * r, r);
-    Points pts;
-    for (int i = 0; i < n; ++i) {
-        const double a = 6.283185307179586 * i / n;
-        const double q = radius(rng);
-        pts.push_back({static_cast<int32_t>(cx + q * std::cos(a)), static_cast<int32_t>(cy + q * std::sin(a))});
-    }
-    pts.push_back(pts.front());
-    return pts;
-}
+using testing::randomStar;
 
 CPPolylineGeometry lineOf(const Points& pts) {
     CPPolylineGeometry l;
@@ -41,8 +32,8 @@ TEST(GeometryOracle, PolygonWithHoleContainsWhatGeosContains) {
     std::mt19937 rng(21);
     std::uniform_int_distribution<int> coord(-1200, 1200);
     for (int round = 0; round < 40; ++round) {
-        const Points outer = star(rng, 30, 0, 0, 1000);
-        const Points hole = star(rng, 12, 0, 0, 250);
+        const Points outer = randomStar(rng, 30, 0, 0, 1000);
+        const Points hole = randomStar(rng, 12, 0, 0, 250);
         CPPolygonGeometry poly;
         const auto o = lineOf(outer), h = lineOf(hole);
         base::ignoreResult(poly.appendRings(&o), "setup: the checks that follow see what it did");

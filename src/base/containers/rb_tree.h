@@ -299,34 +299,32 @@ private:
         return candidate;
     }
 
-    void rotateLeft(Links* x) {
-        Links* y = x->right;
-        x->right = y->left;
-        if (y->left != &m_nil) y->left->parent = x;
+    // The balancing steps are written once, for a node that hangs on the
+    // `near` side of its parent; the mirror image swaps the two sides.
+    using Side = Links* Links::*;
+    static constexpr Side kLeft = &Links::left;
+    static constexpr Side kRight = &Links::right;
+
+    // Rotating x towards `near` lifts its child y on the far side:
+    //
+    //         x                    y
+    //        / \       ->         / \      x goes down on the near side,
+    //    near   y                x   far
+    //          / \              / \        and y's near subtree moves
+    //        mid  far       near  mid      over to x.
+    void rotate(Links* x, Side near, Side far) {
+        Links* y = x->*far;
+        x->*far = y->*near;
+        if (y->*near != &m_nil) (y->*near)->parent = x;
         y->parent = x->parent;
         if (!x->parent) {
             m_root = y;
-        } else if (x == x->parent->left) {
-            x->parent->left = y;
+        } else if (x == x->parent->*near) {
+            x->parent->*near = y;
         } else {
-            x->parent->right = y;
+            x->parent->*far = y;
         }
-        y->left = x;
-        x->parent = y;
-    }
-    void rotateRight(Links* x) {
-        Links* y = x->left;
-        x->left = y->right;
-        if (y->right != &m_nil) y->right->parent = x;
-        y->parent = x->parent;
-        if (!x->parent) {
-            m_root = y;
-        } else if (x == x->parent->right) {
-            x->parent->right = y;
-        } else {
-            x->parent->left = y;
-        }
-        y->right = x;
+        y->*near = x;
         x->parent = y;
     }
 
@@ -334,40 +332,23 @@ private:
         while (z != m_root && z->parent->colour() == kRed) {
             Links* p = z->parent;
             Links* g = p->parent;
-            if (p == g->left) {
-                Links* uncle = g->right;
-                if (uncle->colour() == kRed) {
-                    p->setColour(kBlack);
-                    uncle->setColour(kBlack);
-                    g->setColour(kRed);
-                    z = g;
-                } else {
-                    if (z == p->right) {
-                        z = p;
-                        rotateLeft(z);
-                        p = z->parent;
-                    }
-                    p->setColour(kBlack);
-                    g->setColour(kRed);
-                    rotateRight(g);
-                }
+            const Side near = p == g->left ? kLeft : kRight;
+            const Side far = near == kLeft ? kRight : kLeft;
+            Links* uncle = g->*far;
+            if (uncle->colour() == kRed) {
+                p->setColour(kBlack);
+                uncle->setColour(kBlack);
+                g->setColour(kRed);
+                z = g;
             } else {
-                Links* uncle = g->left;
-                if (uncle->colour() == kRed) {
-                    p->setColour(kBlack);
-                    uncle->setColour(kBlack);
-                    g->setColour(kRed);
-                    z = g;
-                } else {
-                    if (z == p->left) {
-                        z = p;
-                        rotateRight(z);
-                        p = z->parent;
-                    }
-                    p->setColour(kBlack);
-                    g->setColour(kRed);
-                    rotateLeft(g);
+                if (z == p->*far) {
+                    z = p;
+                    rotate(z, near, far);
+                    p = z->parent;
                 }
+                p->setColour(kBlack);
+                g->setColour(kRed);
+                rotate(g, far, near);
             }
         }
         m_root->setColour(kBlack);
@@ -432,54 +413,30 @@ private:
     void eraseFixup(Links* x) {
         while (x != m_root && x->colour() == kBlack) {
             Links* p = x->parent;
-            if (x == p->left) {
-                Links* w = p->right;
-                if (w->colour() == kRed) {
-                    w->setColour(kBlack);
-                    p->setColour(kRed);
-                    rotateLeft(p);
-                    w = p->right;
-                }
-                if (w->left->colour() == kBlack && w->right->colour() == kBlack) {
-                    w->setColour(kRed);
-                    x = p;
-                } else {
-                    if (w->right->colour() == kBlack) {
-                        w->left->setColour(kBlack);
-                        w->setColour(kRed);
-                        rotateRight(w);
-                        w = p->right;
-                    }
-                    w->setColour(p->colour());
-                    p->setColour(kBlack);
-                    w->right->setColour(kBlack);
-                    rotateLeft(p);
-                    x = m_root;
-                }
+            const Side near = x == p->left ? kLeft : kRight;
+            const Side far = near == kLeft ? kRight : kLeft;
+            Links* w = p->*far;
+            if (w->colour() == kRed) {
+                w->setColour(kBlack);
+                p->setColour(kRed);
+                rotate(p, near, far);
+                w = p->*far;
+            }
+            if ((w->*near)->colour() == kBlack && (w->*far)->colour() == kBlack) {
+                w->setColour(kRed);
+                x = p;
             } else {
-                Links* w = p->left;
-                if (w->colour() == kRed) {
-                    w->setColour(kBlack);
-                    p->setColour(kRed);
-                    rotateRight(p);
-                    w = p->left;
-                }
-                if (w->right->colour() == kBlack && w->left->colour() == kBlack) {
+                if ((w->*far)->colour() == kBlack) {
+                    (w->*near)->setColour(kBlack);
                     w->setColour(kRed);
-                    x = p;
-                } else {
-                    if (w->left->colour() == kBlack) {
-                        w->right->setColour(kBlack);
-                        w->setColour(kRed);
-                        rotateLeft(w);
-                        w = p->left;
-                    }
-                    w->setColour(p->colour());
-                    p->setColour(kBlack);
-                    w->left->setColour(kBlack);
-                    rotateRight(p);
-                    x = m_root;
+                    rotate(w, far, near);
+                    w = p->*far;
                 }
+                w->setColour(p->colour());
+                p->setColour(kBlack);
+                (w->*far)->setColour(kBlack);
+                rotate(p, near, far);
+                x = m_root;
             }
         }
         x->setColour(kBlack);

@@ -24,21 +24,39 @@ SPFCRoadElementW element(std::uint32_t name, const std::vector<std::uint32_t>& n
     return e;
 }
 
+// Every road here is the same object of the source, of one road code.
+const CPId kRoadId(kIdSource, 1, 1, 0);
+constexpr std::uint16_t kRoadCode = 21012;
+
+// Both hand layouts share their first element: a slip road of unit (2, 5)
+// with name 0x0123 and route number 5, from (100,200) to (110,200).
+const std::uint32_t kLayoutUnit = makeObjectId(2, 5, 0);
+
+SPFCRoadElementW layoutElement(std::uint8_t kind) { return element(0x0123, {0x05}, kLayoutUnit, kind); }
+
+void addLayoutSlipRoad(CPFCRoadW& road) {
+    ASSERT_EQ(road.addElement(layoutElement(kWayKindSlipRoad), {{100, 200}, {110, 200}}), base::S_OK);
+}
+
+// The record after the leading byte that a data file's region writes.
+base::HRESULT serialize(CPFCRoadW& road, base::CPMemFile& out) {
+    EXPECT_EQ(out.grow(1), base::S_OK);
+    return road.serialize(out);
+}
+
 Bytes encode(CPFCRoadW& road) {
     EXPECT_EQ(road.encodeGeometry(SPFileGeometryConfig(), SPRegionGeometryConfig()), base::S_OK);
     base::CPMemFile out(256);
-    EXPECT_EQ(out.grow(1), base::S_OK);
-    EXPECT_EQ(road.serialize(out), base::S_OK);
+    EXPECT_EQ(serialize(road, out), base::S_OK);
     return bytesOf(out);
 }
 
 }  // namespace
 
 TEST(FCRoadRecord, MatchesTheLayoutByHand) {
-    CPFCRoadW road(CPId(kIdSource, 1, 1, 0), 21012);
-    const std::uint32_t unit = makeObjectId(2, 5, 0);
-    ASSERT_EQ(road.addElement(element(0x0123, {0x05}, unit, kWayKindSlipRoad), {{100, 200}, {110, 200}}), base::S_OK);
-    ASSERT_EQ(road.addElement(element(0x0123, {0x05}, unit, kWayKindRoundabout), {{110, 200}, {110, 230}}), base::S_OK);
+    CPFCRoadW road(kRoadId, kRoadCode);
+    addLayoutSlipRoad(road);
+    ASSERT_EQ(road.addElement(layoutElement(kWayKindRoundabout), {{110, 200}, {110, 230}}), base::S_OK);
     const Bytes expected = {
         0x0A,                    // two elements, units of two bytes
         0x20, 0x60, 0x0C,        // one number; a 2-byte name and 1-byte numbers; slip road, no parts
@@ -55,11 +73,10 @@ TEST(FCRoadRecord, MatchesTheLayoutByHand) {
 
 // An element that is wholly a bridge carries one part over its own points, packed against its own box.
 TEST(FCRoadRecord, AWholeBridgeElementCarriesOnePartOverItsPoints) {
-    CPFCRoadW road(CPId(kIdSource, 1, 1, 0), 21012);
-    const std::uint32_t unit = makeObjectId(2, 5, 0);
-    SPFCRoadElementW bridge = element(0x0123, {0x05}, unit, kWayKindPlain);
+    CPFCRoadW road(kRoadId, kRoadCode);
+    SPFCRoadElementW bridge = layoutElement(kWayKindPlain);
     bridge.partKind = 2;
-    ASSERT_EQ(road.addElement(element(0x0123, {0x05}, unit, kWayKindSlipRoad), {{100, 200}, {110, 200}}), base::S_OK);
+    addLayoutSlipRoad(road);
     ASSERT_EQ(road.addElement(bridge, {{110, 200}, {110, 230}}), base::S_OK);
     const Bytes expected = {
         0x0A,                          // two elements, units of two bytes
@@ -80,12 +97,11 @@ TEST(FCRoadRecord, AWholeBridgeElementCarriesOnePartOverItsPoints) {
     // A part kind the part byte cannot hold is refused, not cut.
     road.elements[1].partKind = 8;
     base::CPMemFile out(256);
-    ASSERT_EQ(out.grow(1), base::S_OK);
-    EXPECT_EQ(road.serialize(out), base::E_FAIL);
+    EXPECT_EQ(serialize(road, out), base::E_FAIL);
 }
 
 TEST(FCRoadRecord, ElementsMustContinueTheLineAndFitTheRecord) {
-    CPFCRoadW road(CPId(kIdSource, 1, 1, 0), 21012);
+    CPFCRoadW road(kRoadId, kRoadCode);
     EXPECT_EQ(road.addElement({}, {{0, 0}}), base::E_FAIL) << "an element has two points at least";
     ASSERT_EQ(road.addElement({}, {{0, 0}, {5, 0}, {5, 5}}), base::S_OK);
     EXPECT_EQ(road.addElement({}, {{6, 5}, {9, 9}}), base::E_FAIL) << "a gap in the line";
@@ -108,8 +124,8 @@ TEST(FCRoadRecord, TakenByTheModelItIsStoredAsBefore) {
         ASSERT_EQ(road.finishGeometry(), base::S_OK);
     };
     CPKVDFFile model(23, 0);
-    auto taken = std::make_unique<CPFCRoadW>(CPId(kIdSource, 1, 1, 0), 21012);
-    CPFCRoadW loose(CPId(kIdSource, 1, 1, 0), 21012);
+    auto taken = std::make_unique<CPFCRoadW>(kRoadId, kRoadCode);
+    CPFCRoadW loose(kRoadId, kRoadCode);
     fill(*taken);
     fill(loose);
     CPFCRoadW& road = *taken;

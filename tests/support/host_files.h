@@ -1,16 +1,16 @@
 #pragma once
 
-// What the file tests share: program paths of host files, and files
-// assembled byte by byte.
+// Host files as the tests see them: the program path of a host path, and
+// files written and read back byte by byte.
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "platform/os/text.h"
 
-namespace iotest {
+namespace testsupport {
 
 /// The program path ("C:\tmp\...") of a host path.
 inline std::u16string programPath(const std::filesystem::path& host) {
@@ -24,9 +24,10 @@ inline void writeBytes(const std::filesystem::path& host, const std::string& byt
     std::ofstream(host, std::ios::binary) << bytes;
 }
 
+/// The whole file; empty when it cannot be read.
 inline std::string readBytes(const std::filesystem::path& host) {
     std::ifstream in(host, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace iotest
+}  // namespace testsupport
