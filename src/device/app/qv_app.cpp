@@ -144,6 +144,9 @@ void showDataMessage(const char16_t* title, const char16_t* text, bool topmost) 
 void showDataUserMessage(const char16_t* title, const char16_t* text) {
     kernel::showMessageBox(text, title, kernel::kMessageBoxOk);
 }
+/// The data layer asks the program to end (its road graph is damaged, so no route can be planned): the message
+/// loop ends with the code asked for as soon as it runs, and the program with it.
+void quitOnDataRequest(int exitCode) { platform::MessageLoop::postQuitMessage(exitCode); }
 
 /// The map renderer's OpenGL ES and EGL binding, loaded by name.
 bool defaultGraphicsLoader(bool forceSoftware) { return loadGLESLibrary(forceSoftware ? 1 : 0) == 1; }
@@ -218,7 +221,7 @@ bool CQVApp::InitInstance(const std::u16string& commandLine) {
 bool CQVApp::start(const std::u16string& commandLine) {
     kernel::setMessageBoxHook(&showKernelMessage);
     data::setDataMessageHook(&showDataMessage);
-    data::setUserMessageHooks({&showDataUserMessage, nullptr});
+    data::setUserMessageHooks({&showDataUserMessage, &quitOnDataRequest});
     trace("locale");
     if (!setLocale(kLocalePolish)) setLocale(kLocaleEnglish);
     trace("program folder");
@@ -630,6 +633,7 @@ int CQVApp::ExitInstance() {
     setSearchPageHost(nullptr);
     viewHost_.reset();
     kernel::setMessageBoxHook(nullptr);
+    data::setUserMessageHooks({});
     if (isOEMInfo(kExitAtOnceOem)) std::_Exit(0);
     return exitCode_;
 }
@@ -654,7 +658,9 @@ int CQVApp::run() {
         }
     }
     setCurrentPageQuery(nullptr);
-    return static_cast<int>(message.wParam);
+    // The program ends with the code of the quit that ended its loop.
+    exitCode_ = static_cast<int>(message.wParam);
+    return exitCode_;
 }
 
 // ---- accessors
