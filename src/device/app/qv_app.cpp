@@ -62,6 +62,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/device.h"
 #include "platform/os/file.h"
+#include "platform/os/locale.h"
 #include "platform/os/path.h"
 #include "platform/os/power.h"
 #include "platform/os/process.h"
@@ -693,10 +694,15 @@ bool CQVApp::setLocale(std::uint32_t lcid) {
     if (savedLocale_ == lcid) return true;
     if (!isLocaleInstalled(lcid)) return false;
     userLocale_ = lcid;
+    // The system's texts (the messages of result codes in the start's boxes) speak the user's language.
+    platform::setUserDefaultLocale(userLocale_);
     return true;
 }
 
-void CQVApp::restoreLocale() { userLocale_ = savedLocale_; }
+void CQVApp::restoreLocale() {
+    userLocale_ = savedLocale_;
+    platform::setUserDefaultLocale(userLocale_);
+}
 
 std::uint32_t CQVApp::getLocale() const { return userLocale_; }
 

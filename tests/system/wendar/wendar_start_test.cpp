@@ -63,8 +63,9 @@ protected:
     fs::path device() const { return folder.path() / "device"; }
     fs::path program() const { return device() / "storage" / "Wendar"; }
 
-    /// Starts the program on the demo device, writing its first page to the file.
-    Running start(const fs::path& screenshot) {
+    /// Starts the program on the demo device, writing its first page to the file (and what it tells on its error
+    /// stream, where a box goes without a display, to `told` when one is given).
+    Running start(const fs::path& screenshot, const fs::path& told = {}) {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) return {};
         const pid_t pid = fork();
@@ -73,6 +74,9 @@ protected:
             dup2(pipeEnds[1], 1);
             close(pipeEnds[0]);
             close(pipeEnds[1]);
+            if (!told.empty()) {
+                if (std::FILE* errors = std::fopen(told.c_str(), "w")) dup2(fileno(errors), 2);
+            }
             setenv("WENDAR_DEVICE", device().c_str(), 1);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("WENDAR_SCREENSHOT", screenshot.c_str(), 1);
@@ -106,6 +110,22 @@ TEST_F(Wendar, ReachesItsStartPageRunsOnceAndEndsWhenTold) {
     std::ifstream user(program() / "user.ini");
     const std::string text((std::istreambuf_iterator<char>(user)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("ForceSoftwareRendering=0"), std::string::npos) << text;
+}
+
+TEST_F(Wendar, AStartThatCannotAttachItsMapSaysWhyInTheOwnersLanguage) {
+    for (const auto& entry : fs::directory_iterator(program() / "Maps"))
+        if (entry.path().extension() == ".kvdf" || entry.path().filename() == "_KVDF.KCF") fs::remove(entry.path());
+    const fs::path told = folder.path() / "told.txt";
+    Running running = start(folder.path() / "startup.png", told);
+    ASSERT_GT(running.pid, 0);
+    EXPECT_NE(running.line(), "") << "the start goes on to its first page";
+    kill(running.pid, SIGTERM);
+    running.wait();
+    std::ifstream in(told);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The owner chose Polish: the reason of the failure is told in Polish too, as the rest of the box is.
+    EXPECT_NE(text.find("Błąd przyłączenia bazy danych\nNieokreślony błąd"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Unspecified"), std::string::npos) << text;
 }
 
 /// The visible windows on the display named as the program names its windows, with their sizes ("259x86").
