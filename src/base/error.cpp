@@ -8,6 +8,7 @@
 #include "base/text/cp_string.h"
 #include "base/text/text_module.h"
 #include "base/text/wide_format.h"
+#include "platform/os/locale.h"
 
 namespace base {
 namespace {
@@ -16,60 +17,53 @@ constexpr int kTextUnits = 256;
 
 const CPTextModule* gTextModule = nullptr;
 
-/// The system's message texts for the codes that the programs meet.
+/// The system's message texts for the codes that the programs meet, in the languages of the user's locales.
+struct SPSystemMessage {
+    std::uint32_t code;
+    const char16_t* english;
+    const char16_t* polish;
+};
+constexpr SPSystemMessage kSystemMessages[] = {
+    {0x00000000u, u"The operation completed successfully.", u"Operacja ukończona pomyślnie."},
+    {0x80004001u, u"The operation is not supported", u"Operacja nie jest obsługiwana"},
+    {0x80004003u, u"Invalid pointer", u"Nieprawidłowy wskaźnik"},
+    {0x80004004u, u"Operation aborted", u"Operacja przerwana"},
+    {0x80004005u, u"Unspecified error", u"Nieokreślony błąd"},
+    {0x8000FFFFu, u"Catastrophic failure", u"Błąd krytyczny"},
+    {0x80070002u, u"The system cannot find the file specified.", u"Nie można odnaleźć określonego pliku."},
+    {0x80070003u, u"The system cannot find the path specified.", u"Nie można odnaleźć określonej ścieżki."},
+    {0x80070004u, u"The system cannot open the file.", u"System nie może otworzyć pliku."},
+    {0x80070005u, u"Access is denied.", u"Odmowa dostępu."},
+    {0x80070006u, u"The handle is invalid.", u"Dojście jest nieprawidłowe."},
+    {0x80070008u, u"Not enough memory resources are available to process this command.",
+     u"Za mało pamięci, aby przetworzyć to polecenie."},
+    {0x8007000Eu, u"Not enough memory resources are available to complete this operation.",
+     u"Za mało pamięci, aby ukończyć tę operację."},
+    {0x80070011u, u"The system cannot move the file to a different disk drive.",
+     u"System nie może przenieść pliku na inny dysk."},
+    {0x80070015u, u"The device is not ready.", u"Urządzenie nie jest gotowe."},
+    {0x8007001Du, u"The system cannot write to the specified device.",
+     u"System nie może zapisywać na określonym urządzeniu."},
+    {0x8007001Eu, u"The system cannot read from the specified device.",
+     u"System nie może czytać z określonego urządzenia."},
+    {0x80070020u, u"The process cannot access the file because it is being used by another process.",
+     u"Proces nie może uzyskać dostępu do pliku, ponieważ jest on używany przez inny proces."},
+    {0x80070026u, u"Reached the end of the file.", u"Osiągnięto koniec pliku."},
+    {0x80070050u, u"The file exists.", u"Plik istnieje."},
+    {0x80070057u, u"The parameter is incorrect.", u"Parametr jest niepoprawny."},
+    {0x80070070u, u"There is not enough space on the disk.", u"Za mało miejsca na dysku."},
+    {0x8007007Bu, u"The filename, directory name, or volume label syntax is incorrect.",
+     u"Nazwa pliku, nazwa katalogu lub składnia etykiety woluminu jest niepoprawna."},
+    {0x800700B7u, u"Cannot create a file when that file already exists.",
+     u"Nie można utworzyć pliku, który już istnieje."},
+};
+
+/// The system's text of a code in the user's language (English for a locale without texts of its own).
 const char16_t* systemMessage(HRESULT code) {
-    switch (static_cast<std::uint32_t>(code)) {
-    case 0x00000000u:
-        return u"The operation completed successfully.";
-    case 0x80004001u:
-        return u"The operation is not supported";
-    case 0x80004003u:
-        return u"Invalid pointer";
-    case 0x80004004u:
-        return u"Operation aborted";
-    case 0x80004005u:
-        return u"Unspecified error";
-    case 0x8000FFFFu:
-        return u"Catastrophic failure";
-    case 0x80070002u:
-        return u"The system cannot find the file specified.";
-    case 0x80070003u:
-        return u"The system cannot find the path specified.";
-    case 0x80070004u:
-        return u"The system cannot open the file.";
-    case 0x80070005u:
-        return u"Access is denied.";
-    case 0x80070006u:
-        return u"The handle is invalid.";
-    case 0x80070008u:
-        return u"Not enough memory resources are available to process this command.";
-    case 0x8007000Eu:
-        return u"Not enough memory resources are available to complete this operation.";
-    case 0x80070011u:
-        return u"The system cannot move the file to a different disk drive.";
-    case 0x80070015u:
-        return u"The device is not ready.";
-    case 0x8007001Du:
-        return u"The system cannot write to the specified device.";
-    case 0x8007001Eu:
-        return u"The system cannot read from the specified device.";
-    case 0x80070020u:
-        return u"The process cannot access the file because it is being used by another process.";
-    case 0x80070026u:
-        return u"Reached the end of the file.";
-    case 0x80070050u:
-        return u"The file exists.";
-    case 0x80070057u:
-        return u"The parameter is incorrect.";
-    case 0x80070070u:
-        return u"There is not enough space on the disk.";
-    case 0x8007007Bu:
-        return u"The filename, directory name, or volume label syntax is incorrect.";
-    case 0x800700B7u:
-        return u"Cannot create a file when that file already exists.";
-    default:
-        return nullptr;
-    }
+    const bool polish = platform::userDefaultLocale() == platform::kLocalePolish;
+    for (const SPSystemMessage& message : kSystemMessages)
+        if (message.code == static_cast<std::uint32_t>(code)) return polish ? message.polish : message.english;
+    return nullptr;
 }
 
 /// The module's text of a number: the registered module first, then the base library's own.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/text/text_module.h"
+#include "platform/os/locale.h"
 
 using namespace base;
 
@@ -50,6 +51,17 @@ TEST(ErrorModel, FindsTheTextOfACode) {
     EXPECT_EQ(textOf(resultCode(0x80041234u)), u"");
     // The text is cut to the buffer and terminated.
     EXPECT_EQ(textOf(kErrKeyMissing, 5), u"Brak");
+}
+
+TEST(ErrorModel, SpeaksTheSystemsTextsInTheUsersLanguage) {
+    // A start that fails on a Polish device says why in Polish, as the device's own messages do.
+    platform::setUserDefaultLocale(platform::kLocalePolish);
+    EXPECT_EQ(textOf(resultCode(0x80004005u)), u"Nieokreślony błąd");
+    EXPECT_EQ(textOf(resultCode(0x80070002u)), u"Nie można odnaleźć określonego pliku.");
+    // A locale without texts of its own reads the English ones.
+    platform::setUserDefaultLocale(1031);
+    EXPECT_EQ(textOf(resultCode(0x80004005u)), u"Unspecified error");
+    platform::setUserDefaultLocale(platform::kLocaleEnglishUs);
 }
 
 TEST(ErrorModel, PrefersTheRegisteredModuleAndFallsBackToTheBaseTexts) {

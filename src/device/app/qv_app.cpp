@@ -62,6 +62,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/device.h"
 #include "platform/os/file.h"
+#include "platform/os/locale.h"
 #include "platform/os/path.h"
 #include "platform/os/power.h"
 #include "platform/os/process.h"
@@ -144,6 +145,9 @@ void showDataMessage(const char16_t* title, const char16_t* text, bool topmost) 
 void showDataUserMessage(const char16_t* title, const char16_t* text) {
     kernel::showMessageBox(text, title, kernel::kMessageBoxOk);
 }
+/// The data layer asks the program to end (its road graph is damaged, so no route can be planned): the message
+/// loop ends with the code asked for as soon as it runs, and the program with it.
+void quitOnDataRequest(int exitCode) { platform::MessageLoop::postQuitMessage(exitCode); }
 
 /// The map renderer's OpenGL ES and EGL binding, loaded by name.
 bool defaultGraphicsLoader(bool forceSoftware) { return loadGLESLibrary(forceSoftware ? 1 : 0) == 1; }
@@ -218,7 +222,7 @@ bool CQVApp::InitInstance(const std::u16string& commandLine) {
 bool CQVApp::start(const std::u16string& commandLine) {
     kernel::setMessageBoxHook(&showKernelMessage);
     data::setDataMessageHook(&showDataMessage);
-    data::setUserMessageHooks({&showDataUserMessage, nullptr});
+    data::setUserMessageHooks({&showDataUserMessage, &quitOnDataRequest});
     trace("locale");
     if (!setLocale(kLocalePolish)) setLocale(kLocaleEnglish);
     trace("program folder");
@@ -630,6 +634,7 @@ int CQVApp::ExitInstance() {
     setSearchPageHost(nullptr);
     viewHost_.reset();
     kernel::setMessageBoxHook(nullptr);
+    data::setUserMessageHooks({});
     if (isOEMInfo(kExitAtOnceOem)) std::_Exit(0);
     return exitCode_;
 }
@@ -654,7 +659,9 @@ int CQVApp::run() {
         }
     }
     setCurrentPageQuery(nullptr);
-    return static_cast<int>(message.wParam);
+    // The program ends with the code of the quit that ended its loop.
+    exitCode_ = static_cast<int>(message.wParam);
+    return exitCode_;
 }
 
 // ---- accessors
@@ -687,10 +694,15 @@ bool CQVApp::setLocale(std::uint32_t lcid) {
     if (savedLocale_ == lcid) return true;
     if (!isLocaleInstalled(lcid)) return false;
     userLocale_ = lcid;
+    // The system's texts (the messages of result codes in the start's boxes) speak the user's language.
+    platform::setUserDefaultLocale(userLocale_);
     return true;
 }
 
-void CQVApp::restoreLocale() { userLocale_ = savedLocale_; }
+void CQVApp::restoreLocale() {
+    userLocale_ = savedLocale_;
+    platform::setUserDefaultLocale(userLocale_);
+}
 
 std::uint32_t CQVApp::getLocale() const { return userLocale_; }
 

@@ -230,6 +230,11 @@ void MessageLoop::postQuitMessage(int exitCode) {
     impl.notify();
 }
 
+bool MessageLoop::quitPosted() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->quit;
+}
+
 // ---- messages to windows
 
 namespace {

@@ -39,6 +39,8 @@ public:
     int pump();
     /// Posts WM_QUIT to this thread's queue.
     static void postQuitMessage(int exitCode);
+    /// Whether a WM_QUIT waits in this loop's queue: the thread is ending, and modal loops end before they start.
+    bool quitPosted() const;
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -595,6 +595,9 @@ void cancelMessageBoxes() {
 
 int messageBox(Window* owner, const std::u16string& text, const std::u16string& caption, std::uint32_t type) {
     if (g_boxesCancelled.load()) return quietAnswer(type);
+    // A thread that was told to end asks nothing more: its box would close at once, as a modal loop that meets the
+    // quit does, and the quit stays queued for the thread's own loop.
+    if (MessageLoop::current().quitPosted()) return quietAnswer(type);
     (void)owner;  // the toolkit's box stands alone, above every window shown
     MessageBoxHandler handler;
     {

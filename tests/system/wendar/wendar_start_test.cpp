@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -62,8 +63,9 @@ protected:
     fs::path device() const { return folder.path() / "device"; }
     fs::path program() const { return device() / "storage" / "Wendar"; }
 
-    /// Starts the program on the demo device, writing its first page to the file.
-    Running start(const fs::path& screenshot) {
+    /// Starts the program on the demo device, writing its first page to the file (and what it tells on its error
+    /// stream, where a box goes without a display, to `told` when one is given).
+    Running start(const fs::path& screenshot, const fs::path& told = {}) {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) return {};
         const pid_t pid = fork();
@@ -72,6 +74,9 @@ protected:
             dup2(pipeEnds[1], 1);
             close(pipeEnds[0]);
             close(pipeEnds[1]);
+            if (!told.empty()) {
+                if (std::FILE* errors = std::fopen(told.c_str(), "w")) dup2(fileno(errors), 2);
+            }
             setenv("WENDAR_DEVICE", device().c_str(), 1);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("WENDAR_SCREENSHOT", screenshot.c_str(), 1);
@@ -105,6 +110,22 @@ TEST_F(Wendar, ReachesItsStartPageRunsOnceAndEndsWhenTold) {
     std::ifstream user(program() / "user.ini");
     const std::string text((std::istreambuf_iterator<char>(user)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("ForceSoftwareRendering=0"), std::string::npos) << text;
+}
+
+TEST_F(Wendar, AStartThatCannotAttachItsMapSaysWhyInTheOwnersLanguage) {
+    for (const auto& entry : fs::directory_iterator(program() / "Maps"))
+        if (entry.path().extension() == ".kvdf" || entry.path().filename() == "_KVDF.KCF") fs::remove(entry.path());
+    const fs::path told = folder.path() / "told.txt";
+    Running running = start(folder.path() / "startup.png", told);
+    ASSERT_GT(running.pid, 0);
+    EXPECT_NE(running.line(), "") << "the start goes on to its first page";
+    kill(running.pid, SIGTERM);
+    running.wait();
+    std::ifstream in(told);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The owner chose Polish: the reason of the failure is told in Polish too, as the rest of the box is.
+    EXPECT_NE(text.find("Błąd przyłączenia bazy danych\nNieokreślony błąd"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Unspecified"), std::string::npos) << text;
 }
 
 /// The visible windows on the display named as the program names its windows, with their sizes ("259x86").
@@ -217,6 +238,46 @@ TEST_F(WendarOnDisplay, AStartOnADamagedMapShowsItsPictureSaysSoAndEndsWhenTermi
     EXPECT_EQ(sizeOfWindowTitled("^Splash Wendar$"), "800x480");
     // Nobody answers: the system ends the program, which must not wait for the box.
     EXPECT_TRUE(endsWhenTerminated(pid)) << "SIGTERM ends the program while its box is up";
+}
+
+TEST_F(WendarOnDisplay, AStartOnADamagedRoadGraphSaysSoAndEndsOnceAnswered) {
+    // The road graph's file lost its closing mark, and no descriptor vouches for it.
+    for (const auto& entry : fs::directory_iterator(program() / "Maps")) {
+        if (entry.path().filename() == "_KVG.KCF") fs::remove(entry.path());
+        if (entry.path().extension() == ".kvg") fs::resize_file(entry.path(), fs::file_size(entry.path()) - 4);
+    }
+    const pid_t pid = startOnDisplay();
+    ASSERT_GT(pid, 0) << "the X server or the program did not start";
+    // The owner answers each box as it comes; a program without roads to plan on must then end by itself.
+    std::vector<std::string> answered;
+    int status = 0;
+    bool ended = false;
+    for (int attempt = 0; attempt < 600 && answered.size() < 5; ++attempt) {
+        if ((ended = waitpid(pid, &status, WNOHANG) == pid)) break;
+        for (const auto& [id, size] : programWindows()) {
+            if (size == "800x480") continue;
+            const auto title = testsupport::outputLines("xdotool getwindowname " + id);
+            answered.push_back(title.empty() ? std::string() : title.front());
+            std::system(("xdotool windowfocus --sync " + id + " key Return").c_str());
+            // Counted once: the next look comes when this box is gone.
+            for (int gone = 0;
+                 gone < 50 && std::system(("xwininfo -id " + id + " 2>/dev/null | grep -q IsViewable").c_str()) == 0;
+                 ++gone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(ended) << "the program went on after " << answered.size() << " boxes";
+    if (!ended) {
+        EXPECT_TRUE(endsWhenTerminated(pid));
+    }
+    EXPECT_NE(std::find(answered.begin(), answered.end(), "WENDAR"), answered.end())
+        << "the road graph's own box names the damage";
+    EXPECT_LE(answered.size(), 2u) << "the damage is told once: the data's box, then the road graph's";
+    if (ended) {
+        EXPECT_EQ(statusOf(status), 255) << "the program ends with the code -1 that the road graph asks for";
+    }
 }
 
 }  // namespace
