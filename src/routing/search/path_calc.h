@@ -10,6 +10,7 @@
 
 #include "base/containers/chunked_heap.h"
 #include "base/containers/hash_set.h"
+#include "base/containers/id_page_table.h"
 #include "base/containers/ref_count.h"
 #include "base/memory/chunk_pool.h"
 #include "routing/search/graph_knowledge.h"
@@ -103,8 +104,7 @@ public:
     std::size_t getExpandedCount() const { return m_expanded; }
 
 private:
-    /// Node-id keyed: the closed set, the open list's set and the nodes whose way of arrival matters. The
-    /// hash of the id is kept in the node.
+    /// Node-id keyed: the nodes whose way of arrival matters. The hash of the id is kept in the node.
     struct NodeIdKey {
         IDNodeGlobal_t operator()(const CPPathNode& n) const { return n.node; }
         std::uint32_t hashOf(const CPPathNode& n) const { return n.idHash; }
@@ -126,6 +126,27 @@ private:
     using TwinSet = base::CPHashSet<CPPathNode, TwinKeyOf>;
     static std::uint32_t idHash(IDNodeGlobal_t id) { return NodeSet::hashOfKey(id); }
 
+    /// What the search holds of one node id: its state in the open list, beside the heap that orders them,
+    /// and its expanded state (the closed set). Each is null when there is none; no id has two of either.
+    struct SPNodeStates {
+        CPPathNode* open;
+        CPPathNode* closed;
+    };
+    using StateTable = base::CPIdPageTable<SPNodeStates>;
+    /// The open list's and the closed set's states of a node id, or null while none was ever stored for it.
+    const SPNodeStates* statesOf(IDNodeGlobal_t id) const { return m_states.find(id); }
+    CPPathNode* closedOf(IDNodeGlobal_t id) const {
+        const SPNodeStates* s = m_states.find(id);
+        return s ? s->closed : nullptr;
+    }
+    /// Takes node out of the closed set if it is the state held there; true when it was.
+    bool leaveClosed(CPPathNode* node) {
+        SPNodeStates* s = m_states.slot(node->node);
+        if (!s || s->closed != node) return false;
+        s->closed = nullptr;
+        return true;
+    }
+
     struct SpecialArea {
         float minX, minY, maxX, maxY;
         int level;
@@ -137,7 +158,8 @@ private:
     CPPathNode* pop() { return m_heap.isEmpty() ? nullptr : m_heap.pop().node; }
     /// Lets a node of the open set rise after its cost fell.
     void restore(CPPathNode* node) { m_heap.reprioritize({node->key(), node}); }
-    void openNode(CPPathNode* node);
+    /// Puts node into the open list; false when no room could be had for its id.
+    [[nodiscard]] bool openNode(CPPathNode* node);
 
     /// A node made as init says, written once; null when none could be had.
     CPPathNode* newNode(const CPPathNode& init = CPPathNode());
@@ -166,9 +188,9 @@ private:
     /// Reaching a node from one whose adjacency held back a way on other than its arrival link.
     Relax reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
                    bool closed);
-    /// Reaching a node for the first time; openSlot is where the open list's set found no node of its id.
+    /// Reaching a node for the first time; states is where the node's id is held.
     Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
-                   bool closed, std::uint32_t openSlot);
+                   bool closed, SPNodeStates* states);
     void update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed);
     float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
     /// Takes from the knowledge what the cost and the estimate read for every link of a search.
@@ -200,9 +222,7 @@ private:
         std::int32_t indexOf(const SPHeapEntry& e) const { return static_cast<std::int32_t>(e.node->heapIndex); }
     };
     base::CPBinaryHeap<SPHeapEntry, HeapAfter, HeapPlaces> m_heap;
-    /// The open list's nodes by id, beside the heap that orders them.
-    NodeSet m_openLookup;
-    NodeSet m_closed;
+    StateTable m_states;
     IDNodeGlobal_t m_target = data::kNullNode;
     float m_thresholds[7] = {};
     const SPStopProfile* m_startProfile = nullptr;
