@@ -171,10 +171,11 @@ void CPPathCalc::reset(int flags) {
     const bool all = !(flags & kPathSplice);
     const bool oneByOne = m_pooledNodes || !all;
     if (oneByOne) {
-        for (std::int32_t i = 0; i < m_heap.getSize(); ++i) freeNode(m_heap.getAt(i).node);
-        m_states.forEachTouched([&](const SPNodeStates& states) {
-            if (states.closed) freeNode(states.closed);
+        // The table names the heap's nodes too: they go after it, whose test reads them.
+        m_states.forEachTouched([&](CPPathNode* state) {
+            if (state && !isOpen(state)) freeNode(state);
         });
+        for (std::int32_t i = 0; i < m_heap.getSize(); ++i) freeNode(m_heap.getAt(i).node);
     }
     m_states.clear();
     m_heap.clear();
@@ -210,10 +211,10 @@ void CPPathCalc::releaseNodes() {
 // ------------------------------------------------------------------- open set
 
 bool CPPathCalc::openNode(CPPathNode* node) {
-    SPNodeStates* states = m_states.slot(node->node);
-    if (!states) return false;
+    CPPathNode** state = m_states.slot(node->node);
+    if (!state) return false;
     push(node);
-    states->open = node;
+    *state = node;
     return true;
 }
 
@@ -299,21 +300,17 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
 
 void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
                             CPPathNode** beforeStart, float* oldTargetG, float* oldStartG) {
-    // The open list's states join the closed set, or the released list where their id has a closed state
-    // already (or no room could be had for it).
+    // The open list's states join the closed set as they stand. A state kept apart by its arrival link joins it
+    // where its id has no state, else the released list (as it does where no room could be had for the id).
+    for (std::int32_t i = 0; i < m_heap.getSize(); ++i) m_heap.getAt(i).node->heapIndex = 0;
     for (std::int32_t i = 0; i < m_heap.getSize(); ++i) {
         CPPathNode* node = m_heap.getAt(i).node;
-        node->heapIndex = 0;
-        SPNodeStates* states = m_states.slot(node->node);
-        if (!states) {
-            m_released.push_back(node);
-            continue;
-        }
-        if (states->open == node) states->open = nullptr;
-        if (states->closed) {
-            m_released.push_back(node);
+        CPPathNode** state = m_states.slot(node->node);
+        if (state && *state == node) continue;
+        if (state && !*state) {
+            *state = node;
         } else {
-            states->closed = node;
+            m_released.push_back(node);
         }
     }
     m_heap.clear();
@@ -362,11 +359,11 @@ HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* g
             // Kept apart from the node's other states: the closed set and the open lookup never see it.
             m_released.push_back(n);
         } else {
-            SPNodeStates* states = m_states.slot(n->node);
-            if (!states) return E_FAIL;
-            if (states->open == n) states->open = nullptr;
-            if (CPPathNode* stale = states->closed) m_released.push_back(stale);
-            states->closed = n;
+            // Out of the heap, the id's open state is its closed one.
+            CPPathNode** state = m_states.slot(n->node);
+            if (!state) return E_FAIL;
+            if (*state && *state != n) m_released.push_back(*state);
+            *state = n;
         }
         const bool goal = goalSetMode ? std::binary_search(goalSet->begin(), goalSet->end(), n->node)
                                       : (n->nearTarget() || n->node == m_target);
@@ -627,9 +624,11 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
     }
     // No link costs less than nothing, so a state that costs no more than n already is never bettered by a way
     // through n: its cost need not be worked out.
-    SPNodeStates* states = m_states.slot(to);
-    if (!states) return Relax::outOfMemory;
-    if (CPPathNode* open = states->open) {
+    CPPathNode** state = m_states.slot(to);
+    if (!state) return Relax::outOfMemory;
+    CPPathNode* const held = *state;
+    if (held && isOpen(held)) {
+        CPPathNode* open = held;
         if (!(n->g < open->g)) return Relax::rejected;
         const float g = arrivalCost(n, link, a, flags, closed);
         if (g > kMaxPathCost || !(g < open->g)) return Relax::rejected;
@@ -639,7 +638,7 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
         if (twin) m_twins.insert(open);
         return Relax::accepted;
     }
-    if (CPPathNode* done = states->closed) {
+    if (CPPathNode* done = held) {
         const bool own = (done->flags & kHeldBackBit) != 0;
         const bool sensitive = !own && m_turnSensitive.contains(done);
         if (!own && !sensitive && !(n->g < done->g)) return Relax::rejected;
@@ -650,7 +649,7 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
     }
     const float g = arrivalCost(n, link, a, flags, closed);
     if (g > kMaxPathCost) return Relax::rejected;
-    return reachNew(n, to, hash, x, y, link, g, closed, states);
+    return reachNew(n, to, hash, x, y, link, g, closed, state);
 }
 
 float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, int flags,
@@ -681,8 +680,7 @@ CPPathCalc::Relax CPPathCalc::reachClosed(CPPathNode* n, CPPathNode* done, bool 
     if (!(g < done->g)) return Relax::rejected;
     const bool twin = m_twins.remove(done, false);
     update(done, n, g, link, closed);
-    leaveClosed(done);
-    if (!openNode(done)) return Relax::outOfMemory;
+    push(done);  // the id's state, now open again
     if (twin) m_twins.insert(done);
     return Relax::accepted;
 }
@@ -703,23 +701,23 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
             return Relax::outOfMemory;
         }
         m_twins.insert(copy);
-        leaveClosed(done);
-        m_released.push_back(done);
+        m_released.push_back(done);  // the copy took its place as the id's state
         return Relax::accepted;
     }
     if (!(g < twin->g)) return Relax::rejected;
     m_twins.remove(twin, false);
     update(twin, n, g, link, closed);
-    SPNodeStates* states = m_states.slot(twin->node);
-    if (!states) return Relax::outOfMemory;
-    if (CPPathNode* held = std::exchange(states->closed, nullptr)) {
-        if (held != twin) m_released.push_back(held);
+    CPPathNode** state = m_states.slot(twin->node);
+    if (!state) return Relax::outOfMemory;
+    if (*state && !isOpen(*state)) {
+        if (*state != twin) m_released.push_back(*state);
+        *state = nullptr;
     }
-    if (twin->heapIndex != 0) {
+    if (isOpen(twin)) {
         restore(twin);
-    } else if (!states->open) {
+    } else if (!*state) {
         push(twin);
-        states->open = twin;
+        *state = twin;
     }
     m_twins.insert(twin);
     return Relax::accepted;
@@ -787,13 +785,13 @@ CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::ui
 }
 
 CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
-                                       IDLink_t link, float g, bool closed, SPNodeStates* states) {
+                                       IDLink_t link, float g, bool closed, CPPathNode** state) {
     const float d = squared(x - m_targetX, y - m_targetY);
     const std::uint32_t flags = (d < m_nearTargetRadius ? kNearTargetBit : 0u) | (closed ? kClosedArrivalBit : 0u);
     CPPathNode* node = newNode(made(n, to, hash, x, y, link, g, estimate(d), flags));
     if (!node) return Relax::outOfMemory;
     push(node);
-    states->open = node;
+    *state = node;
     return Relax::accepted;
 }
 

@@ -126,24 +126,21 @@ private:
     using TwinSet = base::CPHashSet<CPPathNode, TwinKeyOf>;
     static std::uint32_t idHash(IDNodeGlobal_t id) { return NodeSet::hashOfKey(id); }
 
-    /// What the search holds of one node id: its state in the open list, beside the heap that orders them,
-    /// and its expanded state (the closed set). Each is null when there is none; no id has two of either.
-    struct SPNodeStates {
-        CPPathNode* open;
-        CPPathNode* closed;
-    };
-    using StateTable = base::CPIdPageTable<SPNodeStates>;
-    /// The open list's and the closed set's states of a node id, or null while none was ever stored for it.
-    const SPNodeStates* statesOf(IDNodeGlobal_t id) const { return m_states.find(id); }
+    /// The search's state of each node id, null when there is none: in the open list while it stands in the
+    /// heap, else expanded (the closed set). An id is in only one of them at a time. The states kept apart by
+    /// their arrival link are not held here.
+    using StateTable = base::CPIdPageTable<CPPathNode*>;
+    static bool isOpen(const CPPathNode* node) { return node->heapIndex != 0; }
+    /// The expanded state of a node id, or null.
     CPPathNode* closedOf(IDNodeGlobal_t id) const {
-        const SPNodeStates* s = m_states.find(id);
-        return s ? s->closed : nullptr;
+        CPPathNode* const* state = m_states.find(id);
+        return state && *state && !isOpen(*state) ? *state : nullptr;
     }
-    /// Takes node out of the closed set if it is the state held there; true when it was.
+    /// Takes node out of the table if it is the state held there; true when it was.
     bool leaveClosed(CPPathNode* node) {
-        SPNodeStates* s = m_states.slot(node->node);
-        if (!s || s->closed != node) return false;
-        s->closed = nullptr;
+        CPPathNode** state = m_states.slot(node->node);
+        if (!state || *state != node) return false;
+        *state = nullptr;
         return true;
     }
 
@@ -158,7 +155,7 @@ private:
     CPPathNode* pop() { return m_heap.isEmpty() ? nullptr : m_heap.pop().node; }
     /// Lets a node of the open set rise after its cost fell.
     void restore(CPPathNode* node) { m_heap.reprioritize({node->key(), node}); }
-    /// Puts node into the open list; false when no room could be had for its id.
+    /// Puts node into the open list as its id's state; false when no room could be had for the id.
     [[nodiscard]] bool openNode(CPPathNode* node);
 
     /// A node made as init says, written once; null when none could be had.
@@ -188,9 +185,9 @@ private:
     /// Reaching a node from one whose adjacency held back a way on other than its arrival link.
     Relax reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
                    bool closed);
-    /// Reaching a node for the first time; states is where the node's id is held.
+    /// Reaching a node for the first time; state is where the node's id is held.
     Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
-                   bool closed, SPNodeStates* states);
+                   bool closed, CPPathNode** state);
     void update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed);
     float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
     /// Takes from the knowledge what the cost and the estimate read for every link of a search.
