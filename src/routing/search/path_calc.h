@@ -121,6 +121,8 @@ private:
     };
     struct TwinKeyOf {
         TwinKey operator()(const CPPathNode& n) const { return {n.arrivalLink, n.node}; }
+        /// The two ids, each spread by one multiplication.
+        static std::uint32_t hashKey(const TwinKey& key) { return key.link * 0x9E3779B1u ^ key.node * 0x85EBCA77u; }
     };
     using NodeSet = base::CPHashSet<CPPathNode, NodeIdKey>;
     using TwinSet = base::CPHashSet<CPPathNode, TwinKeyOf>;
