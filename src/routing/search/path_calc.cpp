@@ -10,6 +10,7 @@
 #include <cmath>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace routing {
 
@@ -18,14 +19,10 @@ using base::S_OK;
 
 namespace {
 
-/// Requested table sizes. The closed set starts at a town's size and grows
-/// with the search; a table grown past a country's size is not kept for the
-/// next calculation.
-constexpr std::uint32_t kClosedStart = 60000;
-constexpr std::uint32_t kClosedRequest = 730000;
 constexpr std::uint32_t kSmallRequest = 200;
-/// The open list's set keeps what it grew to up to this request between calculations.
-constexpr std::uint32_t kKeptOpenRequest = 16384;
+/// Pages of node states kept between calculations: those of about 700 000 node ids, a country's search. A
+/// search that touched more gives the rest back.
+constexpr std::size_t kKeptStatePages = 180;
 /// Nodes of one block of the search's own: just under 4 MB, which the large
 /// blocks serve in large pages, so that the search's scattered visits to its
 /// nodes miss the address cache less. A node is made only when it is handed
@@ -107,9 +104,7 @@ base::CPChunkPool& pathNodePool() {
 }
 
 CPPathCalc::CPPathCalc()
-    : m_openLookup(kSmallRequest),
-      m_closed(kClosedStart, true, true),
-      m_twins(kSmallRequest),
+    : m_twins(kSmallRequest),
       m_turnSensitive(kSmallRequest),
       m_ownArrivals(kSmallRequest),
       m_pooledNodes(kernel::flavour().kind == kernel::FlavourKind::device) {
@@ -170,19 +165,20 @@ void CPPathCalc::freeNode(CPPathNode* node) {
 }
 
 void CPPathCalc::reset(int flags) {
-    // Every node lies in the open or closed set, the released list or the kept
-    // array. When all of them go, the search's own blocks are simply handed out
-    // again from the start; the device's pool counts each node back.
+    // Every node lies in the open heap or the closed set, the released list or
+    // the kept array. When all of them go, the search's own blocks are simply
+    // handed out again from the start; the device's pool counts each node back.
     const bool all = !(flags & kPathSplice);
     const bool oneByOne = m_pooledNodes || !all;
     if (oneByOne) {
+        // The table names the heap's nodes too: they go after it, whose test reads them.
+        m_states.forEachTouched([&](CPPathNode* state) {
+            if (state && !isOpen(state)) freeNode(state);
+        });
         for (std::int32_t i = 0; i < m_heap.getSize(); ++i) freeNode(m_heap.getAt(i).node);
-        m_closed.drain([&](CPPathNode* node) { freeNode(node); });
-    } else {
-        m_closed.reset();
     }
+    m_states.clear();
     m_heap.clear();
-    m_openLookup.reset();
     m_twins.reset();
     m_turnSensitive.reset();
     m_ownArrivals.reset();
@@ -209,15 +205,17 @@ void CPPathCalc::releaseNodes() {
     if (m_blocks.size() > kKeptBlocks) m_blocks.resize(kKeptBlocks);
     m_handedOut = 0;
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.shrink_to_fit();
-    if (m_closed.getSlotCount() > base::hashSetSlotCount(kClosedRequest)) m_closed = NodeSet(kClosedStart, true, true);
-    if (m_openLookup.getSlotCount() > base::hashSetSlotCount(kKeptOpenRequest)) m_openLookup = NodeSet(kSmallRequest);
+    m_states.release(kKeptStatePages);
 }
 
 // ------------------------------------------------------------------- open set
 
-void CPPathCalc::openNode(CPPathNode* node) {
+bool CPPathCalc::openNode(CPPathNode* node) {
+    CPPathNode** state = m_states.slot(node->node);
+    if (!state) return false;
     push(node);
-    m_openLookup.insert(node);
+    *state = node;
+    return true;
 }
 
 // ----------------------------------------------------------------- the search
@@ -276,7 +274,10 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
     start->y = m_startY;
     start->h = estimate(m_straight);
     if (m_straight < m_nearTargetRadius) start->flags |= kNearTargetBit;
-    openNode(start);
+    if (!openNode(start)) {
+        freeNode(start);
+        return E_FAIL;
+    }
 
     const HRESULT r = GeneratePath(flags, goalSet);
     if ((flags & kPathSplice) && base::succeeded(r)) {
@@ -299,20 +300,23 @@ HRESULT CPPathCalc::prepare(IDNodeGlobal_t startNodeId, IDNodeGlobal_t targetNod
 
 void CPPathCalc::spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
                             CPPathNode** beforeStart, float* oldTargetG, float* oldStartG) {
+    // The open list's states join the closed set as they stand. A state kept apart by its arrival link joins it
+    // where its id has no state, else the released list (as it does where no room could be had for the id).
+    for (std::int32_t i = 0; i < m_heap.getSize(); ++i) m_heap.getAt(i).node->heapIndex = 0;
     for (std::int32_t i = 0; i < m_heap.getSize(); ++i) {
         CPPathNode* node = m_heap.getAt(i).node;
-        node->heapIndex = 0;
-        if (m_closed.findHashed(node->node, node->idHash)) {
-            m_released.push_back(node);
+        CPPathNode** state = m_states.slot(node->node);
+        if (state && *state == node) continue;
+        if (state && !*state) {
+            *state = node;
         } else {
-            m_closed.insert(node);
+            m_released.push_back(node);
         }
     }
     m_heap.clear();
-    m_openLookup.reset();
     // A node of the old path leaves whichever owner holds it for the kept list.
     const auto keep = [&](CPPathNode* node) {
-        if (!m_closed.remove(node, false)) {
+        if (!leaveClosed(node)) {
             const auto it = std::find(m_released.begin(), m_released.end(), node);
             if (it != m_released.end()) m_released.erase(it);
         }
@@ -355,15 +359,11 @@ HRESULT CPPathCalc::GeneratePath(int flags, const std::vector<IDNodeGlobal_t>* g
             // Kept apart from the node's other states: the closed set and the open lookup never see it.
             m_released.push_back(n);
         } else {
-            m_openLookup.remove(n, false);
-            std::uint32_t slot = 0;
-            if (CPPathNode* stale = m_closed.findHashed(n->node, n->idHash, &slot)) {
-                m_closed.remove(stale, false);
-                m_released.push_back(stale);
-                m_closed.insert(n);
-            } else {
-                m_closed.insertInto(n, slot);
-            }
+            // Out of the heap, the id's open state is its closed one.
+            CPPathNode** state = m_states.slot(n->node);
+            if (!state) return E_FAIL;
+            if (*state && *state != n) m_released.push_back(*state);
+            *state = n;
         }
         const bool goal = goalSetMode ? std::binary_search(goalSet->begin(), goalSet->end(), n->node)
                                       : (n->nearTarget() || n->node == m_target);
@@ -477,7 +477,7 @@ bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
     m_liveHeldBack = turn ? heldBackWayOn(n, level) : data::kNullNode;
     m_ownDepth = 1;
     if (m_liveHeldBack == data::kNullNode && n->ownArrival() && n->heldBack != data::kNullNode &&
-        ownDepth(*n) < kMaxOwnDepth && !m_closed.find(n->heldBack)) {
+        ownDepth(*n) < kMaxOwnDepth && !closedOf(n->heldBack)) {
         m_liveHeldBack = n->heldBack;
         m_ownDepth = ownDepth(*n) + 1;
     }
@@ -506,7 +506,7 @@ IDNodeGlobal_t CPPathCalc::heldBackWayOn(const CPPathNode* n, int level) const {
     graph.getAdjacentLinks(n->node, links, nodes, &count, data::kNullLink, level, &at);
     for (int i = 0; i < count; ++i) {
         if (static_cast<float>(at.x[i]) != n->parent->x || static_cast<float>(at.y[i]) != n->parent->y) continue;
-        if (nodes[i] == n->parent->node || m_closed.find(nodes[i])) continue;
+        if (nodes[i] == n->parent->node || closedOf(nodes[i])) continue;
         if (!leadsOnlyWhere(nodes[i], n->parent->node, level)) return nodes[i];
     }
     return data::kNullNode;
@@ -540,7 +540,7 @@ bool CPPathCalc::leadsOnlyWhere(IDNodeGlobal_t node, IDNodeGlobal_t other, int l
 bool CPPathCalc::reofferInto(CPPathNode* n, const IDNodeGlobal_t* neighbours, int count, int flags) {
     const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
     for (int i = 0; i < count; ++i) {
-        CPPathNode* q = m_closed.find(neighbours[i]);
+        CPPathNode* q = closedOf(neighbours[i]);
         if (!q || q == n->parent || q->node == n->node) continue;
         const int level = searchLevel(*q);
         if (level == kLevelOutside) continue;
@@ -624,8 +624,11 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
     }
     // No link costs less than nothing, so a state that costs no more than n already is never bettered by a way
     // through n: its cost need not be worked out.
-    std::uint32_t openSlot = 0;
-    if (CPPathNode* open = m_openLookup.findHashed(to, hash, &openSlot)) {
+    CPPathNode** state = m_states.slot(to);
+    if (!state) return Relax::outOfMemory;
+    CPPathNode* const held = *state;
+    if (held && isOpen(held)) {
+        CPPathNode* open = held;
         if (!(n->g < open->g)) return Relax::rejected;
         const float g = arrivalCost(n, link, a, flags, closed);
         if (g > kMaxPathCost || !(g < open->g)) return Relax::rejected;
@@ -635,7 +638,7 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
         if (twin) m_twins.insert(open);
         return Relax::accepted;
     }
-    if (CPPathNode* done = m_closed.findHashed(to, hash)) {
+    if (CPPathNode* done = held) {
         const bool own = (done->flags & kHeldBackBit) != 0;
         const bool sensitive = !own && m_turnSensitive.contains(done);
         if (!own && !sensitive && !(n->g < done->g)) return Relax::rejected;
@@ -646,7 +649,7 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
     }
     const float g = arrivalCost(n, link, a, flags, closed);
     if (g > kMaxPathCost) return Relax::rejected;
-    return reachNew(n, to, hash, x, y, link, g, closed, openSlot);
+    return reachNew(n, to, hash, x, y, link, g, closed, state);
 }
 
 float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, int flags,
@@ -677,8 +680,7 @@ CPPathCalc::Relax CPPathCalc::reachClosed(CPPathNode* n, CPPathNode* done, bool 
     if (!(g < done->g)) return Relax::rejected;
     const bool twin = m_twins.remove(done, false);
     update(done, n, g, link, closed);
-    m_closed.remove(done, false);
-    openNode(done);
+    push(done);  // the id's state, now open again
     if (twin) m_twins.insert(done);
     return Relax::accepted;
 }
@@ -694,23 +696,28 @@ CPPathCalc::Relax CPPathCalc::reachTwin(CPPathNode* n, CPPathNode* done, IDLink_
         copy->h = done->h;
         copy->flags = done->flags & kNearTargetBit;
         update(copy, n, g, link, closed);
+        if (!openNode(copy)) {
+            freeNode(copy);
+            return Relax::outOfMemory;
+        }
         m_twins.insert(copy);
-        m_closed.remove(done, false);
-        m_released.push_back(done);
-        openNode(copy);
+        m_released.push_back(done);  // the copy took its place as the id's state
         return Relax::accepted;
     }
     if (!(g < twin->g)) return Relax::rejected;
     m_twins.remove(twin, false);
     update(twin, n, g, link, closed);
-    if (CPPathNode* held = m_closed.findHashed(twin->node, twin->idHash)) {
-        m_closed.remove(held, false);
-        if (held != twin) m_released.push_back(held);
+    CPPathNode** state = m_states.slot(twin->node);
+    if (!state) return Relax::outOfMemory;
+    if (*state && !isOpen(*state)) {
+        if (*state != twin) m_released.push_back(*state);
+        *state = nullptr;
     }
-    if (twin->heapIndex != 0) {
+    if (isOpen(twin)) {
         restore(twin);
-    } else if (m_openLookup.findHashed(twin->node, twin->idHash) == nullptr) {
-        openNode(twin);
+    } else if (!*state) {
+        push(twin);
+        *state = twin;
     }
     m_twins.insert(twin);
     return Relax::accepted;
@@ -778,13 +785,13 @@ CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::ui
 }
 
 CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
-                                       IDLink_t link, float g, bool closed, std::uint32_t openSlot) {
+                                       IDLink_t link, float g, bool closed, CPPathNode** state) {
     const float d = squared(x - m_targetX, y - m_targetY);
     const std::uint32_t flags = (d < m_nearTargetRadius ? kNearTargetBit : 0u) | (closed ? kClosedArrivalBit : 0u);
     CPPathNode* node = newNode(made(n, to, hash, x, y, link, g, estimate(d), flags));
     if (!node) return Relax::outOfMemory;
     push(node);
-    m_openLookup.insertInto(node, openSlot);
+    *state = node;
     return Relax::accepted;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/containers/chunked_heap.h"
 #include "base/containers/hash_set.h"
+#include "base/containers/id_page_table.h"
 #include "base/containers/ref_count.h"
 #include "base/memory/chunk_pool.h"
 #include "routing/search/graph_knowledge.h"
@@ -103,8 +104,7 @@ public:
     std::size_t getExpandedCount() const { return m_expanded; }
 
 private:
-    /// Node-id keyed: the closed set, the open list's set and the nodes whose way of arrival matters. The
-    /// hash of the id is kept in the node.
+    /// Node-id keyed: the nodes whose way of arrival matters. The hash of the id is kept in the node.
     struct NodeIdKey {
         IDNodeGlobal_t operator()(const CPPathNode& n) const { return n.node; }
         std::uint32_t hashOf(const CPPathNode& n) const { return n.idHash; }
@@ -121,10 +121,30 @@ private:
     };
     struct TwinKeyOf {
         TwinKey operator()(const CPPathNode& n) const { return {n.arrivalLink, n.node}; }
+        /// The two ids, each spread by one multiplication.
+        static std::uint32_t hashKey(const TwinKey& key) { return key.link * 0x9E3779B1u ^ key.node * 0x85EBCA77u; }
     };
     using NodeSet = base::CPHashSet<CPPathNode, NodeIdKey>;
     using TwinSet = base::CPHashSet<CPPathNode, TwinKeyOf>;
     static std::uint32_t idHash(IDNodeGlobal_t id) { return NodeSet::hashOfKey(id); }
+
+    /// The search's state of each node id, null when there is none: in the open list while it stands in the
+    /// heap, else expanded (the closed set). An id is in only one of them at a time. The states kept apart by
+    /// their arrival link are not held here.
+    using StateTable = base::CPIdPageTable<CPPathNode*>;
+    static bool isOpen(const CPPathNode* node) { return node->heapIndex != 0; }
+    /// The expanded state of a node id, or null.
+    CPPathNode* closedOf(IDNodeGlobal_t id) const {
+        CPPathNode* const* state = m_states.find(id);
+        return state && *state && !isOpen(*state) ? *state : nullptr;
+    }
+    /// Takes node out of the table if it is the state held there; true when it was.
+    bool leaveClosed(CPPathNode* node) {
+        CPPathNode** state = m_states.slot(node->node);
+        if (!state || *state != node) return false;
+        *state = nullptr;
+        return true;
+    }
 
     struct SpecialArea {
         float minX, minY, maxX, maxY;
@@ -137,7 +157,8 @@ private:
     CPPathNode* pop() { return m_heap.isEmpty() ? nullptr : m_heap.pop().node; }
     /// Lets a node of the open set rise after its cost fell.
     void restore(CPPathNode* node) { m_heap.reprioritize({node->key(), node}); }
-    void openNode(CPPathNode* node);
+    /// Puts node into the open list as its id's state; false when no room could be had for the id.
+    [[nodiscard]] bool openNode(CPPathNode* node);
 
     /// A node made as init says, written once; null when none could be had.
     CPPathNode* newNode(const CPPathNode& init = CPPathNode());
@@ -166,9 +187,9 @@ private:
     /// Reaching a node from one whose adjacency held back a way on other than its arrival link.
     Relax reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
                    bool closed);
-    /// Reaching a node for the first time; openSlot is where the open list's set found no node of its id.
+    /// Reaching a node for the first time; state is where the node's id is held.
     Relax reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y, IDLink_t link, float g,
-                   bool closed, std::uint32_t openSlot);
+                   bool closed, CPPathNode** state);
     void update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed);
     float accessMultiplier(const SPLinkAttributes& a, bool& closed) const;
     /// Takes from the knowledge what the cost and the estimate read for every link of a search.
@@ -200,9 +221,7 @@ private:
         std::int32_t indexOf(const SPHeapEntry& e) const { return static_cast<std::int32_t>(e.node->heapIndex); }
     };
     base::CPBinaryHeap<SPHeapEntry, HeapAfter, HeapPlaces> m_heap;
-    /// The open list's nodes by id, beside the heap that orders them.
-    NodeSet m_openLookup;
-    NodeSet m_closed;
+    StateTable m_states;
     IDNodeGlobal_t m_target = data::kNullNode;
     float m_thresholds[7] = {};
     const SPStopProfile* m_startProfile = nullptr;
