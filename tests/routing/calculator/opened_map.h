@@ -5,6 +5,7 @@
 // process's road graph. Tests and benchmarks read real routes through it.
 
 #include "data/kvdf_cache.h"
+#include "data/kvdf_regular_implementation.h"
 #include "data/memory_cache.h"
 #include "data/object_cache.h"
 #include "data/object_collection.h"
@@ -83,6 +84,11 @@ private:
             if (!each || base::failed(each->getObjectsInRect(everything, regions)))
                 return "the regions of " + path.string() + " cannot be read";
         }
+        // A region's ghost slots stand for objects of other regions: a road that reaches into a region only as a
+        // ghost is found there through it, as the kernel's own start registers the class first.
+        if (base::failed(objects->registerImplementationClass(
+                &data::CPKVDFGhostImplementation::CPKVDFGhostImplementationClass::instance())))
+            return "the ghost class cannot be registered";
         if (base::failed(features::registerRoadClasses())) return "the road classes cannot be registered";
         // The units, whose outlines the towns in them borrow.
         if (base::failed(features::registerPOIClasses())) return "the unit classes cannot be registered";
