@@ -5,7 +5,9 @@
 
 #include "base/codec/packed_record.h"
 #include "device/engine3d/offscreen_map.h"
+#include "device/engine3d/scene_geometry.h"
 #include "device/engine3d/view_context.h"
+#include "device/renderer/area_builder.h"
 #include "device/renderer/scene.h"
 #include "device/renderer/text_label.h"
 #include "device/renderer/view3d_impl.h"
@@ -158,6 +160,28 @@ TEST_F(VaduzFrames, AtTheScalesOfTheWholeCountryTheLandHasNoGapAndTheMainRoadsRu
             longest = std::max(longest, count);
         }
         EXPECT_GT(longest, longestRoad) << "1 : " << scale << ", the main roads fall apart";
+    }
+}
+
+TEST_F(VaduzFrames, AtTheScalesOfTheWholeCountryNoAreaIsFoldedAcrossItself) {
+    // The fill of a ring that crosses itself or another ring of its area comes out as shards. A few areas of the
+    // map cross themselves as they stand; before thinning was held back at crossings, one area in nine was
+    // folded.
+    for (const std::int32_t scale : {200000, 500000}) {
+        const CPGLSceneListImpl& list = frame(scale, 0, 0);
+        int areas = 0, folded = 0;
+        for (std::uint32_t i = 0; i < list.m_world.getSize(); ++i) {
+            const auto* area = dynamic_cast<const device::CPGLAreaObject*>(list.m_world[i]);
+            if (!area || area->m_nRings <= 0) continue;
+            const int step = area->m_bExtruded ? 6 : 3;
+            std::vector<base::CPPOINT> points(static_cast<std::size_t>(area->m_nPoints));
+            for (int p = 0; p < area->m_nPoints; ++p)
+                points[p] = {area->m_pVertices[p * step].word, area->m_pVertices[p * step + 1].word};
+            ++areas;
+            if (device::ringsCross(points.data(), area->m_pRingSizes, area->m_nRings)) ++folded;
+        }
+        ASSERT_GT(areas, 100) << scale;
+        EXPECT_LT(folded * 50, areas) << "1 : " << scale << ", " << folded << " of " << areas << " areas folded";
     }
 }
 
