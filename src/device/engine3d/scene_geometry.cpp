@@ -126,24 +126,34 @@ bool properlyCross(const base::CPPOINT& a, const base::CPPOINT& b, const base::C
 }
 
 /// Past this many segments the test for crossings costs more than the frame can give to one area.
-constexpr int kMostSegmentsTested = 3000;
+constexpr int kMostSegmentsTested = 20000;
 
 }  // namespace
 
 bool ringsCross(const base::CPPOINT* points, const std::int32_t* rings, int ringCount) {
-    std::vector<int> starts;  // the first point of every segment
+    // The segments in the order of their left ends: a segment can only cross those that start before its right
+    // end.
+    struct Segment {
+        std::int32_t left, right;
+        int first;
+    };
+    std::vector<Segment> segments;
     int at = 0;
     for (int r = 0; r < ringCount; ++r) {
-        for (int i = 0; i + 1 < rings[r]; ++i) starts.push_back(at + i);
+        for (int i = 0; i + 1 < rings[r]; ++i) {
+            const base::CPPOINT& a = points[at + i];
+            const base::CPPOINT& b = points[at + i + 1];
+            segments.push_back({std::min(a.x, b.x), std::max(a.x, b.x), at + i});
+        }
         at += rings[r];
     }
-    const int n = static_cast<int>(starts.size());
-    if (n > kMostSegmentsTested) return false;
-    for (int i = 0; i < n; ++i) {
-        const base::CPPOINT& a = points[starts[i]];
-        const base::CPPOINT& b = points[starts[i] + 1];
-        for (int j = i + 1; j < n; ++j)
-            if (properlyCross(a, b, points[starts[j]], points[starts[j] + 1])) return true;
+    if (static_cast<int>(segments.size()) > kMostSegmentsTested) return false;
+    std::sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.left < b.left; });
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const base::CPPOINT& a = points[segments[i].first];
+        const base::CPPOINT& b = points[segments[i].first + 1];
+        for (std::size_t j = i + 1; j < segments.size() && segments[j].left <= segments[i].right; ++j)
+            if (properlyCross(a, b, points[segments[j].first], points[segments[j].first + 1])) return true;
     }
     return false;
 }
