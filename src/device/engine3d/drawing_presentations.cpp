@@ -167,10 +167,8 @@ int CPDrawingAreaPresentation3D::buildGeometry(CPSmartPtr<data::CPObject> object
     }
     int outPoints = 0;
     int outRings = 0;
-    base::ignoreResult(
-        geometry::simplifyMultiPolyline(points, rings, pointCount, ringCount, simplified, simplifiedCounts, &outPoints,
-                                        &outRings, context.m_fAreaTolerance, context.m_fMinAreaExtent),
-        "a failure leaves the counts at 0, which the next lines test");
+    outRings = thinRingsWithoutCrossing(points, rings, pointCount, ringCount, simplified, simplifiedCounts, outPoints,
+                                        context.m_fAreaTolerance, context.m_fMinAreaExtent);
     if (outRings <= 0) return 0;
 
     // The fill is drawn in its own pass only: another attribute's pass would draw the area a second time.

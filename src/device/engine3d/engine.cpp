@@ -154,6 +154,22 @@ void CP3DEngine::checkMemory() {
     if (freePhysical + store.freeStore < kCriticalMemory) flush();
 }
 
+namespace {
+
+/// The scene context sets its simplification tolerances and the sizes below which geometry is skipped as one metre
+/// of ground per thousand of the scale step. A data set whose map unit is longer than a metre has them converted
+/// into its own units: taken as map units they thin neighbouring areas apart, leaving bands of background between
+/// them, fold rings into shards and drop the short pieces that main roads are made of. The thresholds of the names
+/// stay as they are: they choose which names take their room, not how the ground is drawn.
+void measureGeometryInMapUnits(CPSceneContext3D& scene, float metresPerUnit) {
+    if (!(metresPerUnit > 1.0f)) return;
+    for (float* threshold : {&scene.m_fTolerance, &scene.m_fAreaTolerance, &scene.m_fAreaTolerance4,
+                             &scene.m_fMinExtent, &scene.m_fMinAreaExtent, &scene.m_fLoadExtent})
+        *threshold /= metresPerUnit;
+}
+
+}  // namespace
+
 int CP3DEngine::updateScene(const SPQuadRect& area, std::int32_t scaleStep, std::int32_t scale,
                             CPGLRenderContext* renderContext) {
     if (!m_resolver || !m_scene || !m_treeCache) return 0;
@@ -164,6 +180,7 @@ int CP3DEngine::updateScene(const SPQuadRect& area, std::int32_t scaleStep, std:
     scene.m_rcClip = widened(scene.m_rcView, 0.2f);
     scene.m_rcLabel = widened(scene.m_rcView, 1.0f);
     scene.beginFrame(m_resolver.get(), scaleStep, scale, static_cast<float>(scaleStep * 0.001), renderContext);
+    measureGeometryInMapUnits(scene, metresPerUnit());
 
     ++m_frameCounter;
     if (m_frameCounter % kFlushInterval == 0)

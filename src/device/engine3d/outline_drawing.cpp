@@ -99,10 +99,8 @@ void drawOutlineArea(CPStyleSet3D& styles, std::int32_t passThrough, CPSceneCont
     if (ringCount <= 0) return;
     int outPoints = 0;
     int outRings = 0;
-    base::ignoreResult(
-        geometry::simplifyMultiPolyline(points, rings, pointCount, ringCount, simplified, simplifiedCounts, &outPoints,
-                                        &outRings, context.m_fAreaTolerance, context.m_fMinAreaExtent),
-        "a failure leaves the counts at 0, which the next lines test");
+    outRings = thinRingsWithoutCrossing(points, rings, pointCount, ringCount, simplified, simplifiedCounts, outPoints,
+                                        context.m_fAreaTolerance, context.m_fMinAreaExtent);
     if (outRings > 0) styles.drawArea(passThrough, context, 0, fill, simplified, simplifiedCounts, outRings);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace device {
 
@@ -106,6 +107,75 @@ SPQuadRect toQuadRect(const SPSceneRect& r) {
         return static_cast<std::int32_t>(v);
     };
     return {whole(r.left), whole(r.top), whole(r.right), whole(r.bottom)};
+}
+
+namespace {
+
+/// The side of c from the line through a and b: positive, negative or 0.
+int sideOf(const base::CPPOINT& a, const base::CPPOINT& b, const base::CPPOINT& c) {
+    const std::int64_t cross =
+        (std::int64_t{b.x} - a.x) * (std::int64_t{c.y} - a.y) - (std::int64_t{b.y} - a.y) * (std::int64_t{c.x} - a.x);
+    return (cross > 0) - (cross < 0);
+}
+
+bool properlyCross(const base::CPPOINT& a, const base::CPPOINT& b, const base::CPPOINT& c, const base::CPPOINT& d) {
+    if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+        std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+        return false;
+    return sideOf(a, b, c) * sideOf(a, b, d) < 0 && sideOf(c, d, a) * sideOf(c, d, b) < 0;
+}
+
+/// Past this many segments the test for crossings costs more than the frame can give to one area.
+constexpr int kMostSegmentsTested = 20000;
+
+}  // namespace
+
+bool ringsCross(const base::CPPOINT* points, const std::int32_t* rings, int ringCount) {
+    // The segments in the order of their left ends: a segment can only cross those that start before its right
+    // end.
+    struct Segment {
+        std::int32_t left, right;
+        int first;
+    };
+    std::vector<Segment> segments;
+    int at = 0;
+    for (int r = 0; r < ringCount; ++r) {
+        for (int i = 0; i + 1 < rings[r]; ++i) {
+            const base::CPPOINT& a = points[at + i];
+            const base::CPPOINT& b = points[at + i + 1];
+            segments.push_back({std::min(a.x, b.x), std::max(a.x, b.x), at + i});
+        }
+        at += rings[r];
+    }
+    if (static_cast<int>(segments.size()) > kMostSegmentsTested) return false;
+    std::sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.left < b.left; });
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const base::CPPOINT& a = points[segments[i].first];
+        const base::CPPOINT& b = points[segments[i].first + 1];
+        for (std::size_t j = i + 1; j < segments.size() && segments[j].left <= segments[i].right; ++j)
+            if (properlyCross(a, b, points[segments[j].first], points[segments[j].first + 1])) return true;
+    }
+    return false;
+}
+
+int thinRingsWithoutCrossing(const base::CPPOINT* points, const int* rings, int pointCount, int ringCount,
+                             base::CPPOINT* out, std::int32_t* outCounts, int& outPoints, double tolerance,
+                             double minExtent) {
+    int outRings = 0;
+    for (int attempt = 0; attempt < 2; ++attempt, tolerance *= 0.5) {
+        outPoints = 0;
+        outRings = 0;
+        base::ignoreResult(geometry::simplifyMultiPolyline(points, rings, pointCount, ringCount, out, outCounts,
+                                                           &outPoints, &outRings, tolerance, minExtent),
+                           "a failure leaves the counts at 0, which the callers test");
+        if (outRings <= 0 || !ringsCross(out, outCounts, outRings)) return outRings;
+    }
+    // Thinning folds these rings at any tolerance worth having: they are drawn as the map holds them.
+    if (ringsCross(points, rings, ringCount) || outRings <= 0) return outRings;
+    std::copy(points, points + pointCount, out);
+    std::copy(rings, rings + ringCount, outCounts);
+    outPoints = pointCount;
+    return ringCount;
 }
 
 }  // namespace device

@@ -33,6 +33,15 @@ SPSceneRect shrunkBy(const SPSceneRect& r, float fraction);
 /// point array 0 (the clipping uses point array 2 and integer array 0). Its point count; 0 when nothing is visible.
 int firstVisiblePiece(CPSceneContext3D& context, const base::CPPOINT* points, int count, const SPSceneRect& rect,
                       const base::CPPOINT*& piece);
+/// Rings thinned with the area tolerance, as `geometry::simplifyMultiPolyline` thins them, into `out` and
+/// `outCounts`. Thinning may fold a ring across itself or across another ring, and the fill would then show
+/// shards; such rings are thinned again with half the tolerance, and kept as they came when that does not help
+/// either. The number of rings written.
+int thinRingsWithoutCrossing(const base::CPPOINT* points, const int* rings, int pointCount, int ringCount,
+                             base::CPPOINT* out, std::int32_t* outCounts, int& outPoints, double tolerance,
+                             double minExtent);
+/// Whether two segments of the rings cross each other, touching not counted.
+bool ringsCross(const base::CPPOINT* points, const std::int32_t* rings, int ringCount);
 /// The point of a point geometry (kind 49); false for other kinds and null.
 bool pointOf(geometry::CPGeometry* geometry, float& x, float& y);
 

@@ -5,7 +5,9 @@
 
 #include "base/codec/packed_record.h"
 #include "device/engine3d/offscreen_map.h"
+#include "device/engine3d/scene_geometry.h"
 #include "device/engine3d/view_context.h"
+#include "device/renderer/area_builder.h"
 #include "device/renderer/scene.h"
 #include "device/renderer/text_label.h"
 #include "device/renderer/view3d_impl.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -100,6 +103,86 @@ TEST_F(VaduzFrames, TheWholeCountryShowsItsRoadsAndForestsAndNoPointOfInterest) 
     }
     const CPGLSceneListImpl& street = frame(20000, 0, 0);
     EXPECT_GT(street.m_nIcons, 0) << "at a street scale the points are there";
+}
+
+TEST_F(VaduzFrames, AtTheScalesOfTheWholeCountryTheLandHasNoGapAndTheMainRoadsRunUnbroken) {
+    // From above at 1 : 500000 the country fills the frame from top to bottom, its two regions meeting north of
+    // Schaan. Neighbouring areas thinned too far part along their shared border, leaving a band of background
+    // across the land; main roads made of short pieces fall apart into dashes when their pieces are dropped.
+    constexpr std::uint32_t kBackground = 0xFFFFFFu, kMainRoad = 0x5AAAE6u;
+    // Before pieces were kept at these scales the longest stretch was some 360 pixels at both.
+    const struct {
+        std::int32_t scale;
+        int longestRoad;
+    } cases[] = {{200000, 420}, {500000, 500}};
+    for (const auto& [scale, longestRoad] : cases) {
+        frame(scale, 0, 0);
+        std::int32_t w = 0, h = 0;
+        const std::vector<std::uint32_t> pixels = map_->readFrame(w, h);
+        ASSERT_EQ(w, 800);
+        const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * w + x]; };
+        // The widest run of background between the land's first and last pixel in a row, away from the buttons.
+        int widestGap = 0, gapRow = -1;
+        for (int y = 40; y < h - 40; ++y) {
+            int first = -1, last = -1;
+            for (int x = 200; x < 600; ++x)
+                if ((at(x, y) & 0xFFFFFFu) != kBackground) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            int run = 0;
+            for (int x = first; first >= 0 && x <= last; ++x) {
+                run = (at(x, y) & 0xFFFFFFu) == kBackground ? run + 1 : 0;
+                if (run > widestGap) widestGap = run, gapRow = y;
+            }
+        }
+        EXPECT_LT(widestGap, 60) << "1 : " << scale << ", a band of background in row " << gapRow;
+        // The longest stretch of main road, as pixels of its colour joined within two pixels of each other.
+        std::vector<char> seen(pixels.size(), 0);
+        int longest = 0;
+        for (int start = 0; start < w * h; ++start) {
+            if (seen[start] || (pixels[start] & 0xFFFFFFu) != kMainRoad) continue;
+            std::vector<int> stack{start};
+            seen[start] = 1;
+            int count = 0;
+            while (!stack.empty()) {
+                const int p = stack.back();
+                stack.pop_back();
+                ++count;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const int x = p % w + dx, y = p / w + dy;
+                        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+                        const int q = y * w + x;
+                        if (!seen[q] && (pixels[q] & 0xFFFFFFu) == kMainRoad) seen[q] = 1, stack.push_back(q);
+                    }
+            }
+            longest = std::max(longest, count);
+        }
+        EXPECT_GT(longest, longestRoad) << "1 : " << scale << ", the main roads fall apart";
+    }
+}
+
+TEST_F(VaduzFrames, AtTheScalesOfTheWholeCountryNoAreaIsFoldedAcrossItself) {
+    // The fill of a ring that crosses itself or another ring of its area comes out as shards. A few areas of the
+    // map cross themselves as they stand; before thinning was held back at crossings, one area in nine was
+    // folded.
+    for (const std::int32_t scale : {200000, 500000}) {
+        const CPGLSceneListImpl& list = frame(scale, 0, 0);
+        int areas = 0, folded = 0;
+        for (std::uint32_t i = 0; i < list.m_world.getSize(); ++i) {
+            const auto* area = dynamic_cast<const device::CPGLAreaObject*>(list.m_world[i]);
+            if (!area || area->m_nRings <= 0) continue;
+            const int step = area->m_bExtruded ? 6 : 3;
+            std::vector<base::CPPOINT> points(static_cast<std::size_t>(area->m_nPoints));
+            for (int p = 0; p < area->m_nPoints; ++p)
+                points[p] = {area->m_pVertices[p * step].word, area->m_pVertices[p * step + 1].word};
+            ++areas;
+            if (device::ringsCross(points.data(), area->m_pRingSizes, area->m_nRings)) ++folded;
+        }
+        ASSERT_GT(areas, 100) << scale;
+        EXPECT_LT(folded * 50, areas) << "1 : " << scale << ", " << folded << " of " << areas << " areas folded";
+    }
 }
 
 TEST_F(VaduzFrames, AStraightRoadDrawnWithSeveralPointsCarriesItsNameOverThem) {
