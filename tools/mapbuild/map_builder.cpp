@@ -1734,6 +1734,22 @@ HRESULT writeScaleBands(const fs::path& folder, SPBuildReport& report) {
     return S_OK;
 }
 
+// What the collector still holds once its objects are in the data file's
+// model: the points, settlements and boundaries, the filing of the streets
+// and the country's outlines that the road network asked. Nothing of the
+// data set is made of them after that.
+void releaseCollected(CPCollector& collected, std::optional<CPSettlementFiling>& filing) {
+    collected.network.settlementOf = nullptr;
+    collected.network.insideCountry = nullptr;
+    filing.reset();
+    std::vector<SPPlace>().swap(collected.places);
+    std::vector<SPPoint>().swap(collected.pois);
+    std::vector<SPUnitShape>().swap(collected.units);
+    std::vector<SPCountryShape>().swap(collected.countries);
+    std::vector<SPPostalArea>().swap(collected.postalAreas);
+    trimHeap();
+}
+
 HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected,
                      const SPBuildOptions& options, std::uint32_t volume, SPBuildReport& report) {
     // The boundaries are asked of many points from here on. Their sides are
@@ -1741,11 +1757,12 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     // among the reading's buffers and keep the heap from shrinking.
     for (SPUnitShape& u : collected.units) u.sides = CPRingIndex(u.rings);
     for (SPCountryShape& c : collected.countries) c.sides = CPRingIndex(c.rings);
-    const CPSettlementFiling filing(
+    std::optional<CPSettlementFiling> filing;
+    filing.emplace(
         collected.places, collected.network.addresses,
         [&collected](const SPGeoPoint& at) { return smallestUnitHolding(collected.units, at); }, report);
     collected.network.settlementOf = [&filing](const std::u16string& street, const SPGeoLine& line) {
-        return filing.settlementOf(street, line);
+        return filing->settlementOf(street, line);
     };
     // The data set's country: of the boundaries in the data, the one that
     // holds most of its roads' ends; without one, the country named for it.
@@ -1788,7 +1805,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         // A place without a name cannot be listed; it is counted among the objects left out.
         if (base::failed(set.addSettlement(s))) ++report.skipped["settlement without a name in the point list"];
     }
-    const CPPlaceFinder placeOfPoint(collected.places);
+    // The points' settlements are found before the file is written, and the finder goes with them.
+    std::optional<CPPlaceFinder> placeOfPoint(std::in_place, collected.places);
     for (const SPPoint& p : collected.pois) {
         manager::SPPOIEntry e;
         e.id = nextId++;
@@ -1796,9 +1814,10 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         e.featureCode = p.code;
         e.longitude = static_cast<float>(p.lon);
         e.latitude = static_cast<float>(p.lat);
-        e.settlementId = placeOfPoint.settlementOf(p.city, p.lon, p.lat);
+        e.settlementId = placeOfPoint->settlementOf(p.city, p.lon, p.lat);
         if (base::failed(set.insertPOI(e))) ++report.skipped["point of interest refused by the point list"];
     }
+    placeOfPoint.reset();
     manager::SPPOIFileSettings settings;
     // The search picks index files by the country they are listed under.
     settings.volumeIds = {countryId};
@@ -1806,7 +1825,11 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     // PC manager imports beside the map, so that both open together.
     settings.volumeId = volume;
     settings.addMapObjects = [&](const manager::CPMapObjectContext& context) {
-        return addMapObjects(context, collected, report);
+        const HRESULT hr = addMapObjects(context, collected, report);
+        // The file holds the collected objects now: what they were made of
+        // goes before the file is prepared, which is the build's peak.
+        releaseCollected(collected, filing);
+        return hr;
     };
     const std::u16string path = platform::paths().fromHost(folder / (name + ".kvdf"));
     settings.path = base::CPString(path.c_str());
@@ -1814,7 +1837,7 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     settings.targetInWorkingFolder = true;
     const std::string postcodes = postcodeList(
         collected.places, collected.network.addresses, collected.postalAreas,
-        [&filing](const std::u16string& town) { return filing.town(town); },
+        [&filing](const std::u16string& town) { return filing->town(town); },
         [&collected](const SPGeoPoint& at) {
             std::u16string names;
             for (const SPUnitShape& u : collected.units)

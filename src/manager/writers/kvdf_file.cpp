@@ -293,7 +293,7 @@ HRESULT CPKVDFFile::prepare() {
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->resolveReferences(translation))) return hr;
     for (auto& layer : layers_)
-        if (failed(hr = layer->rootRegion->processGeometry(geometry_))) return hr;
+        if (failed(hr = layer->rootRegion->processGeometry(geometry_, &geometryStore))) return hr;
     // The regions' geometry and the ids are settled: what preparing freed
     // goes back to the system before the file's parcels are laid out.
     base::returnFreeHeapPages();

@@ -164,6 +164,7 @@ HRESULT CPKVDFFileWriter::writeRegions(base::CPFile& output, CPKVDFFile& model,
             if (failed(hr = encoded.lines.commit()) || failed(hr = encoded.writer.serialize(output))) return hr;
             total += encoded.writer.getSize();
         }
+        model.geometryStore.dropResident();
     }
     return S_OK;
 }

@@ -566,7 +566,7 @@ struct CPKVDFRegion::SPEncodedRegion {
 // object's box, asked of it again, is decoded again), and the scratch is given
 // up before the next batch. The first failure in the order of the tree is the
 // answer.
-HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
+HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file, CPByteArena* store) {
     const std::vector<CPKVDFRegion*> regions = inPreOrder();
     constexpr std::size_t kBatch = 64;
     std::vector<HRESULT> results(kBatch, S_OK);
@@ -584,6 +584,7 @@ HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file) {
         });
         for (std::size_t i = 0; i < count; ++i)
             if (failed(results[i])) return results[i];
+        if (store) store->dropResident();
     }
     return S_OK;
 }

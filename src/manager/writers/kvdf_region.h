@@ -7,6 +7,7 @@
 // ids), and each region's box table built.
 
 #include "manager/writers/geometry_config.h"
+#include "manager/writers/object_arena.h"
 #include "manager/writers/object_w.h"
 #include "manager/writers/objects_w.h"
 
@@ -141,7 +142,9 @@ public:
     HRESULT renumObjectIds(CPIdTranslation& translation);
     HRESULT resolveReferences(const CPIdTranslation& translation);
     /// The box tables of the subtree's regions and their objects' geometry.
-    HRESULT processGeometry(const SPFileGeometryConfig& file);
+    /// What the regions read of `store`, the objects' packed geometry, may
+    /// leave memory after each batch of them.
+    HRESULT processGeometry(const SPFileGeometryConfig& file, CPByteArena* store = nullptr);
     std::int32_t countObjects() const;
     /// The regions of the subtree, this one included.
     std::int32_t countRegions() const;

@@ -8,13 +8,17 @@
 // object from its model simply stops referring to it. Large blocks come from
 // the room for large models.
 
+#include "base/result.h"
+#include "platform/os/file.h"
 #include "platform/os/large_blocks.h"
+#include "platform/os/mapping.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -86,12 +90,30 @@ private:
 /// Bytes of many small records side by side in blocks that the arena owns:
 /// no allocation of their own, no header beside each, and every piece stays
 /// in place until the arena goes. Pieces are never given back one by one.
+///
+/// A country's map packs some hundred megabytes here, written once and read
+/// a few times over, a region's worth at a time. Such an arena may keep its
+/// large blocks in a spill file: each block is a shared mapping of its piece
+/// of the file, its pages leave the process's memory once it is full, and
+/// `dropResident` lets go of those read back since. The pieces keep their
+/// addresses throughout.
 class CPByteArena {
 public:
     CPByteArena() = default;
     CPByteArena(const CPByteArena&) = delete;
     CPByteArena& operator=(const CPByteArena&) = delete;
     ~CPByteArena() { clear(); }
+
+    /// Keeps the large blocks made from now on in a new file at `path`. The
+    /// file's name is removed at once, so that no way out of the program
+    /// leaves it behind; its room goes back when the arena is cleared. A
+    /// block that the disk has no room for stays in memory, as does every
+    /// block when the file cannot be made (the answer then).
+    base::HRESULT spillTo(std::u16string_view path);
+    bool spills() const { return spill_.isOpen(); }
+    /// Lets the pages of the spilled blocks go from memory; they are read
+    /// back from the file where they are used again.
+    void dropResident();
 
     /// Room for `n` bytes, not aligned.
     std::uint8_t* allocate(std::size_t n) {
@@ -109,35 +131,31 @@ public:
     }
     /// The bytes handed out so far.
     std::size_t size() const { return handedOut_; }
-    void clear() {
-        for (const Block& block : blocks_) room()->deallocate(block.bytes, block.capacity, 1);
-        blocks_.clear();
-        used_ = 0;
-        handedOut_ = 0;
-    }
+    void clear();
 
 private:
     struct Block {
         std::uint8_t* bytes;
         std::size_t capacity;
+        bool spilled = false;
     };
     static std::pmr::memory_resource* room() { return platform::largeBlocks(); }
     /// Blocks double from a few kilobytes up to a few megabytes; a larger
-    /// piece takes a block of its own size.
+    /// piece takes a block of its own size. Only blocks of the largest size
+    /// and more are spilled: a small model never touches the disk.
     static constexpr std::size_t kFirstBlock = 4096;
     static constexpr std::size_t kLargestBlock = 4u << 20;
 
-    void addBlock(std::size_t atLeast) {
-        const std::size_t next = blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * blocks_.back().capacity);
-        const std::size_t capacity = std::max(next, atLeast);
-        blocks_.reserve(blocks_.size() + 1);
-        blocks_.push_back({static_cast<std::uint8_t*>(room()->allocate(capacity, 1)), capacity});
-        used_ = 0;
-    }
+    void addBlock(std::size_t atLeast);
+    /// A block of the spill file, or none when the file has no room for it.
+    std::uint8_t* spilledBlock(std::size_t capacity);
 
     std::vector<Block> blocks_;
     std::size_t used_ = 0;  // of the last block
     std::size_t handedOut_ = 0;
+    platform::File spill_;
+    std::uint64_t spillLength_ = 0;
+    std::vector<platform::MappedView> views_;
 };
 
 }  // namespace manager

@@ -416,6 +416,9 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
     HRESULT hr = S_OK;
     {
         CPKVDFFile model(settings.albumId, settings.volumeId);
+        // A country's packed geometry waits in the working folder, not in memory, until its regions are written.
+        // A store that cannot spill keeps it in memory, and the file is written all the same.
+        (void)model.geometryStore.spillTo(temporary + u".geometry");
         model.codePage = static_cast<std::uint16_t>(settings.codePage);
         model.charset = static_cast<std::uint16_t>(settings.charset);
         model.fileKind = 0;

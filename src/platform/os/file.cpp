@@ -214,6 +214,15 @@ Error File::truncate() {
     return ::ftruncate(fd_, off_t(at)) == 0 ? ERROR_SUCCESS : lastError();
 }
 
+Error File::reserve(std::uint64_t length) {
+    if (fd_ < 0) return ERROR_INVALID_HANDLE;
+    if (access_ == FileAccess::Read) return ERROR_ACCESS_DENIED;
+    const int error = ::posix_fallocate(fd_, 0, off_t(length));
+    if (error == 0) return ERROR_SUCCESS;
+    errno = error;
+    return lastError();
+}
+
 Error File::flush() {
     if (fd_ < 0) return ERROR_INVALID_HANDLE;
     return ::fsync(fd_) == 0 || errno == EINVAL ? ERROR_SUCCESS : lastError();

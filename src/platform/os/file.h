@@ -58,6 +58,10 @@ public:
     Error size(std::uint64_t& out) const;
     /// Ends the file at the current position (longer or shorter).
     Error truncate();
+    /// Makes the file at least `length` bytes long with every byte's room
+    /// taken on the disk now: a full disk is told here (ERROR_DISK_FULL),
+    /// not when the bytes are later written through a mapping.
+    Error reserve(std::uint64_t length);
     Error flush();
     /// Copies up to `count` bytes from `from`'s position to this file's,
     /// moving both on; `done` falls short of `count` only at the end of

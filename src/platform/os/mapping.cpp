@@ -123,6 +123,11 @@ Error MappedView::flush() const {
     return ::msync(base_, length_, MS_SYNC) == 0 ? ERROR_SUCCESS : fromErrno(errno);
 }
 
+Error MappedView::dropResident() const {
+    if (!base_) return ERROR_INVALID_HANDLE;
+    return ::madvise(base_, length_, MADV_DONTNEED) == 0 ? ERROR_SUCCESS : fromErrno(errno);
+}
+
 void MappedView::unmap() {
     if (base_) ::munmap(base_, length_);
     base_ = nullptr;

@@ -67,6 +67,10 @@ public:
     std::span<std::byte> bytes() const { return {data_, size_}; }
     /// Writes changed pages back to the file.
     Error flush() const;
+    /// Lets the view's pages go from the process's memory: its contents stay
+    /// with the file (every view is shared), and a later access reads them
+    /// back in.
+    Error dropResident() const;
     void unmap();
 
 private:

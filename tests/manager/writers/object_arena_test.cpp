@@ -1,10 +1,13 @@
 #include "manager/writers/object_arena.h"
 #include "manager/writers/object_w.h"
+#include "platform/os/path.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -52,6 +55,43 @@ TEST(ByteArena, PiecesKeepTheirBytesAcrossBlocks) {
     EXPECT_EQ(arena.size(), total);
     arena.clear();
     EXPECT_EQ(arena.size(), 0u);
+}
+
+// A spilling arena keeps its large blocks in a file whose name is gone at
+// once; what it hands out reads back as written, also after its pages have
+// left memory, and small arenas and a spill that cannot be made stay in memory.
+TEST(ByteArena, SpilledPiecesReadBackAfterLeavingMemory) {
+    const testsupport::TempFolder folder;
+    const std::filesystem::path spill = folder.path() / "geometry";
+    manager::CPByteArena arena;
+    ASSERT_EQ(arena.spillTo(platform::paths().fromHost(spill)), base::S_OK);
+    EXPECT_TRUE(arena.spills());
+    EXPECT_FALSE(std::filesystem::exists(spill));
+    std::vector<std::pair<const std::uint8_t*, std::vector<std::uint8_t>>> kept;
+    for (std::size_t i = 0; i < 400'000; ++i) {
+        std::vector<std::uint8_t> bytes(1 + i % 53, static_cast<std::uint8_t>(i * 7));
+        if (i == 200'000) bytes.assign(5u << 20, 0x3C);
+        kept.emplace_back(arena.keep(bytes.data(), bytes.size()), bytes);
+        if (i % 100'000 == 0) arena.dropResident();
+    }
+    arena.dropResident();
+    std::size_t total = 0;
+    for (const auto& [at, bytes] : kept) {
+        ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), at));
+        total += bytes.size();
+    }
+    EXPECT_EQ(arena.size(), total);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    arena.clear();
+    EXPECT_FALSE(arena.spills());
+
+    manager::CPByteArena nowhere;
+    EXPECT_NE(nowhere.spillTo(platform::paths().fromHost(folder.path() / "missing" / "geometry")), base::S_OK);
+    EXPECT_FALSE(nowhere.spills());
+    std::vector<std::uint8_t> large(6u << 20, 0x5A);
+    const std::uint8_t* at = nowhere.keep(large.data(), large.size());
+    nowhere.dropResident();
+    EXPECT_TRUE(std::equal(large.begin(), large.end(), at));
 }
 
 // Objects of the write model stand in slots of their size: a freed slot
