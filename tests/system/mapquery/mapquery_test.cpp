@@ -183,6 +183,11 @@ TEST_F(TownQuery, BadInputIsAnsweredWithItsError) {
         {{"search", "a", "b", "c", "d"}, "search takes at most 3 words"},
         {{"poi"}, "poi takes at least 1 word"},
         {{"route", "52.1,19.1", "52.2,19.2", "--save"}, "--save needs a value after it"},
+        {{"route", "52.1,19.1", "52.2,19.2", "--save", ""}, "--save needs a value after it"},
+        {{"route", "52.1,19.1", "52.2,19.2", "--save="}, "--save needs a value after it"},
+        // A second value of an option would be passed over: only --option may stand more than once.
+        {{"search", "Bursztynów", "", "--postcode=98-765", "--postcode=abc"}, "--postcode is given more than once"},
+        {{"route", "52.1,19.1", "52.2,19.2", "--save", "a.trk", "--save", "b.trk"}, "--save is given more than once"},
     };
     for (const auto& [words, said] : wrong) {
         const Outcome out = mapquery(maps().string(), words);
