@@ -128,6 +128,24 @@ base::CPString& normalizeQueryText(base::CPString& out, const base::CPString& so
     return out;
 }
 
+namespace {
+constexpr std::size_t kPostCodeLength = 6;
+constexpr std::size_t kFourDigitCodeLength = 4;
+}  // namespace
+
+bool isPostCode(std::u16string_view text) {
+    if (text.size() == kFourDigitCodeLength)
+        return std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    if (text.size() != kPostCodeLength) return false;
+    std::string narrow;
+    for (const char16_t c : text) {
+        if (c > 0x7F) return false;
+        narrow.push_back(static_cast<char>(c));
+    }
+    int first = 0, second = 0;
+    return std::sscanf(narrow.c_str(), "%2d-%3d", &first, &second) == 2;
+}
+
 void splitQueryWords(std::u16string_view text, CPQueryWords& words) {
     splitAt(text, u" ,-", [&](std::u16string_view piece) { words.emplace_back(piece); });
 }

@@ -36,6 +36,10 @@ base::CPString& normalizeQueryText(base::CPString& out, const base::CPString& so
 /// Appends each piece of the text between blanks, commas and hyphens.
 void splitQueryWords(std::u16string_view text, CPQueryWords& words);
 
+/// Whether the text is a postal code as the countries of the maps write it: six characters, two numbers joined by
+/// "-", or four digits, which the index takes as they are typed.
+bool isPostCode(std::u16string_view text);
+
 /// Every character folded (case and diacritics), then converted to 8-bit
 /// text of the code page, at most `capacity` - 1 bytes.
 std::string foldToCodePage(std::u16string_view text, int codePage, int capacity);

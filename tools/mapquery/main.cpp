@@ -112,12 +112,22 @@ int main(int argc, char** argv) {
         const std::string_view word(argv[i]);
         // An option that names a file or a setting takes the next word as its value.
         if (word == "--save" || word == "--option") {
-            if (++i == argc) return wrongCommandLine(std::string(word) + " needs a value after it");
+            if (++i == argc || *argv[i] == '\0') return wrongCommandLine(std::string(word) + " needs a value after it");
             arguments.options.emplace_back(std::string(word) + "=" + argv[i]);
-        } else if (word.size() > 2 && word.substr(0, 2) == "--")
+        } else if (word == "--save=" || word == "--option=")
+            return wrongCommandLine(std::string(word.substr(0, word.size() - 1)) + " needs a value after it");
+        else if (word.size() > 2 && word.substr(0, 2) == "--")
             arguments.options.emplace_back(word);
         else
             arguments.words.emplace_back(word);
+    }
+    // Each option but --option stands once: a second value would be passed over without a word.
+    for (std::size_t i = 0; i < arguments.options.size(); ++i) {
+        const std::string name = arguments.options[i].substr(0, arguments.options[i].find('='));
+        if (name == "--option") continue;
+        for (std::size_t j = i + 1; j < arguments.options.size(); ++j)
+            if (arguments.options[j].substr(0, arguments.options[j].find('=')) == name)
+                return wrongCommandLine(name + " is given more than once");
     }
     if (arguments.words.size() < command->fewest || arguments.words.size() > command->most) {
         const std::size_t given = arguments.words.size();

@@ -33,6 +33,7 @@
 #include "search/qsi_result_set.h"
 #include "search/qsi_searcher.h"
 #include "search/search_params.h"
+#include "search/search_text.h"
 #include "shipped_styling.h"
 
 #include <cmath>
@@ -167,8 +168,12 @@ int searchCommand(CPAttachedMap& map, const SPArguments& arguments) {
     params.city = CPString(platform::fromUtf8(arguments.words[0]).c_str());
     params.street = CPString(platform::fromUtf8(arguments.words[1]).c_str());
     if (arguments.words.size() > 2) params.houseNumber = CPString(platform::fromUtf8(arguments.words[2]).c_str());
-    if (const auto postcode = arguments.value("--postcode"))
-        params.postcode = CPString(platform::fromUtf8(*postcode).c_str());
+    if (const auto postcode = arguments.value("--postcode")) {
+        // The same check as the program's postal code page: a code of another form matches nothing.
+        const std::u16string code = platform::fromUtf8(*postcode);
+        if (!device::isPostCode(code)) return fail("not a postcode (NN-NNN, or four digits): " + *postcode);
+        params.postcode = CPString(code.c_str());
+    }
     CPString message;
     const base::HRESULT hr = device::runSearch(message);
     if (base::failed(hr)) {

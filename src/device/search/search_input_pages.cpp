@@ -2,8 +2,8 @@
 
 #include "device/search/keyboard_page.h"
 #include "device/search/search_categories.h"
+#include "search/search_text.h"
 
-#include <cstdio>
 #include <string>
 
 namespace device {
@@ -13,8 +13,6 @@ using base::CPString;
 namespace {
 
 constexpr int kShortest = 3;
-constexpr int kPostCodeLength = 6;
-constexpr int kFourDigitCodeLength = 4;
 constexpr char16_t kWrongPostCode[] = u"APP_WRONG_POST_CODE_FORMAT";
 
 void emptyFields(std::initializer_list<SPSearchField*> fields) {
@@ -44,20 +42,8 @@ int CPSearchZipPg::onLeave(int final) {
 }
 
 bool CPSearchZipPg::isPostCode(const CPString& text) {
-    // The four digits of the Alpine countries' codes, which the search index takes as they are typed.
-    if (text.getLength() == kFourDigitCodeLength) {
-        for (int i = 0; i < text.getLength(); ++i)
-            if (text[i] < u'0' || text[i] > u'9') return false;
-        return true;
-    }
-    if (text.getLength() != kPostCodeLength) return false;
-    std::string narrow;
-    for (int i = 0; i < text.getLength(); ++i) {
-        if (text[i] > 0x7F) return false;
-        narrow.push_back(static_cast<char>(text[i]));
-    }
-    int first = 0, second = 0;
-    return std::sscanf(narrow.c_str(), "%2d-%3d", &first, &second) == 2;
+    return device::isPostCode(
+        std::u16string_view(text.getTextPtr() ? text.getTextPtr() : u"", static_cast<std::size_t>(text.getLength())));
 }
 
 int CPSearchZipPg::onCommand(std::int32_t command) {

@@ -183,6 +183,11 @@ TEST_F(TownQuery, BadInputIsAnsweredWithItsError) {
         {{"search", "a", "b", "c", "d"}, "search takes at most 3 words"},
         {{"poi"}, "poi takes at least 1 word"},
         {{"route", "52.1,19.1", "52.2,19.2", "--save"}, "--save needs a value after it"},
+        {{"route", "52.1,19.1", "52.2,19.2", "--save", ""}, "--save needs a value after it"},
+        {{"route", "52.1,19.1", "52.2,19.2", "--save="}, "--save needs a value after it"},
+        // A second value of an option would be passed over: only --option may stand more than once.
+        {{"search", "Bursztynów", "", "--postcode=98-765", "--postcode=abc"}, "--postcode is given more than once"},
+        {{"route", "52.1,19.1", "52.2,19.2", "--save", "a.trk", "--save", "b.trk"}, "--save is given more than once"},
     };
     for (const auto& [words, said] : wrong) {
         const Outcome out = mapquery(maps().string(), words);
@@ -196,6 +201,10 @@ TEST_F(TownQuery, BadInputIsAnsweredWithItsError) {
         {{"route", "52.1,19.1", "52.2,19.2", "--quickest", "--shortest"},
          "choose one route type, not both --quickest and --shortest"},
         {{"search", "Bursztynów", "Długa", "--postal=1"}, "the only option of search is --postcode=CODE"},
+        // A postcode of no country's form is refused as the program's postal code page refuses it.
+        {{"search", "", "", "--postcode=abc"}, "not a postcode (NN-NNN, or four digits): abc"},
+        {{"search", "Bursztynów", "Długa", "--postcode=98765"}, "not a postcode (NN-NNN, or four digits): 98765"},
+        {{"search", "Bursztynów", "", "--postcode="}, "not a postcode"},
         {{"where", "52.13,19.19", "--near"}, "where takes no options"},
         {{"poi", "Apteka", "--all"}, "poi takes no options"},
     };
@@ -207,6 +216,9 @@ TEST_F(TownQuery, BadInputIsAnsweredWithItsError) {
     const Outcome tooShort = mapquery(maps().string(), {"poi", "x"});
     EXPECT_EQ(tooShort.status, 1);
     EXPECT_TRUE(member(tooShort.output, "error")) << tooShort.output;
+    // A postcode of the right form that no address carries is no error either.
+    EXPECT_TRUE(search({"", "", "--postcode=11-111"}).empty());
+    EXPECT_FALSE(search({"Bursztynów", "", "--postcode=98-765"}).empty());
     // A street that is not there is no error: the list is empty.
     EXPECT_TRUE(search({"", "ulica Nieistniejąca"}).empty());
 }
