@@ -263,6 +263,8 @@ HRESULT appendLineBlock(std::vector<std::uint8_t>& out, const std::vector<base::
     const auto forEach = [&points](auto&& visit) {
         for (const base::SPIntPoint& point : points) visit(point);
     };
+    // The block's whole length at once: extremes, count, points.
+    out.reserve(out.size() + 8 + 2 + 8 * points.size());
     appendExtremes(out, forEach);
     append<std::uint16_t>(out, static_cast<std::uint16_t>(points.size()));
     appendPoints(out, points.size(), forEach);
@@ -288,6 +290,8 @@ HRESULT appendAreaBlock(std::vector<std::uint8_t>& out, const std::vector<std::v
             if (!samePoint(ring.front(), ring.back())) visit(ring.front());
         }
     };
+    // The block's whole length at once: extremes, ring count, ring sizes, point count, points.
+    out.reserve(out.size() + 8 + 2 + 4 * rings.size() + 2 + 8 * total);
     appendExtremes(out, forEach);
     append<std::uint16_t>(out, static_cast<std::uint16_t>(rings.size()));
     for (const auto& ring : rings) append<std::uint32_t>(out, static_cast<std::uint32_t>(storedSize(ring)));
