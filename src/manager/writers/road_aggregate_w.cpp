@@ -19,7 +19,7 @@ void append32(std::vector<std::uint8_t>& out, std::int32_t value) {
 
 }  // namespace
 
-SPBoxW CPRoadAggregateW::getBoundingBox() const {
+SPBoxW CPRoadAggregateW::membersBox() const {
     SPBoxW box;
     for (const SPMember& member : members)
         if (member.road != nullptr) box.widen(member.road->getBoundingBox());

@@ -102,9 +102,16 @@ public:
     }
     /// Name aggregates register where road names look their components up.
     int getFamily() const override { return byName_ ? kFamilyRoadNameAggregate : -1; }
-    SPBoxW getBoundingBox() const override;
+    /// The members' box; kept from the moment the file takes the aggregate in.
+    SPBoxW getBoundingBox() const override { return boxKept_ ? box_ : membersBox(); }
     base::SPIntPoint getCenter() const override;
     bool intersects(const SPBoxW& rect) const override { return getBoundingBox().intersects(rect); }
+    /// The file takes the aggregate in: its members and their geometry are final, so the box is worked out
+    /// once here rather than member by member on every question.
+    void packGeometry(CPByteArena&) override {
+        box_ = membersBox();
+        boxKept_ = true;
+    }
     /// E_FAIL for an aggregate without members: it has no place.
     HRESULT finishGeometry() override { return members.empty() ? base::E_FAIL : base::S_OK; }
     /// The names to their final ids; E_FAIL when one names nothing in the file.
@@ -132,7 +139,11 @@ protected:
     }
 
 private:
+    SPBoxW membersBox() const;
+
     bool byName_;
+    SPBoxW box_;
+    bool boxKept_ = false;
 };
 
 /// Builds a regular aggregate record from final values.

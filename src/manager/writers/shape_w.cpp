@@ -139,17 +139,22 @@ bool areaMeets(const std::vector<std::vector<base::SPIntPoint>>& rings, const SP
 
 // ---- variable-length numbers of the packed shapes
 
-void putNumber(std::vector<std::uint8_t>& out, std::uint64_t v) {
+// The longest a number can be: 64 bits in groups of 7.
+constexpr std::size_t kMaxNumberBytes = 10;
+
+// Writes v at `at`, which has room for kMaxNumberBytes, and returns the place behind it.
+std::uint8_t* putNumber(std::uint8_t* at, std::uint64_t v) {
     while (v >= 0x80) {
-        out.push_back(static_cast<std::uint8_t>(v | 0x80));
+        *at++ = static_cast<std::uint8_t>(v | 0x80);
         v >>= 7;
     }
-    out.push_back(static_cast<std::uint8_t>(v));
+    *at++ = static_cast<std::uint8_t>(v);
+    return at;
 }
 
 // Small differences of either sign as small numbers: 0, -1, 1, -2, 2, ...
-void putSigned(std::vector<std::uint8_t>& out, std::int64_t v) {
-    putNumber(out, (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+std::uint8_t* putSigned(std::uint8_t* at, std::int64_t v) {
+    return putNumber(at, (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
 }
 
 class CPNumberReader {
@@ -190,22 +195,29 @@ void CPPackedShapeW::pack(std::span<const std::vector<base::SPIntPoint>> rings, 
     SPBoxW box;
     for (const auto& ring : rings)
         for (const base::SPIntPoint& p : ring) box.widen(p.x, p.y);
-    std::vector<std::uint8_t> bytes;
-    putSigned(bytes, box.minX);
-    putSigned(bytes, box.minY);
-    putNumber(bytes, box.width());
-    putNumber(bytes, box.height());
-    putNumber(bytes, rings.size());
-    for (const auto& ring : rings) putNumber(bytes, ring.size());
+    // The numbers go to a buffer kept by the thread, sized for the longest they can be, so that packing many
+    // shapes allocates only when one is larger than any before it.
+    std::size_t points = 0;
+    for (const auto& ring : rings) points += ring.size();
+    thread_local std::vector<std::uint8_t> scratch;
+    const std::size_t most = (5 + rings.size() + 2 * points) * kMaxNumberBytes;
+    if (scratch.size() < most) scratch.resize(most);
+    std::uint8_t* at = scratch.data();
+    at = putSigned(at, box.minX);
+    at = putSigned(at, box.minY);
+    at = putNumber(at, box.width());
+    at = putNumber(at, box.height());
+    at = putNumber(at, rings.size());
+    for (const auto& ring : rings) at = putNumber(at, ring.size());
     std::int64_t x = box.minX, y = box.minY;
     for (const auto& ring : rings)
         for (const base::SPIntPoint& p : ring) {
-            putSigned(bytes, p.x - x);
-            putSigned(bytes, p.y - y);
+            at = putSigned(at, p.x - x);
+            at = putSigned(at, p.y - y);
             x = p.x;
             y = p.y;
         }
-    bytes_ = store.keep(bytes.data(), bytes.size());
+    bytes_ = store.keep(scratch.data(), static_cast<std::size_t>(at - scratch.data()));
 }
 
 SPBoxW CPPackedShapeW::getBoundingBox() const {
@@ -251,6 +263,8 @@ HRESULT appendLineBlock(std::vector<std::uint8_t>& out, const std::vector<base::
     const auto forEach = [&points](auto&& visit) {
         for (const base::SPIntPoint& point : points) visit(point);
     };
+    // The block's whole length at once: extremes, count, points.
+    out.reserve(out.size() + 8 + 2 + 8 * points.size());
     appendExtremes(out, forEach);
     append<std::uint16_t>(out, static_cast<std::uint16_t>(points.size()));
     appendPoints(out, points.size(), forEach);
@@ -276,6 +290,8 @@ HRESULT appendAreaBlock(std::vector<std::uint8_t>& out, const std::vector<std::v
             if (!samePoint(ring.front(), ring.back())) visit(ring.front());
         }
     };
+    // The block's whole length at once: extremes, ring count, ring sizes, point count, points.
+    out.reserve(out.size() + 8 + 2 + 4 * rings.size() + 2 + 8 * total);
     appendExtremes(out, forEach);
     append<std::uint16_t>(out, static_cast<std::uint16_t>(rings.size()));
     for (const auto& ring : rings) append<std::uint32_t>(out, static_cast<std::uint32_t>(storedSize(ring)));
