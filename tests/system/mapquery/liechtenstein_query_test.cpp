@@ -247,17 +247,26 @@ constexpr int kHouseShares = 24;
 class LiechtensteinHouses : public LiechtensteinQuery, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LiechtensteinHouses, EveryHouseNumberIsFoundInItsTownAtItsPlace) {
+    // Objects close together that carry one address (a shop and its building) are one house, found where one of
+    // them stands; a town or postcode that one of them leaves out does not tell them apart.
+    constexpr double kOneHouse = 50;  // metres
+    std::map<std::pair<std::string, std::string>, std::vector<const OplObject*>> carriers;
+    for (const OplObject& o : *objects_)
+        if (o.type == 'n' || o.type == 'w') carriers[{o.tag("addr:street"), o.tag("addr:housenumber")}].push_back(&o);
+    const auto agree = [](const std::string& a, const std::string& b) { return a == b || a.empty() || b.empty(); };
     std::vector<Case> cases;
     int house = 0;
     for (const OplObject& o : *objects_) {
         const std::string street = o.tag("addr:street"), number = o.tag("addr:housenumber");
         if (street.empty() || number.empty() || house++ % kHouseShares != GetParam()) continue;
-        const std::string town = o.tag("addr:city");
-        addTyped(cases, {town + ", " + street + " " + number,
-                         {town, street, number},
-                         "house",
-                         street + " " + number,
-                         {{o.position()}}});
+        const std::string town = o.tag("addr:city"), postcode = o.tag("addr:postcode");
+        std::vector<std::vector<Geo>> places{{o.position()}};
+        for (const OplObject* other : carriers[{street, number}])
+            if (other != &o && agree(other->tag("addr:city"), town) && agree(other->tag("addr:postcode"), postcode) &&
+                metresToLine(other->position(), {o.position()}) <= kOneHouse)
+                places.push_back({other->position()});
+        addTyped(cases,
+                 {town + ", " + street + " " + number, {town, street, number}, "house", street + " " + number, places});
     }
     EXPECT_GE(cases.size(), 12000u / kHouseShares);
     expectFound(cases, "house numbers");
