@@ -61,7 +61,11 @@ std::size_t CPAddressBook::mergeNear(double metres) {
     const std::uint32_t none = found == known_.end() ? std::numeric_limits<std::uint32_t>::max() : found->second;
     const auto agree = [none](std::uint32_t a, std::uint32_t b) { return a == b || a == none || b == none; };
     std::vector<bool> gone(entries_.size(), false);
-    std::vector<std::uint32_t> kept;
+    // The addresses kept of one street and number, by latitude: a common
+    // number of a common street name recurs in many towns, and only those
+    // within the distance northwards or southwards are measured.
+    std::vector<std::pair<double, std::uint32_t>> kept;
+    const double reach = metres / metresBetween({0, 0}, {0, 1});
     std::size_t merged = 0;
     for (std::size_t first = 0; first < order.size();) {
         const SPEntry& head = entries_[order[first]];
@@ -73,15 +77,18 @@ std::size_t CPAddressBook::mergeNear(double metres) {
         for (std::size_t k = first; k < end; ++k) {
             const std::uint32_t i = order[k];
             const SPEntry& e = entries_[i];
-            const auto near = std::find_if(kept.begin(), kept.end(), [&](std::uint32_t j) {
-                const SPEntry& o = entries_[j];
-                return agree(e.city, o.city) && agree(e.postcode, o.postcode) && metresBetween(e.at, o.at) <= metres;
-            });
-            if (near == kept.end()) {
-                kept.push_back(i);
+            auto near = std::lower_bound(kept.begin(), kept.end(), std::pair{e.at.lat - reach, std::uint32_t{0}});
+            for (; near != kept.end() && near->first <= e.at.lat + reach; ++near) {
+                const SPEntry& o = entries_[near->second];
+                if (agree(e.city, o.city) && agree(e.postcode, o.postcode) && metresBetween(e.at, o.at) <= metres)
+                    break;
+            }
+            if (near == kept.end() || near->first > e.at.lat + reach) {
+                const std::pair<double, std::uint32_t> mine{e.at.lat, i};
+                kept.insert(std::upper_bound(kept.begin(), kept.end(), mine), mine);
                 continue;
             }
-            SPEntry& into = entries_[*near];
+            SPEntry& into = entries_[near->second];
             if (into.city == none) into.city = e.city;
             if (into.postcode == none) into.postcode = e.postcode;
             gone[i] = true;
