@@ -580,6 +580,7 @@ public:
         if (counting) countAreas();
         roadIndex_.clear();
         network.ways.shrink_to_fit();
+        mergeSameAddresses();
         network.addresses.shrink();
         lines.shrink_to_fit();
         areas.shrink_to_fit();
@@ -811,6 +812,17 @@ private:
         }
     }
 
+    // A shop's node and the building it stands in often carry the same
+    // address; a driver looking for it is to find it once. Objects further
+    // apart than this with one address (two entrances of a long building, or
+    // a slip in the data) stay apart.
+    static constexpr double kSameAddressMetres = 50;
+
+    void mergeSameAddresses() {
+        if (const std::size_t merged = network.addresses.mergeNear(kSameAddressMetres))
+            found("address carried by several objects (merged)") += merged;
+    }
+
     void point(const CPTagValues& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
         if (!owns(at.lon(), at.lat())) return;
         if (const char* number = tags["addr:housenumber"]) {
@@ -833,7 +845,8 @@ private:
                                   texts_.encode(street),
                                   city ? texts_.encode(city) : std::u16string(),
                                   postcode ? texts_.encode(postcode) : std::u16string(),
-                                  {at.lon(), at.lat()}};
+                                  {at.lon(), at.lat()},
+                                  isNode};
                 if (counting) {
                     ++tally.addresses;
                     tally.seen.widen(address.at);

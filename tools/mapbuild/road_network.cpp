@@ -42,6 +42,71 @@ bool SPGeoExtent::nearEdge(const SPGeoPoint& p, double metres) const {
 void CPAddressBook::add(SPAddress address) {
     entries_.push_back({textOf(std::move(address.number)), textOf(std::move(address.street)),
                         textOf(std::move(address.city)), textOf(std::move(address.postcode)), address.at});
+    fromNode_.push_back(address.fromNode);
+}
+
+std::size_t CPAddressBook::mergeNear(double metres) {
+    // The addresses in order of their street and number, those of one
+    // address side by side, the nodes before the outlines: an outline near a
+    // node is the one that goes, and the node's position stays.
+    std::vector<std::uint32_t> order(entries_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto key = [this](std::uint32_t i) {
+        const SPEntry& e = entries_[i];
+        return std::make_tuple(e.street, e.number, !fromNode_[i], i);
+    };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    // A town or postcode that one of them leaves out does not tell them apart.
+    const auto found = known_.find(std::u16string());
+    const std::uint32_t none = found == known_.end() ? std::numeric_limits<std::uint32_t>::max() : found->second;
+    const auto agree = [none](std::uint32_t a, std::uint32_t b) { return a == b || a == none || b == none; };
+    std::vector<bool> gone(entries_.size(), false);
+    // The addresses kept of one street and number, by latitude: a common
+    // number of a common street name recurs in many towns, and only those
+    // within the distance northwards or southwards are measured.
+    std::vector<std::pair<double, std::uint32_t>> kept;
+    const double reach = metres / metresBetween({0, 0}, {0, 1});
+    std::size_t merged = 0;
+    for (std::size_t first = 0; first < order.size();) {
+        const SPEntry& head = entries_[order[first]];
+        std::size_t end = first + 1;
+        while (end < order.size() && entries_[order[end]].street == head.street &&
+               entries_[order[end]].number == head.number)
+            ++end;
+        kept.clear();
+        for (std::size_t k = first; k < end; ++k) {
+            const std::uint32_t i = order[k];
+            const SPEntry& e = entries_[i];
+            auto near = std::lower_bound(kept.begin(), kept.end(), std::pair{e.at.lat - reach, std::uint32_t{0}});
+            for (; near != kept.end() && near->first <= e.at.lat + reach; ++near) {
+                const SPEntry& o = entries_[near->second];
+                if (agree(e.city, o.city) && agree(e.postcode, o.postcode) && metresBetween(e.at, o.at) <= metres)
+                    break;
+            }
+            if (near == kept.end() || near->first > e.at.lat + reach) {
+                const std::pair<double, std::uint32_t> mine{e.at.lat, i};
+                kept.insert(std::upper_bound(kept.begin(), kept.end(), mine), mine);
+                continue;
+            }
+            SPEntry& into = entries_[near->second];
+            if (into.city == none) into.city = e.city;
+            if (into.postcode == none) into.postcode = e.postcode;
+            gone[i] = true;
+            ++merged;
+        }
+        first = end;
+    }
+    if (merged == 0) return 0;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (gone[i]) continue;
+        entries_[out] = entries_[i];
+        fromNode_[out] = fromNode_[i];
+        ++out;
+    }
+    entries_.resize(out);
+    fromNode_.resize(out);
+    return merged;
 }
 
 std::uint32_t CPAddressBook::textOf(std::u16string&& text) {
@@ -52,6 +117,7 @@ std::uint32_t CPAddressBook::textOf(std::u16string&& text) {
 
 void CPAddressBook::clear() {
     std::vector<SPEntry>().swap(entries_);
+    std::vector<bool>().swap(fromNode_);
     std::unordered_map<std::u16string, std::uint32_t>().swap(known_);
     std::vector<const std::u16string*>().swap(texts_);
 }

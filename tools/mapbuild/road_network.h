@@ -99,6 +99,8 @@ struct SPTurnRestriction {
 struct SPAddress {
     std::u16string number, street, city, postcode;
     SPGeoPoint at{};
+    /// Whether a node of its own gives the position, rather than the centre of an outline.
+    bool fromNode = false;
 };
 
 /// The house numbers from reading until they are bound to their streets. A
@@ -120,8 +122,18 @@ public:
     CPAddressBook& operator=(const CPAddressBook&) = delete;
 
     void add(SPAddress address);
+    /// Makes one address of those with the same number, street, town and
+    /// postcode (where both give them) that lie within the given distance of
+    /// one another, as a shop and the building it stands in do: the one left
+    /// keeps a node's position where one of them has a node, otherwise the
+    /// first one's, and the town and postcode that either gives. Addresses
+    /// further apart stay apart. Gives the number of addresses taken away.
+    std::size_t mergeNear(double metres);
     /// Gives back the room that adding left spare.
-    void shrink() { entries_.shrink_to_fit(); }
+    void shrink() {
+        entries_.shrink_to_fit();
+        fromNode_.shrink_to_fit();
+    }
     void clear();
 
     std::size_t size() const { return entries_.size(); }
@@ -138,6 +150,7 @@ private:
     std::uint32_t textOf(std::u16string&& text);
 
     std::vector<SPEntry> entries_;
+    std::vector<bool> fromNode_;
     std::unordered_map<std::u16string, std::uint32_t> known_;
     std::vector<const std::u16string*> texts_;
 };

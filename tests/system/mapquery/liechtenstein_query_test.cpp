@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 using namespace mapquerytest;
 using mapbuildtest::OplObject;
@@ -246,23 +247,93 @@ constexpr int kHouseShares = 24;
 class LiechtensteinHouses : public LiechtensteinQuery, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LiechtensteinHouses, EveryHouseNumberIsFoundInItsTownAtItsPlace) {
+    // Objects close together that carry one address (a shop and its building) are one house, found where one of
+    // them stands; a town or postcode that one of them leaves out does not tell them apart.
+    constexpr double kOneHouse = 50;  // metres
+    std::map<std::pair<std::string, std::string>, std::vector<const OplObject*>> carriers;
+    for (const OplObject& o : *objects_)
+        if (o.type == 'n' || o.type == 'w') carriers[{o.tag("addr:street"), o.tag("addr:housenumber")}].push_back(&o);
+    const auto agree = [](const std::string& a, const std::string& b) { return a == b || a.empty() || b.empty(); };
     std::vector<Case> cases;
     int house = 0;
     for (const OplObject& o : *objects_) {
         const std::string street = o.tag("addr:street"), number = o.tag("addr:housenumber");
         if (street.empty() || number.empty() || house++ % kHouseShares != GetParam()) continue;
-        const std::string town = o.tag("addr:city");
-        addTyped(cases, {town + ", " + street + " " + number,
-                         {town, street, number},
-                         "house",
-                         street + " " + number,
-                         {{o.position()}}});
+        const std::string town = o.tag("addr:city"), postcode = o.tag("addr:postcode");
+        std::vector<std::vector<Geo>> places{{o.position()}};
+        for (const OplObject* other : carriers[{street, number}])
+            if (other != &o && agree(other->tag("addr:city"), town) && agree(other->tag("addr:postcode"), postcode) &&
+                metresToLine(other->position(), {o.position()}) <= kOneHouse)
+                places.push_back({other->position()});
+        addTyped(cases,
+                 {town + ", " + street + " " + number, {town, street, number}, "house", street + " " + number, places});
     }
     EXPECT_GE(cases.size(), 12000u / kHouseShares);
     expectFound(cases, "house numbers");
 }
 
 INSTANTIATE_TEST_SUITE_P(OneIn24, LiechtensteinHouses, ::testing::Range(0, kHouseShares));
+
+// A shop's node and its building often carry the same address: a driver
+// finds the address once when they lie close together, and twice when they
+// lie far apart (two entrances of a long building, or a slip in the data).
+TEST_F(LiechtensteinQuery, AnAddressCarriedByObjectsCloseTogetherIsFoundOnce) {
+    // Metres: the map builder's limit, a margin beyond it, and how far from its objects the search may place an
+    // address.
+    constexpr double kCloseTogether = 50, kFarApart = 60, kNearCarrier = 100;
+    using Key = std::tuple<std::string, std::string, std::string, std::string>;
+    std::map<Key, std::vector<Geo>> carriers;
+    for (const OplObject& o : *objects_) {
+        const std::string number = o.tag("addr:housenumber"), street = o.tag("addr:street");
+        if ((o.type != 'n' && o.type != 'w') || number.empty() || street.empty()) continue;
+        carriers[{o.tag("addr:city"), street, number, o.tag("addr:postcode")}].push_back(o.position());
+    }
+    std::size_t doubled = 0, close = 0, far = 0, missed = 0;
+    std::vector<std::string> wrong;
+    for (const auto& [key, at] : carriers) {
+        if (at.size() < 2) continue;
+        ++doubled;
+        double spread = 0;
+        for (const Geo& a : at)
+            for (const Geo& b : at) spread = std::max(spread, metresToLine(a, {b}));
+        const auto& [town, street, number, postcode] = key;
+        const bool together = spread <= kCloseTogether;
+        // Two objects far apart stay two; of more than two, some may lie together.
+        if (together) ++close;
+        if ((!together && (at.size() != 2 || spread < kFarApart)) || town.empty()) continue;
+        const Outcome out = mapquery(maps().string(), {"search", town, street, number});
+        ASSERT_EQ(out.status, 0) << out.output;
+        std::size_t rows = 0;
+        // The same address in a town whose name starts alike lies elsewhere.
+        for (const Result& r : results(out.output))
+            rows += r.kind == "house" && r.text == street + " " + number && metresToLine(r.at, at) < kNearCarrier;
+        // One that the search misses altogether is counted among the misses of the test of every house number.
+        if (rows == 0) {
+            ++missed;
+            continue;
+        }
+        if (!together) ++far;
+        if (together ? rows != 1 : rows < 2)
+            wrong.push_back(town + ", " + street + " " + number + ": " + std::to_string(rows) + " rows, " +
+                            std::to_string(at.size()) + " objects " + std::to_string(static_cast<long>(spread)) +
+                            " m apart");
+    }
+    // The source as measured with osmium-tool: 131 addresses carried by more than one object, 121 of them with
+    // their objects within 50 m of one another.
+    EXPECT_EQ(doubled, 131u);
+    EXPECT_EQ(close, 121u);
+    EXPECT_GT(far, 0u);
+    EXPECT_LE(missed, 3u);
+    std::ostringstream list;
+    for (const std::string& w : wrong) list << "  " << w << "\n";
+    EXPECT_TRUE(wrong.empty()) << list.str();
+
+    const Outcome stadtle = mapquery(maps().string(), {"search", "Vaduz", "Städtle", "35"});
+    ASSERT_EQ(stadtle.status, 0) << stadtle.output;
+    std::size_t rows = 0;
+    for (const Result& r : results(stadtle.output)) rows += r.kind == "house" && r.text == "Städtle 35";
+    EXPECT_EQ(rows, 1u) << stadtle.output;
+}
 
 namespace {
 
