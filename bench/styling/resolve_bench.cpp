@@ -33,14 +33,14 @@ std::unique_ptr<base::CPDiskFile> openAsset(const char* name) {
 
 std::vector<WORD> catalogueCodes() {
     std::vector<WORD> codes;
-    CPObjMetadataManager* catalogue = getObjMetadataManager();
+    metadata::CPObjMetadataManager* catalogue = metadata::getObjMetadataManager();
     for (auto pos = catalogue->getFirstObjectType(); !pos.isNull();) {
-        CPObjectTypeMetadata* type = nullptr;
+        metadata::CPObjectTypeMetadata* type = nullptr;
         base::ignoreResult(catalogue->getNextObjectType(pos, &type), "setup: the checks that follow see what it did");
         UINT count = 0;
         base::ignoreResult(type->getFeatureCodeCount(&count), "setup: the checks that follow see what it did");
         for (UINT i = 0; i < count; ++i) {
-            CPFeatureCodeMetadata* code = nullptr;
+            metadata::CPFeatureCodeMetadata* code = nullptr;
             base::ignoreResult(type->getFeatureCode(i, &code), "setup: the checks that follow see what it did");
             codes.push_back(code->getFeatureCode());
         }
@@ -55,7 +55,7 @@ WENDAR_FIGURE(styling_resolve) {
     auto meta = openAsset("metadata.xml");
     auto file = openAsset("profiles.xml");
     CPProfileManager manager;
-    if (!meta || !file || base::failed(getObjMetadataManager()->loadXML(meta.get())) ||
+    if (!meta || !file || base::failed(metadata::getObjMetadataManager()->loadXML(meta.get())) ||
         base::failed(manager.loadXML(file.get())))
         return;
     CPSmartPtr<CPProfile> profile;

@@ -6,12 +6,12 @@
 
 namespace kernel {
 
-base::HRESULT loadMetadataFiles(const CPKernelConfig& config, styling::CPObjMetadataManager*& manager) {
+base::HRESULT loadMetadataFiles(const CPKernelConfig& config, metadata::CPObjMetadataManager*& manager) {
     // The archive form is read back through the class creators of its records.
-    styling::registerMetadataClasses();
-    manager = styling::getObjMetadataManager();
+    metadata::registerMetadataClasses();
+    manager = metadata::getObjMetadataManager();
     if (!manager) return base::E_FAIL;
-    styling::CPObjMetadataManager* loaded = manager;
+    metadata::CPObjMetadataManager* loaded = manager;
     return loadFirstCandidate(
         {{config.getMetaPath(), true}, {config.getDefaultMetaPath(), true}, {config.getDefaultMetaBinaryPath(), false}},
         [&](base::CPDiskFile& file, bool xml) { return xml ? loaded->loadXML(&file) : loaded->loadArchive(&file); });

@@ -9,7 +9,7 @@
 #include "base/io/disk_file.h"
 #include "base/result.h"
 
-namespace styling {
+namespace metadata {
 class CPObjMetadataManager;
 }
 
@@ -50,6 +50,6 @@ base::HRESULT loadFirstCandidate(std::initializer_list<SPStylingCandidate> candi
 
 /// Takes the process's metadata manager into `manager` (null when there is none) and loads it from the files that
 /// the settings name: 0, or the code of the last file tried.
-[[nodiscard]] base::HRESULT loadMetadataFiles(const CPKernelConfig& config, styling::CPObjMetadataManager*& manager);
+[[nodiscard]] base::HRESULT loadMetadataFiles(const CPKernelConfig& config, metadata::CPObjMetadataManager*& manager);
 
 }  // namespace kernel

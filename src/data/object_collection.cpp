@@ -52,9 +52,9 @@ int CPObjectCollection::releaseObjectsOfFeatureCode(std::uint16_t, CPSmartPtr<CP
 }
 
 bool CPObjectCollection::containsObjectType(int objectTypeId) {
-    styling::CPObjectTypeMetadata* type = nullptr;
-    if (base::failed(
-            styling::getObjMetadataManager()->getObjectTypeMetadata(static_cast<std::uint16_t>(objectTypeId), &type)) ||
+    metadata::CPObjectTypeMetadata* type = nullptr;
+    if (base::failed(metadata::getObjMetadataManager()->getObjectTypeMetadata(static_cast<std::uint16_t>(objectTypeId),
+                                                                              &type)) ||
         !type) {
         return false;
     }
@@ -63,7 +63,7 @@ bool CPObjectCollection::containsObjectType(int objectTypeId) {
         type->getFeatureCodeCount(&count),
         "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     for (unsigned i = 0; i < count; ++i) {
-        styling::CPFeatureCodeMetadata* code = nullptr;
+        metadata::CPFeatureCodeMetadata* code = nullptr;
         if (base::failed(type->getFeatureCode(i, &code)) || !code) continue;
         const std::uint16_t wanted = code->getFeatureCode();
         int position = getFirstFeatureCodePosition();

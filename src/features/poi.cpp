@@ -211,8 +211,8 @@ HRESULT CPPOI::getDescription(char16_t* text, unsigned maxLength) {
         }
     }
     const base::CPTextModule* module = g_textModule.load();
-    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
-    styling::CPFeatureCodeMetadata* entry = nullptr;
+    metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
+    metadata::CPFeatureCodeMetadata* entry = nullptr;
     if (metadata != nullptr && base::succeeded(metadata->getFeatureCodeMetadata(getFeatureCode(), &entry)) &&
         entry != nullptr && entry->getName() != nullptr && entry->getName()[0] != 0) {
         if (module == nullptr || module->loadString(kTextPOICategory, part, 1024) == 0) return E_FAIL;

@@ -244,8 +244,8 @@ HRESULT CPRoad::getDescription(char16_t* text, unsigned maxLength) {
             appendText(text, maxLength, u")");
         }
     }
-    styling::CPFeatureCodeMetadata* metadata = nullptr;
-    if (base::failed(styling::getObjMetadataManager()->getFeatureCodeMetadata(getFeatureCode(), &metadata)) ||
+    metadata::CPFeatureCodeMetadata* metadata = nullptr;
+    if (base::failed(metadata::getObjMetadataManager()->getFeatureCodeMetadata(getFeatureCode(), &metadata)) ||
         metadata == nullptr) {
         return E_FAIL;
     }

@@ -139,7 +139,7 @@ HRESULT CPCustom::addSymbol(const SPCustomSymbol& entry, const char16_t* symbolF
             if (auto* symbol = dynamic_cast<styling::CPGLSymbol*>(object)) symbol->setSize({entry.width, entry.height});
     }
 
-    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
+    metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
     base::ignoreResult(
         metadata->removeFeatureCode(entry.featureCode),
         "a code that was not listed is not removed, which is all that is wanted before it is listed again");
@@ -148,8 +148,8 @@ HRESULT CPCustom::addSymbol(const SPCustomSymbol& entry, const char16_t* symbolF
         "a code that was not mapped is not unmapped, which is all that is wanted before it is mapped again");
     hr = metadata->mapFeatureCode(kUserCategoryType, entry.featureCode);
     if (failed(hr)) return hr;
-    styling::CPFeatureCodeMetadata* code = nullptr;
-    hr = styling::CPFeatureCodeMetadata::create(&code);
+    metadata::CPFeatureCodeMetadata* code = nullptr;
+    hr = metadata::CPFeatureCodeMetadata::create(&code);
     if (failed(hr) || !code) return failed(hr) ? hr : E_FAIL;
     code->setFeatureCode(entry.featureCode);
     code->setName(entry.name.c_str());
@@ -161,14 +161,14 @@ HRESULT CPCustom::addSymbol(const SPCustomSymbol& entry, const char16_t* symbolF
         return hr;
     }
     for (std::uint16_t groupId : {1, 2}) {
-        styling::CPCatGroupMetadata* group = nullptr;
+        metadata::CPCatGroupMetadata* group = nullptr;
         if (failed(metadata->getCategoryGroup(groupId, &group)) || !group) return E_FAIL;
         unsigned count = 0;
         base::ignoreResult(
             group->getCategoryCount(&count),
             "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         for (unsigned i = 0; i < count; ++i) {
-            styling::CPCategoryMetadata* category = nullptr;
+            metadata::CPCategoryMetadata* category = nullptr;
             if (failed(group->getCategory(i, &category)) || !category) continue;
             if (category->getObjTypeID() != kUserCategoryType) continue;
             base::CPArray<std::uint16_t>* codes = nullptr;

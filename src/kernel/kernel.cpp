@@ -403,7 +403,7 @@ CPKernel::~CPKernel() {
         mapViewHooks().deleteGraphicDatabase();
     if (profileManager_) styling::releaseProfileManager();
     profileManager_ = nullptr;
-    styling::releaseObjMetadataManager();
+    metadata::releaseObjMetadataManager();
     metadataManager_ = nullptr;
     trace("stop: compiled modules");
     for (const SPCompiledModule& module : compiledModules())

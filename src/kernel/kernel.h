@@ -34,8 +34,10 @@ class Window;
 namespace styling {
 class CPGL;
 class CPProfileManager;
-class CPObjMetadataManager;
 }  // namespace styling
+namespace metadata {
+class CPObjMetadataManager;
+}  // namespace metadata
 
 namespace kernel {
 
@@ -109,7 +111,7 @@ public:
     CPKernelConfig& getConfig() { return config_; }
     CPAutoSaveConfig& getAutoSaveConfig() { return autoSave_; }
     styling::CPProfileManager* getProfileManager() const { return profileManager_; }
-    styling::CPObjMetadataManager* getObjMetadataManager() const { return metadataManager_; }
+    metadata::CPObjMetadataManager* getObjMetadataManager() const { return metadataManager_; }
     data::CPObjectCache* getObjectCache() const { return objectCache_; }
     bool isInitialized() const { return initialized_; }
     /// The version of the kernel's module, read by the start.
@@ -225,7 +227,7 @@ private:
     data::CPObjectCache* objectCache_ = nullptr;
     bool graphicDatabaseTaken_ = false;
     styling::CPProfileManager* profileManager_ = nullptr;
-    styling::CPObjMetadataManager* metadataManager_ = nullptr;
+    metadata::CPObjMetadataManager* metadataManager_ = nullptr;
     bool appMenuCreated_ = false;
     bool appMenusInstalled_ = false;
     /// The menu bar's item count before and after the applications' menus were appended.

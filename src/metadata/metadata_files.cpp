@@ -10,7 +10,7 @@
 #include "metadata/obj_metadata_manager.h"
 #include "metadata/xml_fields.h"
 
-namespace styling {
+namespace metadata {
 
 using base::CPArchive;
 using base::CPXMLTag;
@@ -554,4 +554,4 @@ HRESULT CPObjMetadataManager::saveArchive(base::CPFile* file) const {
     });
 }
 
-}  // namespace styling
+}  // namespace metadata

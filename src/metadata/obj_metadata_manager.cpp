@@ -2,7 +2,7 @@
 
 #include "base/error.h"
 
-namespace styling {
+namespace metadata {
 
 using base::E_FAIL;
 using base::S_OK;
@@ -187,4 +187,4 @@ void CPObjMetadataManager::clear() {
     m_categoryGroups.removeAll();
 }
 
-}  // namespace styling
+}  // namespace metadata

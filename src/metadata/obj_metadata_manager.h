@@ -10,7 +10,7 @@
 #include "base/io/file.h"
 #include "metadata/object_metadata.h"
 
-namespace styling {
+namespace metadata {
 
 /// Bit 15 of a feature code marks a variant of the code.
 inline constexpr WORD kFeatureCodeVariantBit = 0x8000;
@@ -78,4 +78,4 @@ CPObjMetadataManager* getObjMetadataManager();
 /// Frees the catalogue (kernel shut-down); the next use creates an empty one.
 void releaseObjMetadataManager();
 
-}  // namespace styling
+}  // namespace metadata

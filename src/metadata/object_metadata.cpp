@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace styling {
+namespace metadata {
 
 using base::E_FAIL;
 using base::S_OK;
@@ -248,4 +248,4 @@ void registerMetadataClasses() {
                                [](void*) -> base::CPSerializableObject* { return new CPFeatureCodeMetadata(); });
 }
 
-}  // namespace styling
+}  // namespace metadata

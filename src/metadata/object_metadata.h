@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace styling {
+namespace metadata {
 
 using base::HRESULT;
 using WORD = std::uint16_t;
@@ -245,4 +245,4 @@ private:
 /// Enters the creators of the six entry classes in the class factory table.
 void registerMetadataClasses();
 
-}  // namespace styling
+}  // namespace metadata

@@ -6,7 +6,7 @@
 #include "base/io/disk_file.h"
 #include "platform/os/text.h"
 
-namespace styling::xml {
+namespace metadata::xml {
 
 const base::CPXMLParam* paramAt(const base::CPXMLTag* tag, int index) {
     if (!tag) return nullptr;
@@ -152,4 +152,4 @@ void replaceTag(base::CPXMLTag** out, base::CPXMLTag* tag) {
     *out = tag;
 }
 
-}  // namespace styling::xml
+}  // namespace metadata::xml

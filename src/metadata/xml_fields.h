@@ -13,7 +13,7 @@
 #include "base/io/file.h"
 #include "base/io/xml_tag.h"
 
-namespace styling::xml {
+namespace metadata::xml {
 
 /// Number bases of the readers: decimal only, or C-style (0x hexadecimal,
 /// a leading 0 octal, else decimal).
@@ -71,4 +71,4 @@ template <class Body>
 /// Replaces *out by a new tag, freeing one that was there.
 void replaceTag(base::CPXMLTag** out, base::CPXMLTag* tag);
 
-}  // namespace styling::xml
+}  // namespace metadata::xml

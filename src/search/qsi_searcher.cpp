@@ -146,8 +146,8 @@ bool CPQSISearcher::setSettlementWordsA(const char* text) {
 
 int CPQSISearcher::addFeatureCode(std::uint16_t code) {
     if (m_bUseTypeFeatureCodes) return 0;
-    styling::WORD type = 0;
-    const HRESULT hr = styling::getObjMetadataManager()->getObjectTypeOfFeatureCode(code, &type);
+    metadata::WORD type = 0;
+    const HRESULT hr = metadata::getObjMetadataManager()->getObjectTypeOfFeatureCode(code, &type);
     if (base::failed(hr)) return hr;
     if (m_featureCodeSet.count(code)) return 0;
     m_featureCodes.push_back(code);
@@ -158,8 +158,8 @@ int CPQSISearcher::addFeatureCode(std::uint16_t code) {
 int CPQSISearcher::addFavouriteFeatureCode(std::uint16_t code) {
     if (m_bUseTypeFeatureCodes) return 0;
     const auto plain = static_cast<std::uint16_t>(code & 0x7FFF);
-    styling::WORD type = 0;
-    const HRESULT hr = styling::getObjMetadataManager()->getObjectTypeOfFeatureCode(plain, &type);
+    metadata::WORD type = 0;
+    const HRESULT hr = metadata::getObjMetadataManager()->getObjectTypeOfFeatureCode(plain, &type);
     if (base::failed(hr)) return hr;
     if (m_featureCodeSet.count(plain)) return 0;
     const auto favourite = static_cast<std::uint16_t>(plain | 0x8000);
@@ -221,17 +221,17 @@ HRESULT CPQSISearcher::prepare(AbortFn abort, bool withCandidates) {
 }
 
 HRESULT CPQSISearcher::loadTypeFeatureCodes(bool withSettlements) {
-    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
+    metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
     if (!metadata) return E_FAIL;
     const auto codesOf = [&](std::uint16_t type, std::vector<std::uint16_t>& out) {
-        styling::CPObjectTypeMetadata* meta = nullptr;
+        metadata::CPObjectTypeMetadata* meta = nullptr;
         if (base::failed(metadata->getObjectTypeMetadata(type, &meta)) || !meta) return;
-        styling::UINT count = 0;
+        metadata::UINT count = 0;
         base::ignoreResult(
             meta->getFeatureCodeCount(&count),
             "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
-        for (styling::UINT i = 0; i < count; ++i) {
-            styling::CPFeatureCodeMetadata* code = nullptr;
+        for (metadata::UINT i = 0; i < count; ++i) {
+            metadata::CPFeatureCodeMetadata* code = nullptr;
             if (base::succeeded(meta->getFeatureCode(i, &code)) && code) out.push_back(code->getFeatureCode());
         }
     };

@@ -6,6 +6,8 @@
 
 namespace styling::glxml {
 
+namespace xml = metadata::xml;
+
 using base::CPXMLParam;
 using base::CPXMLTag;
 

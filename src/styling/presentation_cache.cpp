@@ -27,7 +27,7 @@ void CPPresentationCache::invalidate() {
 CPSmartPtr<CPObjectTypePresentation> CPPresentationCache::typeEntryOf(WORD code) const {
     CPSmartPtr<CPObjectTypePresentation> entry;
     WORD type = 0;
-    if (m_profile && base::succeeded(getObjMetadataManager()->getObjectTypeOfFeatureCode(code, &type)))
+    if (m_profile && base::succeeded(metadata::getObjMetadataManager()->getObjectTypeOfFeatureCode(code, &type)))
         base::ignoreResult(m_profile->findObjectTypePresentation(type, entry),
                            "a type without an entry leaves it empty, which the callers test");
     return entry;

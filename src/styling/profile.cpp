@@ -9,6 +9,8 @@
 
 namespace styling {
 
+namespace xml = metadata::xml;
+
 using base::CPArchive;
 using base::CPPosition;
 using base::CPSmartPtr;
@@ -419,8 +421,8 @@ void CPObjectTypePresentation::addVariantTwins() {
         CPSmartPtr<CPFeatureCodePresentation> entry;
         base::ignoreResult(nextOf(m_featureCodes, pos, entry),
                            "the walk ends on the position or count it keeps, not on this answer");
-        const auto variant = static_cast<WORD>(code | kFeatureCodeVariantBit);
-        if ((code & kFeatureCodeVariantBit) || hasFeatureCodePresentation(variant)) continue;
+        const auto variant = static_cast<WORD>(code | metadata::kFeatureCodeVariantBit);
+        if ((code & metadata::kFeatureCodeVariantBit) || hasFeatureCodePresentation(variant)) continue;
         CPSmartPtr<CPFeatureCodePresentation> twin;
         base::ignoreResult(entry->clone(twin), kCloneOnlyCopies);
         twin->setID(variant);
@@ -453,7 +455,7 @@ HRESULT CPObjectTypePresentation::readXML(const CPXMLTag* tag, CPProfile* owner,
         }
         base::ignoreResult(m_featureCodes.insert(entry->getID(), entry), kFirstEntryStays);
     }
-    if (m_id == kObjectTypePOI) addVariantTwins();
+    if (m_id == metadata::kObjectTypePOI) addVariantTwins();
     return S_OK;
 }
 
@@ -468,7 +470,7 @@ HRESULT CPObjectTypePresentation::writeXML(CPXMLTag** out) const {
             CPSmartPtr<CPFeatureCodePresentation> entry;
             base::ignoreResult(nextOf(m_featureCodes, pos, entry),
                                "the walk ends on the position or count it keeps, not on this answer");
-            if (isLeftOutOfXml(entry->getID())) continue;
+            if (metadata::isLeftOutOfXml(entry->getID())) continue;
             CPXMLTag* child = nullptr;
             if (const base::HRESULT step = entry->writeXML(&child); base::failed(step)) return step;
             list->appendChild(child);
@@ -509,7 +511,7 @@ HRESULT CPObjectTypePresentation::serialize(CPArchive& archive) {
 
 int CPProfile::hasFeatureCodePresentation(WORD featureCode) const {
     WORD type = 0;
-    if (base::failed(getObjMetadataManager()->getObjectTypeOfFeatureCode(featureCode, &type))) return 0;
+    if (base::failed(metadata::getObjMetadataManager()->getObjectTypeOfFeatureCode(featureCode, &type))) return 0;
     CPSmartPtr<CPObjectTypePresentation> entry;
     if (base::failed(m_objectTypes.lookup(type, entry))) return 0;
     return entry->hasFeatureCodePresentation(featureCode);
@@ -518,7 +520,7 @@ int CPProfile::hasFeatureCodePresentation(WORD featureCode) const {
 HRESULT CPProfile::getPresentation(const WORD* featureCode, const WORD* attribute,
                                    CPSmartPtr<CPPresentation>& out) const {
     WORD type = 0;
-    if (base::failed(getObjMetadataManager()->getObjectTypeOfFeatureCode(*featureCode, &type))) return E_FAIL;
+    if (base::failed(metadata::getObjMetadataManager()->getObjectTypeOfFeatureCode(*featureCode, &type))) return E_FAIL;
     CPSmartPtr<CPObjectTypePresentation> entry;
     if (base::failed(m_objectTypes.lookup(type, entry))) return E_FAIL;
     base::ignoreResult(
@@ -530,7 +532,7 @@ HRESULT CPProfile::getPresentation(const WORD* featureCode, const WORD* attribut
 HRESULT CPProfile::getFeatureCodePresentation(const WORD* featureCode,
                                               CPSmartPtr<CPFeatureCodePresentation>& out) const {
     WORD type = 0;
-    if (base::failed(getObjMetadataManager()->getObjectTypeOfFeatureCode(*featureCode, &type))) return E_FAIL;
+    if (base::failed(metadata::getObjMetadataManager()->getObjectTypeOfFeatureCode(*featureCode, &type))) return E_FAIL;
     CPSmartPtr<CPObjectTypePresentation> entry;
     if (base::failed(m_objectTypes.lookup(type, entry))) return E_FAIL;
     base::ignoreResult(entry->findFeatureCodePresentation(*featureCode, out),

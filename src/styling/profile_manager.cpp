@@ -9,6 +9,8 @@
 
 namespace styling {
 
+namespace xml = metadata::xml;
+
 using base::CPArchive;
 using base::CPPosition;
 using base::CPSmartPtr;

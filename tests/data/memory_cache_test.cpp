@@ -335,18 +335,18 @@ TEST_F(MemoryCacheTest, TheDeviceComposesItsOwnIdsAndPurgesEveryObjectOfTheCode)
 }
 
 TEST_F(MemoryCacheTest, ACollectionKnowsTheObjectTypesOfItsCodes) {
-    styling::releaseObjMetadataManager();
-    styling::CPObjMetadataManager* catalogue = styling::getObjMetadataManager();
-    auto* poi = new styling::CPObjectTypeMetadata(styling::kPresentationPoint, 369);
+    metadata::releaseObjMetadataManager();
+    metadata::CPObjMetadataManager* catalogue = metadata::getObjMetadataManager();
+    auto* poi = new metadata::CPObjectTypeMetadata(metadata::kPresentationPoint, 369);
     for (std::uint16_t code : {150, 151}) {
-        auto* entry = new styling::CPFeatureCodeMetadata();
+        auto* entry = new metadata::CPFeatureCodeMetadata();
         entry->setFeatureCode(code);
         base::ignoreResult(poi->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");
     }
     base::ignoreResult(catalogue->addObjectType(369, poi), "setup: the checks that follow see what it did");
     catalogue->mapFeatureCodesOf(*poi);
     base::ignoreResult(
-        catalogue->addObjectType(500, new styling::CPObjectTypeMetadata(styling::kPresentationLine, 500)),
+        catalogue->addObjectType(500, new metadata::CPObjectTypeMetadata(metadata::kPresentationLine, 500)),
         "setup: the checks that follow see what it did");
 
     make(100);
@@ -357,5 +357,5 @@ TEST_F(MemoryCacheTest, ACollectionKnowsTheObjectTypesOfItsCodes) {
     EXPECT_TRUE(regions[0]->containsObjectType(369));
     EXPECT_FALSE(regions[0]->containsObjectType(500));
     EXPECT_FALSE(regions[0]->containsObjectType(777));
-    styling::releaseObjMetadataManager();
+    metadata::releaseObjMetadataManager();
 }

@@ -62,12 +62,12 @@ TEST_P(CustomSymbols, EachEntryBecomesAFeatureCodeOfTheUserTypeAndASymbol) {
                        "setup: the checks that follow see what it did");
     EXPECT_EQ(userSymbols, 2);
 
-    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
+    metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
     for (std::uint16_t code : {7001, 7002}) {
         std::uint16_t type = 0;
         EXPECT_EQ(metadata->getObjectTypeOfFeatureCode(code, &type), S_OK) << code;
         EXPECT_EQ(type, kernel::kUserCategoryType);
-        styling::CPFeatureCodeMetadata* entry = nullptr;
+        metadata::CPFeatureCodeMetadata* entry = nullptr;
         ASSERT_EQ(metadata->getFeatureCodeMetadata(code, &entry), S_OK) << code;
         EXPECT_EQ(entry->getUserDefined(), 1);
         EXPECT_EQ(entry->getShowState(), 1);
@@ -94,9 +94,9 @@ TEST_P(CustomSymbols, EachEntryBecomesAFeatureCodeOfTheUserTypeAndASymbol) {
         }
     }
     for (std::uint16_t group : {1, 2}) {
-        styling::CPCatGroupMetadata* categories = nullptr;
+        metadata::CPCatGroupMetadata* categories = nullptr;
         ASSERT_EQ(metadata->getCategoryGroup(group, &categories), S_OK);
-        styling::CPCategoryMetadata* category = nullptr;
+        metadata::CPCategoryMetadata* category = nullptr;
         ASSERT_EQ(categories->getCategory(0, &category), S_OK);
         base::CPArray<std::uint16_t>* codes = nullptr;
         base::ignoreResult(category->getFeatureCodes(&codes), "setup: the checks that follow see what it did");

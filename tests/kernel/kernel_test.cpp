@@ -317,7 +317,7 @@ TEST_P(KernelStart, TheStylingArchivesStandInForMissingXmlFiles) {
         ASSERT_EQ(out.open(this->in(archive).c_str(), base::kFileWrite | base::kFileCreate), S_OK);
         ASSERT_EQ(save(out), S_OK);
     };
-    styling::CPObjMetadataManager metadata;
+    metadata::CPObjMetadataManager metadata;
     convert(
         "styles/meta.xml", "styles/meta.bin", [&](base::CPDiskFile& f) { return metadata.loadXML(&f); },
         [&](base::CPDiskFile& f) { return metadata.saveArchive(&f); });
@@ -339,7 +339,7 @@ TEST_P(KernelStart, TheStylingArchivesStandInForMissingXmlFiles) {
     CPKernel* kernel = CPKernel::getInstance();
     base::CPSmartPtr<styling::CPProfile> day;
     EXPECT_EQ(kernel->getProfileManager()->getProfile(225, day), S_OK);
-    styling::CPObjectTypeMetadata* point = nullptr;
+    metadata::CPObjectTypeMetadata* point = nullptr;
     EXPECT_EQ(kernel->getObjMetadataManager()->getObjectTypeMetadata(369, &point), S_OK);
 }
 

@@ -285,12 +285,12 @@ public:
 /// The catalogue: the object types of squares and markers with their codes.
 inline void catalogue(const std::map<std::uint16_t, std::vector<std::uint16_t>>& types) {
     using namespace styling;
-    releaseObjMetadataManager();
-    CPObjMetadataManager* m = getObjMetadataManager();
+    metadata::releaseObjMetadataManager();
+    metadata::CPObjMetadataManager* m = metadata::getObjMetadataManager();
     for (const auto& [id, codes] : types) {
-        auto* type = new CPObjectTypeMetadata(kPresentationArea, id);
+        auto* type = new metadata::CPObjectTypeMetadata(metadata::kPresentationArea, id);
         for (std::uint16_t code : codes) {
-            auto* entry = new CPFeatureCodeMetadata();
+            auto* entry = new metadata::CPFeatureCodeMetadata();
             entry->setFeatureCode(code);
             base::ignoreResult(type->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");
         }

@@ -56,7 +56,7 @@ protected:
     ~GraphicDatabase() override {
         database.reset();
         base::ignoreResult(objects->removeCache(&source), "setup: the checks that follow see what it did");
-        styling::releaseObjMetadataManager();
+        metadata::releaseObjMetadataManager();
     }
     Database& db() {
         if (!database) {

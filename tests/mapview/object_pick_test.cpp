@@ -166,7 +166,7 @@ protected:
         db.reset();
         base::ignoreResult(objects->removeCache(&source), "setup: the checks that follow see what it did");
         objects->setStoredMetresPerUnit(storedUnits);
-        styling::releaseObjMetadataManager();
+        metadata::releaseObjMetadataManager();
         mapview::registerGraphicObjectClasses();
     }
 

@@ -50,7 +50,7 @@ TEST(Road, TheBridgePassesComeFromItsCodePlus200OnlyWhereThatCodeIsARoads) {
         Scene scene(areaCode ? std::vector<std::uint16_t>{kStreet} : std::vector<std::uint16_t>{kStreet, kBridges});
         scene.present(kStreet, 0, kRedLine, 1);
         if (areaCode)
-            scene.presentAs(kSceneType + 1, styling::kPresentationArea, kBridges, 7, kBlueLine, 5);
+            scene.presentAs(kSceneType + 1, metadata::kPresentationArea, kBridges, 7, kBlueLine, 5);
         else
             scene.present(kBridges, 7, kBlueLine, 5);
         auto road = mainStreet();

@@ -126,13 +126,13 @@ public:
     void presentAs(std::uint16_t objectType, std::int32_t presentationType, std::uint16_t code, std::uint16_t attribute,
                    std::int32_t glId, std::int32_t priority = 0) {
         using namespace styling;
-        auto* metadata = new CPObjectTypeMetadata(presentationType, objectType);
-        auto* entry = new CPFeatureCodeMetadata();
+        auto* metadata = new metadata::CPObjectTypeMetadata(presentationType, objectType);
+        auto* entry = new metadata::CPFeatureCodeMetadata();
         entry->setFeatureCode(code);
         base::ignoreResult(metadata->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");
-        base::ignoreResult(getObjMetadataManager()->addObjectType(objectType, metadata),
+        base::ignoreResult(metadata::getObjMetadataManager()->addObjectType(objectType, metadata),
                            "setup: the checks that follow see what it did");
-        getObjMetadataManager()->mapFeatureCodesOf(*metadata);
+        metadata::getObjMetadataManager()->mapFeatureCodesOf(*metadata);
         CPSmartPtr<CPObjectTypePresentation> other(
             new CPObjectTypePresentation(profile.get(), objectType, CPSmartPtr<CPPresentation>()));
         base::ignoreResult(profile->addObjectTypePresentation(objectType, other),
@@ -220,11 +220,11 @@ private:
 
     static void fillCatalogue(const std::vector<std::uint16_t>& featureCodes, int showState) {
         using namespace styling;
-        releaseObjMetadataManager();
-        CPObjMetadataManager* catalogue = getObjMetadataManager();
-        auto* type = new CPObjectTypeMetadata(kPresentationLine, kSceneType);
+        metadata::releaseObjMetadataManager();
+        metadata::CPObjMetadataManager* catalogue = metadata::getObjMetadataManager();
+        auto* type = new metadata::CPObjectTypeMetadata(metadata::kPresentationLine, kSceneType);
         for (std::uint16_t code : featureCodes) {
-            auto* entry = new CPFeatureCodeMetadata();
+            auto* entry = new metadata::CPFeatureCodeMetadata();
             entry->setFeatureCode(code);
             entry->setShowState(showState);
             base::ignoreResult(type->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");

@@ -6,7 +6,7 @@
 
 #include <string>
 
-using namespace styling;
+using namespace metadata;
 
 namespace {
 

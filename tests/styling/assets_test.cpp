@@ -43,30 +43,31 @@ bool isRoutingRoadOverlay(WORD code) { return isRoutingRoad(static_cast<WORD>(co
 class Assets : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerMetadataClasses();
+        metadata::registerMetadataClasses();
         registerPresentationClasses();
-        releaseObjMetadataManager();
+        metadata::releaseObjMetadataManager();
         auto meta = openFile(kAssets / "metadata.xml", false);
         ASSERT_TRUE(meta);
-        ASSERT_EQ(getObjMetadataManager()->loadXML(meta.get()), 0) << getObjMetadataManager()->getLoadError();
+        ASSERT_EQ(metadata::getObjMetadataManager()->loadXML(meta.get()), 0)
+            << metadata::getObjMetadataManager()->getLoadError();
         auto profiles = openFile(kAssets / "profiles.xml", false);
         ASSERT_TRUE(profiles);
         ASSERT_EQ(manager.loadXML(profiles.get()), 0) << manager.getLoadError();
     }
-    void TearDown() override { releaseObjMetadataManager(); }
+    void TearDown() override { metadata::releaseObjMetadataManager(); }
 
     // Every feature code of the catalogue with its object type.
     static std::map<WORD, WORD> allCodes() {
         std::map<WORD, WORD> codes;
-        CPObjMetadataManager* catalogue = getObjMetadataManager();
+        metadata::CPObjMetadataManager* catalogue = metadata::getObjMetadataManager();
         for (auto pos = catalogue->getFirstObjectType(); !pos.isNull();) {
-            CPObjectTypeMetadata* type = nullptr;
+            metadata::CPObjectTypeMetadata* type = nullptr;
             base::ignoreResult(catalogue->getNextObjectType(pos, &type),
                                "setup: the checks that follow see what it did");
             UINT count = 0;
             base::ignoreResult(type->getFeatureCodeCount(&count), "setup: the checks that follow see what it did");
             for (UINT i = 0; i < count; ++i) {
-                CPFeatureCodeMetadata* code = nullptr;
+                metadata::CPFeatureCodeMetadata* code = nullptr;
                 base::ignoreResult(type->getFeatureCode(i, &code), "setup: the checks that follow see what it did");
                 codes[code->getFeatureCode()] = type->getTypeID();
             }
@@ -123,9 +124,9 @@ TEST_F(Assets, EveryCodeIsDrawnByDayAndByNight) {
         EXPECT_GT(day.first, 0) << code;
         EXPECT_GT(day.second, 0) << code;  // the name
         EXPECT_EQ(night.second, day.second + kNightOffset) << code;
-        EXPECT_EQ(night.first, type == kObjectTypePOI ? day.first : day.first + kNightOffset) << code;
+        EXPECT_EQ(night.first, type == metadata::kObjectTypePOI ? day.first : day.first + kNightOffset) << code;
         // Variants of points of interest are drawn like their code.
-        if (type == kObjectTypePOI) {
+        if (type == metadata::kObjectTypePOI) {
             EXPECT_EQ(drawn(225, static_cast<WORD>(code | 0x8000)).first, day.first) << code;
         }
     }
@@ -224,7 +225,7 @@ TEST_F(Assets, SurviveBeingWrittenAndReadAgain) {
         auto bin = openFile(folder / "profiles.bin", true);
         ASSERT_EQ(manager.saveBinary(bin.get()), 0);
         auto meta = openFile(folder / "metadata.bin", true);
-        ASSERT_EQ(getObjMetadataManager()->saveArchive(meta.get()), 0);
+        ASSERT_EQ(metadata::getObjMetadataManager()->saveArchive(meta.get()), 0);
     }
     std::map<std::pair<WORD, WORD>, std::pair<int, int>> before;
     const auto codes = allCodes();
@@ -233,7 +234,7 @@ TEST_F(Assets, SurviveBeingWrittenAndReadAgain) {
     }
     {
         auto meta = openFile(folder / "metadata.bin", false);
-        ASSERT_EQ(getObjMetadataManager()->loadArchive(meta.get()), 0);
+        ASSERT_EQ(metadata::getObjMetadataManager()->loadArchive(meta.get()), 0);
     }
     for (const char* name : {"profiles.xml", "profiles.bin"}) {
         auto file = openFile(folder / name, false);

@@ -6,7 +6,7 @@
 #include "support/failing_file.h"
 #include "support/test_data.h"
 
-using namespace styling;
+using namespace metadata;
 using namespace stylingtest;
 
 namespace {

@@ -32,7 +32,7 @@ protected:
         roads->setPresentation(CPSmartPtr<CPPresentation>(counting));
         roads->setProfile(profile.get());
     }
-    void TearDown() override { releaseObjMetadataManager(); }
+    void TearDown() override { metadata::releaseObjMetadataManager(); }
 
     CPSmartPtr<CPProfile> profile;
     Counting* counting = nullptr;

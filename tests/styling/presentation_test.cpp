@@ -9,6 +9,8 @@
 using base::CPSmartPtr;
 using namespace styling;
 
+namespace xml = metadata::xml;
+
 namespace {
 
 CPSmartPtr<CPOrdinaryPresentation> ordinary(int glObjID, int visibility = kVisibilityAlways) {

@@ -20,7 +20,7 @@ protected:
         registerPresentationClasses();
         fillCatalogue();
     }
-    void TearDown() override { releaseObjMetadataManager(); }
+    void TearDown() override { metadata::releaseObjMetadataManager(); }
 
     HRESULT loadXml(const std::string& text) {
         writeBytes(folder / "profiles.xml", text);
@@ -99,20 +99,20 @@ TEST_F(ProfileFiles, PointsOfInterestGainVariantTwins) {
     ASSERT_EQ(loadXml(poi), 0);
     CPSmartPtr<CPProfile> profile;
     base::ignoreResult(manager.getProfile(225, profile), "setup: the checks that follow see what it did");
-    const auto twin = entryOf(*profile, kObjectTypePOI, 0x8100);
+    const auto twin = entryOf(*profile, metadata::kObjectTypePOI, 0x8100);
     ASSERT_TRUE(twin);
     UINT threshold = 0;
     base::ignoreResult(twin->getThreshold(&threshold), "setup: the checks that follow see what it did");
     EXPECT_EQ(threshold, 40000u);
     CPSmartPtr<CPPresentation> p, original;
     base::ignoreResult(twin->getPresentation(p), "setup: the checks that follow see what it did");
-    base::ignoreResult(entryOf(*profile, kObjectTypePOI, 0x0100)->getPresentation(original),
+    base::ignoreResult(entryOf(*profile, metadata::kObjectTypePOI, 0x0100)->getPresentation(original),
                        "setup: the checks that follow see what it did");
     EXPECT_EQ(glIdOf(p.get()), 3000);
     EXPECT_NE(p.get(), original.get());
     EXPECT_EQ(p->getThreshold(), 40000u);
     EXPECT_EQ(p->getProfile(), profile.get());
-    base::ignoreResult(entryOf(*profile, kObjectTypePOI, 0x8200)->getPresentation(p),
+    base::ignoreResult(entryOf(*profile, metadata::kObjectTypePOI, 0x8200)->getPresentation(p),
                        "setup: the checks that follow see what it did");
     EXPECT_EQ(glIdOf(p.get()), 3002);  // a variant read from the file is kept as read
 }
@@ -318,5 +318,5 @@ TEST(ProfileManager, CheckedInCopiesAreHandedOutAgain) {
     EXPECT_EQ(manager.checkOutProfile(224, again), kErrNoProfile);
     EXPECT_EQ(manager.removeProfile(225), 0);
     EXPECT_EQ(manager.removeProfile(225), 0);
-    releaseObjMetadataManager();
+    metadata::releaseObjMetadataManager();
 }

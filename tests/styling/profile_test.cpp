@@ -12,7 +12,7 @@ namespace {
 class Profiles : public ::testing::Test {
 protected:
     void SetUp() override { fillCatalogue(); }
-    void TearDown() override { releaseObjMetadataManager(); }
+    void TearDown() override { metadata::releaseObjMetadataManager(); }
 };
 
 struct Counter : CPProfileChangeSubscriber {

@@ -21,10 +21,10 @@ inline constexpr WORD kRoads = 338;
 /// An object type of lines with its feature codes, added to the catalogue in use.
 inline void addLineType(WORD id, std::initializer_list<WORD> codes) {
     using namespace styling;
-    CPObjMetadataManager* catalogue = getObjMetadataManager();
-    auto* type = new CPObjectTypeMetadata(kPresentationLine, id);
+    metadata::CPObjMetadataManager* catalogue = metadata::getObjMetadataManager();
+    auto* type = new metadata::CPObjectTypeMetadata(metadata::kPresentationLine, id);
     for (WORD code : codes) {
-        auto* entry = new CPFeatureCodeMetadata();
+        auto* entry = new metadata::CPFeatureCodeMetadata();
         entry->setFeatureCode(code);
         base::ignoreResult(type->addFeatureCode(entry, nullptr), "setup: the checks that follow see what it did");
     }
@@ -33,9 +33,9 @@ inline void addLineType(WORD id, std::initializer_list<WORD> codes) {
 }
 
 inline void fillCatalogue() {
-    styling::releaseObjMetadataManager();
+    metadata::releaseObjMetadataManager();
     addLineType(kRoads, {0x0123, 0x0124, 0x0125});
-    addLineType(styling::kObjectTypePOI, {0x0100});
+    addLineType(metadata::kObjectTypePOI, {0x0100});
 }
 
 inline CPSmartPtr<styling::CPPresentation> glObject(int id, styling::CPProfile* owner = nullptr) {

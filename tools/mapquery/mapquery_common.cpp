@@ -67,7 +67,7 @@ CPAttachedMap::~CPAttachedMap() {
     // The calculator holds objects of the data sets: it goes before them.
     routing::releaseRouteCalculator();
     (void)data::destroyObjectCache();
-    styling::releaseObjMetadataManager();
+    metadata::releaseObjMetadataManager();
     for (const kernel::SPCompiledModule& module : kernel::compiledModules())
         if (module.release) module.release();
     data::CPKVDFCache::closeAllDataFiles();
@@ -109,7 +109,7 @@ bool CPAttachedMap::attach(const std::string& folder, std::string& message) {
     metresPerUnit_ = cache->getStoredMetresPerUnit();
     // The categories of points of interest come from the metadata that the PC program's settings name; without
     // settings the descriptions have no category line, and a query without them still answers.
-    styling::CPObjMetadataManager* metadata = nullptr;
+    metadata::CPObjMetadataManager* metadata = nullptr;
     if (base::succeeded(config_.load())) (void)kernel::loadMetadataFiles(config_, metadata);
     // A folder without a road graph still answers the questions that need none.
     data::CPRoadGraph* graph = nullptr;

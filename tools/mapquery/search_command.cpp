@@ -146,8 +146,8 @@ std::u16string townOf(data::CPObject& object) {
 std::u16string categoryOf(data::CPObject& object) {
     // The catalogue is read once, when the first point is printed.
     static const bool catalogue = toolsupport::loadShippedMetadata();
-    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
-    styling::CPFeatureCodeMetadata* entry = nullptr;
+    metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
+    metadata::CPFeatureCodeMetadata* entry = nullptr;
     if (!catalogue || !metadata || base::failed(metadata->getFeatureCodeMetadata(object.getFeatureCode(), &entry)) ||
         !entry || !entry->getName())
         return {};

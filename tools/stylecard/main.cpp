@@ -66,25 +66,25 @@ std::string narrow(const std::u16string& text) { return QString::fromStdU16Strin
 
 struct SPCode {
     WORD code = 0;
-    std::int32_t kind = kPresentationPoint;  // how the code's object type is drawn
+    std::int32_t kind = metadata::kPresentationPoint;  // how the code's object type is drawn
     std::u16string name;
 };
 
 /// Every feature code of the catalogue, type by type.
 std::vector<SPCode> catalogueCodes() {
     std::vector<SPCode> codes;
-    CPObjMetadataManager* catalogue = getObjMetadataManager();
+    metadata::CPObjMetadataManager* catalogue = metadata::getObjMetadataManager();
     for (auto pos = catalogue->getFirstObjectType(); !pos.isNull();) {
-        CPObjectTypeMetadata* type = nullptr;
+        metadata::CPObjectTypeMetadata* type = nullptr;
         if (base::failed(catalogue->getNextObjectType(pos, &type)) || !type) break;
-        std::int32_t kind = kPresentationPoint;
+        std::int32_t kind = metadata::kPresentationPoint;
         base::ignoreResult(type->getPresentationType(&kind), "a type that does not say keeps the point kind set above");
         UINT count = 0;
         base::ignoreResult(
             type->getFeatureCodeCount(&count),
             "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         for (UINT i = 0; i < count; ++i) {
-            CPFeatureCodeMetadata* code = nullptr;
+            metadata::CPFeatureCodeMetadata* code = nullptr;
             if (base::failed(type->getFeatureCode(i, &code)) || !code) continue;
             codes.push_back({code->getFeatureCode(), kind, code->getName() ? code->getName() : u""});
         }
@@ -235,7 +235,7 @@ private:
             drawName(label, name, x + 50, y + 30, GL_POS_LEFT, nullptr);
         } else if (auto* font = dynamic_cast<CPGLFont*>(shape)) {
             drawName(font, name, x + kPartW / 2, y + 30, GL_POS_CENTER,
-                     code.kind == kPresentationLine ? line : nullptr);
+                     code.kind == metadata::kPresentationLine ? line : nullptr);
         }
     }
 
@@ -341,11 +341,12 @@ int main(int argc, char** argv) {
     for (const std::u16string& warning : gl->loadWarnings())
         std::fprintf(stderr, "stylecard: %s\n", narrow(warning).c_str());
 
-    registerMetadataClasses();
+    metadata::registerMetadataClasses();
     registerPresentationClasses();
     auto metadata = openFile(folder + "/metadata.xml");
-    if (!metadata || base::failed(getObjMetadataManager()->loadXML(metadata.get()))) {
-        std::fprintf(stderr, "stylecard: metadata.xml: %s\n", getObjMetadataManager()->getLoadError().c_str());
+    if (!metadata || base::failed(metadata::getObjMetadataManager()->loadXML(metadata.get()))) {
+        std::fprintf(stderr, "stylecard: metadata.xml: %s\n",
+                     metadata::getObjMetadataManager()->getLoadError().c_str());
         return 1;
     }
     CPProfileManager profiles;
@@ -396,6 +397,6 @@ int main(int argc, char** argv) {
     }
     std::printf("%zu codes in %zu profiles, %zu cells, drawn into %s; %d codes shown at no scale\n", codes.size(),
                 profileIds.size(), cells.size(), argv[2], undrawn);
-    releaseObjMetadataManager();
+    metadata::releaseObjMetadataManager();
     return 0;
 }

@@ -113,15 +113,15 @@ int main(int argc, char** argv) {
     }
 
     // The archives are read back through the class creators of their records.
-    styling::registerMetadataClasses();
+    metadata::registerMetadataClasses();
     styling::registerPresentationClasses();
-    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
+    metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
     bool ok = pack(
         "metadata", sources / "metadata.xml", output / "metadata.bin",
         [&](CPDiskFile& file) { return metadata->loadXML(&file); },
         [&](CPDiskFile& file) { return metadata->saveArchive(&file); },
         [&](CPDiskFile& file) {
-            styling::CPObjMetadataManager copy;
+            metadata::CPObjMetadataManager copy;
             return copy.loadArchive(&file);
         });
 

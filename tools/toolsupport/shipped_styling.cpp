@@ -72,7 +72,7 @@ bool holdsMapData(const fs::path& folder) {
 }
 
 bool loadShippedMetadata() {
-    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
+    metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
     base::CPDiskFile file;
     const std::u16string path = programPath(fs::path(WENDAR_STYLING_SOURCES) / "metadata.xml");
     if (!metadata || base::failed(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) return false;

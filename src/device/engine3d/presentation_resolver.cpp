@@ -45,19 +45,19 @@ int CPProfileCodeCollector3D::collect(int profileId) {
         styling::CPProfileManager::getInstance()->getProfile(static_cast<styling::WORD>(profileId), profile),
         "a profile that is not loaded leaves it empty, which the next line tests");
     if (!profile) return 0;
-    styling::CPObjMetadataManager* catalogue = styling::getObjMetadataManager();
+    metadata::CPObjMetadataManager* catalogue = metadata::getObjMetadataManager();
     std::vector<std::uint16_t> band;
     base::CPPosition typePos;
     CPSmartPtr<CPObjectTypePresentation> type;
     for (HRESULT hr = profile->getFirstObjectTypePresentation(typePos, type); hr == base::S_OK && type;
          hr = profile->getNextObjectTypePresentation(typePos, type)) {
-        styling::CPObjectTypeMetadata* typeMetadata = nullptr;
+        metadata::CPObjectTypeMetadata* typeMetadata = nullptr;
         if (base::failed(catalogue->getObjectTypeMetadata(type->getID(), &typeMetadata)) || !typeMetadata) continue;
         base::CPPosition codePos;
         CPSmartPtr<CPFeatureCodePresentation> entry;
         for (HRESULT h = type->getFirstFeatureCodePresentation(codePos, entry); h == base::S_OK && entry;
              h = type->getNextFeatureCodePresentation(codePos, entry)) {
-            styling::CPFeatureCodeMetadata* codeMetadata = nullptr;
+            metadata::CPFeatureCodeMetadata* codeMetadata = nullptr;
             if (base::failed(catalogue->getFeatureCodeMetadata(entry->getID(), &codeMetadata)) || !codeMetadata)
                 continue;
             const std::uint16_t code = codeMetadata->getFeatureCode();

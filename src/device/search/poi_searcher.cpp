@@ -12,7 +12,7 @@
 
 namespace device {
 
-using namespace styling;
+using namespace metadata;
 using base::CPString;
 using base::SPDPoint;
 using base::SPDRect;
@@ -153,7 +153,7 @@ std::unique_ptr<CPPOISearcher>& processSearcher() {
 CPPOISearcher& CPPOISearcher::getInstance() {
     std::unique_ptr<CPPOISearcher>& searcher = processSearcher();
     if (!searcher)
-        searcher = std::make_unique<CPPOISearcher>(registeredEnvironment(), styling::getObjMetadataManager());
+        searcher = std::make_unique<CPPOISearcher>(registeredEnvironment(), metadata::getObjMetadataManager());
     // The environment may be registered after the first caller made the searcher.
     searcher->m_environment = registeredEnvironment();
     return *searcher;
@@ -163,7 +163,7 @@ void CPPOISearcher::destroyInstance() { processSearcher().reset(); }
 
 void CPPOISearcher::setEnvironment(IPPOIEnvironment* environment) { registeredEnvironment() = environment; }
 
-CPPOISearcher::CPPOISearcher(IPPOIEnvironment* environment, const styling::CPObjMetadataManager* metadata)
+CPPOISearcher::CPPOISearcher(IPPOIEnvironment* environment, const metadata::CPObjMetadataManager* metadata)
     : m_environment(environment) {
     if (metadata) buildAvailableCategories(*metadata);
     loadSettings();
@@ -185,7 +185,7 @@ void CPPOISearcher::refreshState() {
     if (!m_state.routeExists) m_state.freeMode = true;
 }
 
-void CPPOISearcher::buildAvailableCategories(const styling::CPObjMetadataManager& metadata) {
+void CPPOISearcher::buildAvailableCategories(const metadata::CPObjMetadataManager& metadata) {
     for (const auto& kind : kGroups) {
         CPCatGroupMetadata* group = nullptr;
         if (base::failed(metadata.getCategoryGroup(kind.group, &group)) || !group) continue;

@@ -30,7 +30,7 @@
 namespace geometry {
 class CPPolylineCorridor;
 }
-namespace styling {
+namespace metadata {
 class CPObjMetadataManager;
 }
 
@@ -142,7 +142,7 @@ public:
     static void setEnvironment(IPPOIEnvironment* environment);
 
     /// A searcher of its own: catalogue from the metadata (none: empty), then the settings.
-    CPPOISearcher(IPPOIEnvironment* environment, const styling::CPObjMetadataManager* metadata);
+    CPPOISearcher(IPPOIEnvironment* environment, const metadata::CPObjMetadataManager* metadata);
     CPPOISearcher(const CPPOISearcher&) = delete;
     CPPOISearcher& operator=(const CPPOISearcher&) = delete;
 
@@ -182,7 +182,7 @@ public:
 
 private:
     void refreshState();
-    void buildAvailableCategories(const styling::CPObjMetadataManager& metadata);
+    void buildAvailableCategories(const metadata::CPObjMetadataManager& metadata);
     bool searchIsDue();
     void purgeAnnounced();
     void searchCategory(std::size_t index, const base::SPDRect& area, const geometry::CPPolylineGeometry* route,

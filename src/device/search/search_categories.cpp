@@ -40,7 +40,7 @@ void forEachSubcategory(Visit visit) {
         for (auto& sub : category->subcategories) visit(*category, *sub);
 }
 
-std::vector<std::uint16_t> codesOf(styling::CPFeatureCodeAggregateMetadata& aggregate) {
+std::vector<std::uint16_t> codesOf(metadata::CPFeatureCodeAggregateMetadata& aggregate) {
     std::vector<std::uint16_t> out;
     base::CPArray<styling::WORD>* codes = nullptr;
     if (base::failed(aggregate.getFeatureCodes(&codes)) || !codes) return out;
@@ -49,11 +49,11 @@ std::vector<std::uint16_t> codesOf(styling::CPFeatureCodeAggregateMetadata& aggr
 }
 
 /// A subcategory of the aggregate; null when it has no codes or its first code is not shown.
-std::unique_ptr<SPSearchSubcategory> makeSubcategory(const styling::CPObjMetadataManager& metadata,
-                                                     styling::CPFeatureCodeAggregateMetadata& aggregate) {
+std::unique_ptr<SPSearchSubcategory> makeSubcategory(const metadata::CPObjMetadataManager& metadata,
+                                                     metadata::CPFeatureCodeAggregateMetadata& aggregate) {
     std::vector<std::uint16_t> codes = codesOf(aggregate);
     if (codes.empty()) return nullptr;
-    styling::CPFeatureCodeMetadata* first = nullptr;
+    metadata::CPFeatureCodeMetadata* first = nullptr;
     if (base::failed(metadata.getFeatureCodeMetadata(codes.front(), &first)) || !first || first->getShowState() == 0)
         return nullptr;
     auto sub = std::make_unique<SPSearchSubcategory>();
@@ -106,8 +106,8 @@ const std::vector<std::unique_ptr<SPSearchCategory>>& getSearchCategories() { re
 
 HRESULT loadSearchCategories() {
     freeSearchCategories();
-    const styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
-    styling::CPCatGroupMetadata* group = nullptr;
+    const metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
+    metadata::CPCatGroupMetadata* group = nullptr;
     if (!metadata) return base::E_FAIL;
     if (const HRESULT hr = metadata->getCategoryGroup(kSearchCategoryGroup, &group); base::failed(hr) || !group)
         return base::failed(hr) ? hr : base::E_FAIL;
@@ -116,12 +116,12 @@ HRESULT loadSearchCategories() {
         group->getCategoryCount(&count),
         "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
     for (styling::UINT i = 0; i < count; ++i) {
-        styling::CPCategoryMetadata* entry = nullptr;
+        metadata::CPCategoryMetadata* entry = nullptr;
         if (base::failed(group->getCategory(i, &entry)) || !entry) continue;
         auto category = std::make_unique<SPSearchCategory>();
         category->name = entry->getName() ? entry->getName() : u"";
         category->objectType = entry->getObjTypeID();
-        base::CPArray<styling::CPFeatureCodeAggregateMetadata*>* aggregates = nullptr;
+        base::CPArray<metadata::CPFeatureCodeAggregateMetadata*>* aggregates = nullptr;
         if (base::succeeded(entry->getAggregates(&aggregates)) && aggregates)
             for (std::uint32_t a = 0; a < aggregates->getSize(); ++a)
                 if ((*aggregates)[a])

@@ -193,7 +193,7 @@ HRESULT CPGenericGraphicDatabase::createSample(std::uint16_t, std::uint16_t obje
 }
 
 HRESULT CPGenericGraphicDatabase::createSampleForCode(std::uint16_t featureCode, CPGraphicObject** out) {
-    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
+    metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
     std::uint16_t type = 0;
     if (!metadata || base::failed(metadata->getObjectTypeOfFeatureCode(featureCode & 0x7FFFu, &type))) {
         if (out) *out = nullptr;

@@ -102,18 +102,18 @@ double CPGraphicDatabase::metresToUnits(double metres) {
 
 void CPGraphicDatabase::buildSampleTable() {
     if (m_bSamplesBuilt) return;
-    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
+    metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
     if (metadata) {
         base::CPPosition pos = metadata->getFirstObjectType();
         while (pos) {
-            styling::CPObjectTypeMetadata* type = nullptr;
+            metadata::CPObjectTypeMetadata* type = nullptr;
             if (base::failed(metadata->getNextObjectType(pos, &type)) || !type) continue;
             styling::UINT count = 0;
             base::ignoreResult(
                 type->getFeatureCodeCount(&count),
                 "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
             for (styling::UINT i = 0; i < count; ++i) {
-                styling::CPFeatureCodeMetadata* code = nullptr;
+                metadata::CPFeatureCodeMetadata* code = nullptr;
                 if (base::failed(type->getFeatureCode(i, &code)) || !code) continue;
                 const std::uint16_t plain = code->getFeatureCode() & 0x7FFFu;
                 for (const std::uint16_t entry : {plain, static_cast<std::uint16_t>(plain | 0x8000u)}) {
@@ -134,7 +134,7 @@ void CPGraphicDatabase::buildSampleTable() {
 
 void CPGraphicDatabase::ensureSample(std::uint16_t featureCode) {
     if (m_sampleTable[featureCode]) return;
-    styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
+    metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
     std::uint16_t type = 0;
     if (!metadata || base::failed(metadata->getObjectTypeOfFeatureCode(featureCode & 0x7FFFu, &type))) return;
     CPGraphicObject* sample = nullptr;

@@ -46,8 +46,8 @@ constexpr const char16_t* kLiteral = u"%s";
 
 // The metadata's show state of the code without its top bit; false when the code has no metadata.
 bool showState(std::uint16_t featureCode, int& state) {
-    styling::CPFeatureCodeMetadata* metadata = nullptr;
-    styling::CPObjMetadataManager* catalogue = styling::getObjMetadataManager();
+    metadata::CPFeatureCodeMetadata* metadata = nullptr;
+    metadata::CPObjMetadataManager* catalogue = metadata::getObjMetadataManager();
     if (!catalogue || base::failed(catalogue->getFeatureCodeMetadata(featureCode & kCodeMask, &metadata)) || !metadata)
         return false;
     state = metadata->getShowState();

@@ -67,7 +67,7 @@ std::u16string textOf(const char16_t* buffer) { return std::u16string(buffer); }
 /// lake), whose presentations must not add passes to the road or draw over it. 0 when there is none.
 std::uint16_t overlayCodeOf(std::uint16_t featureCode) {
     const auto overlay = static_cast<std::uint16_t>(featureCode + mapview::kRoadOverlayCodeOffset);
-    const styling::CPObjMetadataManager* catalogue = styling::getObjMetadataManager();
+    const metadata::CPObjMetadataManager* catalogue = metadata::getObjMetadataManager();
     styling::WORD roadType = 0, overlayType = 0;
     if (catalogue && base::succeeded(catalogue->getObjectTypeOfFeatureCode(overlay, &overlayType)) &&
         base::succeeded(catalogue->getObjectTypeOfFeatureCode(featureCode, &roadType)) && overlayType != roadType)

@@ -63,14 +63,14 @@ protected:
         using namespace styling;
         staged = StagedMemory();
         previous = setMemoryService(stagedService());
-        releaseObjMetadataManager();
-        auto* type = new CPObjectTypeMetadata(kPresentationLine, 30);
-        auto* code = new CPFeatureCodeMetadata();
+        metadata::releaseObjMetadataManager();
+        auto* type = new metadata::CPObjectTypeMetadata(metadata::kPresentationLine, 30);
+        auto* code = new metadata::CPFeatureCodeMetadata();
         code->setFeatureCode(2001);
         base::ignoreResult(type->addFeatureCode(code, nullptr), "setup: the checks that follow see what it did");
-        base::ignoreResult(getObjMetadataManager()->addObjectType(30, type),
+        base::ignoreResult(metadata::getObjMetadataManager()->addObjectType(30, type),
                            "setup: the checks that follow see what it did");
-        getObjMetadataManager()->mapFeatureCodesOf(*type);
+        metadata::getObjMetadataManager()->mapFeatureCodesOf(*type);
         CPSmartPtr<CPProfile> profile(new CPProfile());
         profile->setID(kStartProfile);
         CPSmartPtr<CPObjectTypePresentation> lineType(new CPObjectTypePresentation(nullptr, 30, nullptr));
@@ -108,7 +108,7 @@ protected:
         CP3DEngine::getInstance().shutdown();
         base::ignoreResult(styling::CPProfileManager::getInstance()->removeProfile(kStartProfile),
                            "setup: the checks that follow see what it did");
-        styling::releaseObjMetadataManager();
+        metadata::releaseObjMetadataManager();
         setMemoryService(previous);
     }
 

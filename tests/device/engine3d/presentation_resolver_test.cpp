@@ -62,7 +62,7 @@ class Resolver : public ::testing::Test {
 protected:
     void SetUp() override {
         using namespace styling;
-        releaseObjMetadataManager();
+        metadata::releaseObjMetadataManager();
         stylingtest::addLineType(kRoadType, {10150});
         stylingtest::addLineType(kAreaType, {2001, 2002, 2003, 2004});
 
@@ -98,7 +98,7 @@ protected:
     void TearDown() override {
         base::ignoreResult(styling::CPProfileManager::getInstance()->removeProfile(225),
                            "setup: the checks that follow see what it did");
-        styling::releaseObjMetadataManager();
+        metadata::releaseObjMetadataManager();
     }
 };
 
@@ -159,7 +159,7 @@ TEST_F(Resolver, AnswersARepeatedScaleFromItsTableWithoutTheProfile) {
     // Once prepared, the profile is not asked again at that scale.
     base::ignoreResult(styling::CPProfileManager::getInstance()->removeProfile(225),
                        "setup: the checks that follow see what it did");
-    styling::releaseObjMetadataManager();
+    metadata::releaseObjMetadataManager();
     EXPECT_EQ(codesAt(resolver, 10000, &maxPriority).size(), 5u);
     IPPresentation record;
     const std::uint16_t code = 2001;

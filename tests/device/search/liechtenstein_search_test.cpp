@@ -77,7 +77,7 @@ protected:
         dataSet_.attach(*folder_ / "maps", "liechtenstein.kvdf", u"Liechtenstein");
     }
     void TearDown() override {
-        styling::releaseObjMetadataManager();
+        metadata::releaseObjMetadataManager();
         dataSet_.detach();
     }
 

@@ -70,13 +70,13 @@ private:
 
 /// The project's metadata as the kernel loads it.
 inline void loadMetadata() {
-    styling::registerMetadataClasses();
-    styling::releaseObjMetadataManager();
+    metadata::registerMetadataClasses();
+    metadata::releaseObjMetadataManager();
     base::CPDiskFile metadata;
     ASSERT_EQ(metadata.open(platform::paths().fromHost(METADATA_FILE).c_str(), base::kFileRead | base::kFileShareRead,
                             base::kTextAnsi),
               base::S_OK);
-    ASSERT_EQ(styling::getObjMetadataManager()->loadXML(&metadata), base::S_OK);
+    ASSERT_EQ(metadata::getObjMetadataManager()->loadXML(&metadata), base::S_OK);
 }
 
 /// The category list with every point-of-interest code of the metadata selected.
@@ -85,15 +85,15 @@ public:
     bool isTypeSelected(int objectType) override { return objectType == kPointOfInterestType; }
     std::vector<std::uint16_t> getSelectedFeatureCodes(int objectType) override {
         std::vector<std::uint16_t> codes;
-        styling::CPObjectTypeMetadata* type = nullptr;
-        if (base::failed(styling::getObjMetadataManager()->getObjectTypeMetadata(static_cast<styling::WORD>(objectType),
-                                                                                 &type)) ||
+        metadata::CPObjectTypeMetadata* type = nullptr;
+        if (base::failed(metadata::getObjMetadataManager()->getObjectTypeMetadata(
+                static_cast<metadata::WORD>(objectType), &type)) ||
             !type)
             return codes;
-        styling::UINT count = 0;
+        metadata::UINT count = 0;
         base::ignoreResult(type->getFeatureCodeCount(&count), "setup: the checks that follow see what it did");
-        for (styling::UINT i = 0; i < count; ++i) {
-            styling::CPFeatureCodeMetadata* code = nullptr;
+        for (metadata::UINT i = 0; i < count; ++i) {
+            metadata::CPFeatureCodeMetadata* code = nullptr;
             if (base::succeeded(type->getFeatureCode(i, &code)) && code) codes.push_back(code->getFeatureCode());
         }
         return codes;

@@ -482,7 +482,7 @@ TEST_F(TownSearch, PointsOfInterestAreFoundByNameAndTown) {
     ASSERT_FALSE(names.empty());
     for (const std::u16string& name : names)
         EXPECT_NE(name.find(u"Apteka"), std::u16string::npos) << platform::toUtf8(name);
-    styling::releaseObjMetadataManager();
+    metadata::releaseObjMetadataManager();
 }
 
 constexpr std::uint16_t kPharmacyCode = 2306;
@@ -528,7 +528,7 @@ TEST_F(TownSearch, CategoriesKnowWhichHaveObjectsAndTheChosenOneNarrowsTheSearch
     device::getSearchParams().categories = nullptr;
     device::freeSearchCategories();
     EXPECT_TRUE(device::getSearchCategories().empty());
-    styling::releaseObjMetadataManager();
+    metadata::releaseObjMetadataManager();
 }
 
 namespace {
@@ -613,7 +613,7 @@ TEST_F(TownSearch, AFoundObjectIsShownAtAScaleThatFitsItsKind) {
     RecordingMapView none;
     device::showObjectOnMap(nullptr, none);
     EXPECT_FALSE(none.moved);
-    styling::releaseObjMetadataManager();
+    metadata::releaseObjMetadataManager();
 }
 
 TEST_F(TownSearch, AHouseNumberIsFoundInItsTownAndCountryAsTheAddressPageAsks) {
@@ -630,5 +630,5 @@ TEST_F(TownSearch, AHouseNumberIsFoundInItsTownAndCountryAsTheAddressPageAsks) {
             EXPECT_FALSE(results().empty())
                 << platform::toUtf8(country) << " / " << platform::toUtf8(city) << ": " << platform::toUtf8(message);
         }
-    styling::releaseObjMetadataManager();
+    metadata::releaseObjMetadataManager();
 }

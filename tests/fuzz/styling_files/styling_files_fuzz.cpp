@@ -54,7 +54,7 @@ std::string assemble(const uint8_t* data, size_t size, bool profiles) {
 std::string archiveOf(bool profiles) {
     base::CPMemFile file;
     CPProfileManager manager;
-    CPObjMetadataManager catalogue;
+    metadata::CPObjMetadataManager catalogue;
     std::string xml =
         profiles ? "<profiles><profile gdbClassID=\"225\"><objectType ID=\"369\">"
                    "<presentation priority=\"1\" glObjID=\"7\" visibility=\"1\"/>"
@@ -92,7 +92,7 @@ void load(std::string bytes, bool profiles, bool archive) {
         // Loaded for what it must not do on damage; the answer is not checked.
         (void)(archive ? manager.loadBinary(&file) : manager.loadXML(&file));
     } else {
-        CPObjMetadataManager catalogue;
+        metadata::CPObjMetadataManager catalogue;
         (void)(archive ? catalogue.loadArchive(&file) : catalogue.loadXML(&file));
     }
 }
@@ -101,7 +101,7 @@ void load(std::string bytes, bool profiles, bool archive) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool registered = [] {
-        registerMetadataClasses();
+        metadata::registerMetadataClasses();
         registerPresentationClasses();
         return true;
     }();

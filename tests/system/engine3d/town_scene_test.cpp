@@ -48,12 +48,12 @@ protected:
         const auto built = mapbuildtest::buildSampleTown(osm, folder / "maps");
         ASSERT_EQ(built.status, 0) << built.output;
 
-        styling::registerMetadataClasses();
+        metadata::registerMetadataClasses();
         styling::registerPresentationClasses();
-        styling::releaseObjMetadataManager();
+        metadata::releaseObjMetadataManager();
         auto metadata = openAsset("metadata.xml");
         ASSERT_TRUE(metadata);
-        ASSERT_EQ(styling::getObjMetadataManager()->loadXML(metadata.get()), 0);
+        ASSERT_EQ(metadata::getObjMetadataManager()->loadXML(metadata.get()), 0);
         auto profiles = openAsset("profiles.xml");
         ASSERT_TRUE(profiles);
         ASSERT_EQ(styling::CPProfileManager::getInstance()->loadXML(profiles.get()), 0);
@@ -72,7 +72,7 @@ protected:
         base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
         data::clearRegionUsage();
         styling::CPProfileManager::getInstance()->clear();
-        styling::releaseObjMetadataManager();
+        metadata::releaseObjMetadataManager();
     }
 
     /// Every object of the file by its id, walked slot by slot: code to ids.

@@ -200,7 +200,7 @@ public:
     }
     void detach() {
         if (!cache_) return;
-        styling::releaseObjMetadataManager();
+        metadata::releaseObjMetadataManager();
         device::releaseResultSet();
         device::CPQSIFiles::forget();
         if (slots_) slots_[0].enabled = 0;

@@ -483,8 +483,8 @@ ObjectPtr CPUserPointsPg::getWorkPoint() {
 
 CPString CPUserPointsPg::defaultName(std::uint16_t featureCode) {
     if (featureCode != kHomePointCode && featureCode != kWorkPointCode) return {};
-    const styling::CPObjMetadataManager* metadata = styling::getObjMetadataManager();
-    styling::CPFeatureCodeMetadata* entry = nullptr;
+    const metadata::CPObjMetadataManager* metadata = metadata::getObjMetadataManager();
+    metadata::CPFeatureCodeMetadata* entry = nullptr;
     if (!metadata || base::failed(metadata->getFeatureCodeMetadata(featureCode, &entry)) || !entry || !entry->getName())
         return {};
     return kernel::translate(entry->getName());
