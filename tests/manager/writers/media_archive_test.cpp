@@ -131,7 +131,7 @@ TEST(MediaArchive, AnArchiveTheDiskCannotKeepIsReported) {
     media.add("a.jpg", "abc", u"a.jpg");
     {
         // The archive is flushed before it is renamed; the folder's flush is what keeps the rename.
-        const iotest::FailingFlush failing(media.folder.path());
+        const testsupport::FailingFlush failing(media.folder.path());
         EXPECT_EQ(manager::writeMfsArchive(media.archivePath(), media.list), base::E_FAIL);
         EXPECT_EQ(failing.refused(), 1);
     }
