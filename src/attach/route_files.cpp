@@ -22,14 +22,13 @@ routing::CPMemoryRouteCalculatorImplementation* calculator() {
 
 /// Writes the route into an open file; a failed write ends in its code.
 HRESULT writeRoute(routing::CPMemoryRouteCalculatorImplementation& calc, base::CPDiskFile& file) {
-    try {
+    bool saved = false;
+    const HRESULT raised = base::resultOfRaising([&] {
         base::CPArchive archive(&file, base::kArchiveStore);
-        if (!calc.saveRoute(archive)) return E_FAIL;
-    } catch (base::CPException* error) {
-        const HRESULT code = error->getCode();
-        delete error;
-        return base::failed(code) ? code : E_FAIL;
-    }
+        saved = calc.saveRoute(archive);
+    });
+    if (base::failed(raised)) return raised;
+    if (!saved) return E_FAIL;
     return file.flush();
 }
 

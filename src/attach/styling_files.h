@@ -35,12 +35,8 @@ base::HRESULT loadFirstCandidate(std::initializer_list<SPStylingCandidate> candi
         if (base::succeeded(hr)) {
             // The archive readers report a short or damaged file by throwing; it is a failed candidate like any
             // other.
-            try {
-                hr = load(file, candidate.xml);
-            } catch (base::CPException* error) {
-                hr = base::failed(error->getCode()) ? error->getCode() : base::E_FAIL;
-                delete error;
-            }
+            const base::HRESULT raised = base::resultOfRaising([&] { hr = load(file, candidate.xml); });
+            if (base::failed(raised)) hr = raised;
         }
         if (base::succeeded(hr)) return base::S_OK;
         last = base::failed(hr) ? hr : base::E_FAIL;

@@ -258,7 +258,7 @@ TEST_F(IniFile, ASaveThatTheDiskCannotFlushKeepsTheOldFileAndTheChanges) {
     ASSERT_EQ(ini.open(path.c_str(), u"S"), S_OK);
     EXPECT_EQ(ini.writeString(u"new", u"K"), base::S_OK);
     {
-        const iotest::FailingFlush failing(folder / "settings.ini.new");
+        const testsupport::FailingFlush failing(folder / "settings.ini.new");
         EXPECT_TRUE(base::failed(ini.save()));
         EXPECT_EQ(failing.refused(), 1);
     }
@@ -270,7 +270,7 @@ TEST_F(IniFile, ASaveThatTheDiskCannotFlushKeepsTheOldFileAndTheChanges) {
     // A folder that cannot keep the rename is reported, and the changes are saved again at the next save.
     EXPECT_EQ(ini.writeString(u"newer", u"K"), base::S_OK);
     {
-        const iotest::FailingFlush failing(folder.path());
+        const testsupport::FailingFlush failing(folder.path());
         EXPECT_TRUE(base::failed(ini.save()));
         EXPECT_EQ(failing.refused(), 1);
     }

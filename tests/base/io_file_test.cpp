@@ -250,7 +250,7 @@ TEST(ReplaceFileContents, AFileTheDiskCannotFlushIsNoReplacement) {
     testsupport::TempFolder folder;
     writeBytes(folder / "points.txt", "old");
     {
-        const iotest::FailingFlush failing(folder / "points.txt.new");
+        const testsupport::FailingFlush failing(folder / "points.txt.new");
         EXPECT_LT(replaceFileContents(programPath(folder / "points.txt").c_str(), "new content", 11), 0);
         EXPECT_EQ(failing.refused(), 1);
     }
@@ -258,7 +258,7 @@ TEST(ReplaceFileContents, AFileTheDiskCannotFlushIsNoReplacement) {
     EXPECT_FALSE(std::filesystem::exists(folder / "points.txt.new"));
     // A folder that cannot keep the rename is reported too.
     {
-        const iotest::FailingFlush failing(folder.path());
+        const testsupport::FailingFlush failing(folder.path());
         EXPECT_LT(replaceFileContents(programPath(folder / "points.txt").c_str(), "new content", 11), 0);
         EXPECT_EQ(failing.refused(), 1);
     }

@@ -11,6 +11,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
 #include "road_sketch.h"
+#include "support/host_files.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,9 @@ using base::S_OK;
 using data::CPObject;
 using namespace features;
 
-namespace {
+using testsupport::programPath;
 
-std::u16string programPath(const std::filesystem::path& host) {
-    std::u16string path = u"C:" + platform::fromUtf8(host.string());
-    for (auto& c : path)
-        if (c == u'/') c = u'\\';
-    return path;
-}
+namespace {
 
 /// Writes the POI's journal lines to a file and reads them back.
 std::u16string journal(CPRWRegularPOIImplementation& poi) {

@@ -72,7 +72,7 @@ TEST(RouteFiles, ARouteTheDiskCannotKeepIsReported) {
         setStops(*calc, {{7, 7}, {8, 8}, {9, 9}});
         const bool folderRefused = std::string(refused) == ".";
         {
-            const iotest::FailingFlush failing(folderRefused ? folder.path() : folder / refused);
+            const testsupport::FailingFlush failing(folderRefused ? folder.path() : folder / refused);
             EXPECT_NE(kernel::saveRoute(programPath(file).c_str()), S_OK) << refused;
             EXPECT_EQ(failing.refused(), 1) << refused;
         }

@@ -37,7 +37,7 @@ extern "C" int fsync(int fd) {
     return real ? real(fd) : 0;
 }
 
-namespace iotest {
+namespace testsupport {
 
 FailingFlush::FailingFlush(const std::filesystem::path& file) {
     std::lock_guard guard(g_lock);
@@ -52,4 +52,4 @@ FailingFlush::~FailingFlush() {
 
 int FailingFlush::refused() const { return g_refused; }
 
-}  // namespace iotest
+}  // namespace testsupport

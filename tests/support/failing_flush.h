@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-namespace iotest {
+namespace testsupport {
 
 class FailingFlush {
 public:
@@ -19,4 +19,4 @@ public:
     int refused() const;
 };
 
-}  // namespace iotest
+}  // namespace testsupport

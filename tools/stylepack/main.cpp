@@ -43,12 +43,8 @@ HRESULT withFile(const fs::path& host, bool write, const std::function<HRESULT(C
     if (failed(hr)) return hr;
     HRESULT result = base::E_FAIL;
     // The archive readers report a short or damaged file by throwing.
-    try {
-        result = work(file);
-    } catch (base::CPException* error) {
-        result = failed(error->getCode()) ? error->getCode() : base::E_FAIL;
-        delete error;
-    }
+    const HRESULT raised = base::resultOfRaising([&] { result = work(file); });
+    if (failed(raised)) result = raised;
     // A pack written in full can still be lost when closing fails: that failure is the answer then.
     return base::firstFailure(result, file.close());
 }

@@ -97,7 +97,7 @@ TEST_F(DeviceLink, ACopyOnThePCThatTheDiskCannotFlushKeepsTheOldFile) {
     EXPECT_EQ(slurp(pc_ / "map.kvdf"), "new");
     std::ofstream(pc_ / "small.bin") << "newer";
     {
-        const iotest::FailingFlush failing(pc_ / "map.kvdf.part");
+        const testsupport::FailingFlush failing(pc_ / "map.kvdf.part");
         EXPECT_EQ(disk.copyFile(hostPath(pc_ / "small.bin"), hostPath(pc_ / "map.kvdf"), nullptr), 0);
         EXPECT_EQ(failing.refused(), 1);
     }

@@ -1,8 +1,8 @@
 #include "manager/writers/media_archive_w.h"
 
 #include "base/io/mfs_file.h"
-#include "platform/os/text.h"
 #include "support/failing_flush.h"
+#include "support/host_files.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +13,9 @@
 
 using manager::SPMediaList;
 
-namespace {
+using testsupport::programPath;
 
-std::u16string programPath(const std::filesystem::path& host) {
-    std::u16string path = u"C:" + platform::fromUtf8(host.string());
-    for (auto& c : path)
-        if (c == u'/') c = u'\\';
-    return path;
-}
+namespace {
 
 void writeHost(const std::filesystem::path& host, const std::string& bytes) {
     std::ofstream(host, std::ios::binary) << bytes;
@@ -136,7 +131,7 @@ TEST(MediaArchive, AnArchiveTheDiskCannotKeepIsReported) {
     media.add("a.jpg", "abc", u"a.jpg");
     {
         // The archive is flushed before it is renamed; the folder's flush is what keeps the rename.
-        const iotest::FailingFlush failing(media.folder.path());
+        const testsupport::FailingFlush failing(media.folder.path());
         EXPECT_EQ(manager::writeMfsArchive(media.archivePath(), media.list), base::E_FAIL);
         EXPECT_EQ(failing.refused(), 1);
     }

@@ -2,7 +2,7 @@
 
 #include "manager/writers/poi_set.h"
 #include "manager/writers/text_index_files.h"
-#include "platform/os/text.h"
+#include "support/host_files.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +11,9 @@
 #include <fstream>
 #include <string>
 
-namespace {
+using testsupport::programPath;
 
-std::u16string programPath(const std::filesystem::path& host) {
-    std::u16string path = u"C:" + platform::fromUtf8(host.string());
-    for (auto& c : path)
-        if (c == u'/') c = u'\\';
-    return path;
-}
+namespace {
 
 std::string readHost(const std::filesystem::path& host) {
     std::ifstream in(host, std::ios::binary);

@@ -1,7 +1,7 @@
 #include "manager/writers/text_file_reader.h"
 
 #include "base/io/disk_file.h"
-#include "platform/os/text.h"
+#include "support/host_files.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +11,9 @@
 
 using manager::CPTextFileReader;
 
-namespace {
+using testsupport::programPath;
 
-std::u16string programPath(const std::filesystem::path& host) {
-    std::u16string path = u"C:" + platform::fromUtf8(host.string());
-    for (auto& c : path)
-        if (c == u'/') c = u'\\';
-    return path;
-}
+namespace {
 
 /// Runs the step and gives the code it raised, 0 when it raised nothing.
 template <class F>

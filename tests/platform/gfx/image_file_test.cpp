@@ -259,7 +259,7 @@ TEST(ImageFiles, APictureTheDiskCannotFlushLeavesTheOldOne) {
     ASSERT_TRUE(saveBmpFile(*picture, 24, bmp));
     picture->fill(rgb(255, 0, 0));
     {
-        const iotest::FailingFlush failing(folder / "pic.bmp.new");
+        const testsupport::FailingFlush failing(folder / "pic.bmp.new");
         const Status saved = saveBmpFile(*picture, 24, bmp);
         EXPECT_FALSE(saved);
         EXPECT_NE(saved.message.find("pic.bmp"), std::string::npos) << saved.message;

@@ -70,7 +70,7 @@ TEST(HttpSession, WritesBesideTheTargetAndRenames) {
     EXPECT_FALSE(std::filesystem::exists(folder / "old.bin.part"));
     EXPECT_NE(platform::writeFileBeside(folder / "none" / "x.bin", "new"), 0u);
     {
-        const iotest::FailingFlush failing(folder / "old.bin.part");
+        const testsupport::FailingFlush failing(folder / "old.bin.part");
         EXPECT_NE(platform::writeFileBeside(folder / "old.bin", "newer"), 0u);
         EXPECT_EQ(failing.refused(), 1);
     }

@@ -136,9 +136,9 @@ TEST(File, AReplacementTheDiskCannotFlushIsReported) {
         ostest::writeHostFile(device.storage() / "user.ini.new", "new");
         {
             const std::string refused = c.refused;
-            const iotest::FailingFlush failing(refused.empty()  ? std::filesystem::path("/none")
-                                               : refused == "." ? device.storage()
-                                                                : device.storage() / refused);
+            const testsupport::FailingFlush failing(refused.empty()  ? std::filesystem::path("/none")
+                                                    : refused == "." ? device.storage()
+                                                                     : device.storage() / refused);
             const Error error = replaceDurably(u"\\user.ini.new", u"\\user.ini");
             EXPECT_EQ(error != ERROR_SUCCESS, *c.refused != 0) << c.refused;
             EXPECT_EQ(failing.refused(), *c.refused ? 1 : 0) << c.refused;
@@ -154,7 +154,7 @@ TEST(File, AWholeFileIsWrittenBesideAndPutInPlace) {
     ASSERT_EQ(writeFileDurably(target, "first", 5), 0u);
     EXPECT_EQ(ostest::readHostFile(target), "first");
     {
-        const iotest::FailingFlush failing(folder / "registry.new");
+        const testsupport::FailingFlush failing(folder / "registry.new");
         EXPECT_NE(writeFileDurably(target, "second", 6), 0u);
     }
     EXPECT_EQ(ostest::readHostFile(target), "first");

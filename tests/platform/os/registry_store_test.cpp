@@ -70,7 +70,7 @@ TEST_F(RegistryFile, AChangeTheDiskCannotFlushIsRefusedAndTheFileKept) {
     ASSERT_EQ(store.setValue(key, u"Volume", 4, "\1\0\0\0", 4), 0u);
     const std::string stored = ostest::readHostFile(file());
     {
-        const iotest::FailingFlush failing(folder_ / "registry.new");
+        const testsupport::FailingFlush failing(folder_ / "registry.new");
         EXPECT_NE(store.setValue(key, u"Volume", 4, "\2\0\0\0", 4), 0u);
         EXPECT_EQ(failing.refused(), 1);
     }

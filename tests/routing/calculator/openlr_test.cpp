@@ -265,7 +265,7 @@ TEST_F(OpenLRTown, ATrafficFileTheDiskCannotFlushLeavesTheOneThatWasThere) {
     const fs::path both = write("both.csv", csvLine("EAST", 2200, onMainStreet(-1100), onMainStreet(1100)) +
                                                 csvLine("WEST", 2200, onMainStreet(1100), onMainStreet(-1100)));
     {
-        const iotest::FailingFlush failing(folder / "traffic.trf.new");
+        const testsupport::FailingFlush failing(folder / "traffic.trf.new");
         routing::CPOpenLRReader reader;
         EXPECT_NE(reader.decodeOpenLRLocations(platform::paths().fromHost(both).c_str(),
                                                platform::paths().fromHost(output).c_str()),

@@ -2,12 +2,14 @@
 
 #include "base/io/xml_parser.h"
 #include "metadata/obj_metadata_manager.h"
-#include "styling_test_files.h"
 #include "support/failing_file.h"
+#include "support/host_files.h"
 #include "support/test_data.h"
 
 using namespace metadata;
-using namespace stylingtest;
+using testsupport::openFile;
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
 namespace {
 
