@@ -156,6 +156,9 @@ public:
     /// Whether a slot of a region's ghost list can give an object: false when the class that the
     /// feature-code table names for ghosts has no implementation, so that making one always fails.
     bool makesGhosts() const;
+    /// Whether a ghost of this file is the plain forwarder, whose object is the one its stored
+    /// reference names: then that object's own rectangle stands for the ghost.
+    bool ghostsForwardByReference() const;
     HRESULT createImplementation(const std::uint8_t* record, IDObject_t id, bool ghost,
                                  CPKVDFObjectImplementation** out);
     /// The class id and feature code of an object, from its region's runs.

@@ -8,6 +8,7 @@
 #include "data/data_access_lock.h"
 #include "data/kvdf_cache_internal.h"
 #include "data/kvdf_object_implementation.h"
+#include "data/kvdf_regular_implementation.h"
 
 #include <algorithm>
 
@@ -264,6 +265,13 @@ bool CPKVDFCache::makesGhosts() const {
     if (!getFeatureCodeEntry(0, nullptr, &classId)) return false;
     const auto& classes = implementationTable();
     return classes && classes[classId] != nullptr;
+}
+
+bool CPKVDFCache::ghostsForwardByReference() const {
+    std::uint16_t classId = 0;
+    if (!getFeatureCodeEntry(0, nullptr, &classId)) return false;
+    const auto& classes = implementationTable();
+    return classes && classes[classId] == &CPKVDFGhostImplementation::CPKVDFGhostImplementationClass::instance();
 }
 
 HRESULT CPKVDFCache::createImplementation(const std::uint8_t* record, IDObject_t id, bool ghost,

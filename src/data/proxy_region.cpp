@@ -3,7 +3,9 @@
 #include "data/bit_reader.h"
 #include "data/data_access_lock.h"
 #include "data/kvdf_cache.h"
+#include "data/kvdf_compact_implementation.h"
 #include "data/kvdf_object_implementation.h"
+#include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 
@@ -403,7 +405,10 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
         // The summary keeps the ghosts sorted. A ghost's rectangle need not be its object's, so the run stops
         // at a ghost, unless no ghost of this file can give an object at all: then the run steps over each
         // ghost whatever its rectangle, since asking it would only fail.
+        // A plain forwarding ghost is stepped over by the rectangle of the object it names, which is what it
+        // would hand out.
         const bool ghostsGiveObjects = m_cache->makesGhosts();
+        const bool ghostsForward = ghostsGiveObjects && m_cache->ghostsForwardByReference();
         auto ghost = std::lower_bound(slots.ghosts.begin(), slots.ghosts.end(), slot);
         for (; slot <= slots.count; ++slot) {
             const std::int64_t x1 = m_header.baseX + bits.read(m_header.widthA);
@@ -413,7 +418,8 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
             if (bits.overrun()) break;
             while (ghost != slots.ghosts.end() && *ghost < slot) ++ghost;
             if (ghost != slots.ghosts.end() && *ghost == slot) {
-                if (ghostsGiveObjects) break;
+                if (!ghostsGiveObjects) continue;
+                if (!ghostsForward || !passOverGhost(slot, passOver)) break;
                 continue;
             }
             const CPRECT rect{static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1),
@@ -423,6 +429,24 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
     }
     if (slot == *position) return false;
     *position = slot > slots.count ? 0 : slot;
+    return true;
+}
+
+bool CPProxyRegion::passOverGhost(int slot, const std::function<bool(const CPRECT&)>& passOver) {
+    // The record is found through the object index, which handing the ghost out would make anyway.
+    if (!m_index) createIndex();
+    bool ghost = false;
+    const auto record = recordOfSlot(slot, &ghost);
+    if (!record || !ghost) return false;
+    const IDObject_t id = m_cache->getLayout().ids.compose(m_number, slot, m_cache->getFileIndex());
+    const std::uint8_t* reference = record->at(recordField(id, 0), 3);
+    if (!reference) return false;
+    const IDObject_t target = unpackObjectId(reference, static_cast<unsigned char>(m_cache->getFileIndex()));
+    CPRECT rect{};
+    if (target == kNullObjectId || !objectRectOf(target, &rect, nullptr, nullptr) || !passOver(rect)) return false;
+    // Marked as handing the ghost out would have marked them, so that the purge keeps the same regions.
+    registerCachedRegion(m_cache->getFileIndex(), m_number);
+    registerCachedRegion(fileIndexOf(target), m_cache->getLayout().ids.regionOf(target));
     return true;
 }
 

@@ -65,8 +65,8 @@ public:
     HRESULT getNextOfFeatureCodeWithBounds(SPCollectionPos* iterator, base::CPSmartPtr<CPObject>* out,
                                            CPRECT* bounds) override;
     HRESULT getNext(int* position, base::CPSmartPtr<CPObject>* out) override;
-    /// Reads the slots' entries of the rectangle table; ghosts, whose records
-    /// lie in another region, are never stepped over.
+    /// Reads the slots' entries of the rectangle table; a ghost, whose object
+    /// lies in another region, is stepped over by that object's rectangle.
     bool skipByRect(int* position, const std::function<bool(const CPRECT&)>& passOver) override;
     /// Drops the cached object of the slot named by the position.
     HRESULT removeAt(int* position) override;
@@ -128,6 +128,9 @@ private:
 
     /// Under the data-access lock, with the region loaded.
     const SPSlotSummary& slotSummary();
+    /// Whether the ghost in a slot may be stepped over: its object's stored rectangle is one that
+    /// `passOver` lets go. False whenever that object cannot be read.
+    bool passOverGhost(int slot, const std::function<bool(const CPRECT&)>& passOver);
     void decodeRuns();
     void decodeHeader();
     void resetIteration();

@@ -77,28 +77,34 @@ namespace {
 /// read outside the record's bytes; what lies beyond reads as 0.
 class SPElementReader {
 public:
-    SPElementReader(ByteView bytes, int unitLength) : m_bytes(bytes), m_unitLength(unitLength) {}
+    SPElementReader(ByteView bytes, int unitLength)
+        : m_bytes(bytes), m_data(bytes.data()), m_size(bytes.size()), m_unitLength(unitLength) {}
 
     bool atEnd() const { return m_at + 3 > m_bytes.size(); }
     std::size_t position() const { return std::min(m_at, m_bytes.size()); }
 
-    /// The next element; `parts` counts the parts of the elements before it.
-    SPFCRoadElement next(int& parts) {
-        SPFCRoadElement e;
+    /// Reads the next element into `e`, a fresh one; `parts` counts the parts of the elements before it.
+    void next(int& parts, SPFCRoadElement& e) {
         e.header0 = byte();
         e.header1 = byte();
         e.header2 = byte();
         readValues(e);
         if (((e.header2 >> 3) & 3) != 1) readParts(e, parts);
         if (e.header2 & 0x20) skipAddresses(e);
-        return e;
     }
 
 private:
-    std::uint8_t byte() { return m_bytes.read<std::uint8_t>(m_at++).value_or(0); }
+    // The reads below run on the record's bytes directly: every one is checked against the size taken
+    // once, and a byte past the end reads as 0, as `readUIntOfLength` reads it.
+    std::uint8_t byte() {
+        const std::size_t at = m_at++;
+        return at < m_size ? m_data[at] : 0;
+    }
     std::uint32_t value(int length) {
-        const std::uint32_t v = readUIntOfLength(m_bytes, m_at, length);
-        m_at += static_cast<std::size_t>(length);
+        std::uint32_t v = 0;
+        for (int j = 0; j < length; ++j, ++m_at) {
+            if (m_at < m_size) v |= std::uint32_t{m_data[m_at]} << (8 * j);
+        }
         return v;
     }
 
@@ -147,7 +153,8 @@ private:
         e.addressBlockAt = static_cast<std::uint32_t>(m_at);
         int header = 0;
         do {
-            header = m_bytes.read<std::uint8_t>(m_at++).value_or(0x80);
+            header = m_at < m_size ? m_data[m_at] : 0x80;
+            ++m_at;
             m_at += static_cast<std::size_t>((header & 3) + ((header >> 2) & 3) + ((header >> 4) & 3));
             ++e.addressCount;
         } while ((header & 0x80) == 0 && m_at < m_bytes.size());
@@ -155,6 +162,8 @@ private:
     }
 
     ByteView m_bytes;
+    const std::uint8_t* m_data;
+    std::size_t m_size;
     std::size_t m_at = 1;
     int m_unitLength;
     std::uint32_t m_unit = 0, m_name = 0, m_numbers[3] = {0, 0, 0};
@@ -196,7 +205,7 @@ void CPK5FCRoadImpl::decodeHeader() {
         SPElementReader reader(b, first & 3);
         int parts = 0;
         while (!reader.atEnd() && elements.size() < (stored != 0 ? stored : kMostElements)) {
-            elements.push_back(reader.next(parts));
+            reader.next(parts, elements.emplace_back());
             if (stored == 0 && (elements.back().header0 & 0x80) != 0) break;
         }
         m_polylineAt = readPointRanges(b, reader.position(), elements);

@@ -486,13 +486,14 @@ TEST_F(StorageFamilyTest, GhostSlotsAnswerAsTheObjectsTheyStandFor) {
     EXPECT_TRUE(data::isRegionRegistered(4, 2));
 }
 
-TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsWithoutMakingThemButNeverOverGhosts) {
+TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsAndGhostsByTheirObjectsRectanglesWithoutMakingThem) {
     FileSpec spec;
     spec.featureCodes = {{9, data::kClassKVDFGhostImplementation, 0}, {1, 3001, 10}};
     RegionSpec home;
     home.number = 2;
     home.runs = {{1, 1}};
     home.records = {pointRecord(false, 9000, 1, 0)};
+    home.objectRects = {{9000, 1, 9000, 1}};
     RegionSpec region;
     region.number = 1;
     region.type = 0xA0;
@@ -504,25 +505,25 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsWithoutMakingThemBut
     put16(ref, 0, (target >> 8) & 0xFFFF);
     put8(ref, 2, target >> 24);
     region.records[3] = ref;
-    // Slot 4, the ghost, carries a rectangle far from its object: it must be asked all the same.
+    // Slot 4, the ghost, carries a rectangle far from its object: the object's own rectangle is the one asked.
     region.objectRects = {{1000, 1, 1000, 1}, {2000, 2, 2000, 2}, {3000, 3, 3000, 3}, {0, 4, 0, 4}, {5000, 5, 5000, 5}};
     spec.regions = {region, home};
     CPKVDFCache* cache = attach(spec, 6);
     ASSERT_NE(cache, nullptr);
     CPSmartPtr<data::CPProxyRegion> proxy = cache->getRegionPtr(1);
-    ASSERT_TRUE(proxy);
-    // Passing over slots reads only the rectangles: a region not yet loaded still stops at its ghost, and stays
-    // without an object index until an object is asked for.
+    CPSmartPtr<data::CPProxyRegion> homeProxy = cache->getRegionPtr(2);
+    ASSERT_TRUE(proxy && homeProxy);
+    // Every slot can go, the ghost by its object's rectangle: nothing is made, and the ghost's object's
+    // region is marked used as handing the ghost out would have marked it.
     int fresh = 1;
     EXPECT_TRUE(proxy->skipByRect(&fresh, [](const CPRECT&) { return true; }));
-    EXPECT_EQ(fresh, 4);
-    EXPECT_FALSE(proxy->isLoaded());
+    EXPECT_EQ(fresh, 0);
+    EXPECT_FALSE(homeProxy->isLoaded()) << "the ghost's object was made";
+    EXPECT_TRUE(data::isRegionRegistered(6, 2));
     data::CPCollectionArray collections;
     collections.add(CPSmartPtr<data::CPObjectCollection>(proxy.get()));
-    std::vector<int> asked;
     std::vector<std::array<int, 4>> boxes;
     const auto beyond = [&](const CPRECT& box) {
-        asked.push_back(box.minX);
         boxes.push_back({box.minX, box.minY, box.maxX, box.maxY});
         return box.minX < 2500;
     };
@@ -535,21 +536,49 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsWithoutMakingThemBut
         return true;
     });
     EXPECT_EQ(handed, (std::vector<std::int32_t>{3000, 9000, 5000}));
-    EXPECT_EQ(asked, (std::vector<int>{1000, 2000, 3000, 5000}));
-    // Every corner of each slot's own entry, slots read in a row as well as alone.
-    EXPECT_EQ(boxes, (std::vector<std::array<int, 4>>{
-                         {1000, 1, 1000, 1}, {2000, 2, 2000, 2}, {3000, 3, 3000, 3}, {5000, 5, 5000, 5}}));
-    // One step goes over every slot in a row that can go, up to the ghost; a slot past the table is left to `getNext`.
-    int position = 1;
-    EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
+    // Every corner of each slot's entry, slots read in a row as well as alone; for the ghost, its object's.
+    EXPECT_EQ(boxes,
+              (std::vector<std::array<int, 4>>{
+                  {1000, 1, 1000, 1}, {2000, 2, 2000, 2}, {3000, 3, 3000, 3}, {9000, 1, 9000, 1}, {5000, 5, 5000, 5}}));
+    // The ghost's own rectangle never lets it go; its object's does.
+    int position = 4;
+    EXPECT_FALSE(proxy->skipByRect(&position, [](const CPRECT& box) { return box.minX == 0; }));
     EXPECT_EQ(position, 4);
-    EXPECT_FALSE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
-    EXPECT_EQ(position, 4);
-    position = 5;
-    EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
-    EXPECT_EQ(position, 0);
+    EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT& box) { return box.minX == 9000; }));
+    EXPECT_EQ(position, 5);
+    // One step goes over every slot in a row that can go; a slot past the table is left to `getNext`.
+    position = 1;
+    EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT& box) { return box.minX != 5000; }));
+    EXPECT_EQ(position, 5);
     position = 6;
     EXPECT_FALSE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
+}
+
+// A ghost whose object cannot be read holds a walk by rectangles up, to be asked for as before.
+TEST_F(StorageFamilyTest, AWalkByRectanglesStopsAtAGhostWhoseObjectCannotBeRead) {
+    FileSpec spec;
+    spec.featureCodes = {{9, data::kClassKVDFGhostImplementation, 0}, {1, 3001, 10}};
+    RegionSpec region;
+    region.number = 1;
+    region.type = 0xA0;
+    region.ghosts = {2};
+    region.runs = {{1, 3}};
+    for (int slot = 1; slot <= 3; ++slot) region.records.push_back(pointRecord(false, slot * 1000, slot, 0));
+    // The ghost names slot 7 of a region the file does not have.
+    const IDObject_t target = data::kPcObjectIdLayout.compose(9, 7, 0);
+    Bytes ref;
+    put16(ref, 0, (target >> 8) & 0xFFFF);
+    put8(ref, 2, target >> 24);
+    region.records[1] = ref;
+    region.objectRects = {{1000, 1, 1000, 1}, {2000, 2, 2000, 2}, {3000, 3, 3000, 3}};
+    spec.regions = {region};
+    CPKVDFCache* cache = attach(spec, 7);
+    ASSERT_NE(cache, nullptr);
+    CPSmartPtr<data::CPProxyRegion> proxy = cache->getRegionPtr(1);
+    ASSERT_TRUE(proxy);
+    int position = 1;
+    EXPECT_TRUE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
+    EXPECT_EQ(position, 2);
 }
 
 // A file whose table names for ghosts a class that nothing implements gives no object for a ghost slot:
