@@ -993,11 +993,7 @@ private:
 
     void cutWays() {
         const CPSharedNodes shared(network_.ways);
-        const std::vector<std::uint32_t> settlements = waySettlements();
-        wayTowns_.assign(settlements.size(), 0);
-        if (network_.townOf)
-            for (std::size_t w = 0; w < settlements.size(); ++w)
-                if (settlements[w]) wayTowns_[w] = network_.townOf(settlements[w]);
+        std::vector<std::uint32_t> settlements = waySettlements();
         // The settlements of the streets were the last to ask for the
         // addresses of the network: the builder takes them before the pieces
         // are made.
@@ -1062,6 +1058,10 @@ private:
             keepShapes(way, wayElements, wayPoints);
             releaseWay(network_.ways[w]);
         }
+        // The binding of the house numbers asks of each way the town it lies in; the settlements become those
+        // in place, as a country's ways are many.
+        for (std::uint32_t& s : settlements) s = s && network_.townOf ? network_.townOf(s) : 0;
+        wayTowns_ = std::move(settlements);
         // The graph asks of the ways only their classes: the ways themselves go.
         wayClasses_.reserve(network_.ways.size());
         for (const SPRoadWay& way : network_.ways) wayClasses_.emplace_back(way);
