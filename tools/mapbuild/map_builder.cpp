@@ -1753,6 +1753,8 @@ HRESULT writeScaleBands(const fs::path& folder, SPBuildReport& report) {
 // data set is made of them after that.
 void releaseCollected(CPCollector& collected, std::optional<CPSettlementFiling>& filing) {
     collected.network.settlementOf = nullptr;
+    collected.network.townSettlement = nullptr;
+    collected.network.townOf = nullptr;
     collected.network.insideCountry = nullptr;
     filing.reset();
     std::vector<SPPlace>().swap(collected.places);
@@ -1776,6 +1778,16 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         [&collected](const SPGeoPoint& at) { return smallestUnitHolding(collected.units, at); }, report);
     collected.network.settlementOf = [&filing](const std::u16string& street, const SPGeoLine& line) {
         return filing->settlementOf(street, line);
+    };
+    // Settlements are numbered from 1 in the order of the places, as the filing numbers them.
+    collected.network.townSettlement = [&filing](const std::u16string& town) -> std::uint32_t {
+        const std::optional<std::size_t> place = filing->town(town);
+        return place ? static_cast<std::uint32_t>(*place + 1) : 0;
+    };
+    collected.network.townOf = [&collected](std::uint32_t settlement) -> std::uint32_t {
+        if (settlement == 0 || settlement > collected.places.size()) return 0;
+        const std::optional<std::size_t> town = collected.places[settlement - 1].town;
+        return town ? static_cast<std::uint32_t>(*town + 1) : settlement;
     };
     // The data set's country: of the boundaries in the data, the one that
     // holds most of its roads' ends; without one, the country named for it.

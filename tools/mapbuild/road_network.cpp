@@ -134,6 +134,11 @@ constexpr std::uint8_t kIdOrigin = 1;       // below the graph's ghost origin, s
 
 /// A house whose street no road carries takes a named road this close.
 constexpr double kStandInRoadMetres = 150;
+/// A house is found in the town of its road, and a route to it leads to
+/// that road: a road of the town that the house names is taken before a
+/// nearer one of another town when it lies within the stand-in reach, and a
+/// house with no named road in that reach takes one of its town this close.
+constexpr double kOwnTownRoadMetres = 2000;
 /// The side of a cell of the named roads' grid, in reaches of that search, and its least in map units.
 constexpr double kNamedCellsPerReach = 4;
 constexpr std::int64_t kLeastNamedCell = 64;
@@ -988,7 +993,7 @@ private:
 
     void cutWays() {
         const CPSharedNodes shared(network_.ways);
-        const std::vector<std::uint32_t> settlements = waySettlements();
+        std::vector<std::uint32_t> settlements = waySettlements();
         // The settlements of the streets were the last to ask for the
         // addresses of the network: the builder takes them before the pieces
         // are made.
@@ -1053,6 +1058,10 @@ private:
             keepShapes(way, wayElements, wayPoints);
             releaseWay(network_.ways[w]);
         }
+        // The binding of the house numbers asks of each way the town it lies in; the settlements become those
+        // in place, as a country's ways are many.
+        for (std::uint32_t& s : settlements) s = s && network_.townOf ? network_.townOf(s) : 0;
+        wayTowns_ = std::move(settlements);
         // The graph asks of the ways only their classes: the ways themselves go.
         wayClasses_.reserve(network_.ways.size());
         for (const SPRoadWay& way : network_.ways) wayClasses_.emplace_back(way);
@@ -1314,36 +1323,51 @@ private:
         return AddressOutcome::roadless;
     }
 
-    // The nearest element of a house number's street; none when no road
-    // carries its street. Every element of a street has a length (a shorter
-    // piece is not kept), so one of them is the nearest.
-    std::size_t ownStreetElement(const CPAddressBook::SPEntry& address, const base::SPIntPoint& p) const {
+    /// Whether an element lies in a town; every element does for no town.
+    bool inTown(std::size_t e, std::uint32_t town) const { return town == 0 || wayTowns_[elements_[e].way] == town; }
+
+    // The nearest element of a house number's street, of those in `town`
+    // (any, for 0); none when no road carries its street there. Every
+    // element of a street has a length (a shorter piece is not kept), so one
+    // of them is the nearest.
+    std::size_t ownStreetElement(const CPAddressBook::SPEntry& address, const base::SPIntPoint& p,
+                                 std::uint32_t town = 0) const {
         const std::vector<std::size_t>* street = streetOfText_[address.street];
         if (!street) return CPElementGrid::kNoElement;
         if (street->size() <= kFewStreetElements) {
-            const SPElement* own = nearestElement(*street, p).first;
-            return own ? static_cast<std::size_t>(own - elements_.data()) : CPElementGrid::kNoElement;
+            if (town == 0) {
+                const SPElement* own = nearestElement(*street, p).first;
+                return own ? static_cast<std::size_t>(own - elements_.data()) : CPElementGrid::kNoElement;
+            }
+            std::size_t best = CPElementGrid::kNoElement;
+            double bestUnits = std::numeric_limits<double>::max();
+            for (const std::size_t e : *street)
+                if (inTown(e, town))
+                    if (const double d = distanceToElement(e, p, bestUnits); d < bestUnits) best = e, bestUnits = d;
+            return best;
         }
-        const auto measure = [&](std::size_t e, double best) { return distanceToElement(e, p, best); };
+        const auto measure = [&](std::size_t e, double best) {
+            return inTown(e, town) ? distanceToElement(e, p, best) : std::numeric_limits<double>::max();
+        };
         return gridOfText_[address.street]->nearest(p, measure).first;
     }
 
     // Where no road carries a house number's street (its name is spelt apart
     // from the way's), the nearest named road close by stands for it, so that
-    // the house keeps its town and a route leads to it; none when there is
-    // no such road.
-    std::size_t standInElement(const base::SPIntPoint& p) const {
+    // the house keeps its town and a route leads to it: of `town` within
+    // `metres` when a town is given; none when there is no such road.
+    std::size_t standInElement(const base::SPIntPoint& p, std::uint32_t town = 0,
+                               double metres = kStandInRoadMetres) const {
         // Only a road close by stands in: the search need not go further, and a road further than that is
         // passed over by its box, not measured. The nearest road within the reach, and its distance, are those
         // that measuring every road would give.
-        const double within = kStandInRoadMetres / unitMetres_;
+        const double within = metres / unitMetres_;
         const auto measure = [&](std::size_t e, double best) {
-            return distanceToElement(e, p, std::min(best, within));
+            return inTown(e, town) ? distanceToElement(e, p, std::min(best, within))
+                                   : std::numeric_limits<double>::max();
         };
         const auto [found, units] = namedGrid_->nearest(p, measure, within);
-        return found != CPElementGrid::kNoElement && units * unitMetres_ < kStandInRoadMetres
-                   ? found
-                   : CPElementGrid::kNoElement;
+        return found != CPElementGrid::kNoElement && units * unitMetres_ < metres ? found : CPElementGrid::kNoElement;
     }
 
     struct SPAddressBinding {
@@ -1351,6 +1375,10 @@ private:
         /// The element of its road; the pieces are fewer than their 32-bit ids.
         std::uint32_t element = 0;
         AddressOutcome outcome = AddressOutcome::unplaced;
+        /// Its own street's road lies only in another town than the one it names.
+        bool elsewhere = false;
+        /// Its road is a road of its own town that stands in for its street.
+        bool townStandIn = false;
     };
 
     // A street name that many towns share is searched in a grid of its own
@@ -1360,10 +1388,15 @@ private:
     void addStreetGrids() {
         streetOfText_.assign(addresses_.textCount(), nullptr);
         gridOfText_.assign(addresses_.textCount(), nullptr);
-        std::vector<bool> asked(addresses_.textCount(), false);
+        textTowns_.assign(addresses_.textCount(), 0);
+        std::vector<bool> asked(addresses_.textCount(), false), askedTown(addresses_.textCount(), false);
         // The streets whose grids are to be made: their elements and their texts' numbers.
         std::vector<std::pair<const std::vector<std::size_t>*, std::uint32_t>> made;
         for (const CPAddressBook::SPEntry& address : addresses_) {
+            if (network_.townSettlement && !askedTown[address.city]) {
+                askedTown[address.city] = true;
+                textTowns_[address.city] = network_.townSettlement(addresses_.text(address.city));
+            }
             if (asked[address.street]) continue;
             asked[address.street] = true;
             const std::u16string& name = addresses_.text(address.street);
@@ -1388,8 +1421,12 @@ private:
     }
 
     // The roads of the house numbers, found apart from one another on the
-    // machine's threads: first on their own streets, then, for those left,
-    // among the named roads close by.
+    // machine's threads: first on their own streets in their own towns, then,
+    // for those left, among the named roads of their towns, then on their
+    // own streets elsewhere, then among the named roads close by. The search
+    // finds a house in the town of its road's name, so a house whose town no
+    // road of its street reaches (its street filed under the next town, or
+    // spelt apart) keeps a road of its own town where one is in reach.
     std::vector<SPAddressBinding> findAddressRoads() {
         const CPAddressBook& addresses = addresses_;
         std::vector<SPAddressBinding> bindings(addresses.size());
@@ -1397,23 +1434,29 @@ private:
         base::SPIntPoint ignored;
         context_.toMapUnits(0, 0, ignored);
         constexpr std::size_t kGrain = 512;
-        std::atomic<bool> anyRoadless{false};
+        std::atomic<bool> anyLeft{false};
         base::parallelFor(addresses.size(), kGrain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 SPAddressBinding& b = bindings[i];
                 base::SPIntPoint p;
                 b.outcome = placeAddress(addresses[i], b.at, p);
                 if (b.outcome != AddressOutcome::roadless) continue;
-                const std::size_t own = ownStreetElement(addresses[i], p);
+                const std::uint32_t town = textTowns_[addresses[i].city];
+                std::size_t own = town ? ownStreetElement(addresses[i], p, town) : CPElementGrid::kNoElement;
+                if (own != CPElementGrid::kNoElement && unitMetresFound_ &&
+                    distanceToElement(own, p) * unitMetres_ >= kStandInRoadMetres)
+                    own = CPElementGrid::kNoElement;
                 if (own == CPElementGrid::kNoElement) {
-                    anyRoadless = true;
-                    continue;
+                    own = ownStreetElement(addresses[i], p);
+                    b.elsewhere = town != 0 && own != CPElementGrid::kNoElement;
                 }
+                if (own == CPElementGrid::kNoElement || b.elsewhere) anyLeft = true;
+                if (own == CPElementGrid::kNoElement) continue;
                 b.outcome = AddressOutcome::ownStreet;
                 b.element = static_cast<std::uint32_t>(own);
             }
         });
-        if (!anyRoadless) return bindings;
+        if (!anyLeft) return bindings;
         if (!unitMetresFound_) unitMetres_ = 1;
         // The stand-in search reaches a few hundred metres: in cells of the grid's usual side, kilometres
         // across, it would pass over the named roads of a whole town for every house. Cells a few times the
@@ -1428,11 +1471,19 @@ private:
         base::parallelFor(addresses.size(), kGrain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 SPAddressBinding& b = bindings[i];
-                if (b.outcome != AddressOutcome::roadless) continue;
+                if (b.outcome != AddressOutcome::roadless && !b.elsewhere) continue;
                 base::SPIntPoint at, p;
                 placeAddress(addresses[i], at, p);
-                if (const std::size_t near = standInElement(p); near != CPElementGrid::kNoElement)
+                const std::uint32_t town = textTowns_[addresses[i].city];
+                const auto take = [&](std::size_t near, bool ofTown) {
+                    if (near == CPElementGrid::kNoElement) return false;
                     b.outcome = AddressOutcome::standIn, b.element = static_cast<std::uint32_t>(near);
+                    b.townStandIn = ofTown;
+                    return true;
+                };
+                if (town && take(standInElement(p, town), true)) continue;
+                if (b.outcome != AddressOutcome::roadless || take(standInElement(p), false)) continue;
+                if (town) take(standInElement(p, town, kOwnTownRoadMetres), true);
             }
         });
         return bindings;
@@ -1449,6 +1500,8 @@ private:
         addStreetGrids();
         const std::vector<SPAddressBinding> bindings = findAddressRoads();
         releaseShapes();
+        std::vector<std::uint32_t>().swap(wayTowns_);
+        std::vector<std::uint32_t>().swap(textTowns_);
         CPTally addressPoints(report_.written, "address point");
         for (std::size_t i = 0; i < bindings.size(); ++i) {
             const CPAddressBook::SPEntry& address = addresses_[i];
@@ -1463,8 +1516,13 @@ private:
             if (base::failed(point->prepareGeometry(context_.params))) continue;
             if (b.outcome == AddressOutcome::ownStreet || b.outcome == AddressOutcome::standIn)
                 point->road = sourceId(elements_[b.element].id);
-            if (b.outcome == AddressOutcome::standIn)
+            if (b.outcome == AddressOutcome::standIn && !b.townStandIn)
                 ++report_.skipped["house number of a street that no road carries (bound to the nearest road)"];
+            if (b.outcome == AddressOutcome::standIn && b.townStandIn)
+                ++report_.skipped[b.elsewhere ? "house number whose street's roads lie in another town (bound to a "
+                                                "road of its own town)"
+                                              : "house number of a street that no road carries (bound to the "
+                                                "nearest road of its town)"];
             if (b.outcome == AddressOutcome::roadless)
                 ++report_.skipped["house number of a street that no road carries (kept without its road)"];
             const std::u16string& street = addresses_.text(address.street);
@@ -1759,6 +1817,10 @@ private:
     /// numbers that names one, by the text's number, while they are bound.
     std::vector<const std::vector<std::size_t>*> streetOfText_;
     std::vector<const CPElementGrid*> gridOfText_;
+    /// The town (its settlement, 0 for none) of each way, by the way's index, and of each text of the house
+    /// numbers, by the text's number, while the house numbers are bound.
+    std::vector<std::uint32_t> wayTowns_;
+    std::vector<std::uint32_t> textTowns_;
     RoadNames names_;
     std::map<std::u16string, std::unique_ptr<manager::CPRouteNumberW>> numbers_;
     std::vector<std::unique_ptr<manager::CPRoadAggregateW>> aggregates_;

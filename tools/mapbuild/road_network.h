@@ -162,6 +162,12 @@ struct SPRoadNetwork {
     /// The settlement (its id in the data file, 0 for none) that a named
     /// street running along a line belongs to.
     std::function<std::uint32_t(const std::u16string& street, const SPGeoLine& line)> settlementOf;
+    /// The settlement that stands for the town a house number names (0 for
+    /// none), and the town that a settlement lies in (itself for a town, 0
+    /// for none): a house is bound to a road of its own town, where the
+    /// search looks for it. Null when the data names no towns.
+    std::function<std::uint32_t(const std::u16string& town)> townSettlement;
+    std::function<std::uint32_t(std::uint32_t settlement)> townOf;
     /// Whether a position lies inside the country the data covers; null
     /// when the data holds no country.
     std::function<bool(const SPGeoPoint&)> insideCountry;

@@ -29,8 +29,17 @@ int openlrCommand(CPAttachedMap&, const SPArguments& arguments) {
     routing::CPOpenLRReader reader;
     // A set that cannot be opened writes nothing: the reason is told before a traffic file is touched.
     if (base::failed(reader.open(input.c_str()))) return fail("not an OpenLR location set: " + arguments.words[0]);
+    // A set of which not one location can be read is a mistake, not an empty answer: it is told as one, and a
+    // traffic file that an earlier run wrote is left as it was.
+    routing::SPOpenLRLocation first;
+    const bool anyLocation = reader.readNextLocation(first) == base::S_OK;
     base::ignoreResult(reader.close(),
                        "closing a file that was only read, or whose writes were checked, loses nothing");
+    if (!anyLocation)
+        return fail("no location can be read from " + arguments.words[0] +
+                    " (a CSV line gives the id and the length in metres in its first two fields and the first and the "
+                    "last point's longitude and latitude in fields 24 to 27, counted from 0; an XML set gives each "
+                    "location its id, both points and their bearings)");
     if (base::failed(reader.decodeOpenLRLocations(input.c_str(), output.c_str())))
         return fail("the traffic file cannot be written: " + arguments.words[1]);
     kernel::CPTrafficData& table = kernel::CPTrafficData::getInstance();

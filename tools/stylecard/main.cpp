@@ -250,6 +250,9 @@ private:
             base::ignoreResult(
                 font->create(&dc_),
                 "a drawing object that cannot be made draws nothing now and is made again when next needed");
+            // A font draws in the context's text colour, which the map sets from the font before its names: so
+            // does the card, or every name would take the colour of the last caption or symbol drawn.
+            const platform::Color previous = dc_.setTextColor(font->getColor());
             if (line) {
                 base::ignoreResult(
                     font->drawTextOnPath(&dc_, line, 4, GL_POS_BL, 0, name.c_str()),
@@ -259,6 +262,7 @@ private:
                     font->drawText(&dc_, x, y, position, 0, true, name.c_str(), false, nullptr),
                     "a part that fails to draw stays unpainted in this frame; the next frame draws it again");
             }
+            dc_.setTextColor(previous | kPaletteFlag);
         } else if (auto* label = dynamic_cast<CPGLSymbolLabel*>(style)) {
             base::ignoreResult(
                 label->createF(&dc_, u"%s", name.c_str()),

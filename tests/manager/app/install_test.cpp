@@ -121,6 +121,18 @@ TEST_F(Install, AFullCardEndsTheInstallAndKeepsTheProgramAndTheMapThatWereThere)
     EXPECT_EQ(lastFinished, -1) << "the program is not shown as installed";
 }
 
+// A copy that the device cut off by going away left the old file whole and the new one's first part beside it, which
+// the manager could not remove from a device no longer there: the next install takes that place over.
+TEST_F(Install, TheNextInstallTakesOverWhatACopyCutOffByTheDeviceLeftBeside) {
+    write(app() / "Wendar.part", "prog");
+    write(app() / "Maps" / "Town" / "town.kvdf.part", "to");
+    EXPECT_EQ(install([](manager::CPUpdateChoice& choice) { choice.setInstalledTick(1, true); }), 5u);
+    EXPECT_EQ(slurp(app() / "Wendar"), "program 2");
+    EXPECT_EQ(slurp(app() / "Maps" / "Town" / "town.kvdf"), "town 2");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(app()))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+}
+
 // The sample map's layout: its data set is the folder into which the user's
 // points are imported, and it excludes them.
 class InstallBesidePoints : public InstallRun {

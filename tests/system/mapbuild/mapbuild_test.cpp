@@ -418,6 +418,62 @@ TEST(MapBuild, ARoadWithNodesMissingKeepsItsStretches) {
     EXPECT_NE(found.output.find("\"text\": \"Polna\""), std::string::npos) << found.output;
 }
 
+// The search finds a house in the town of its road, so a house is bound to a
+// road of the town that it names before a nearer one of the next town:
+//
+//      Ostrowo    Polna    *3   Dluga     Zalesie      *3, *7: houses of Ostrowo on "Dlugi" (no such road)
+//                   |      *7     |  1 2 4             and on Dluga, 100 m from Polna, 70 m from Dluga
+//     *5            |             |                    *5: a house of Ostrowo on Lesna, 850 m from any road
+//
+// Dluga's addresses are Zalesie's, so Dluga is filed there.
+TEST(MapBuild, AHouseIsBoundToARoadOfItsOwnTown) {
+    testsupport::TempFolder folder;
+    std::string osm =
+        "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+        " <node id='1' lat='52.102' lon='19.200'><tag k='place' v='village'/><tag k='name' v='Ostrowo'/></node>\n"
+        " <node id='2' lat='52.102' lon='19.216'><tag k='place' v='village'/><tag k='name' v='Zalesie'/></node>\n"
+        " <node id='11' lat='52.100' lon='19.2075'/>\n <node id='12' lat='52.104' lon='19.2075'/>\n"
+        " <node id='13' lat='52.100' lon='19.210'/>\n <node id='14' lat='52.104' lon='19.210'/>\n"
+        " <way id='21'><nd ref='11'/><nd ref='12'/><tag k='highway' v='residential'/><tag k='name' v='Polna'/>"
+        "</way>\n"
+        " <way id='22'><nd ref='13'/><nd ref='14'/><tag k='highway' v='residential'/><tag k='name' v='Dluga'/>"
+        "</way>\n";
+    long id = 30;
+    const auto house = [&](const char* town, const char* street, const char* number, double lat, double lon) {
+        osm += " <node id='" + std::to_string(id++) + "' lat='" + std::to_string(lat) + "' lon='" +
+               std::to_string(lon) + "'><tag k='addr:city' v='" + town + "'/><tag k='addr:street' v='" + street +
+               "'/><tag k='addr:housenumber' v='" + number + "'/></node>\n";
+    };
+    house("Ostrowo", "Polna", "1", 52.1010, 19.2070);
+    house("Zalesie", "Dluga", "1", 52.1010, 19.2105);
+    house("Zalesie", "Dluga", "2", 52.1020, 19.2105);
+    house("Zalesie", "Dluga", "4", 52.1030, 19.2105);
+    house("Ostrowo", "Dlugi", "3", 52.1020, 19.2090);
+    house("Ostrowo", "Dluga", "7", 52.1030, 19.2090);
+    house("Ostrowo", "Lesna", "5", 52.1020, 19.1950);
+    writeText(folder / "towns.osm", osm + "</osm>\n");
+    const Outcome r = mapbuild(folder / "towns.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(
+        reported(r.output, "house number of a street that no road carries (bound to the nearest road of its town)"), 2)
+        << r.output;
+    EXPECT_EQ(
+        reported(r.output, "house number whose street's roads lie in another town (bound to a road of its own town)"),
+        1)
+        << r.output;
+    const std::pair<std::string, std::string> searched[] = {{"Ostrowo Dlugi 3", "Dlugi 3"},
+                                                            {"Ostrowo Dluga 7", "Dluga 7"},
+                                                            {"Ostrowo Lesna 5", "Lesna 5"},
+                                                            {"Zalesie Dluga 2", "Dluga 2"},
+                                                            {"Ostrowo Polna 1", "Polna 1"}};
+    for (const auto& [words, text] : searched) {
+        const Outcome found = run(std::string(MAPQUERY_PROGRAM) + " " + quoted(folder / "out") + " search " + words);
+        EXPECT_EQ(found.status, 0) << found.output;
+        EXPECT_NE(found.output.find("\"text\": \"" + text + "\", "), std::string::npos)
+            << words << ": " << found.output;
+    }
+}
+
 // Ways of negative ids (as editors number what they have not uploaded) come
 // before the others, by their size: a turn restriction still finds them.
 TEST(MapBuild, ARestrictionFindsWaysOfNegativeIds) {

@@ -366,6 +366,16 @@ TEST_F(CountryRoute, AnOpenLRSetMatchesItsLocationsOnTheRoadsAndLeavesTheBadOnes
     EXPECT_GT(fs::file_size(traffic), 4u + 32u + 4u + 12u) << "a name, a line and keys";
     const Outcome missing = mapquery(maps(), {"openlr", (*folder_ / "none.xml").string(), traffic.string()});
     EXPECT_EQ(missing.status, 1);
+
+    // A set with no line that reads as a location is refused, and the traffic file written above stays.
+    const auto written = fs::file_size(traffic);
+    const fs::path unreadable = *folder_ / "unreadable.csv";
+    std::ofstream(unreadable) << "VADUZ;3200;9.5209;47.1410\nno;fields\n;100" << std::string(23, ';')
+                              << "9.5209;47.1410;9.5100;47.1660\n";
+    const Outcome none = mapquery(maps(), {"openlr", unreadable.string(), traffic.string()});
+    EXPECT_EQ(none.status, 1) << none.output;
+    EXPECT_NE(none.output.find("no location can be read"), std::string::npos) << none.output;
+    EXPECT_EQ(fs::file_size(traffic), written);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -161,6 +162,32 @@ std::map<QRgb, int> colours(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
     return counts;
+}
+
+// The night profile's names are light on the dark paper, as the night map draws them: a card of the night profile
+// alone holds next to no black in its drawings, where black names would give tens of thousands of pixels.
+TEST(StyleCard, DrawsTheNightNamesInTheNightFontsColours) {
+    testsupport::TempFolder folder;
+    const fs::path card = folder / "night.png";
+    const Outcome drawn = run("QT_QPA_PLATFORM=offscreen " + std::string(STYLECARD_PROGRAM) + " " +
+                              quoted(STYLING_FOLDER) + " " + quoted(card) + " 227");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    const QImage image(QString::fromStdString(card.string()));
+    ASSERT_FALSE(image.isNull());
+    // Each cell is a drawing over its black-on-white caption.
+    constexpr int kCellHeight = 78, kCaptionHeight = 14;
+    int black = 0, light = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        if (y % kCellHeight >= kCellHeight - kCaptionHeight) continue;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c(image.pixel(x, y));
+            const int high = std::max({c.red(), c.green(), c.blue()}), low = std::min({c.red(), c.green(), c.blue()});
+            black += high < 24;
+            light += low > 150;
+        }
+    }
+    EXPECT_GT(light, 10000) << "the night names and lines";
+    EXPECT_LT(black, 1000) << "names drawn black on the night paper";
 }
 
 class ToolsOnLiechtenstein : public mapbuildtest::BuiltLiechtenstein {
