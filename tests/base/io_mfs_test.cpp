@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "base/io/mfs_file.h"
 #include "support/host_files.h"
 #include "support/mfs_archive.h"

@@ -51,7 +51,7 @@ protected:
     void file(const std::string& name, const std::string& bytes) {
         std::ofstream(folder / name, std::ios::binary) << bytes;
     }
-    void archive(std::vector<Entry> entries) { file("skins/graphics.mfs", buildMfsArchive(std::move(entries))); }
+    void archive(const std::vector<Entry>& entries) { file("skins/graphics.mfs", buildMfsArchive(entries)); }
     platform::Color pixel(const SPImageEntry* entry) const {
         return entry && entry->bitmap ? entry->bitmap->pixel(0, 0) : platform::kInvalidColor;
     }
