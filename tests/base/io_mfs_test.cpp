@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
-
 #include "base/io/mfs_file.h"
 #include "support/host_files.h"
+#include "support/mfs_archive.h"
 #include "support/test_data.h"
 
 namespace {
@@ -12,70 +10,12 @@ namespace {
 using base::CPMFSFile;
 using base::CPMFSMappedFile;
 
-void put32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
-}
 void put32At(std::string& out, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
 }
-void pad16(std::string& out) { out.resize((out.size() + 15) / 16 * 16, '\0'); }
 
-struct Entry {
-    std::uint32_t id;
-    std::string name;
-    std::string data;
-};
-
-// The layout rules of the format, spelled out for the test.
-std::string buildArchive(const std::vector<Entry>& entries) {
-    const std::uint32_t n = static_cast<std::uint32_t>(entries.size());
-    auto byName = entries;
-    std::sort(byName.begin(), byName.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    const std::uint32_t nameIndex = (32 + 4 + 12 * n + 15) / 16 * 16;
-    std::uint32_t nameEnd = nameIndex + 4 + 4 * n;
-    for (const auto& e : byName) nameEnd += 12 + e.name.size() + 1;
-    const std::uint32_t dataArea = (nameEnd + 15) / 16 * 16;
-    std::map<std::uint32_t, std::uint32_t> offsetOf;
-    std::uint32_t at = dataArea;
-    for (const auto& e : entries) {
-        offsetOf[e.id] = at;
-        at = (at + e.data.size() + 15) / 16 * 16;
-    }
-    std::string out("MFS1\x01\x00\x00", 7);
-    put32(out, at);
-    put32(out, 32);
-    put32(out, nameIndex);
-    put32(out, dataArea);
-    out.resize(32, '\0');
-    put32(out, n);
-    for (const auto& e : entries) {
-        put32(out, offsetOf[e.id]);
-        put32(out, e.data.size());
-        put32(out, e.id);
-    }
-    pad16(out);
-    EXPECT_EQ(out.size(), nameIndex);
-    put32(out, n);
-    std::uint32_t entryAt = nameIndex + 4 + 4 * n;
-    for (const auto& e : byName) {
-        put32(out, entryAt);
-        entryAt += 12 + e.name.size() + 1;
-    }
-    for (const auto& e : byName) {
-        put32(out, offsetOf[e.id]);
-        put32(out, e.data.size());
-        put32(out, e.id);
-        out += e.name;
-        out += '\0';
-    }
-    pad16(out);
-    EXPECT_EQ(out.size(), dataArea);
-    for (const auto& e : entries) {
-        out += e.data;
-        pad16(out);
-    }
-    return out;
-}
+using Entry = testsupport::MfsEntry;
+using testsupport::buildMfsArchive;
 
 const std::vector<Entry> kEntries = {
     {1, "beep.ogg", "sound bytes"}, {2, "arrow.bmp", "BM picture"}, {5, "zebra.wav", "RIFF...."}};
@@ -90,7 +30,7 @@ struct ArchiveOnDisk {
 };
 
 TEST(MfsFile, OneEntryLaysOutAsTheFormatSays) {
-    const std::string bytes = buildArchive({{1, "a.txt", "x"}});
+    const std::string bytes = buildMfsArchive({{1, "a.txt", "x"}});
     EXPECT_EQ(bytes.size(), 96u);  // id index at 32, names at 48, data at 80
     ArchiveOnDisk disk(bytes);
     CPMFSFile archive;
@@ -102,7 +42,7 @@ TEST(MfsFile, OneEntryLaysOutAsTheFormatSays) {
 }
 
 TEST(MfsFile, FindsEntriesByIdAndByName) {
-    ArchiveOnDisk disk(buildArchive(kEntries));
+    ArchiveOnDisk disk(buildMfsArchive(kEntries));
     CPMFSFile archive;
     ASSERT_EQ(archive.open(disk.path.c_str(), 0), 0);
     std::uint8_t storage[64];
@@ -138,7 +78,7 @@ TEST(MfsFile, FindsEntriesByIdAndByName) {
 }
 
 TEST(MfsFile, DamagedArchivesAreRefusedAtOpening) {
-    const std::string good = buildArchive(kEntries);
+    const std::string good = buildMfsArchive(kEntries);
     auto with = [&](std::size_t at, std::uint32_t value) {
         std::string bytes = good;
         put32At(bytes, at, value);
@@ -177,7 +117,7 @@ TEST(MfsFile, DamagedArchivesAreRefusedAtOpening) {
 }
 
 TEST(MfsMappedFile, HandsOutEntriesInPlace) {
-    ArchiveOnDisk disk(buildArchive(kEntries));
+    ArchiveOnDisk disk(buildMfsArchive(kEntries));
     CPMFSMappedFile archive;
     ASSERT_EQ(archive.open(disk.path.c_str(), 0), 0);
     const std::uint8_t* data = nullptr;

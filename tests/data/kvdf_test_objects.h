@@ -4,37 +4,21 @@
 // value at record byte 1 (byte 3 in the earlier revision, behind the table
 // index) and counts how many of it were made.
 
+#include "../support/record_object.h"
 #include "data/kvdf_cache.h"
-#include "data/kvdf_object_implementation.h"
-#include "data/object.h"
 #include "kvdf_test_file.h"
 
 namespace kvdftest {
 
 inline constexpr std::uint16_t kRecordObjectClassId = 2001;
 
-class RecordObject : public data::CPKVDFObjectImplementation, public data::CPObject {
+class RecordObject : public testsupport::RecordOnlyObject {
 public:
     DATA_CONCRETE_IMPLEMENTATION_CLASS(RecordObjectClass, kRecordObjectClassId, RecordObject);
 
     RecordObject() { ++made(); }
     const data::CPObjectImplementationClass* getImplementationClass() override {
         return &RecordObjectClass::instance();
-    }
-    base::HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override {
-        *out = static_cast<data::CPObject*>(this);
-        return base::S_OK;
-    }
-    bool isForwarder() override { return false; }
-    std::uint16_t getFeatureCode() override { return data::CPKVDFCache::getFeatureCodeOf(m_id); }
-    data::IDObject_t* getId(data::IDObject_t* out) override {
-        *out = m_id;
-        return out;
-    }
-    base::HRESULT queryInterface(std::uint16_t classId, void** out) override {
-        if (classId != data::kClassKVDFObjectImplementation) return base::E_FAIL;
-        *out = static_cast<data::CPKVDFObjectImplementation*>(this);
-        return base::S_OK;
     }
     /// The value stored in the record; -1 when the record cannot be read.
     std::int64_t value() {

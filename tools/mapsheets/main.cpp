@@ -4,6 +4,7 @@
 //
 //   mapsheets GL_XML SYMBOL_FOLDER OUTPUT_FOLDER
 
+#include "command_line.h"
 #include "device/renderer/gl_image.h"
 #include "device/renderer/glyph_generator.h"
 #include "device/renderer/glyph_sheet.h"
@@ -142,18 +143,8 @@ int main(int argc, char** argv) {
         "  GL_XML         the styling's graphics library (assets/styling/gl.xml)\n"
         "  SYMBOL_FOLDER  the folder of its symbol pictures (assets/styling/symbols)\n"
         "  OUTPUT_FOLDER  the 3D map's resource folder to write the glyph sheets and icon pages into\n";
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    // A mistyped option would otherwise be taken as the name of a file or folder to write.
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] == '-') {
-            std::fprintf(stderr, "mapsheets: unknown option %s\n", argv[i]);
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
+    if (const int answered = toolsupport::answerOptions("mapsheets", kUsage, argc, argv); answered >= 0)
+        return answered;
     if (argc != 4) {
         std::fprintf(stderr,
                      "mapsheets: give the graphics library, its symbol folder and the output folder, not %d %s\n",

@@ -6,7 +6,6 @@
 // behind. Exits 0 when all three were written, 1 when one could not be made, 2 on a wrong command line.
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "base/error.h"
 #include "base/io/disk_file.h"
 #include "base/result.h"
+#include "command_line.h"
 #include "metadata/obj_metadata_manager.h"
 #include "metadata/object_metadata.h"
 #include "platform/os/file.h"
@@ -81,18 +81,8 @@ int main(int argc, char** argv) {
         "usage: stylepack SOURCE_FOLDER OUTPUT_FOLDER\n"
         "  SOURCE_FOLDER  a folder of metadata.xml, gl.xml with symbols/, and profiles.xml\n"
         "  OUTPUT_FOLDER  the folder to write metadata.bin, gl.bin and profiles.bin into\n";
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    // A mistyped option would otherwise be taken as the name of a file or folder to write.
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] == '-') {
-            std::fprintf(stderr, "stylepack: unknown option %s\n", argv[i]);
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
+    if (const int answered = toolsupport::answerOptions("stylepack", kUsage, argc, argv); answered >= 0)
+        return answered;
     if (argc != 3) {
         std::fprintf(stderr, "stylepack: give the source folder and the output folder, not %d %s\n", argc - 1,
                      argc == 2 ? "name" : "names");

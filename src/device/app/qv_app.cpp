@@ -25,7 +25,6 @@
 #include "device/app/data_set_chooser.h"
 #include "device/app/gps_tracker.h"
 #include "device/app/main_frame.h"
-#include "device/app/map_window_parts.h"
 #include "device/app/message_box.h"
 #include "device/app/navigation_controller.h"
 #include "device/app/navigation_info_provider.h"
@@ -34,6 +33,7 @@
 #include "device/app/splash_window.h"
 #include "device/app/startup_page.h"
 #include "device/engine3d/engine.h"
+#include "device/engine3d/map_window_parts.h"
 #include "device/engine3d/memory_service.h"
 #include "device/engine3d/route_presentation.h"
 #include "device/renderer/gles_api.h"
@@ -491,7 +491,7 @@ bool CQVApp::openFirstDocument(const char16_t* path) {
     CPPOISearcher::setEnvironment(&poiEnvironment);
     // The points the driver is warned of stand out on the map with a halo behind their icons.
     setIconHaloQuery([](std::uint32_t id) { return CPPOISearcher::getInstance().isInRange(id); });
-    installMapWindowParts();
+    useMapWindowParts();
     // The map's memory watch releases what the program's own release does.
     SPMemoryService memory;
     memory.freeCachedMemory = &freeCachedMemory;

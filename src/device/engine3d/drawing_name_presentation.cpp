@@ -1,6 +1,7 @@
 #include "device/engine3d/drawing_name_presentation.h"
 
 #include "data/shapes.h"
+#include "device/engine3d/outline_drawing.h"
 #include "device/engine3d/scene_geometry.h"
 #include "device/engine3d/style_set.h"
 #include "features/drawing_objects.h"
@@ -24,7 +25,6 @@ using base::CPSmartPtr;
 namespace {
 
 constexpr unsigned kTextLength = 256;
-constexpr std::uint32_t kClipRings = 2000;
 constexpr int kChords = 10;
 
 std::int32_t whole(double v) {
@@ -104,28 +104,14 @@ int CPDrawingNamePresentation3D::labelArea(features::CPDrawingName& name, data::
     int n = 0;
     int m = 0;
     if (base::failed(area.getCounts(&n, &m)) || n <= 0 || m <= 0) return 0;
-    const std::uint32_t bigger = 6u * static_cast<std::uint32_t>(n) + 16u * static_cast<std::uint32_t>(m) + 16u;
-    const auto ringCapacity = std::max(kClipRings, 2u * static_cast<std::uint32_t>(m));
-    CPPOINT* readPoints = context.reservePoints(0, static_cast<std::uint32_t>(n));
-    std::int32_t* readRings = context.reserveIntegers(0, static_cast<std::uint32_t>(m));
-    CPPOINT* simplified = context.reservePoints(1, bigger);
-    std::int32_t* simplifiedCounts = context.reserveIntegers(1, ringCapacity);
-    CPPOINT* clipped = context.reservePoints(2, bigger);
-    std::int32_t* clippedCounts = context.reserveIntegers(2, ringCapacity);
-    CPPOINT* work = context.reservePoints(3, bigger);
-    if (!readPoints || !readRings || !simplified || !simplifiedCounts || !clipped || !clippedCounts || !work)
+    SPAreaScratch scratch;
+    if (!scratch.reserve(context, n, m) || !context.reservePoints(0, static_cast<std::uint32_t>(n)) ||
+        !context.reserveIntegers(0, static_cast<std::uint32_t>(m)))
         return base::E_OUTOFMEMORY;
-
-    const CPPOINT* points = nullptr;
-    const int* rings = nullptr;
-    int pointCount = 0;
-    int ringCount = 0;
-    if (base::failed(area.getRawGeometry(readPoints, readRings, &points, &rings, &pointCount, &ringCount)) || !points ||
-        !rings || pointCount <= 0 || ringCount <= 0 || pointCount > n || ringCount > m)
-        return 0;
-    std::int64_t sum = 0;
-    for (int r = 0; r < ringCount; ++r) sum += rings[r] < 0 ? INT32_MAX : rings[r];
-    if (sum != pointCount) return 0;
+    const auto [simplified, simplifiedCounts, clipped, clippedCounts, work] = scratch;
+    SPOutline stored;
+    if (!readOutline(context, n, m, rawGeometryOf(area), stored)) return 0;
+    const auto [points, rings, pointCount, ringCount] = stored;
 
     int clippedPoints = 0;
     int clippedRings = 0;

@@ -1,6 +1,7 @@
 #include "device/engine3d/drawing_presentations.h"
 
 #include "data/shapes.h"
+#include "device/engine3d/outline_drawing.h"
 #include "device/engine3d/presentation_resolver.h"
 #include "device/engine3d/scene_geometry.h"
 #include "device/engine3d/style_set.h"
@@ -14,17 +15,6 @@ namespace device {
 
 using base::CPPOINT;
 using base::CPSmartPtr;
-
-namespace {
-
-/// Clipping a ring edge by edge can add points at every crossing; the output arrays allow for it.
-std::uint32_t clippedCapacity(int points, int rings) {
-    return 6u * static_cast<std::uint32_t>(points) + 16u * static_cast<std::uint32_t>(rings) + 16u;
-}
-
-constexpr std::uint32_t kClipRings = 2000;
-
-}  // namespace
 
 bool CPDrawingLinePresentation3D::isGeometryInPass(const SPObjectSet3D&, const IPPresentation& record,
                                                    CPSceneContext3D& context, int pass) {
@@ -124,31 +114,12 @@ int CPDrawingAreaPresentation3D::buildGeometry(CPSmartPtr<data::CPObject> object
     int m = 0;
     if (base::failed(area->getCounts(&n, &m)) || n <= 0 || m <= 0) return 0;
 
-    const std::uint32_t bigger = clippedCapacity(n, m);
-    const auto ringCapacity = std::max(kClipRings, 2u * static_cast<std::uint32_t>(m));
-    CPPOINT* readPoints = context.reservePoints(0, static_cast<std::uint32_t>(n));
-    std::int32_t* readRings = context.reserveIntegers(0, static_cast<std::uint32_t>(m));
-    CPPOINT* simplified = context.reservePoints(1, bigger);
-    std::int32_t* simplifiedCounts = context.reserveIntegers(1, ringCapacity);
-    CPPOINT* clipped = context.reservePoints(2, bigger);
-    std::int32_t* clippedCounts = context.reserveIntegers(2, ringCapacity);
-    CPPOINT* work = context.reservePoints(3, bigger);
-    if (!readPoints || !readRings || !simplified || !simplifiedCounts || !clipped || !clippedCounts || !work) return 0;
-
-    const CPPOINT* points = nullptr;
-    const int* rings = nullptr;
-    int pointCount = 0;
-    int ringCount = 0;
-    if (base::failed(area->getRawGeometry(readPoints, readRings, &points, &rings, &pointCount, &ringCount)) ||
-        !points || !rings || pointCount <= 0 || ringCount <= 0 || pointCount > n || ringCount > m)
-        return 0;
-    // Ring counts that do not add up to the points would read past them.
-    std::int64_t sum = 0;
-    for (int r = 0; r < ringCount; ++r) {
-        if (rings[r] < 0) return 0;
-        sum += rings[r];
-    }
-    if (sum != pointCount) return 0;
+    SPAreaScratch scratch;
+    if (!scratch.reserve(context, n, m)) return 0;
+    const auto [simplified, simplifiedCounts, clipped, clippedCounts, work] = scratch;
+    SPOutline stored;
+    if (!readOutline(context, n, m, rawGeometryOf(*area), stored)) return 0;
+    auto [points, rings, pointCount, ringCount] = stored;
 
     const SPSceneRect b = getBounds(object.get());
     const bool noClip = liesWithin(b, context.m_rcLabel, 0.001f) || !(largerSide(b) > largerSide(context.m_rcView));

@@ -8,7 +8,8 @@
 namespace device {
 
 SPMapWindowParts makeMapWindowParts(IPTimerHost& timers);
-/// Has every new 3D map window made with these parts.
+/// Has every new 3D map window made with these parts; the program does it once at start, before the map page
+/// creates its window.
 void useMapWindowParts();
 
 }  // namespace device

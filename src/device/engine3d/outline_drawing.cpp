@@ -1,5 +1,6 @@
 #include "device/engine3d/outline_drawing.h"
 
+#include "data/shapes.h"
 #include "device/engine3d/scene_geometry.h"
 #include "device/engine3d/style_set.h"
 #include "geometry/primitives/clip.h"
@@ -18,6 +19,18 @@ constexpr std::uint32_t kClipRings = 2000;
 
 }  // namespace
 
+bool SPAreaScratch::reserve(CPSceneContext3D& context, int points, int rings) {
+    const std::uint32_t bigger =
+        6u * static_cast<std::uint32_t>(points) + 16u * static_cast<std::uint32_t>(rings) + 16u;
+    const auto ringCapacity = std::max(kClipRings, 2u * static_cast<std::uint32_t>(rings));
+    simplified = context.reservePoints(1, bigger);
+    simplifiedCounts = context.reserveIntegers(1, ringCapacity);
+    clipped = context.reservePoints(2, bigger);
+    clippedCounts = context.reserveIntegers(2, ringCapacity);
+    work = context.reservePoints(3, bigger);
+    return simplified && simplifiedCounts && clipped && clippedCounts && work;
+}
+
 bool readOutline(CPSceneContext3D& context, int pointCount, int ringCount, const OutlineReader& read, SPOutline& out) {
     if (pointCount <= 0 || ringCount <= 0) return false;
     CPPOINT* points = context.reservePoints(0, static_cast<std::uint32_t>(pointCount));
@@ -33,6 +46,13 @@ bool readOutline(CPSceneContext3D& context, int pointCount, int ringCount, const
         sum += out.rings[r];
     }
     return sum == out.pointCount;
+}
+
+OutlineReader rawGeometryOf(data::CPArea& area) {
+    return [&area](CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points, const int** rings, int* pointCount,
+                   int* ringCount) {
+        return area.getRawGeometry(pointBuffer, ringBuffer, points, rings, pointCount, ringCount);
+    };
 }
 
 int drawOutlineBorder(CPStyleSet3D& styles, std::int32_t passThrough, CPSceneContext3D& context,
@@ -72,15 +92,9 @@ int drawOutlineBorder(CPStyleSet3D& styles, std::int32_t passThrough, CPSceneCon
 
 void drawOutlineArea(CPStyleSet3D& styles, std::int32_t passThrough, CPSceneContext3D& context,
                      const SPOutline& outline, std::uint16_t fill) {
-    const std::uint32_t bigger =
-        6u * static_cast<std::uint32_t>(outline.pointCount) + 16u * static_cast<std::uint32_t>(outline.ringCount) + 16u;
-    const auto ringCapacity = std::max(kClipRings, 2u * static_cast<std::uint32_t>(outline.ringCount));
-    CPPOINT* simplified = context.reservePoints(1, bigger);
-    std::int32_t* simplifiedCounts = context.reserveIntegers(1, ringCapacity);
-    CPPOINT* clipped = context.reservePoints(2, bigger);
-    std::int32_t* clippedCounts = context.reserveIntegers(2, ringCapacity);
-    CPPOINT* work = context.reservePoints(3, bigger);
-    if (!simplified || !simplifiedCounts || !clipped || !clippedCounts || !work) return;
+    SPAreaScratch scratch;
+    if (!scratch.reserve(context, outline.pointCount, outline.ringCount)) return;
+    const auto [simplified, simplifiedCounts, clipped, clippedCounts, work] = scratch;
 
     const CPPOINT* points = outline.points;
     const int* rings = outline.rings;

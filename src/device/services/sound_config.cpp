@@ -315,7 +315,7 @@ HRESULT CPSoundConfig::loadSbf(const char16_t* baseFolder, base::CPFile* file) {
     if (baseFolder) baseFolder_ = baseFolder;
     CPArchive archive(file, base::kArchiveLoad);
     // A read that comes short ends the loading; the sets completed before it stay.
-    try {
+    return base::resultOfRaising([&] {
         std::int32_t count = 0;
         archive >> count;
         for (std::int32_t i = 0; i < count && i < kMaxSoundSets; ++i) {
@@ -323,12 +323,7 @@ HRESULT CPSoundConfig::loadSbf(const char16_t* baseFolder, base::CPFile* file) {
             if (!set) break;
             sets_[i] = std::move(set);
         }
-    } catch (base::CPException* error) {
-        const HRESULT hr = failed(error->getCode()) ? error->getCode() : E_FAIL;
-        delete error;
-        return hr;
-    }
-    return S_OK;
+    });
 }
 
 HRESULT CPSoundConfig::saveSbf(base::CPFile* file) {
@@ -336,15 +331,10 @@ HRESULT CPSoundConfig::saveSbf(base::CPFile* file) {
     std::int32_t count = 0;
     while (count < kMaxSoundSets && sets_[count]) ++count;
     CPArchive archive(file, base::kArchiveStore);
-    try {
+    return base::resultOfRaising([&] {
         archive << count;
         for (std::int32_t i = 0; i < count; ++i) archive << static_cast<base::CPSerializableObject*>(sets_[i].get());
-    } catch (base::CPException* error) {
-        const HRESULT hr = failed(error->getCode()) ? error->getCode() : E_FAIL;
-        delete error;
-        return hr;
-    }
-    return S_OK;
+    });
 }
 
 CPSoundSet* CPSoundConfig::findSet(std::uint16_t setId) const {

@@ -12,14 +12,13 @@
 #include "platform/os/text.h"
 #include "search/qsi_levels.h"
 #include "support/test_data.h"
+#include "system/mapbuild/map_build_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include "search_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,13 +29,6 @@ using searchtest::AllPointsOfInterest;
 using searchtest::loadMetadata;
 
 namespace {
-
-std::string quoted(const fs::path& p) {
-    std::string q(1, '\'');
-    q.append(p.string());
-    q.push_back('\'');
-    return q;
-}
 
 /// A row of a result list: the object's name and the postcode beside it.
 struct Row {
@@ -61,10 +53,7 @@ protected:
         const auto osm = testsupport::realDataFile("liechtenstein.osm.pbf");
         if (!osm) return;
         folder_ = new testsupport::TempFolder();
-        const std::string command =
-            std::string(MAPBUILD_PROGRAM) + " " + quoted(*osm) + " " + quoted(*folder_ / "maps") + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        built_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        built_ = mapbuildtest::mapbuild(*osm, *folder_ / "maps").status == 0;
     }
     static void TearDownTestSuite() {
         delete folder_;

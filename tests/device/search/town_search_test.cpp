@@ -30,15 +30,13 @@
 #include "support/scoped_registry_file.h"
 #include "support/scoped_settings_folder.h"
 #include "support/test_data.h"
+#include "system/mapbuild/map_build_run.h"
 
 #include <gtest/gtest.h>
 
 #include "search_fixture.h"
 
-#include <sys/wait.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,18 +51,6 @@ using searchtest::AllPointsOfInterest;
 using searchtest::loadMetadata;
 
 namespace {
-
-int run(const std::string& command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string quoted(const fs::path& p) {
-    std::string q(1, '\'');
-    q.append(p.string());
-    q.push_back('\'');
-    return q;
-}
 
 std::string attribute(const std::string& line, const std::string& name) {
     const std::string key = name + "=\"";
@@ -157,8 +143,8 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new testsupport::TempFolder();
         const fs::path osm = *folder_ / "bursztynow.osm";
-        ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(osm)), 0);
-        ASSERT_EQ(run(std::string(MAPBUILD_PROGRAM) + " " + quoted(osm) + " " + quoted(*folder_ / "maps")), 0);
+        const auto built = mapbuildtest::buildSampleTown(osm, *folder_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
         town_ = new SourceTown(readTown(osm));
     }
     static void TearDownTestSuite() {

@@ -6,14 +6,13 @@
 #include "platform/gfx/image_file.h"
 #include "platform/os/path.h"
 #include "platform/window/screen_host.h"
+#include "support/mfs_archive.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,65 +21,8 @@ namespace {
 
 using platform::rgb;
 
-void put32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
-}
-void pad16(std::string& out) { out.resize((out.size() + 15) / 16 * 16, '\0'); }
-
-struct Entry {
-    std::uint32_t id;
-    std::string name;
-    std::string data;
-};
-
-// An MFS1 archive laid out by hand: header, id index, name index, data.
-std::string buildArchive(std::vector<Entry> entries) {
-    const auto n = static_cast<std::uint32_t>(entries.size());
-    auto byName = entries;
-    std::sort(byName.begin(), byName.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    const std::uint32_t nameIndex = (32 + 4 + 12 * n + 15) / 16 * 16;
-    std::uint32_t nameEnd = nameIndex + 4 + 4 * n;
-    for (const auto& e : byName) nameEnd += 12 + static_cast<std::uint32_t>(e.name.size()) + 1;
-    const std::uint32_t dataArea = (nameEnd + 15) / 16 * 16;
-    std::map<std::uint32_t, std::uint32_t> offsetOf;
-    std::uint32_t at = dataArea;
-    for (const auto& e : entries) {
-        offsetOf[e.id] = at;
-        at = (at + static_cast<std::uint32_t>(e.data.size()) + 15) / 16 * 16;
-    }
-    std::string out("MFS1\x01\x00\x00", 7);
-    put32(out, at);
-    put32(out, 32);
-    put32(out, nameIndex);
-    put32(out, dataArea);
-    out.resize(32, '\0');
-    put32(out, n);
-    for (const auto& e : entries) {
-        put32(out, offsetOf[e.id]);
-        put32(out, static_cast<std::uint32_t>(e.data.size()));
-        put32(out, e.id);
-    }
-    pad16(out);
-    put32(out, n);
-    std::uint32_t entryAt = nameIndex + 4 + 4 * n;
-    for (const auto& e : byName) {
-        put32(out, entryAt);
-        entryAt += 12 + static_cast<std::uint32_t>(e.name.size()) + 1;
-    }
-    for (const auto& e : byName) {
-        put32(out, offsetOf[e.id]);
-        put32(out, static_cast<std::uint32_t>(e.data.size()));
-        put32(out, e.id);
-        out += e.name;
-        out += '\0';
-    }
-    pad16(out);
-    for (const auto& e : entries) {
-        out += e.data;
-        pad16(out);
-    }
-    return out;
-}
+using Entry = testsupport::MfsEntry;
+using testsupport::buildMfsArchive;
 
 /// A 24-bit BMP of one colour, padded with trailing bytes to `total` bytes when asked.
 std::string bmp(int width, int height, platform::Color colour, std::size_t total = 0) {
@@ -109,7 +51,7 @@ protected:
     void file(const std::string& name, const std::string& bytes) {
         std::ofstream(folder / name, std::ios::binary) << bytes;
     }
-    void archive(std::vector<Entry> entries) { file("skins/graphics.mfs", buildArchive(std::move(entries))); }
+    void archive(const std::vector<Entry>& entries) { file("skins/graphics.mfs", buildMfsArchive(entries)); }
     platform::Color pixel(const SPImageEntry* entry) const {
         return entry && entry->bitmap ? entry->bitmap->pixel(0, 0) : platform::kInvalidColor;
     }

@@ -8,23 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 using manager::SPMediaList;
 
 using testsupport::programPath;
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
 namespace {
-
-void writeHost(const std::filesystem::path& host, const std::string& bytes) {
-    std::ofstream(host, std::ios::binary) << bytes;
-}
-
-std::string readHost(const std::filesystem::path& host) {
-    std::ifstream in(host, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::uint32_t at32(const std::string& s, std::size_t i) {
     std::uint32_t v = 0;
@@ -34,7 +26,7 @@ std::uint32_t at32(const std::string& s, std::size_t i) {
 
 struct Media {
     void add(const std::string& file, const std::string& bytes, const char16_t* name) {
-        writeHost(folder / file, bytes);
+        writeBytes(folder / file, bytes);
         ASSERT_EQ(manager::addMediaFile(list, base::CPString(programPath(folder / file).c_str()), name), 0);
     }
     base::CPString archivePath() const { return base::CPString(programPath(folder / "gpx.mfs").c_str()); }
@@ -48,7 +40,7 @@ TEST(MediaArchive, OneEntryLaysOutByteForByte) {
     Media media;
     media.add("p.jpg", std::string(100, 'x'), u"PHOTO");
     ASSERT_EQ(manager::writeMfsArchive(media.archivePath(), media.list), 0);
-    const std::string bytes = readHost(media.folder / "gpx.mfs");
+    const std::string bytes = readBytes(media.folder / "gpx.mfs");
 
     std::string expected("MFS1\x01\x00\x00", 7);
     auto put = [&](std::uint32_t v) {
@@ -100,7 +92,7 @@ TEST(MediaArchive, ReadsBackByNameAndIdWithNamesInByteOrder) {
     EXPECT_TRUE(found == "first" || found == "second picture");
     base::ignoreResult(archive.close(), "setup: the checks that follow see what it did");
 
-    const std::string bytes = readHost(media.folder / "gpx.mfs");
+    const std::string bytes = readBytes(media.folder / "gpx.mfs");
     EXPECT_EQ(bytes.size() % 16, 0u);
     EXPECT_EQ(at32(bytes, 7), bytes.size());
     for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(at32(bytes, 36 + 12 * i + 8), i + 1);  // ids in list order
@@ -115,14 +107,14 @@ TEST(MediaArchive, RefusesWhatCannotBeWrittenAndKeepsTheOldArchive) {
         base::E_FAIL);
     EXPECT_EQ(media.list.nextId, 1);
 
-    writeHost(media.folder / "gpx.mfs", "the old archive");
+    writeBytes(media.folder / "gpx.mfs", "the old archive");
     media.add("a.jpg", "abc", u"a.jpg");
     media.add("b.jpg", "defg", u"b.jpg");
-    writeHost(media.folder / "b.jpg", "grew since it was listed");
+    writeBytes(media.folder / "b.jpg", "grew since it was listed");
     EXPECT_EQ(manager::writeMfsArchive(media.archivePath(), media.list), base::E_FAIL);
     std::filesystem::remove(media.folder / "a.jpg");
     EXPECT_EQ(manager::writeMfsArchive(media.archivePath(), media.list), base::E_FAIL);
-    EXPECT_EQ(readHost(media.folder / "gpx.mfs"), "the old archive");
+    EXPECT_EQ(readBytes(media.folder / "gpx.mfs"), "the old archive");
     EXPECT_FALSE(std::filesystem::exists(media.folder / "gpx.mfs.tmp"));
 }
 

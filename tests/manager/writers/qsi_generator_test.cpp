@@ -12,13 +12,10 @@
 #include <string>
 
 using testsupport::programPath;
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
 namespace {
-
-std::string readHost(const std::filesystem::path& host) {
-    std::ifstream in(host, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::uint32_t at32(const std::string& v, std::size_t i) {
     std::uint32_t x = 0;
@@ -48,7 +45,7 @@ struct Written {
     Written() {
         std::string header(411, '\0');
         header[20] = 5, header[22] = 6, header[70] = 9;
-        std::ofstream(folder / "gpx.kvdf", std::ios::binary) << header;
+        writeBytes(folder / "gpx.kvdf", header);
         data = programPath(folder / "gpx.kvdf");
         EXPECT_EQ(manager::openTextIndexFiles(data.c_str()), 0);
         EXPECT_EQ(manager::writeTextIndexString("Zakopane", 10), base::S_OK);
@@ -66,7 +63,7 @@ struct Written {
 TEST(QsiGenerator, IndexesTheTextIndexFiles) {
     Written w;
     ASSERT_EQ(manager::CPQSIGenerator(w.data).generate(2, 10, 30, 0, 100), 0);
-    const std::string qsi = readHost(w.folder / "gpx.qsi");
+    const std::string qsi = readBytes(w.folder / "gpx.qsi");
     ASSERT_GT(qsi.size(), 371u);
     EXPECT_EQ(qsi.substr(0, 3), "QSI");
     EXPECT_EQ(at32(qsi, 27), 9u);
@@ -82,7 +79,7 @@ TEST(QsiGenerator, IndexesStreetsRouteNumbersAndAddressPointNames) {
     testsupport::TempFolder folder;
     std::string header(411, '\0');
     header[20] = 5, header[22] = 6, header[70] = 9;
-    std::ofstream(folder / "town.kvdf", std::ios::binary) << header;
+    writeBytes(folder / "town.kvdf", header);
     const std::u16string data = programPath(folder / "town.kvdf");
     ASSERT_EQ(manager::openTextIndexFiles(data.c_str()), 0);
     EXPECT_EQ(manager::writeTextIndexString("Nowa Huta", 10), base::S_OK);
@@ -94,7 +91,7 @@ TEST(QsiGenerator, IndexesStreetsRouteNumbersAndAddressPointNames) {
     EXPECT_EQ(manager::writeTextIndexAddressPointName(0x2509, 30), base::S_OK);
     base::ignoreResult(manager::closeTextIndexFiles(), "setup: the checks that follow see what it did");
     ASSERT_EQ(manager::CPQSIGenerator(data).generate(2, 10, 30, 0, 100), 0);
-    const std::string qsi = readHost(folder / "town.qsi");
+    const std::string qsi = readBytes(folder / "town.qsi");
     EXPECT_EQ(idsOf(qsi, at32(qsi, 359), "lipowa"), (std::vector<std::uint32_t>{0x2209}));
     EXPECT_EQ(idsOf(qsi, at32(qsi, 351), "s7"), (std::vector<std::uint32_t>{0x2409}));
     EXPECT_EQ(idsOf(qsi, at32(qsi, 355), "lipowa"), (std::vector<std::uint32_t>{0x2509}));
@@ -106,23 +103,23 @@ TEST(QsiGenerator, IndexesStreetsRouteNumbersAndAddressPointNames) {
 
 TEST(QsiGenerator, ReadsThePostcodeTable) {
     Written w;
-    std::ofstream(w.folder / "gpx.ti7", std::ios::binary)
-        << ";ti1v1.0.0\r\n;Text Index: Postcode table\r\n;POSTCODEID\\tSETTLEMENTIDs;\r\n34500\t4608;4609\r\n";
+    writeBytes(w.folder / "gpx.ti7",
+               ";ti1v1.0.0\r\n;Text Index: Postcode table\r\n;POSTCODEID\\tSETTLEMENTIDs;\r\n34500\t4608;4609\r\n");
     ASSERT_EQ(manager::CPQSIGenerator(w.data).generate(2, 10, 30, 0, 100), 0);
-    const std::string qsi = readHost(w.folder / "gpx.qsi");
+    const std::string qsi = readBytes(w.folder / "gpx.qsi");
     ASSERT_NE(at32(qsi, 367), 0u);
     EXPECT_EQ(idsOf(qsi, at32(qsi, 367), "34-500"), (std::vector<std::uint32_t>{0x1204, 0x1201}));
 }
 
 TEST(QsiGenerator, MissingInputsFailAndLeaveTheOldIndex) {
     Written w;
-    std::ofstream(w.folder / "gpx.qsi") << "old";
+    writeBytes(w.folder / "gpx.qsi", "old");
     std::filesystem::remove(w.folder / "gpx.ti5");
     EXPECT_EQ(manager::CPQSIGenerator(w.data).generate(2, 10, 30, 0, 100), base::E_FAIL);
-    EXPECT_EQ(readHost(w.folder / "gpx.qsi"), "old");
+    EXPECT_EQ(readBytes(w.folder / "gpx.qsi"), "old");
 
     Written foreign;
-    std::ofstream(foreign.folder / "gpx.kvdf", std::ios::binary) << std::string(411, '\0');
+    writeBytes(foreign.folder / "gpx.kvdf", std::string(411, '\0'));
     EXPECT_EQ(manager::CPQSIGenerator(foreign.data).generate(2, 10, 30, 0, 100), base::E_FAIL);
 
     Written unknownName;
@@ -145,7 +142,7 @@ TEST(QsiGenerator, IndexesAWrittenPointOfInterestFile) {
     settings.volumeIds = {1};
     manager::CPQSIIndexGenerator generator;
     ASSERT_EQ(set.writeDataFile(settings, &generator), 0);
-    const std::string qsi = readHost(folder / "gpx.qsi");
+    const std::string qsi = readBytes(folder / "gpx.qsi");
     ASSERT_GT(qsi.size(), 371u);
     EXPECT_EQ(qsi[326], 2);  // the import's street-word mode
     Written probe;           // only for its table reader

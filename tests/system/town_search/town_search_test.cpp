@@ -18,12 +18,12 @@
 #include "features/road_search.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
+#include "system/mapbuild/map_build_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -49,18 +49,6 @@ constexpr int kElementSegments = 3;
 constexpr int kGridSpan = 60000;
 /// Query points lie in the town's box and this far around it.
 constexpr int kMargin = 200;
-
-int run(const std::string& command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string quoted(const fs::path& p) {
-    std::string q(1, '\'');
-    q.append(p.string());
-    q.push_back('\'');
-    return q;
-}
 
 struct TownRoad {
     std::vector<CPPOINT> points;
@@ -131,8 +119,8 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new testsupport::TempFolder();
         const fs::path osm = *folder_ / "bursztynow.osm";
-        ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(osm)), 0);
-        ASSERT_EQ(run(std::string(MAPBUILD_PROGRAM) + " " + quoted(osm) + " " + quoted(*folder_ / "maps")), 0);
+        const auto built = mapbuildtest::buildSampleTown(osm, *folder_ / "maps");
+        ASSERT_EQ(built.status, 0) << built.output;
     }
     static void TearDownTestSuite() { delete folder_; }
 

@@ -25,17 +25,6 @@ int routeIn(const platform::Bitmap& screen, int left, int top, int right, int bo
     return count;
 }
 
-/// The orange of a checked menu entry's tick and edge.
-int checkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const Rgb c = at(screen, x, y);
-            count += c.r > 200 && c.g > 120 && c.g < 190 && c.b < 80;
-        }
-    return count;
-}
-
 /// The bright greens and yellows of the satellites and lights of the GPS status page.
 int signalIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
     int count = 0;

@@ -14,17 +14,6 @@ namespace {
 
 using namespace wendarwindow;
 
-/// The orange of a checked menu entry's tick and edge.
-int checkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const Rgb c = at(screen, x, y);
-            count += c.r > 200 && c.g > 120 && c.g < 190 && c.b < 80;
-        }
-    return count;
-}
-
 class WendarRouteOptions : public WendarWindow {
 protected:
     static bool optionsMenu(const platform::Bitmap& s) {

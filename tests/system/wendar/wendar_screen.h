@@ -96,6 +96,17 @@ inline bool unpainted(const platform::Bitmap& screen) {
     return true;
 }
 
+/// The orange of a checked menu entry's tick and edge.
+inline int checkIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb c = at(screen, x, y);
+            count += c.r > 200 && c.g > 120 && c.g < 190 && c.b < 80;
+        }
+    return count;
+}
+
 /// How many pixels of the box are the route's magenta, drawn over the map.
 inline int routeIn(const platform::Bitmap& screen, int left, int top, int right, int bottom) {
     int count = 0;
