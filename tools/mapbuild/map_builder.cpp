@@ -1313,7 +1313,9 @@ public:
         std::error_code ec;
         const fs::path before = fs::current_path(ec);
         fs::current_path(folder_, ec);
-        const HRESULT hr = manager::CPQSIGenerator(settings.path.getTextPtr()).generate(2, 10, 30, 0, 100);
+        manager::CPQSIGenerator generator(settings.path.getTextPtr());
+        generator.setPostcodeFilesDiscarded(true);
+        const HRESULT hr = generator.generate(2, 10, 30, 0, 100);
         if (!before.empty()) fs::current_path(before, ec);
         countUnmatched();
         // The user-data file that attaching the working folder opened lies inside it, and goes with it.
