@@ -1313,7 +1313,9 @@ public:
         std::error_code ec;
         const fs::path before = fs::current_path(ec);
         fs::current_path(folder_, ec);
-        const HRESULT hr = manager::CPQSIGenerator(settings.path.getTextPtr()).generate(2, 10, 30, 0, 100);
+        manager::CPQSIGenerator generator(settings.path.getTextPtr());
+        generator.setPostcodeFilesDiscarded(true);
+        const HRESULT hr = generator.generate(2, 10, 30, 0, 100);
         if (!before.empty()) fs::current_path(before, ec);
         countUnmatched();
         // The user-data file that attaching the working folder opened lies inside it, and goes with it.
@@ -1363,15 +1365,20 @@ std::string dataSetName(const fs::path& input) {
     return out.empty() ? "map" : out;
 }
 
-// Places a line's points; false when one of them has no map position.
+// Places a line's points; false when one of them has no map position. A
+// line that closes on its first point (most are rings) takes that point's
+// position again rather than projecting it twice.
 bool placeLine(const manager::CPMapObjectContext& context, const SPGeoLine& line, std::vector<base::SPIntPoint>& out) {
     out.clear();
     out.reserve(line.size());
-    for (const SPGeoPoint& p : line) {
+    const bool closed = line.size() >= 2 && line.front().lat == line.back().lat && line.front().lon == line.back().lon;
+    const std::size_t projected = closed ? line.size() - 1 : line.size();
+    for (std::size_t i = 0; i < projected; ++i) {
         base::SPIntPoint at;
-        if (!context.toMapUnits(p.lat, p.lon, at)) return false;
+        if (!context.toMapUnits(line[i].lat, line[i].lon, at)) return false;
         out.push_back(at);
     }
+    if (closed) out.push_back(out.front());
     return true;
 }
 

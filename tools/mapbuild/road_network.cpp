@@ -279,29 +279,31 @@ public:
         });
         std::vector<std::vector<OsmId>> found(kBuckets);
         std::vector<OsmId> group;
-        std::vector<std::size_t> at(ranges * kBucketsPerGroup), bucketStart(kBucketsPerGroup + 1);
-        for (std::size_t first = 0; first < kBuckets; first += kBucketsPerGroup) {
+        // Few passes are gathered at once: each group costs three passes over the ways.
+        const std::size_t perGroup = start.back() <= kPassesInOneGroup ? kBuckets : kBucketsPerGroup;
+        std::vector<std::size_t> at(ranges * perGroup), bucketStart(perGroup + 1);
+        for (std::size_t first = 0; first < kBuckets; first += perGroup) {
             // Where each range writes the passes of each bucket of the group: the buckets one after another,
             // each filled range by range, so that the group comes out the same on any number of threads.
             std::size_t filled = 0;
-            for (std::size_t k = 0; k < kBucketsPerGroup; ++k) {
+            for (std::size_t k = 0; k < perGroup; ++k) {
                 bucketStart[k] = filled;
                 for (std::size_t r = 0; r < ranges; ++r) {
-                    at[r * kBucketsPerGroup + k] = filled;
+                    at[r * perGroup + k] = filled;
                     filled += counts[r * kBuckets + first + k];
                 }
             }
-            bucketStart[kBucketsPerGroup] = filled;
+            bucketStart[perGroup] = filled;
             group.resize(filled);
             base::parallelFor(ways.size(), kWayGrain, [&](std::size_t begin, std::size_t end) {
-                std::size_t* next = at.data() + begin / kWayGrain * kBucketsPerGroup;
+                std::size_t* next = at.data() + begin / kWayGrain * perGroup;
                 for (std::size_t w = begin; w < end; ++w)
                     for (std::size_t i = 0; i < ways[w].nodes.size(); ++i) {
                         const std::size_t k = buckets[start[w] + i] - first;
-                        if (k < kBucketsPerGroup) group[next[k]++] = ways[w].nodes[i];
+                        if (k < perGroup) group[next[k]++] = ways[w].nodes[i];
                     }
             });
-            base::parallelFor(kBucketsPerGroup, 1, [&](std::size_t begin, std::size_t end) {
+            base::parallelFor(perGroup, 1, [&](std::size_t begin, std::size_t end) {
                 for (std::size_t k = begin; k < end; ++k) {
                     const auto from = group.begin() + static_cast<std::ptrdiff_t>(bucketStart[k]);
                     const auto to = group.begin() + static_cast<std::ptrdiff_t>(bucketStart[k + 1]);
@@ -329,6 +331,8 @@ private:
     static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
     /// Buckets gathered at once: an eighth of the passes.
     static constexpr std::size_t kBucketsPerGroup = 8;
+    /// Up to this many passes (8 MB of them) are gathered in one group.
+    static constexpr std::size_t kPassesInOneGroup = std::size_t{1} << 20;
     static constexpr std::size_t kWayGrain = 1024;
 
     static std::size_t bucketOf(OsmId node) {

@@ -32,6 +32,13 @@ void CPCoordConverter::initConstants() {
     e1p2_ = e1_ * e1_;
     e1p3_ = e1p2_ * e1_;
     e1p4_ = e1p3_ * e1_;
+    // The series' factors that depend on the ellipsoid alone, as the series writes them.
+    meridianPhi_ = 1.0 - e2_ / 4.0 - 3.0 * e4_ / 64.0 - 5.0 * e6_ / 256.0;
+    meridianSin2_ = 3.0 * e2_ / 8.0 + 3.0 * e4_ / 32.0 + 45.0 * e6_ / 1024.0;
+    meridianSin4_ = 15.0 * e4_ / 256.0 + 45.0 * e6_ / 1024.0;
+    meridianSin6_ = 35.0 * e6_ / 3072.0;
+    ep2Times58_ = 58.0 * ep2_;
+    ep2Times330_ = 330.0 * ep2_;
     initialised_ = true;
 }
 
@@ -86,9 +93,8 @@ void CPCoordConverter::project(double latitude, double reduced, double& northing
     const double c = ep2_ * cosPhi * cosPhi;
     const double A = cosPhi * (lambda - meridianRadians_);
 
-    const double m = a_ * ((1.0 - e2_ / 4.0 - 3.0 * e4_ / 64.0 - 5.0 * e6_ / 256.0) * phi -
-                           (3.0 * e2_ / 8.0 + 3.0 * e4_ / 32.0 + 45.0 * e6_ / 1024.0) * sin2Phi +
-                           (15.0 * e4_ / 256.0 + 45.0 * e6_ / 1024.0) * sin4Phi - (35.0 * e6_ / 3072.0) * sin6Phi);
+    const double m =
+        a_ * (meridianPhi_ * phi - meridianSin2_ * sin2Phi + meridianSin4_ * sin4Phi - meridianSin6_ * sin6Phi);
 
     const double A2 = A * A;
     const double A3 = A2 * A;
@@ -96,11 +102,11 @@ void CPCoordConverter::project(double latitude, double reduced, double& northing
     const double A5 = A4 * A;
     const double A6 = A5 * A;
     easting =
-        scale_ * n * (A + (1.0 - t + c) * A3 / 6.0 + (5.0 - 18.0 * t + t * t + 72.0 * c - 58.0 * ep2_) * A5 / 120.0) -
+        scale_ * n * (A + (1.0 - t + c) * A3 / 6.0 + (5.0 - 18.0 * t + t * t + 72.0 * c - ep2Times58_) * A5 / 120.0) -
         eastingOffset_;
     northing = scale_ * (m + n * tanPhi *
                                  (A2 / 2.0 + (5.0 - t + 9.0 * c + 4.0 * c * c) * A4 / 24.0 +
-                                  (61.0 - 58.0 * t + t * t + 600.0 * c - 330.0 * ep2_) * A6 / 720.0)) -
+                                  (61.0 - 58.0 * t + t * t + 600.0 * c - ep2Times330_) * A6 / 720.0)) -
                northingOffset_;
 }
 

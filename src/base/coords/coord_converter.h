@@ -73,6 +73,12 @@ private:
     double e1p3_ = 0.0;
     double e1p4_ = 0.0;
     double ep2_ = 0.0;
+    double meridianPhi_ = 0.0;
+    double meridianSin2_ = 0.0;
+    double meridianSin4_ = 0.0;
+    double meridianSin6_ = 0.0;
+    double ep2Times58_ = 0.0;
+    double ep2Times330_ = 0.0;
 };
 
 }  // namespace base

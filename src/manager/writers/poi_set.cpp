@@ -97,12 +97,23 @@ double wholeUnitOf(double metres, const SPPrepareParams& params) {
     return std::round(metres * a / b);
 }
 
-bool toPreScaleUnit(double metres, const SPPrepareParams& params, std::int32_t& out) {
-    if (!roundsToUnits(params)) return toGridUnit(metres, out);
+// std::round for the values that a grid position in units takes, without
+// the library call that millions of points would make: below 2^52 the cut
+// toward zero is exact, and so is what it cut off.
+double roundedHalfAway(double v) {
+    constexpr double kWhole = 4503599627370496.0;  // 2^52: from here on every value is whole
+    if (!(std::fabs(v) < kWhole)) return std::round(v);
+    const double cut = static_cast<double>(static_cast<std::int64_t>(v));
+    const double rest = v - cut;
+    return rest >= 0.5 ? cut + 1.0 : rest <= -0.5 ? cut - 1.0 : cut;
+}
+
+// The grid unit before scaling of a whole unit that wholeUnitOf gave.
+bool preScaleUnitOfWhole(double whole, const SPPrepareParams& params, std::int32_t& out) {
     const std::int64_t a = std::abs(static_cast<std::int64_t>(params.scaleNumerator));
     const std::int64_t b = std::abs(static_cast<std::int64_t>(params.scaleDenominator));
     std::int32_t unit = 0;
-    if (!toGridUnit(wholeUnitOf(metres, params), unit)) return false;
+    if (!toGridUnit(whole, unit)) return false;
     // u * b / a rounded away from zero for u >= 0, toward minus infinity
     // below: the scaled value then lies in [u, u + 1) or (u - 1, u], which
     // the cut toward zero takes to u.
@@ -111,6 +122,11 @@ bool toPreScaleUnit(double metres, const SPPrepareParams& params, std::int32_t& 
     if (pre > 2147483647 || pre < -2147483647 - 1) return false;
     out = static_cast<std::int32_t>(pre);
     return true;
+}
+
+bool toPreScaleUnit(double metres, const SPPrepareParams& params, std::int32_t& out) {
+    if (!roundsToUnits(params)) return toGridUnit(metres, out);
+    return preScaleUnitOfWhole(wholeUnitOf(metres, params), params, out);
 }
 
 // A geographic position in grid units before scaling; false when it gives no
@@ -125,13 +141,31 @@ bool geoToUnits(base::CPCoordConverter& converter, double latitude, double longi
     // a value lies so near the middle between two units that the slightest
     // difference could tip it; such a point takes the full series.
     converter.geoToGridQuick(latitude, longitude, northing, easting);
-    const auto settled = [&params](double metres) {
+    if (!roundsToUnits(params)) {
+        const auto settled = [&params](double metres) {
+            constexpr double tolerance = base::CPCoordConverter::kQuickTolerance;
+            return wholeUnitOf(metres - tolerance, params) == wholeUnitOf(metres + tolerance, params);
+        };
+        if (!settled(easting) || !settled(northing)) converter.geoToGrid(latitude, longitude, northing, easting);
+        if (!std::isfinite(easting) || !std::isfinite(northing)) return false;
+        if (!toPreScaleUnit(easting, params, x) || !toPreScaleUnit(northing, params, y)) return false;
+    } else {
+        // wholeUnitOf, once for each side of the tolerance: the rounding and
+        // the scaling never fall as the metres grow, so where both sides
+        // give one unit, the metres between them give it too.
+        const double a = std::fabs(static_cast<double>(params.scaleNumerator));
+        const double b = std::fabs(static_cast<double>(params.scaleDenominator));
+        const auto whole = [a, b](double metres) { return roundedHalfAway(metres * a / b); };
         constexpr double tolerance = base::CPCoordConverter::kQuickTolerance;
-        return wholeUnitOf(metres - tolerance, params) == wholeUnitOf(metres + tolerance, params);
-    };
-    if (!settled(easting) || !settled(northing)) converter.geoToGrid(latitude, longitude, northing, easting);
-    if (!std::isfinite(easting) || !std::isfinite(northing)) return false;
-    if (!toPreScaleUnit(easting, params, x) || !toPreScaleUnit(northing, params, y)) return false;
+        double wholeEast = whole(easting - tolerance), wholeNorth = whole(northing - tolerance);
+        if (wholeEast != whole(easting + tolerance) || wholeNorth != whole(northing + tolerance)) {
+            converter.geoToGrid(latitude, longitude, northing, easting);
+            wholeEast = whole(easting);
+            wholeNorth = whole(northing);
+        }
+        if (!std::isfinite(easting) || !std::isfinite(northing)) return false;
+        if (!preScaleUnitOfWhole(wholeEast, params, x) || !preScaleUnitOfWhole(wholeNorth, params, y)) return false;
+    }
     // The scale ratio must not overflow 32-bit arithmetic.
     const double scale = std::fabs(static_cast<double>(params.scaleNumerator));
     return std::fabs(static_cast<double>(x)) * scale <= 2147483647.0 &&

@@ -31,6 +31,11 @@ public:
     HRESULT generate(int streetWordMode, std::uint16_t rankingLength, std::uint32_t rankingThreshold,
                      std::uint8_t compression, std::uint16_t blockSize);
 
+    /// For a caller that deletes the postcode table and the side files once
+    /// the index is made: they are then renamed into place without waiting
+    /// for the disk to hold them. The index itself is always made durable.
+    void setPostcodeFilesDiscarded(bool discarded) { postcodeFilesDiscarded_ = discarded; }
+
 private:
 public:
     /// Writes the postcode table (the text index file ti7) beside the data
@@ -54,6 +59,7 @@ private:
     std::map<std::uint32_t, std::vector<std::uint32_t>> settlementsOfName_;
     std::set<std::uint32_t> unmatched_;
     std::uint32_t settlementCount_ = 0;
+    bool postcodeFilesDiscarded_ = false;
 };
 
 /// The generator as a point-of-interest file asks for it: the index of the

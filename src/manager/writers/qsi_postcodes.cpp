@@ -135,14 +135,16 @@ struct SPSideFile {
     void line(const std::string& s) { text += s + "\r\n"; }
 };
 
-/// Writes the bytes beside the target and renames them over it.
-bool writeFile(const std::u16string& path, const std::string& bytes) {
+/// Writes the bytes beside the target and renames them over it; `durable`
+/// waits until the disk holds them first.
+bool writeFile(const std::u16string& path, const std::string& bytes, bool durable) {
     const std::u16string beside = path + u".tmp";
     base::CPDiskFile file;
     if (base::failed(file.open(beside.c_str(), base::kFileWrite | base::kFileCreate))) return false;
     bool ok = bytes.empty() || base::succeeded(file.writeExact(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
     ok = base::succeeded(file.close()) && ok;
-    if (ok && platform::replaceDurably(beside, path) == 0) return true;
+    if (ok && (durable ? platform::replaceDurably(beside, path) : platform::moveFile(beside, path, true)) == 0)
+        return true;
     platform::deleteFile(beside);
     return false;
 }
@@ -264,7 +266,7 @@ public:
     }
 
     /// The settlements left unmatched, after a line with their count, then the side files and the table.
-    void write(std::uint32_t settlementCount, const std::u16string& tablePath) {
+    void write(std::uint32_t settlementCount, const std::u16string& tablePath, bool durable) {
         char summary[64];
         std::snprintf(summary, sizeof summary, "Total %u, Left %u :", settlementCount,
                       static_cast<unsigned>(unmatched_.size()));
@@ -276,8 +278,8 @@ public:
                              ansi(unitName(*s, kLevelVoivodeship)));
         }
         for (const SPSideFile* side : {&decoded_, &notDecoded_, &doubled_, &generic_})
-            writeFile(side->path, side->text);
-        writeFile(tablePath, postcodeTableText(table_));
+            writeFile(side->path, side->text, durable);
+        writeFile(tablePath, postcodeTableText(table_), durable);
     }
 
 private:
@@ -342,7 +344,7 @@ void CPQSIGenerator::generatePostcodes() {
     for (std::size_t n = static_cast<std::size_t>(config.skipLines); n < lines.size(); ++n) {
         if (!lines[n].empty()) matcher.matchLine(lines[n]);
     }
-    matcher.write(settlementCount_, textIndexPath(path_, u"ti7"));
+    matcher.write(settlementCount_, textIndexPath(path_, u"ti7"), !postcodeFilesDiscarded_);
 
     source->detach();
     platform::deleteFile(copy);

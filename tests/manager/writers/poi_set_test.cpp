@@ -466,3 +466,39 @@ TEST(POISet, APositionAHairFromTheMiddleOfTwoUnitsTakesTheUnitOfTheFullSeries) {
     EXPECT_EQ(checked, 40000);
     EXPECT_EQ(mismatched, 0);
 }
+
+TEST(POISet, EveryAxisTakesTheNearestUnitOnBothSidesOfTheGridsOrigin) {
+    testsupport::TempFolder folder;
+    CPPOISet set;
+    base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
+    SPPOIFileSettings settings = fileIn(folder);
+    base::CPCoordConverter series = projectionOf(settings);
+    const double unitsPerMetre =
+        static_cast<double>(settings.scaleNumerator) / static_cast<double>(settings.scaleDenominator);
+    // Kraków lies east and north of the grid's origin, Liechtenstein west and
+    // south of it, the Horn of Africa far from both.
+    const struct { double lat, lon; } corners[] = {{50.05, 19.93}, {47.14, 9.52}, {10.3, 44.8}};
+    int checked = 0, mismatched = 0;
+    settings.addMapObjects = [&](const CPMapObjectContext& context) {
+        for (const auto& corner : corners)
+            for (int i = 0; i < 60; ++i)
+                for (int j = 0; j < 60; ++j) {
+                    const double lat = corner.lat + 0.0000731 * i, lon = corner.lon + 0.0000973 * j;
+                    base::SPIntPoint at;
+                    if (!context.toMapUnits(lat, lon, at)) return base::E_FAIL;
+                    double northing = 0, easting = 0;
+                    series.geoToGrid(lat, lon, northing, easting);
+                    const std::int32_t x =
+                        scaleCoordinate(at.x, context.params.scaleNumerator, context.params.scaleDenominator);
+                    const std::int32_t y =
+                        scaleCoordinate(at.y, context.params.scaleNumerator, context.params.scaleDenominator);
+                    mismatched += x != static_cast<std::int32_t>(std::round(easting * unitsPerMetre));
+                    mismatched += y != static_cast<std::int32_t>(std::round(northing * unitsPerMetre));
+                    checked += 2;
+                }
+        return base::S_OK;
+    };
+    ASSERT_EQ(set.writeDataFile(settings), base::S_OK);
+    EXPECT_EQ(checked, 3 * 60 * 60 * 2);
+    EXPECT_EQ(mismatched, 0);
+}
