@@ -23,6 +23,8 @@ constexpr std::uint32_t kSmallRequest = 200;
 /// Pages of node states kept between calculations: those of about 700 000 node ids, a country's search. A
 /// search that touched more gives the rest back.
 constexpr std::size_t kKeptStatePages = 180;
+/// Room kept in the open heap between calculations (16 bytes an entry): more than a country's search holds open.
+constexpr std::size_t kKeptHeapEntries = std::size_t{1} << 16;
 /// Nodes of one block of the search's own: just under 4 MB, which the large
 /// blocks serve in large pages, so that the search's scattered visits to its
 /// nodes miss the address cache less. A node is made only when it is handed
@@ -206,6 +208,7 @@ void CPPathCalc::releaseNodes() {
     m_handedOut = 0;
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.shrink_to_fit();
     m_states.release(kKeptStatePages);
+    m_heap.release(kKeptHeapEntries);
 }
 
 // ------------------------------------------------------------------- open set
