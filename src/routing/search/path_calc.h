@@ -289,8 +289,16 @@ private:
         void operator()(CPPathNode* nodes) const;
     };
     std::vector<std::unique_ptr<CPPathNode, NodeBlockRelease>> m_blocks;
-    /// Nodes handed out of the blocks, in order, since they were last all given back.
-    std::size_t m_handedOut = 0;
+    /// Nodes are handed out of the blocks in order since they were last all given back: the next one at m_cursor,
+    /// up to m_cursorEnd, the end of the block before m_nextBlock.
+    std::size_t m_nextBlock = 0;
+    CPPathNode* m_cursor = nullptr;
+    CPPathNode* m_cursorEnd = nullptr;
+    /// Hands the blocks out from the first again.
+    void rewindBlocks() {
+        m_nextBlock = 0;
+        m_cursor = m_cursorEnd = nullptr;
+    }
 };
 
 }  // namespace routing
