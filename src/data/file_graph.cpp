@@ -143,11 +143,11 @@ HRESULT CPSingleFileGraph::attach(ByteView buffer, std::size_t header, int) {
     m_objectList = table(m_layout.objectList);
     m_buffer = buffer;
     m_headerOffset = header;
-    m_inPlace = SPInPlaceTables(*this);
+    m_inPlace = SPInPlaceTables(*this, m_layout.counts);
     return S_OK;
 }
 
-SPInPlaceTables::SPInPlaceTables(CPSingleFileGraph& file)
+SPInPlaceTables::SPInPlaceTables(CPSingleFileGraph& file, std::size_t countsOffset)
     : m_file(&file),
       m_volume(file.getVolume()),
       m_threshold(file.getExternalThreshold()),
@@ -171,6 +171,24 @@ SPInPlaceTables::SPInPlaceTables(CPSingleFileGraph& file)
         const std::size_t records = links.size() >= 4 ? (links.size() - 4) / kLinkRecordSize : 0;
         m_linkCount = m_links ? static_cast<std::uint32_t>(std::min<std::size_t>(records, 0xFFFFFFFFu)) : 0;
     }
+    m_recordsWhole = checkRecords(countsOffset);
+}
+
+// A node's record holds its position (8 bytes, where positions are plain), its count byte and the 3-byte
+// entries that the byte's low four bits count. Numbers past 2^32 would wrap the number check of the reads.
+bool SPInPlaceTables::checkRecords(std::size_t countsOffset) const {
+    if (!m_index || m_count == 0 || std::uint64_t{m_first} + m_count > std::uint64_t{0xFFFFFFFFu}) return false;
+    const std::size_t least = std::max<std::size_t>(countsOffset + 1, m_plainPositions ? 8 : 0);
+    for (std::uint32_t k = 0; k < m_count; ++k) {
+        const std::size_t field = 12 + 3 * static_cast<std::size_t>(k);
+        const std::uint32_t offset = read24At(m_index + field);
+        if (offset == 0) return false;
+        const std::size_t record = field + offset;
+        if (record >= m_indexSize || m_indexSize - record < least) return false;
+        const std::size_t entries = m_index[record + countsOffset] & 0x0Fu;
+        if (m_indexSize - record < countsOffset + 1 + 3 * entries) return false;
+    }
+    return true;
 }
 
 int CPSingleFileGraph::getLeadingLinkCount(std::uint32_t node) {

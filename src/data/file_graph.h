@@ -17,6 +17,7 @@
 #include "data/object_id.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -170,10 +171,17 @@ protected:
 /// Every read is checked against its table as `findNodeRecord`,
 /// `findLinkRecord` and the decoder's `getNodePosition` check it, and fails
 /// where they fail.
+///
+/// The node index is checked whole when the tables are taken: when every
+/// node it counts has a record that holds its count byte, all the entries
+/// that byte counts and, where positions are plain, its position, the reads
+/// of a record need no check but the node's number. An index that fails
+/// that is read with every check, as before.
 class SPInPlaceTables {
 public:
     SPInPlaceTables() = default;
-    explicit SPInPlaceTables(CPSingleFileGraph& file);
+    /// countsOffset: where a node record's count byte lies.
+    SPInPlaceTables(CPSingleFileGraph& file, std::size_t countsOffset);
 
     std::uint32_t threshold() const { return m_threshold; }
     int volume() const { return m_volume; }
@@ -188,13 +196,30 @@ public:
     inline base::ByteView nodeRecord(std::uint32_t n) const;
     /// The node's position as the file's `getNodePosition` answers it; false where that fails.
     inline bool position(std::uint32_t n, std::int32_t* x, std::int32_t* y) const;
+    /// Whether every node of the index has its whole record (see above).
+    bool recordsWhole() const { return m_recordsWhole; }
+    /// With whole records: the start of the node's record, null for a number outside the index.
+    const std::uint8_t* wholeRecord(std::uint32_t n) const {
+        if (n < m_first || n - m_first >= m_count) return nullptr;
+        const std::size_t field = 12 + 3 * static_cast<std::size_t>(n - m_first);
+        return m_index + field + read24At(m_index + field);
+    }
 
+    /// An unsigned 24-bit value, low byte first; on a little-endian machine its low 16 bits are one load.
     static std::uint32_t read24At(const std::uint8_t* p) {
-        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-               (static_cast<std::uint32_t>(p[2]) << 16);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint16_t low;
+            std::memcpy(&low, p, 2);
+            return low | (static_cast<std::uint32_t>(p[2]) << 16);
+        } else {
+            return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                   (static_cast<std::uint32_t>(p[2]) << 16);
+        }
     }
 
 private:
+    bool checkRecords(std::size_t countsOffset) const;
+
     CPSingleFileGraph* m_file = nullptr;
     int m_volume = 0;
     std::uint32_t m_threshold = 0;
@@ -208,6 +233,7 @@ private:
     std::uint32_t m_linkBase = 0;
     /// The records that lie whole in the array, from m_linkBase on; 0 without an array.
     std::uint32_t m_linkCount = 0;
+    bool m_recordsWhole = false;
 };
 
 /// Regular and compact single-file graphs share everything but the header
@@ -273,6 +299,13 @@ base::ByteView SPInPlaceTables::nodeRecord(std::uint32_t n) const {
 
 bool SPInPlaceTables::position(std::uint32_t n, std::int32_t* x, std::int32_t* y) const {
     if (!m_plainPositions) return m_file && base::succeeded(m_file->getNodePosition(n, x, y, kAllLevels));
+    if (m_recordsWhole) {
+        const std::uint8_t* record = wholeRecord(n);
+        if (!record) return false;
+        std::memcpy(x, record, 4);
+        std::memcpy(y, record + 4, 4);
+        return true;
+    }
     if (n < m_first || n - m_first >= m_count) return false;
     const std::size_t field = 12 + 3 * static_cast<std::size_t>(n - m_first);
     const std::uint32_t offset = read24At(m_index + field);

@@ -86,8 +86,7 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
             if (request.linkBytes) {
                 std::uint8_t read[3];
                 if (!bytes && graph.getLinkLengthBytes(link, read)) bytes = read;
-                request.linkBytes[count] =
-                    bytes ? (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | kLinkBytesRead) : 0u;
+                request.linkBytes[count] = bytes ? (SPInPlaceTables::read24At(bytes) | kLinkBytesRead) : 0u;
             }
             ++count;
         } else if (link != request.arrivalLink) {
@@ -110,16 +109,26 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
     const auto takeInPlace = [&](CPSingleFileGraph& file, const SPInPlaceTables& tables, IDNodeGlobal_t node,
                                  int firstEntry, IDNodeGlobal_t* twinOut) {
         const int volume = tables.volume();
-        const ByteView record = tables.nodeRecord(numberOf(node));
         const std::size_t countsAt = file.countsOffset();
-        const auto counts = record.read<std::uint8_t>(countsAt);
-        if (!counts) return;
-        const int stored = *counts & 0x0F;
-        const int entries = leading ? (*counts >> 4) : stored;
-        // Entries that the record does not hold whole are skipped, as reading them one by one would.
-        const std::size_t held = (record.size() - countsAt - 1) / 3;
-        const int last = static_cast<int>(std::min<std::size_t>(std::min(entries, stored), held));
-        const std::uint8_t* const list = record.at(countsAt + 1, 3 * static_cast<std::size_t>(last));
+        int last = 0;
+        const std::uint8_t* list = nullptr;
+        if (tables.recordsWhole()) {
+            const std::uint8_t* const record = tables.wholeRecord(numberOf(node));
+            if (!record) return;
+            const int counts = record[countsAt];
+            last = std::min(leading ? (counts >> 4) : (counts & 0x0F), counts & 0x0F);
+            list = record + countsAt + 1;
+        } else {
+            const ByteView record = tables.nodeRecord(numberOf(node));
+            const auto counts = record.read<std::uint8_t>(countsAt);
+            if (!counts) return;
+            const int stored = *counts & 0x0F;
+            const int entries = leading ? (*counts >> 4) : stored;
+            // Entries that the record does not hold whole are skipped, as reading them one by one would.
+            const std::size_t held = (record.size() - countsAt - 1) / 3;
+            last = static_cast<int>(std::min<std::size_t>(std::min(entries, stored), held));
+            list = record.at(countsAt + 1, 3 * static_cast<std::size_t>(last));
+        }
         const std::uint32_t threshold = tables.threshold();
         for (int j = firstEntry; j < last; ++j) {
             const std::uint32_t entry = SPInPlaceTables::read24At(list + 3 * static_cast<std::size_t>(j));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -91,8 +92,13 @@ TEST(RoadGraph, CollectsLeadingLinksWithoutTheWayBack) {
 
 // The search reads a node's list straight from the mapped file; it must
 // answer what the questions about each entry answer, at every level, from
-// every way of arrival and across a border.
-TEST(RoadGraph, CollectedLinksAreThoseOfTheNodeListEntryByEntry) {
+// every way of arrival and across a border. A node index that is damaged
+// (here a node without a record) is read with every check, and still answers
+// as the entries do.
+class CollectedLinks : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CollectedLinks, AreThoseOfTheNodeListEntryByEntry) {
+    const bool damaged = GetParam();
     GraphFolder set;
     Sketch east;
     east.volume = 5;
@@ -102,10 +108,23 @@ TEST(RoadGraph, CollectedLinksAreThoseOfTheNodeListEntryByEntry) {
     east.externals = {{17, 1}};
     Sketch town = townSketch();
     town.nodes[1].leading = 2;  // B's link to D does not lead away
-    set.addVolume(3, "town", graphtest::graphFile(graphtest::singlePayload(town), 3));
+    std::vector<std::uint8_t> townPayload = graphtest::singlePayload(town);
+    if (damaged) {
+        // The regular header's node index offset lies at 12, counted from its field; the index holds
+        // {first, count, count} and then a 3-byte offset a node. Node 4 loses its record.
+        std::int32_t relative = 0;
+        std::memcpy(&relative, townPayload.data() + 12, 4);
+        const std::size_t field = 12 + static_cast<std::size_t>(relative) + 12 + 3 * (4 - 1);
+        townPayload[field] = townPayload[field + 1] = townPayload[field + 2] = 0;
+    }
+    set.addVolume(3, "town", graphtest::graphFile(townPayload, 3));
     set.addVolume(5, "east", graphtest::graphFile(graphtest::singlePayload(east), 5));
     auto graph = set.loaded();
     ASSERT_EQ(graph->loadExternalNodes(false, set.folder().c_str()), 0);
+    ASSERT_TRUE(base::succeeded(graph->loadVolume(3)));
+    ASSERT_NE(graph->getFileGraph(3), nullptr);
+    ASSERT_NE(graph->getFileGraph(3)->asSingleFile(), nullptr);
+    EXPECT_EQ(graph->getFileGraph(3)->asSingleFile()->inPlaceTables().recordsWhole(), !damaged);
     const std::vector<IDNodeGlobal_t> nodes = {node(1), node(2), node(3), node(4), node(5), node(6), node(1, 5)};
     int compared = 0;
     for (const IDNodeGlobal_t at : nodes) {
@@ -125,5 +144,10 @@ TEST(RoadGraph, CollectedLinksAreThoseOfTheNodeListEntryByEntry) {
     }
     EXPECT_GT(compared, 20) << "the sketch offers links to compare";
 }
+
+INSTANTIATE_TEST_SUITE_P(RoadGraph, CollectedLinks, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FromADamagedNodeIndex" : "FromAWholeNodeIndex";
+                         });
 
 }  // namespace

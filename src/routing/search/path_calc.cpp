@@ -23,6 +23,8 @@ constexpr std::uint32_t kSmallRequest = 200;
 /// Pages of node states kept between calculations: those of about 700 000 node ids, a country's search. A
 /// search that touched more gives the rest back.
 constexpr std::size_t kKeptStatePages = 180;
+/// Room kept in the open heap between calculations (16 bytes an entry): more than a country's search holds open.
+constexpr std::size_t kKeptHeapEntries = std::size_t{1} << 16;
 /// Nodes of one block of the search's own: just under 4 MB, which the large
 /// blocks serve in large pages, so that the search's scattered visits to its
 /// nodes miss the address cache less. A node is made only when it is handed
@@ -142,19 +144,21 @@ CPPathNode* CPPathCalc::newNode(const CPPathNode& init) {
         *node = init;
         return node;
     }
-    const std::size_t block = m_handedOut / kNodeBlock;
-    if (block == m_blocks.size()) {
-        try {
-            m_blocks.reserve(m_blocks.size() + 1);
-            m_blocks.emplace_back(static_cast<CPPathNode*>(
-                platform::largeBlocks()->allocate(kNodeBlock * sizeof(CPPathNode), alignof(CPPathNode))));
-        } catch (const std::bad_alloc&) {
-            return nullptr;
+    if (m_cursor == m_cursorEnd) {
+        if (m_nextBlock == m_blocks.size()) {
+            try {
+                m_blocks.reserve(m_blocks.size() + 1);
+                m_blocks.emplace_back(static_cast<CPPathNode*>(
+                    platform::largeBlocks()->allocate(kNodeBlock * sizeof(CPPathNode), alignof(CPPathNode))));
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
         }
+        m_cursor = m_blocks[m_nextBlock].get();
+        m_cursorEnd = m_cursor + kNodeBlock;
+        ++m_nextBlock;
     }
-    CPPathNode* node = new (m_blocks[block].get() + m_handedOut % kNodeBlock) CPPathNode(init);
-    ++m_handedOut;
-    return node;
+    return new (m_cursor++) CPPathNode(init);
 }
 
 void CPPathCalc::freeNode(CPPathNode* node) {
@@ -190,7 +194,7 @@ void CPPathCalc::reset(int flags) {
             for (CPPathNode* node : m_kept) freeNode(node);
         } else {
             m_spare.clear();
-            m_handedOut = 0;
+            rewindBlocks();
         }
         m_released.clear();
         m_kept.clear();
@@ -203,9 +207,10 @@ void CPPathCalc::releaseNodes() {
     m_spare.clear();
     m_spare.shrink_to_fit();
     if (m_blocks.size() > kKeptBlocks) m_blocks.resize(kKeptBlocks);
-    m_handedOut = 0;
+    rewindBlocks();
     for (std::vector<CPPathNode*>& nodes : m_heldBack) nodes.shrink_to_fit();
     m_states.release(kKeptStatePages);
+    m_heap.release(kKeptHeapEntries);
 }
 
 // ------------------------------------------------------------------- open set
@@ -576,13 +581,13 @@ void CPPathCalc::takeSearchValues() {
 }
 
 // The same sums as IGraphKnowledge::heuristic, in the same order, so that the estimate is the same to the bit.
-float CPPathCalc::estimate(float squaredDistance) const {
+inline float CPPathCalc::estimate(float squaredDistance) const {
     if (squaredDistance <= 0.0f) return 0.0f;
     const float metres = static_cast<float>(geometry::fastSqrt(squaredDistance) * m_estimateMetresPerUnit);
     return metres / m_estimateSpeed * m_estimateFactor;
 }
 
-float CPPathCalc::accessMultiplier(const SPLinkAttributes& a, bool& closed) const {
+inline float CPPathCalc::accessMultiplier(const SPLinkAttributes& a, bool& closed) const {
     if (m_routeType == kRouteTypePedestrian) {
         closed = !a.isOpenForPedestrians();
     } else if (m_routeType == kRouteTypeBicycle) {
@@ -605,15 +610,15 @@ float CPPathCalc::accessMultiplier(const SPLinkAttributes& a, bool& closed) cons
     return m;
 }
 
-void CPPathCalc::update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed) {
+inline void CPPathCalc::update(CPPathNode* node, CPPathNode* parent, float g, IDLink_t link, bool closed) {
     node->parent = parent;
     node->g = g;
     node->arrivalLink = link;
     node->flags = (node->flags & ~kClosedArrivalBit) | (closed ? kClosedArrivalBit : 0u);
 }
 
-CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, IDNodeGlobal_t to, float x,
-                                    float y, int flags) {
+inline CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, IDNodeGlobal_t to,
+                                           float x, float y, int flags) {
     bool closed = false;
     // Both tables hash the id alike.
     const std::uint32_t hash = idHash(to);
@@ -652,8 +657,8 @@ CPPathCalc::Relax CPPathCalc::relax(CPPathNode* n, IDLink_t link, const SPLinkAt
     return reachNew(n, to, hash, x, y, link, g, closed, state);
 }
 
-float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, int flags,
-                              bool& closed) const {
+inline float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, const SPLinkAttributes& a, int flags,
+                                     bool& closed) const {
     const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
     const bool exempt = ((flags & kPathTargetOnClosedRoad) && (m_expansionFlags & kNearEndBit)) ||
                         ((flags & kPathStartOnClosedRoad) && n->closedArrival());
@@ -784,8 +789,8 @@ CPPathCalc::Relax CPPathCalc::reachOwn(CPPathNode* n, IDNodeGlobal_t to, std::ui
     return Relax::accepted;
 }
 
-CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
-                                       IDLink_t link, float g, bool closed, CPPathNode** state) {
+inline CPPathCalc::Relax CPPathCalc::reachNew(CPPathNode* n, IDNodeGlobal_t to, std::uint32_t hash, float x, float y,
+                                              IDLink_t link, float g, bool closed, CPPathNode** state) {
     const float d = squared(x - m_targetX, y - m_targetY);
     const std::uint32_t flags = (d < m_nearTargetRadius ? kNearTargetBit : 0u) | (closed ? kClosedArrivalBit : 0u);
     CPPathNode* node = newNode(made(n, to, hash, x, y, link, g, estimate(d), flags));

@@ -8,7 +8,7 @@
 // recalculated; nodes where the way of arrival matters get copies, one per
 // way of arrival. Costs are seconds; no path above 1e8 s is taken.
 
-#include "base/containers/chunked_heap.h"
+#include "base/containers/flat_heap.h"
 #include "base/containers/hash_set.h"
 #include "base/containers/id_page_table.h"
 #include "base/containers/ref_count.h"
@@ -220,7 +220,7 @@ private:
         void left(const SPHeapEntry& e) const { e.node->heapIndex = 0; }
         std::int32_t indexOf(const SPHeapEntry& e) const { return static_cast<std::int32_t>(e.node->heapIndex); }
     };
-    base::CPBinaryHeap<SPHeapEntry, HeapAfter, HeapPlaces> m_heap;
+    base::CPFlatBinaryHeap<SPHeapEntry, HeapAfter, HeapPlaces> m_heap;
     StateTable m_states;
     IDNodeGlobal_t m_target = data::kNullNode;
     float m_thresholds[7] = {};
@@ -289,8 +289,16 @@ private:
         void operator()(CPPathNode* nodes) const;
     };
     std::vector<std::unique_ptr<CPPathNode, NodeBlockRelease>> m_blocks;
-    /// Nodes handed out of the blocks, in order, since they were last all given back.
-    std::size_t m_handedOut = 0;
+    /// Nodes are handed out of the blocks in order since they were last all given back: the next one at m_cursor,
+    /// up to m_cursorEnd, the end of the block before m_nextBlock.
+    std::size_t m_nextBlock = 0;
+    CPPathNode* m_cursor = nullptr;
+    CPPathNode* m_cursorEnd = nullptr;
+    /// Hands the blocks out from the first again.
+    void rewindBlocks() {
+        m_nextBlock = 0;
+        m_cursor = m_cursorEnd = nullptr;
+    }
 };
 
 }  // namespace routing
