@@ -575,6 +575,39 @@ TEST_F(WendarAddressDrive, AStreetFoundByTheAddressSearchIsDrivenToFromThePositi
     EXPECT_EQ(heard.size(), said) << "the arrival is the last thing said: " << told();
 }
 
+TEST_F(WendarAddressDrive, TheItinerarysNavigateArrowGuidesAlongARouteToStopsThatWereNeverCalculated) {
+    // Two stops typed as coordinates on a fresh itinerary: Vaduz by its town hall, then Ruggell. Nothing has
+    // calculated their route when the driver, standing in Schaan with a fix, taps the arrow to drive off.
+    ASSERT_TRUE(startPage(*waitFor("accept_start", startPage)));
+    tap(520, 182);  // Trasa: the search menu for the route's first point
+    waitFor("accept_first_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    tap(148, 343);  // Współrzędne
+    enterCoordinates("47.1395", "9.5235");
+    if (HasFatalFailure()) return;
+    const auto itinerary = [](const platform::Bitmap& s) { return whiteIn(s, 700, 250, 790, 295) > 20; };
+    ASSERT_TRUE(itinerary(*waitFor("accept_itinerary_one", itinerary))) << "the itinerary with its + button";
+    tap(744, 272);  // +
+    waitFor("accept_second_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    tap(148, 343);
+    enterCoordinates("47.2410", "9.5250");
+    if (HasFatalFailure()) return;
+    auto two = waitFor("accept_itinerary_two", [](const platform::Bitmap& s) {
+        return whiteIn(s, 20, 130, 300, 190) > 100;  // the second row's name
+    });
+    ASSERT_GT(whiteIn(*two, 20, 130, 300, 190), 100) << "the itinerary lists both stops";
+
+    tapAt(kToolbarRight);  // the arrow: navigate from the GPS position
+    // Guided: the route on the map and the next manoeuvre's white arrow in place of the grey question mark.
+    const auto manoeuvre = [](const platform::Bitmap& s) { return whiteIn(s, 640, 60, 760, 180); };
+    const auto guided = [&](const platform::Bitmap& s) {
+        return navigationView(s) && routeIn(s, 0, 48, 600, 480) > 800 && manoeuvre(s) > 200;
+    };
+    auto navigation = waitFor("accept_navigation", guided);
+    EXPECT_TRUE(navigationView(*navigation)) << "the navigation follows the car";
+    EXPECT_GT(routeIn(*navigation, 0, 48, 600, 480), 800) << "a route to follow from where the car stands";
+    EXPECT_GT(manoeuvre(*navigation), 200) << "the next manoeuvre on the dashboard";
+}
+
 TEST_F(WendarAddressDrive, TheStreetLineNamesTheStreetTheCarStandsOnAndInNavigationTheStreetItTurnsInto) {
     // The car stands on Landstrasse in Schaan, by its number 37; the route to Städtle in Vaduz turns right into
     // Steckergass ten metres on.

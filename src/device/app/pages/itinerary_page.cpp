@@ -277,10 +277,12 @@ int CPItineraryPg::onToolbarCmd(std::int32_t command) {
     CQVView* v = view();
     switch (command) {
     case kCmdRouteAccept:
-        if (CPNavigationController::getInstance().hasGpsFix()) {
-            if (v) v->showPage(kMapPageId, CPMapPg::kNavigation, nullptr, 0);
-        } else {
+        // The stops were edited since the last calculation, or never calculated: the navigation needs a route,
+        // so it is calculated from where the car is before the map follows it. A calculated route is kept.
+        if (!CPNavigationController::getInstance().hasGpsFix()) {
             noGpsMessage();
+        } else if (calculateFromPosition() && v) {
+            v->showPage(kMapPageId, CPMapPg::kNavigation, nullptr, 0);
         }
         return 1;
     case kCmdRoute:
