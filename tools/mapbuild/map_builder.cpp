@@ -1769,12 +1769,12 @@ void releaseCollected(CPCollector& collected, std::optional<CPSettlementFiling>&
     trimHeap();
 }
 
-// `objectsGone`, when given, is called once the data file's objects are
-// written and given up, before its road graph is completed: what the caller
-// does from there stands beside the rest of the writing.
+// `objectsWritten`, when given, is called once the data file holds its
+// objects, before its road graph, search index and descriptors are made:
+// what the caller does from there stands beside the rest of the writing.
 HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected,
                      const SPBuildOptions& options, std::uint32_t volume, SPBuildReport& report,
-                     const std::function<void()>& objectsGone = {}) {
+                     const std::function<void()>& objectsWritten = {}) {
     // The boundaries are asked of many points from here on. Their sides are
     // banded now rather than as they are read, so that the bands do not lie
     // among the reading's buffers and keep the heap from shrinking.
@@ -1852,18 +1852,13 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         // The file holds the collected objects now: what they were made of
         // goes before the file is prepared, which is the build's peak.
         releaseCollected(collected, filing);
-        // The writer completes the graph once the file's objects are gone.
-        if (objectsGone && context.model.completeRoadGraph)
-            context.model.completeRoadGraph = [complete = std::move(context.model.completeRoadGraph), &objectsGone] {
-                objectsGone();
-                return complete();
-            };
         return hr;
     };
     const std::u16string path = platform::paths().fromHost(folder / (name + ".kvdf"));
     settings.path = base::CPString(path.c_str());
     // The set is made in its own working folder and replaces the old one only once complete.
     settings.targetInWorkingFolder = true;
+    settings.objectsWritten = objectsWritten;
     const std::string postcodes = postcodeList(
         collected.places, collected.network.addresses, collected.postalAreas,
         [&filing](const std::u16string& town) { return filing->town(town); },
@@ -2213,9 +2208,10 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
                                 : readInput(input, work, progress, &sets, k, false, set->reading, set->part);
         return set;
     };
-    // The kept objects of the next set are read while this set's road
-    // graph, search index and descriptors are made, which take one thread
-    // or two: its objects are gone from memory by then. An input read again
+    // The kept objects of the next set are read while this set's objects
+    // are given up and its road graph, search index and descriptors are
+    // made, which take one thread or two: the reading's memory grows as
+    // theirs goes, well below the peak of the objects' making. An input read again
     // for each set is read one set at a time, its reading taking the memory
     // and threads of a whole reading.
     std::future<std::unique_ptr<SPSetReading>> ahead;
