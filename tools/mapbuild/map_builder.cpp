@@ -2211,11 +2211,12 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
     // The kept objects of the next set are read while this set's objects
     // are given up and its road graph, search index and descriptors are
     // made, which take one thread or two: the reading's memory grows as
-    // theirs goes, well below the peak of the objects' making. An input read again
-    // for each set is read one set at a time, its reading taking the memory
-    // and threads of a whole reading.
+    // theirs goes, well below the peak of the objects' making. An input read
+    // again for each set is read one set at a time, its reading taking the
+    // memory and threads of a whole reading; with one thread asked for,
+    // everything is done on it.
     std::future<std::unique_ptr<SPSetReading>> ahead;
-    const bool readAhead = kept.usable();
+    const bool readAhead = kept.usable() && base::workerCount() >= 2;
     std::size_t made = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const std::unique_ptr<SPSetReading> set = ahead.valid() ? ahead.get() : readSet(k);
