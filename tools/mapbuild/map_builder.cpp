@@ -57,6 +57,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -1271,8 +1272,10 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
 class CPProgress {
 public:
     CPProgress(bool on, std::size_t total) : on_(on), total_(total ? total : 1) {}
+    // A set's reading goes on beside the end of the set before it: both show their progress.
     void show(const char* stage, std::size_t done) {
         if (!on_) return;
+        const std::lock_guard lock(mutex_);
         const int percent = static_cast<int>(std::min<std::size_t>(100, done * 100 / total_));
         if (percent == last_ && stage == stage_) return;
         last_ = percent;
@@ -1281,10 +1284,13 @@ public:
         std::fflush(stderr);
     }
     void done() {
-        if (on_) std::fprintf(stderr, "\n");
+        if (!on_) return;
+        const std::lock_guard lock(mutex_);
+        std::fprintf(stderr, "\n");
     }
 
 private:
+    std::mutex mutex_;
     bool on_;
     std::size_t total_;
     int last_ = -1;
@@ -1772,8 +1778,12 @@ void releaseCollected(CPCollector& collected, std::optional<CPSettlementFiling>&
     trimHeap();
 }
 
+// `objectsWritten`, when given, is called once the data file holds its
+// objects, before its road graph, search index and descriptors are made:
+// what the caller does from there stands beside the rest of the writing.
 HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollector& collected,
-                     const SPBuildOptions& options, std::uint32_t volume, SPBuildReport& report) {
+                     const SPBuildOptions& options, std::uint32_t volume, SPBuildReport& report,
+                     const std::function<void()>& objectsWritten = {}) {
     // The boundaries are asked of many points from here on. Their sides are
     // banded now rather than as they are read, so that the bands do not lie
     // among the reading's buffers and keep the heap from shrinking.
@@ -1867,6 +1877,7 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     settings.path = base::CPString(path.c_str());
     // The set is made in its own working folder and replaces the old one only once complete.
     settings.targetInWorkingFolder = true;
+    settings.objectsWritten = objectsWritten;
     const std::string postcodes = postcodeList(
         collected.places, collected.network.addresses, collected.postalAreas,
         [&filing](const std::u16string& town) { return filing->town(town); },
@@ -2205,16 +2216,38 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
                   std::size_t& crowded) {
     const CPMapSets sets(region, count);
     const SPBuildReport read = report;
-    std::size_t made = 0;
-    for (std::size_t k = 0; k < count; ++k) {
+    struct SPSetReading {
         SPBuildReport part;
         SPReading reading;
-        const HRESULT hr = kept.usable() ? readKept(kept, progress, &sets, k, reading, part)
-                                         : readInput(input, work, progress, &sets, k, false, reading, part);
-        if (base::failed(hr)) {
+        HRESULT hr = S_OK;
+    };
+    const auto readSet = [&](std::size_t k) {
+        auto set = std::make_unique<SPSetReading>();
+        set->hr = kept.usable() ? readKept(kept, progress, &sets, k, set->reading, set->part)
+                                : readInput(input, work, progress, &sets, k, false, set->reading, set->part);
+        return set;
+    };
+    // The kept objects of the next set are read while this set's objects
+    // are given up and its road graph, search index and descriptors are
+    // made, which take one thread or two: the reading's memory grows as
+    // theirs goes, well below the peak of the objects' making. An input read
+    // again for each set is read one set at a time, its reading taking the
+    // memory and threads of a whole reading; with one thread asked for,
+    // everything is done on it.
+    std::future<std::unique_ptr<SPSetReading>> ahead;
+    const bool readAhead = kept.usable() && base::workerCount() >= 2;
+    std::size_t made = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::unique_ptr<SPSetReading> set = ahead.valid() ? ahead.get() : readSet(k);
+        SPBuildReport& part = set->part;
+        SPReading& reading = set->reading;
+        if (base::failed(set->hr)) {
             report.error = part.error;
             return E_FAIL;
         }
+        const auto readNext = [&, next = k + 1] {
+            if (readAhead && next < count && !ahead.valid()) ahead = std::async(std::launch::async, readSet, next);
+        };
         CPCollector& collector = *reading.collector;
         // The boundaries of units stand in every set; a band with nothing else of its own makes none.
         if (objectEstimate(collector) == collector.units.size()) continue;
@@ -2238,8 +2271,8 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
         std::string folderName = kSetFolders[made];
         folderName[0] = 'd';
         const std::string name = dataSetName(input) + "-" + folderName;
-        const HRESULT written =
-            writeDataSet(folder, name, collector, options, kMapVolume + static_cast<std::uint32_t>(made), part);
+        const HRESULT written = writeDataSet(folder, name, collector, options,
+                                             kMapVolume + static_cast<std::uint32_t>(made), part, readNext);
         if (base::failed(written)) {
             report.error = "map set " + std::string(kSetFolders[made]) + ": " + part.error;
             return E_FAIL;

@@ -312,6 +312,7 @@ HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
     CPKVDFParcelLayerIndexWriter layerIndex;
     SPTailOffsets offsets;
     if (failed(hr = writeTail(tail, model, regionIndex, layerIndex, parcel, total, offsets))) return hr;
+    if (objectsWritten_) objectsWritten_();
 
     std::uint32_t start = 0;
     if (apart) {

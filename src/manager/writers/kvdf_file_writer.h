@@ -10,6 +10,7 @@
 #include "manager/writers/parcel_writers.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     /// behind the graph's parcel; the file is removed afterwards. Without
     /// one, the graph is completed first.
     void setTailPath(std::u16string path) { tailPath_ = std::move(path); }
+    /// Called once every object stands in the output, before the objects
+    /// are given up and a late road graph is completed: the caller's next
+    /// work may start beside what is left of the writing.
+    void setObjectsWritten(std::function<void()> then) { objectsWritten_ = std::move(then); }
 
 private:
     /// Where the parcels after the road graph's were written, counted from
@@ -86,6 +91,7 @@ private:
                                        std::uint32_t& total);
 
     std::u16string tailPath_;
+    std::function<void()> objectsWritten_;
 };
 
 }  // namespace manager

@@ -475,6 +475,7 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         // What follows the road graph waits beside the file while the graph is completed.
         CPKVDFFileWriter writer;
         writer.setTailPath(temporary + u".tail");
+        writer.setObjectsWritten(settings.objectsWritten);
         if (base::succeeded(hr)) hr = writer.write(file, model);
     }
     if (failed(closeTextIndexFiles()) && base::succeeded(hr)) hr = E_FAIL;

@@ -77,6 +77,9 @@ struct SPPOIFileSettings {
     /// it is on disk, and the wait for the disk runs beside the index's
     /// generation. The write still succeeds only once the file is on disk.
     bool targetInWorkingFolder = false;
+    /// Called once the data file holds every object, before they are given
+    /// up and the rest (the road graph, the search index) is written.
+    std::function<void()> objectsWritten;
 };
 
 struct SPPOISettlement {

@@ -379,6 +379,9 @@ struct SPWritten {
     HRESULT result = base::S_OK;
     Bytes bytes;
     bool madeWithoutObjects = false;
+    // When the writer said the objects stood in the file: how often, and whether they and no graph were there yet.
+    int toldWritten = 0;
+    bool toldWithObjectsBeforeGraph = false;
 };
 
 // The small map with a graph that is made when the writer asks, written
@@ -399,6 +402,10 @@ SPWritten writeWithLateGraph(const std::filesystem::path& tail, HRESULT making =
     EXPECT_EQ(out.grow(1), base::S_OK);
     CPKVDFFileWriter writer;
     if (!tail.empty()) writer.setTailPath(programPath(tail));
+    writer.setObjectsWritten([&] {
+        ++written.toldWritten;
+        written.toldWithObjectsBeforeGraph = !map.model.getObjects().empty() && !late->made;
+    });
     written.result = writer.write(out, map.model);
     written.bytes = bytesOf(out);
     return written;
@@ -416,6 +423,10 @@ TEST(FileWriter, AGraphMadeAfterTheObjectsAreWrittenLeavesTheFileAsItWas) {
     ASSERT_EQ(whole.result, base::S_OK);
     EXPECT_TRUE(apart.madeWithoutObjects);
     EXPECT_FALSE(whole.madeWithoutObjects);
+    // The caller hears once that the objects are in, before they go and before the late graph is made.
+    EXPECT_EQ(apart.toldWritten, 1);
+    EXPECT_TRUE(apart.toldWithObjectsBeforeGraph);
+    EXPECT_EQ(whole.toldWritten, 1);
     ASSERT_EQ(apart.bytes.size(), whole.bytes.size());
     EXPECT_EQ(Bytes(apart.bytes.begin(), apart.bytes.begin() + 16),
               Bytes(whole.bytes.begin(), whole.bytes.begin() + 16));

@@ -206,6 +206,22 @@ TEST_F(MapSetsOfLiechtenstein, WhereTheObjectsReadCannotBeKeptTheSetsReadTheInpu
         EXPECT_EQ(entry.path().filename().string().find("spool"), std::string::npos) << entry.path();
 }
 
+TEST_F(MapSetsOfLiechtenstein, OneThreadMakesTheSetsThatSeveralMake) {
+    // With several threads a set's objects are read while the set before it is still being written; with one,
+    // each set is read and written in turn.
+    const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
+    const fs::path maps = *folder_ / "one-thread";
+    const Outcome alone = run("WENDAR_THREADS=1 WENDAR_MAPBUILD_SET_OBJECTS=60000 " + std::string(MAPBUILD_PROGRAM) +
+                              " " + quoted(*source) + " " + quoted(maps));
+    ASSERT_EQ(alone.status, 0) << alone.output;
+    EXPECT_EQ(alone.output, two_.output) << "the report";
+    for (const char* set : {"D1", "D2"}) {
+        const Outcome same = run("python3 " + quoted(fs::path(SAME_DATA_SET_SCRIPT)) + " " +
+                                 quoted(*folder_ / "two" / set) + " " + quoted(maps / set));
+        EXPECT_EQ(same.status, 0) << set << ": " << same.output;
+    }
+}
+
 /// A town of `houses` house numbers along two streets, drawn `width` degrees from west to east at the west end of a
 /// region that reaches a village a degree to the east.
 void writeTown(const fs::path& osm, int houses, double width) {
