@@ -127,13 +127,14 @@ private:
     void readParts(SPFCRoadElement& e, int& parts) {
         const int header = byte();
         const int count = (header & 15) + 1, code = header >> 5;
-        for (int k = 0; k < count; ++k) e.partBytes.push_back(code == 0 ? byte() : impliedPartByte(code));
+        for (int k = 0; k < count; ++k)
+            e.partBytes[static_cast<std::size_t>(k)] = code == 0 ? byte() : impliedPartByte(code);
         if (parts + count <= 0x7FFF) {
             e.partCount = count;
             e.firstPartIndex = static_cast<std::int16_t>(parts);
             parts += count;
         } else {
-            e.partBytes.clear();  // more parts than a road can number: the element keeps none
+            e.partBytes = {};  // more parts than a road can number: the element keeps none
         }
         if ((header & 0x10) == 0) return;
         if (e.partCount > 0) e.partGeometryAt = static_cast<std::int32_t>(m_at);

@@ -26,6 +26,7 @@
 #include "features/stored_line.h"
 #include "geometry/polyline_geometry.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <span>
@@ -59,7 +60,7 @@ struct SPFCRoadElement {
     std::uint32_t numberRefs[3] = {0, 0, 0};
     /// 1 to 16 with a parts block, else 0; the part bytes (bits 0-2 the kind).
     std::int32_t partCount = 0;
-    std::vector<std::uint8_t> partBytes;
+    std::array<std::uint8_t, 16> partBytes{};
     /// Where the part geometries start; -1 without them.
     std::int32_t partGeometryAt = -1;
     /// The first part's index in the road's part list; -1 without parts.

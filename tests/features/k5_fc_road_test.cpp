@@ -347,7 +347,9 @@ TEST_F(K5Roads, PartsCarryTheirKindsAndGeometries) {
     EXPECT_EQ(pairs((*parts)[4].points), (std::vector<std::pair<int, int>>{{1500, 1200}, {1400, 1200}}));
     const SPFCRoadElement* e1 = r->getElementRecord(1);
     ASSERT_NE(e1, nullptr);
-    EXPECT_EQ(e1->partBytes, (std::vector<std::uint8_t>{0x0A, 0x0A}));
+    ASSERT_EQ(e1->partCount, 2);
+    EXPECT_EQ(std::vector<std::uint8_t>(e1->partBytes.begin(), e1->partBytes.begin() + e1->partCount),
+              (std::vector<std::uint8_t>{0x0A, 0x0A}));
     EXPECT_EQ(e1->firstPartIndex, 0);
     EXPECT_EQ(r->getElementRecord(2)->firstPartIndex, 2);
 }
