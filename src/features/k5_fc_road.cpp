@@ -210,7 +210,12 @@ void CPK5FCRoadImpl::decodeHeader() {
             if (stored == 0 && (elements.back().header0 & 0x80) != 0) break;
         }
         m_polylineAt = readPointRanges(b, reader.position(), elements);
-        m_elementFlags = std::make_unique<std::atomic<bool>[]>(2 * elements.size());
+        if (2 * elements.size() <= kInlineFlags) {
+            m_elementFlags = m_inlineFlags.data();
+        } else {
+            m_heapFlags = std::make_unique<std::atomic<bool>[]>(2 * elements.size());
+            m_elementFlags = m_heapFlags.get();
+        }
         m_totalParts = parts;
         m_parts.resize(static_cast<std::size_t>(parts));
         for (const SPFCRoadElement& e : elements) {

@@ -226,8 +226,12 @@ private:
     std::vector<SPFCRoadElement> m_elements;
     std::size_t m_polylineAt = 0;
     std::atomic<bool> m_decoded{false};
-    /// Per element, whether its addresses are decoded, then per element whether its parts are: one block.
-    std::unique_ptr<std::atomic<bool>[]> m_elementFlags;
+    /// Per element, whether its addresses are decoded, then per element whether its parts are: one block,
+    /// held in the object for a road of up to kInlineFlags / 2 elements and on the heap for a longer one.
+    static constexpr std::size_t kInlineFlags = 32;
+    std::array<std::atomic<bool>, kInlineFlags> m_inlineFlags{};
+    std::unique_ptr<std::atomic<bool>[]> m_heapFlags;
+    std::atomic<bool>* m_elementFlags = nullptr;
     std::atomic<bool>& addressesDecoded(std::size_t element) { return m_elementFlags[element]; }
     std::atomic<bool>& partsDecoded(std::size_t element) { return m_elementFlags[m_elements.size() + element]; }
     std::vector<SPFCRoadRun> m_nameRuns;
