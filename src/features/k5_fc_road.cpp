@@ -127,13 +127,14 @@ private:
     void readParts(SPFCRoadElement& e, int& parts) {
         const int header = byte();
         const int count = (header & 15) + 1, code = header >> 5;
-        for (int k = 0; k < count; ++k) e.partBytes.push_back(code == 0 ? byte() : impliedPartByte(code));
+        for (int k = 0; k < count; ++k)
+            e.partBytes[static_cast<std::size_t>(k)] = code == 0 ? byte() : impliedPartByte(code);
         if (parts + count <= 0x7FFF) {
             e.partCount = count;
             e.firstPartIndex = static_cast<std::int16_t>(parts);
             parts += count;
         } else {
-            e.partBytes.clear();  // more parts than a road can number: the element keeps none
+            e.partBytes = {};  // more parts than a road can number: the element keeps none
         }
         if ((header & 0x10) == 0) return;
         if (e.partCount > 0) e.partGeometryAt = static_cast<std::int32_t>(m_at);
@@ -209,7 +210,12 @@ void CPK5FCRoadImpl::decodeHeader() {
             if (stored == 0 && (elements.back().header0 & 0x80) != 0) break;
         }
         m_polylineAt = readPointRanges(b, reader.position(), elements);
-        m_elementFlags = std::make_unique<std::atomic<bool>[]>(2 * elements.size());
+        if (2 * elements.size() <= kInlineFlags) {
+            m_elementFlags = m_inlineFlags.data();
+        } else {
+            m_heapFlags = std::make_unique<std::atomic<bool>[]>(2 * elements.size());
+            m_elementFlags = m_heapFlags.get();
+        }
         m_totalParts = parts;
         m_parts.resize(static_cast<std::size_t>(parts));
         for (const SPFCRoadElement& e : elements) {

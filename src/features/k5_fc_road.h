@@ -26,6 +26,7 @@
 #include "features/stored_line.h"
 #include "geometry/polyline_geometry.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <span>
@@ -59,7 +60,7 @@ struct SPFCRoadElement {
     std::uint32_t numberRefs[3] = {0, 0, 0};
     /// 1 to 16 with a parts block, else 0; the part bytes (bits 0-2 the kind).
     std::int32_t partCount = 0;
-    std::vector<std::uint8_t> partBytes;
+    std::array<std::uint8_t, 16> partBytes{};
     /// Where the part geometries start; -1 without them.
     std::int32_t partGeometryAt = -1;
     /// The first part's index in the road's part list; -1 without parts.
@@ -225,8 +226,12 @@ private:
     std::vector<SPFCRoadElement> m_elements;
     std::size_t m_polylineAt = 0;
     std::atomic<bool> m_decoded{false};
-    /// Per element, whether its addresses are decoded, then per element whether its parts are: one block.
-    std::unique_ptr<std::atomic<bool>[]> m_elementFlags;
+    /// Per element, whether its addresses are decoded, then per element whether its parts are: one block,
+    /// held in the object for a road of up to kInlineFlags / 2 elements and on the heap for a longer one.
+    static constexpr std::size_t kInlineFlags = 32;
+    std::array<std::atomic<bool>, kInlineFlags> m_inlineFlags{};
+    std::unique_ptr<std::atomic<bool>[]> m_heapFlags;
+    std::atomic<bool>* m_elementFlags = nullptr;
     std::atomic<bool>& addressesDecoded(std::size_t element) { return m_elementFlags[element]; }
     std::atomic<bool>& partsDecoded(std::size_t element) { return m_elementFlags[m_elements.size() + element]; }
     std::vector<SPFCRoadRun> m_nameRuns;

@@ -347,7 +347,9 @@ TEST_F(K5Roads, PartsCarryTheirKindsAndGeometries) {
     EXPECT_EQ(pairs((*parts)[4].points), (std::vector<std::pair<int, int>>{{1500, 1200}, {1400, 1200}}));
     const SPFCRoadElement* e1 = r->getElementRecord(1);
     ASSERT_NE(e1, nullptr);
-    EXPECT_EQ(e1->partBytes, (std::vector<std::uint8_t>{0x0A, 0x0A}));
+    ASSERT_EQ(e1->partCount, 2);
+    EXPECT_EQ(std::vector<std::uint8_t>(e1->partBytes.begin(), e1->partBytes.begin() + e1->partCount),
+              (std::vector<std::uint8_t>{0x0A, 0x0A}));
     EXPECT_EQ(e1->firstPartIndex, 0);
     EXPECT_EQ(r->getElementRecord(2)->firstPartIndex, 2);
 }
@@ -466,4 +468,35 @@ TEST_F(K5Roads, APartThatRunsPastItsBytesIsLeftOut) {
     ASSERT_EQ(static_cast<CPFCRoad*>(r)->getOverlayGeometries(sections), S_OK);
     EXPECT_EQ(sections.size(), 2u);
     EXPECT_EQ(r->getPartCount(), 5) << "the part is counted; only its line is missing";
+}
+
+// A road of twenty elements keeps its decode flags beside the record rather than in the object:
+// the addresses and parts of its last elements decode all the same, each once.
+TEST_F(K5Roads, ALongRoadDecodesTheAddressesAndPartsOfItsLastElements) {
+    std::vector<k5test::Element> many(20);
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i <= 20; ++i) points.emplace_back(i, i % 2 == 0 ? 0 : 10);
+    for (auto& e : many) e.name = text["Wiejska"];
+    many[17].addresses = {{text["7"], 0, 0, 1, 2}};
+    many[19].addresses = {{text["12a"], 0, 0, 0, 3}};
+    many[19].hasParts = true;
+    many[19].partsHeader = 0x21;  // two parts, both of kind 2
+    spec.regions[0].records[1] = k5test::encode(many, false, 0, k5test::packedLine(points, {0, 0, 30, 10}));
+    kept.clear();
+    data::CPKVDFCache::closeAllDataFiles();
+    ASSERT_EQ(install("long.kvdf", kFileIndex), S_OK);
+    CPK5FCRoadImpl* r = road(kCountedRoad);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->getElementCount(), 20);
+    EXPECT_EQ(r->getAddressCount(), 2);
+    CPPOINT at;
+    // Each element runs between two grid points, so its minimum corner is (element, 0).
+    ASSERT_EQ(r->getAddressPosition(17, 0, &at), S_OK);
+    EXPECT_EQ(at, (CPPOINT{18, 2}));
+    ASSERT_EQ(r->getAddressPosition(19, 0, &at), S_OK);
+    EXPECT_EQ(at, (CPPOINT{19, 3}));
+    EXPECT_EQ(r->getAddressPosition(18, 0, &at), E_FAIL);
+    EXPECT_EQ(r->getPartCount(), 2);
+    EXPECT_EQ(r->getElementPartCount(19), 2);
+    EXPECT_EQ(r->getElementPartCount(18), 0);
 }

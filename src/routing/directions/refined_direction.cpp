@@ -21,6 +21,11 @@
 
 namespace directions {
 
+namespace {
+/// Raw directions a refined one is made with room for.
+constexpr std::size_t kExpectedRawDirections = 4;
+}  // namespace
+
 using base::E_FAIL;
 using base::S_OK;
 
@@ -101,6 +106,8 @@ int levelOf(CPDirection* d) {
 CPRefinedDirection::CPRefinedDirection() : CPDirection(kKindEmpty) {}
 
 CPRefinedDirection::CPRefinedDirection(std::unique_ptr<CPDirection> raw) : CPDirection(*raw) {
+    // Most directions gather a few links before the next manoeuvre: room for them at once.
+    m_rawDirections.reserve(kExpectedRawDirections);
     m_rawDirections.push_back(std::move(raw));
     if (m_roadElement.isNull()) return;
     data::registerCachedRegion(static_cast<int>(m_roadElement.id.getSource()),
