@@ -124,7 +124,7 @@ SPBuildAndRead buildAndRead(const fs::path& input, const fs::path& work, int rou
 
 }  // namespace
 
-WENDAR_FIGURE(mapbuild_real) {
+WENDAR_FIGURE(mapbuild_real, "mapbuild.real_s", "mapbuild.vs_read", "mapbuild.peak_mb", "mapbuild.growth") {
     const std::string data = bench::realDataFolder();
     const fs::path pbf = fs::path(data) / "liechtenstein.osm.pbf";
     if (data.empty() || !fs::exists(pbf)) {
@@ -164,7 +164,7 @@ WENDAR_FIGURE(mapbuild_real) {
     fs::remove_all(work);
 }
 
-WENDAR_FIGURE(mapbuild_country) {
+WENDAR_FIGURE(mapbuild_country, "mapbuild.country_vs_read", "mapbuild.country_peak_mb", "mapbuild.country_growth") {
     const fs::path tilings = fs::path(WENDAR_BUILD_ROOT) / "country";
     const fs::path country = tilings / "liechtenstein-8x8.osm.pbf", tile = tilings / "liechtenstein-1x1.osm.pbf";
     if (bench::realDataFolder().empty() || !fs::exists(country) || !fs::exists(tile)) {
@@ -194,7 +194,7 @@ WENDAR_FIGURE(mapbuild_country) {
 // A country of 16 x 16 tiles (some 80 million nodes), built once against one
 // reading of it: whether the builder's time and memory stay within bounds
 // where the input is four times the 8 x 8 one. A failed build gives no figure.
-WENDAR_FIGURE(mapbuild_country16) {
+WENDAR_FIGURE(mapbuild_country16, "mapbuild.country16_vs_read", "mapbuild.country16_peak_mb") {
     const fs::path country = fs::path(WENDAR_BUILD_ROOT) / "country" / "liechtenstein-16x16.osm.pbf";
     if (bench::realDataFolder().empty() || !fs::exists(country)) {
         std::fprintf(stderr, "mapbuild.country16_*: skipped, scripts/bench makes the tiling from WENDAR_TEST_DATA\n");

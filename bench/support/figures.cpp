@@ -1,5 +1,6 @@
 #include "support/figures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +11,9 @@ namespace bench {
 namespace {
 
 struct Figure {
-    const char* name;
+    std::string stem;
     void (*run)();
+    std::vector<std::string> values;
 };
 
 std::vector<Figure>& figures() {
@@ -21,9 +23,29 @@ std::vector<Figure>& figures() {
 
 std::string g_prefix;
 
+// Whether one of two names begins with the other: a prefix selects the
+// figures whose names it begins, and those whose names begin it.
+bool agree(const std::string& name, const std::string& prefix) {
+    return name.rfind(prefix, 0) == 0 || prefix.rfind(name, 0) == 0;
+}
+
+bool selected(const Figure& figure, const std::string& prefix) {
+    if (figure.values.empty()) return agree(figure.stem, prefix);
+    // A figure that lists its values runs for a prefix of its id or for one
+    // that agrees with a value: "mapbuild.country16_peak_mb" does not run the
+    // figure of "mapbuild.country_peak_mb".
+    return figure.stem.rfind(prefix, 0) == 0 ||
+           std::any_of(figure.values.begin(), figure.values.end(),
+                       [&](const std::string& value) { return agree(value, prefix); });
+}
+
 }  // namespace
 
-FigureRegistration::FigureRegistration(const char* name, void (*run)()) { figures().push_back({name, run}); }
+FigureRegistration::FigureRegistration(const char* name, void (*run)(), std::initializer_list<const char*> values) {
+    std::string stem = name;
+    if (const auto underscore = stem.find('_'); underscore != std::string::npos) stem[underscore] = '.';
+    figures().push_back({std::move(stem), run, std::vector<std::string>(values.begin(), values.end())});
+}
 
 void report(const std::string& name, double value) {
     if (name.rfind(g_prefix, 0) != 0) return;
@@ -49,14 +71,10 @@ std::string realDataFolder() {
 // bench_NAME [prefix]: runs the figures that can print a value whose name
 // begins with the prefix, and prints only those values. A figure registered as
 // WENDAR_FIGURE(base_map) prints values named "base.map..." (its first '_'
-// stands for the dot).
+// stands for the dot), and also those it lists after its id.
 int main(int argc, char** argv) {
     bench::g_prefix = argc > 1 ? argv[1] : "";
-    const auto& prefix = bench::g_prefix;
-    for (const auto& figure : bench::figures()) {
-        std::string stem = figure.name;
-        if (const auto underscore = stem.find('_'); underscore != std::string::npos) stem[underscore] = '.';
-        if (stem.rfind(prefix, 0) == 0 || prefix.rfind(stem, 0) == 0) figure.run();
-    }
+    for (const auto& figure : bench::figures())
+        if (bench::selected(figure, bench::g_prefix)) figure.run();
     return 0;
 }

@@ -9,6 +9,13 @@
 //       const double theirs = bench::seconds([&] { ... });
 //       bench::report("base.map_vs_std", ours / theirs);
 //   }
+//
+// A figure selects by its id, its first '_' read as the dot: base_map runs for
+// "base", "base.map" and "base.map_vs_std". One whose values are named apart
+// from its id lists them all after it, so that each value's full name selects
+// it, and a longer name that merely begins with the id does not:
+//
+//   WENDAR_FIGURE(routing_astar, "routing.astar_ms", "routing.vs_dijkstra") { ... }
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -64,12 +72,12 @@ void keep(T&& value) {
 std::string realDataFolder();
 
 struct FigureRegistration {
-    FigureRegistration(const char* name, void (*run)());
+    FigureRegistration(const char* name, void (*run)(), std::initializer_list<const char*> values = {});
 };
 
 }  // namespace bench
 
-#define WENDAR_FIGURE(id)                                                                   \
-    static void wendarFigure_##id();                                                        \
-    static const ::bench::FigureRegistration wendarFigureReg_##id(#id, &wendarFigure_##id); \
+#define WENDAR_FIGURE(id, ...)                                                                             \
+    static void wendarFigure_##id();                                                                       \
+    static const ::bench::FigureRegistration wendarFigureReg_##id(#id, &wendarFigure_##id, {__VA_ARGS__}); \
     static void wendarFigure_##id()
