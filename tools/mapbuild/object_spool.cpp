@@ -1,5 +1,8 @@
 #include "object_spool.h"
 
+#include "tag_table.h"
+
+#include <osmium/osm/area.hpp>
 #include <osmium/osm/entity_bits.hpp>
 #include <osmium/osm/node.hpp>
 #include <osmium/osm/object.hpp>
@@ -32,7 +35,11 @@ struct SPRecordHeader {
 };
 struct SPMadeHeader {
     std::uint64_t after, bytes;
+    double minLon, minLat, maxLon, maxLat;
+    std::uint64_t where;
 };
+// Which readings of a set take an area buffer in.
+constexpr std::uint64_t kByBox = 0, kEverywhere = 1, kNowhere = 2;
 
 bool writeAll(std::FILE* f, const void* data, std::size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
 bool readAll(std::FILE* f, void* data, std::size_t n) { return n == 0 || std::fread(data, 1, n, f) == n; }
@@ -73,6 +80,42 @@ void widen(const osmium::OSMObject& object, CPObjectSpool::SPKeptBox& box) {
         box.everywhere = true;
         break;
     }
+}
+
+// The box of an area buffer: a set's reading takes an area of a feature
+// class in where the first point of one of its outlines lies, and a
+// settlement's outline, an administrative unit, a country or a postal
+// boundary in every band. No reading takes in an area of none of these, nor
+// one made of a closed way (those the reading makes itself): `taken` says
+// whether the buffer holds any other.
+CPObjectSpool::SPKeptBox areasBox(const osmium::memory::Buffer& areas, bool& taken) {
+    CPObjectSpool::SPKeptBox box;
+    taken = false;
+    for (const osmium::Area& a : areas.select<osmium::Area>()) {
+        if (a.from_way()) continue;
+        CPTagClassifier c;
+        for (const osmium::Tag& t : a.tags()) c.tag(t.key(), t.value());
+        const osmium::TagList& tags = a.tags();
+        const bool boundary = tags.has_tag("boundary", "administrative") &&
+                              (c.code(FeatureKind::adminUnit) || tags.has_tag("admin_level", "2"));
+        if (c.code(FeatureKind::settlement) || boundary || tags.has_tag("boundary", "postal_code")) {
+            taken = true;
+            box.everywhere = true;
+        }
+        if (!c.code(FeatureKind::area)) continue;
+        taken = true;
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
+            if (outer.empty()) continue;
+            const osmium::Location l = outer.front().location();
+            if (!l.valid()) {
+                box.everywhere = true;
+                continue;
+            }
+            box.minLon = std::min(box.minLon, l.lon()), box.maxLon = std::max(box.maxLon, l.lon());
+            box.minLat = std::min(box.minLat, l.lat()), box.maxLat = std::max(box.maxLat, l.lat());
+        }
+    }
+    return box;
 }
 
 }  // namespace
@@ -158,7 +201,17 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
     bool ok = writeAll(out_, &header, sizeof header) && writeAll(out_, kept.data(), kept.committed());
     for (const auto& [after, areas] : read.made) {
         if (after >= keptBefore.size()) continue;
-        const SPMadeHeader m{keptBefore[after], areas.committed()};
+        bool taken = false;
+        const SPKeptBox at = areasBox(areas, taken);
+        const SPMadeHeader m{keptBefore[after],
+                             areas.committed(),
+                             at.minLon,
+                             at.minLat,
+                             at.maxLon,
+                             at.maxLat,
+                             at.everywhere ? kEverywhere
+                             : taken       ? kByBox
+                                           : kNowhere};
         ok = ok && writeAll(out_, &m, sizeof m) && writeAll(out_, areas.data(), areas.committed());
         bytes_ += sizeof m + areas.committed();
     }
@@ -263,10 +316,19 @@ RecordRead readRecord(std::FILE* in, CPBlockPool& blocks,
     bool ok = true;
     for (std::uint64_t i = 0; ok && i < header.made; ++i) {
         SPMadeHeader m{};
-        osmium::memory::Buffer areas;
-        ok = readAll(in, &m, sizeof m) && readBuffer(in, m.bytes, areas);
-        if (ok) read.made.emplace_back(objectsWanted ? m.after : 0, std::move(areas));
+        if (!readAll(in, &m, sizeof m)) return RecordRead::failed;
         done += sizeof m + m.bytes;
+        // Areas that the reading takes nothing of are passed over as well.
+        const CPObjectSpool::SPKeptBox at{m.minLon, m.minLat, m.maxLon, m.maxLat, m.where == kEverywhere};
+        if (wanted && (m.where == kNowhere || (!at.everywhere && !at.empty() && !wanted(at)))) {
+            if (m.bytes > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
+                std::fseek(in, static_cast<long>(m.bytes), SEEK_CUR) != 0)
+                return RecordRead::failed;
+            continue;
+        }
+        osmium::memory::Buffer areas;
+        ok = readBuffer(in, m.bytes, areas);
+        if (ok) read.made.emplace_back(objectsWanted ? m.after : 0, std::move(areas));
     }
     return ok ? RecordRead::taken : RecordRead::failed;
 }

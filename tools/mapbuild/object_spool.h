@@ -63,6 +63,9 @@ public:
     /// Gives every kept buffer to `take`, in the order added. Of a buffer
     /// that `wanted` turns down by its box only the areas made among its
     /// objects come, before none of them; one without areas does not come.
+    /// Areas that `wanted` turns down by the box of their outlines' first
+    /// points do not come either, unless they bear no area class or a
+    /// settlement's, which a reading of any band takes in.
     /// False when the file could not be read back whole, with the reason in
     /// `why`.
     bool replay(const std::function<void(const SPReadBuffer&)>& take, std::string& why,

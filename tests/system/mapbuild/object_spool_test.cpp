@@ -223,7 +223,7 @@ TEST(ObjectSpool, PassesOverTheObjectsOfBuffersTurnedDownByTheirBox) {
                                  _nodes({osmium::NodeRef(1, {9.5, 47.1}), osmium::NodeRef(2, {9.6, 47.3})}));
         if (withArea) {
             osmium::memory::Buffer area(1024, osmium::memory::Buffer::auto_grow::yes);
-            osmium::builder::add_area(area, _id(50), _tag("landuse", "forest"));
+            osmium::builder::add_area(area, _id(51), _tag("landuse", "forest"));
             read.made.emplace_back(2, std::move(area));
         }
         return read;
@@ -254,7 +254,7 @@ TEST(ObjectSpool, PassesOverTheObjectsOfBuffersTurnedDownByTheirBox) {
         << why;
     EXPECT_EQ(offsets, (std::vector<std::uint64_t>{777, 3000, 4000}));
     EXPECT_EQ(counts, (std::vector<std::size_t>{3, 0, 2}));
-    EXPECT_EQ(areas[1], (std::vector<std::pair<std::size_t, osmium::object_id_type>>{{0, 50}}));
+    EXPECT_EQ(areas[1], (std::vector<std::pair<std::size_t, osmium::object_id_type>>{{0, 51}}));
     ASSERT_EQ(asked.size(), 2u) << "a buffer that stands everywhere is not asked about";
     for (const CPObjectSpool::SPKeptBox& box : asked) {
         EXPECT_DOUBLE_EQ(box.minLon, 9.5);
@@ -264,6 +264,52 @@ TEST(ObjectSpool, PassesOverTheObjectsOfBuffersTurnedDownByTheirBox) {
         EXPECT_FALSE(box.everywhere);
     }
     EXPECT_EQ(replay(spool).offsets, (std::vector<std::uint64_t>{777, 2000, 3000, 4000})) << "unasked, all come";
+}
+
+// The areas made among a buffer's objects are turned down by where their
+// outlines start, each area buffer by itself; a boundary or a settlement's
+// outline comes whatever its box, and an area no reading takes in never.
+// (An area's number is odd when made of a relation.)
+TEST(ObjectSpool, PassesOverTheAreasTurnedDownByTheirOutlines) {
+    ScratchFolder folder;
+    CPObjectSpool spool(folder.path);
+    SPReadBuffer read{osmium::memory::Buffer(1024, osmium::memory::Buffer::auto_grow::yes), 1, {}, 5000};
+    osmium::builder::add_node(read.objects, _id(2), _location(11.0, 47.2), _tag("shop", "bakery"));
+    const auto made = [&](osmium::object_id_type id, double lon, const char* key, const char* value) {
+        const std::vector<osmium::NodeRef> ring{osmium::NodeRef(1, {lon, 47.0}), osmium::NodeRef(2, {lon + 0.1, 47.0}),
+                                                osmium::NodeRef(3, {lon + 0.1, 47.1}), osmium::NodeRef(1, {lon, 47.0})};
+        osmium::memory::Buffer area(1024, osmium::memory::Buffer::auto_grow::yes);
+        osmium::builder::add_area(area, _id(id), _tag(key, value), _tag("name", "Au"), _outer_ring(ring));
+        read.made.emplace_back(1, std::move(area));
+    };
+    made(71, 9.5, "landuse", "forest");        // west: turned down
+    made(73, 10.5, "landuse", "forest");       // east: wanted
+    made(75, 9.5, "boundary", "postal_code");  // no area class: everywhere
+    made(77, 9.5, "place", "village");         // a settlement: everywhere
+    made(79, 10.5, "historic", "yes");         // nothing a reading takes in: never
+    made(80, 10.5, "landuse", "forest");       // of a closed way (an even number): never
+    ASSERT_TRUE(spool.add(read));
+    ASSERT_TRUE(spool.finish());
+
+    std::vector<osmium::object_id_type> given;
+    std::vector<double> asked;
+    std::string why;
+    ASSERT_TRUE(spool.replay(
+        [&](const SPReadBuffer& r) {
+            EXPECT_EQ(r.count, 1u);
+            for (const auto& [after, buffer] : r.made) {
+                EXPECT_EQ(after, 1u);
+                given.push_back(buffer.get<osmium::Area>(0).id());
+            }
+        },
+        why,
+        [&](const CPObjectSpool::SPKeptBox& box) {
+            asked.push_back(box.minLon);
+            return box.minLon > 10;
+        }))
+        << why;
+    EXPECT_EQ(given, (std::vector<osmium::object_id_type>{73, 75, 77}));
+    EXPECT_EQ(asked, (std::vector<double>{11.0, 9.5, 10.5})) << "the objects' box, then each forest's";
 }
 
 }  // namespace
