@@ -404,7 +404,8 @@ SPWritten writeWithLateGraph(const std::filesystem::path& tail, HRESULT making =
     if (!tail.empty()) writer.setTailPath(programPath(tail));
     writer.setObjectsWritten([&] {
         ++written.toldWritten;
-        written.toldWithObjectsBeforeGraph = !map.model.getObjects().empty() && !late->made;
+        // A graph written before the objects has gone with its parcel by then.
+        written.toldWithObjectsBeforeGraph = !map.model.getObjects().empty() && map.model.roadGraph && !late->made;
     });
     written.result = writer.write(out, map.model);
     written.bytes = bytesOf(out);
