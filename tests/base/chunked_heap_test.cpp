@@ -1,5 +1,6 @@
 #include "base/containers/chunked_heap.h"
 #include "base/containers/hash_set.h"
+#include "heap_lockstep.h"
 
 #include <gtest/gtest.h>
 
@@ -98,41 +99,15 @@ TEST(BinaryHeap, ReprioritizeAndClear) {
 }
 
 TEST(BinaryHeap, TrackedPlacesFollowEveryMoveAndLeaveTheOrderAsItWas) {
-    struct Item {
-        float cost = 0;
-        std::int32_t place = 0;
-    };
-    struct ItemAfter {
-        bool operator()(const Item* x, const Item* y) const { return y->cost < x->cost; }
-    };
-    struct Places {
-        void moved(Item* x, std::int32_t i) const { x->place = i; }
-        void left(Item* x) const { x->place = 0; }
-        std::int32_t indexOf(Item* x) const { return x->place; }
-    };
+    using heaptest::Item;
     // Few distinct costs, so that ties decide much of the order.
     std::mt19937 rng(12);
     std::vector<Item> items(3000);
-    CPBinaryHeap<Item*, ItemAfter, Places> tracked;
-    CPBinaryHeap<Item*, ItemAfter> searched;
+    CPBinaryHeap<Item*, heaptest::ItemAfter, heaptest::Places> tracked;
+    CPBinaryHeap<Item*, heaptest::ItemAfter> searched;
     std::size_t next = 0;
     for (int step = 0; step < 6000; ++step) {
-        const unsigned what = rng() % 4;
-        if (next < items.size() && (tracked.isEmpty() || what < 2)) {
-            Item* x = &items[next++];
-            x->cost = static_cast<float>(rng() % 20);
-            tracked.push(x);
-            searched.push(x);
-        } else if (what == 2 && !tracked.isEmpty()) {
-            Item* x = tracked.getAt(static_cast<std::int32_t>(rng() % static_cast<unsigned>(tracked.getSize())));
-            x->cost -= static_cast<float>(rng() % 5);
-            tracked.reprioritize(x);
-            searched.reprioritize(x);
-        } else if (!tracked.isEmpty()) {
-            Item* top = tracked.pop();
-            ASSERT_EQ(top, searched.pop());
-            ASSERT_EQ(top->place, 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(heaptest::stepBoth(rng, items, next, tracked, searched, 4));
         for (std::int32_t i = 0; i < tracked.getSize(); ++i) ASSERT_EQ(tracked.getAt(i)->place, i + 1);
     }
     Item absent;

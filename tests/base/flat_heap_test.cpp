@@ -1,6 +1,7 @@
 #include "base/containers/flat_heap.h"
 
 #include "base/containers/chunked_heap.h"
+#include "heap_lockstep.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,9 @@
 
 using namespace base;
 
-namespace {
-
-struct Item {
-    float cost = 0;
-    std::int32_t place = 0;
-};
-struct ItemAfter {
-    bool operator()(const Item* x, const Item* y) const { return y->cost < x->cost; }
-};
-struct Places {
-    void moved(Item* x, std::int32_t i) const { x->place = i; }
-    void left(Item* x) const { x->place = 0; }
-    std::int32_t indexOf(Item* x) const { return x->place; }
-};
-
-}  // namespace
+using heaptest::Item;
+using heaptest::ItemAfter;
+using heaptest::Places;
 
 // The chunked heap is the oracle (its own tests hold it to a plain swapping heap): with few distinct costs, so
 // that ties decide much of the order, every pop matches it, and the places told follow every move.
@@ -36,22 +24,7 @@ TEST(FlatBinaryHeap, PopsAsTheChunkedHeapThroughPushesRisesAndReuse) {
     for (int round = 0; round < 3; ++round) {
         std::size_t next = 0;
         for (int step = 0; step < 30000; ++step) {
-            const unsigned what = rng() % 5;
-            if (next < items.size() && (flat.isEmpty() || what < 3)) {
-                Item* x = &items[next++];
-                x->cost = static_cast<float>(rng() % 20);
-                flat.push(x);
-                chunked.push(x);
-            } else if (what == 3 && !flat.isEmpty()) {
-                Item* x = flat.getAt(static_cast<std::int32_t>(rng() % static_cast<unsigned>(flat.getSize())));
-                x->cost -= static_cast<float>(rng() % 5);
-                flat.reprioritize(x);
-                chunked.reprioritize(x);
-            } else if (!flat.isEmpty()) {
-                Item* top = flat.pop();
-                ASSERT_EQ(top, chunked.pop());
-                ASSERT_EQ(top->place, 0);
-            }
+            ASSERT_NO_FATAL_FAILURE(heaptest::stepBoth(rng, items, next, flat, chunked, 5));
             ASSERT_EQ(flat.getSize(), chunked.getSize());
         }
         for (std::int32_t i = 0; i < flat.getSize(); ++i) ASSERT_EQ(flat.getAt(i)->place, i + 1);

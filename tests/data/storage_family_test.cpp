@@ -258,6 +258,30 @@ Bytes pointRecord(bool early, std::int32_t x, std::int32_t y, std::uint16_t inde
     return r;
 }
 
+/// A ghost's record: the 3-byte reference of its object, bits 8..31 of its id.
+Bytes ghostReference(IDObject_t id) {
+    Bytes ref;
+    put16(ref, 0, (id >> 8) & 0xFFFF);
+    put8(ref, 2, id >> 24);
+    return ref;
+}
+
+/// Region 1 of `slots` points in one run, slot s at (s * 1000, s) with that rectangle, of which slot `ghost` is a
+/// ghost of `target`.
+RegionSpec pointsWithAGhost(int slots, int ghost, IDObject_t target) {
+    RegionSpec region;
+    region.number = 1;
+    region.type = 0xA0;
+    region.ghosts = {ghost};
+    region.runs = {{1, slots}};
+    for (int slot = 1; slot <= slots; ++slot) {
+        region.records.push_back(pointRecord(false, slot * 1000, slot, 0));
+        region.objectRects.push_back({slot * 1000, slot, slot * 1000, slot});
+    }
+    region.records[static_cast<std::size_t>(ghost - 1)] = ghostReference(target);
+    return region;
+}
+
 /// A regular line record: the block follows the relative offset.
 Bytes lineRecord(bool early, const std::vector<std::pair<int, int>>& points, std::uint16_t index) {
     Bytes r;
@@ -458,11 +482,8 @@ TEST_F(StorageFamilyTest, GhostSlotsAnswerAsTheObjectsTheyStandFor) {
     for (int slot = 1; slot <= 8; ++slot) region.records.push_back(pointRecord(false, slot, slot, 0));
     // A ghost's record is the 3-byte reference of its object: bits 8..31 of its id.
     for (const auto& [slot, target] : std::vector<std::pair<int, int>>{{3, 1}, {7, 2}}) {
-        const IDObject_t id = data::kPcObjectIdLayout.compose(2, target, 0);
-        Bytes ref;
-        put16(ref, 0, (id >> 8) & 0xFFFF);
-        put8(ref, 2, id >> 24);
-        region.records[static_cast<std::size_t>(slot - 1)] = ref;
+        region.records[static_cast<std::size_t>(slot - 1)] =
+            ghostReference(data::kPcObjectIdLayout.compose(2, target, 0));
     }
     spec.regions = {region, home};
     ASSERT_NE(attach(spec, 4), nullptr);
@@ -494,19 +515,9 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsAndGhostsByTheirObje
     home.runs = {{1, 1}};
     home.records = {pointRecord(false, 9000, 1, 0)};
     home.objectRects = {{9000, 1, 9000, 1}};
-    RegionSpec region;
-    region.number = 1;
-    region.type = 0xA0;
-    region.ghosts = {4};
-    region.runs = {{1, 5}};
-    for (int slot = 1; slot <= 5; ++slot) region.records.push_back(pointRecord(false, slot * 1000, slot, 0));
-    const IDObject_t target = data::kPcObjectIdLayout.compose(2, 1, 0);
-    Bytes ref;
-    put16(ref, 0, (target >> 8) & 0xFFFF);
-    put8(ref, 2, target >> 24);
-    region.records[3] = ref;
+    RegionSpec region = pointsWithAGhost(5, 4, data::kPcObjectIdLayout.compose(2, 1, 0));
     // Slot 4, the ghost, carries a rectangle far from its object: the object's own rectangle is the one asked.
-    region.objectRects = {{1000, 1, 1000, 1}, {2000, 2, 2000, 2}, {3000, 3, 3000, 3}, {0, 4, 0, 4}, {5000, 5, 5000, 5}};
+    region.objectRects[3] = {0, 4, 0, 4};
     spec.regions = {region, home};
     CPKVDFCache* cache = attach(spec, 6);
     ASSERT_NE(cache, nullptr);
@@ -558,19 +569,8 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsAndGhostsByTheirObje
 TEST_F(StorageFamilyTest, AWalkByRectanglesStopsAtAGhostWhoseObjectCannotBeRead) {
     FileSpec spec;
     spec.featureCodes = {{9, data::kClassKVDFGhostImplementation, 0}, {1, 3001, 10}};
-    RegionSpec region;
-    region.number = 1;
-    region.type = 0xA0;
-    region.ghosts = {2};
-    region.runs = {{1, 3}};
-    for (int slot = 1; slot <= 3; ++slot) region.records.push_back(pointRecord(false, slot * 1000, slot, 0));
     // The ghost names slot 7 of a region the file does not have.
-    const IDObject_t target = data::kPcObjectIdLayout.compose(9, 7, 0);
-    Bytes ref;
-    put16(ref, 0, (target >> 8) & 0xFFFF);
-    put8(ref, 2, target >> 24);
-    region.records[1] = ref;
-    region.objectRects = {{1000, 1, 1000, 1}, {2000, 2, 2000, 2}, {3000, 3, 3000, 3}};
+    RegionSpec region = pointsWithAGhost(3, 2, data::kPcObjectIdLayout.compose(9, 7, 0));
     spec.regions = {region};
     CPKVDFCache* cache = attach(spec, 7);
     ASSERT_NE(cache, nullptr);
@@ -587,13 +587,7 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverGhostsThatCannotBeMade) {
     constexpr std::uint16_t kUnimplementedClass = 999;
     FileSpec spec;
     spec.featureCodes = {{9, kUnimplementedClass, 0}, {1, 3001, 10}};
-    RegionSpec region;
-    region.number = 1;
-    region.type = 0xA0;
-    region.ghosts = {2};
-    region.runs = {{1, 3}};
-    for (int slot = 1; slot <= 3; ++slot) region.records.push_back(pointRecord(false, slot * 1000, slot, 0));
-    region.objectRects = {{1000, 1, 1000, 1}, {2000, 2, 2000, 2}, {3000, 3, 3000, 3}};
+    const RegionSpec region = pointsWithAGhost(3, 2, data::kPcObjectIdLayout.compose(1, 1, 0));
     spec.regions = {region};
     CPKVDFCache* cache = attach(spec, 8);
     ASSERT_NE(cache, nullptr);
