@@ -1333,9 +1333,12 @@ private:
     // The nearest element of a house number's street, of those in `town`
     // (any, for 0); none when no road carries its street there. Every
     // element of a street has a length (a shorter piece is not kept), so one
-    // of them is the nearest.
+    // of them is the nearest. The street's grid is searched no further than
+    // `within` map units: a town without a piece of the street would
+    // otherwise have the whole grid walked, every copy of a street that many
+    // towns share.
     std::size_t ownStreetElement(const CPAddressBook::SPEntry& address, const base::SPIntPoint& p,
-                                 std::uint32_t town = 0) const {
+                                 std::uint32_t town = 0, double within = std::numeric_limits<double>::max()) const {
         const std::vector<std::size_t>* street = streetOfText_[address.street];
         if (!street) return CPElementGrid::kNoElement;
         if (street->size() <= kFewStreetElements) {
@@ -1353,7 +1356,8 @@ private:
         const auto measure = [&](std::size_t e, double best) {
             return inTown(e, town) ? distanceToElement(e, p, best) : std::numeric_limits<double>::max();
         };
-        return gridOfText_[address.street]->nearest(p, measure).first;
+        const auto [found, units] = gridOfText_[address.street]->nearest(p, measure, within);
+        return units < within ? found : CPElementGrid::kNoElement;
     }
 
     // Where no road carries a house number's street (its name is spelt apart
@@ -1439,6 +1443,10 @@ private:
         context_.toMapUnits(0, 0, ignored);
         constexpr std::size_t kGrain = 512;
         std::atomic<bool> anyLeft{false};
+        // A road of the house's own town is taken only within the stand-in reach; the search goes twice as far,
+        // so that no rounding between metres and units can leave out a road the reach would take.
+        const double ownTownReach =
+            unitMetresFound_ ? 2 * kStandInRoadMetres / unitMetres_ : std::numeric_limits<double>::max();
         base::parallelFor(addresses.size(), kGrain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 SPAddressBinding& b = bindings[i];
@@ -1446,7 +1454,8 @@ private:
                 b.outcome = placeAddress(addresses[i], b.at, p);
                 if (b.outcome != AddressOutcome::roadless) continue;
                 const std::uint32_t town = textTowns_[addresses[i].city];
-                std::size_t own = town ? ownStreetElement(addresses[i], p, town) : CPElementGrid::kNoElement;
+                std::size_t own =
+                    town ? ownStreetElement(addresses[i], p, town, ownTownReach) : CPElementGrid::kNoElement;
                 if (own != CPElementGrid::kNoElement && unitMetresFound_ &&
                     distanceToElement(own, p) * unitMetres_ >= kStandInRoadMetres)
                     own = CPElementGrid::kNoElement;
