@@ -312,6 +312,15 @@ HRESULT CPK5FCRoadImpl::copyElementPoints(int element, CPPOINT* buffer) {
     return e != nullptr ? copyRange(e->firstPoint, e->lastPoint, buffer) : E_FAIL;
 }
 
+bool CPK5FCRoadImpl::readElementPoints(int element, std::vector<CPPOINT>& out) {
+    const SPFCRoadElement* e = getElementRecord(element);
+    if (e == nullptr) {
+        out.clear();
+        return false;
+    }
+    return copyLineRange(lineBlock(), e->firstPoint, e->lastPoint, out);
+}
+
 std::uint32_t CPK5FCRoadImpl::getElementNameRef(int element) {
     const SPFCRoadElement* e = getElementRecord(element);
     return e != nullptr ? (e->nameRef & 0xFFFFFF) : 0;
