@@ -298,6 +298,27 @@ geometry::CPGeometry* CPK3LineImpl::getGeometry(const std::uint8_t* block) {
     return publishGeometry(m_geometry, line);
 }
 
+bool CPK3LineImpl::copyLineRange(const std::uint8_t* block, std::uint32_t first, std::uint32_t last,
+                                 std::vector<CPPOINT>& out) {
+    out.clear();
+    if (last < first) return false;
+    if (const geometry::CPPolylineGeometry* built = builtLine()) {
+        if (last >= built->getPointCount()) return false;
+        out.assign(built->getPoints() + first, built->getPoints() + last + 1);
+        return true;
+    }
+    if (!block || m_refused.load()) return false;
+    SPDecodedShape& shape = lineScratch();
+    CPRECT rect;
+    int wx = 0, wy = 0;
+    const bool decoded = objectRectOf(m_id, &rect, &wx, &wy) &&
+                         decodePackedLinePrefix(blockView(block), rect, wx, wy, last + 1, shape) &&
+                         last < shape.points.size();
+    if (decoded) out.assign(shape.points.begin() + first, shape.points.begin() + last + 1);
+    trimLineScratch(shape);
+    return decoded;
+}
+
 HRESULT CPK3LineImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
     if (auto* built = m_geometry.load()) return built->getBounds(min, max);
     return CPK3SpatialObjectImpl::getBounds(min, max);

@@ -122,6 +122,11 @@ public:
 protected:
     /// The line once `getGeometry` has built it, else null: no block needs finding for it.
     geometry::CPPolylineGeometry* builtLine() const { return m_geometry.load(std::memory_order_acquire); }
+    /// Points `first` to `last` of the line into `out`, decoding the line only
+    /// as far as `last` when it is not built; the built line stays as it was.
+    /// False where the line has no such points or its block is damaged.
+    bool copyLineRange(const std::uint8_t* block, std::uint32_t first, std::uint32_t last,
+                       std::vector<geometry::CPPOINT>& out);
 
 private:
     std::atomic<geometry::CPPolylineGeometry*> m_geometry{nullptr};

@@ -2,6 +2,7 @@
 
 #include "data/bit_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace data {
@@ -67,8 +68,10 @@ void diagonal(const CPRECT& r, int n, SPDecodedShape& out) {
     out.ringCounts = {2};
 }
 
+/// Decodes the block's first `limit` points at most: a line's later points
+/// follow from the earlier ones, so a prefix is read without the rest.
 bool decode(base::ByteView block, const CPRECT& rect, int tableWidthX, int tableWidthY, bool lineForm,
-            SPDecodedShape& out) {
+            SPDecodedShape& out, std::uint32_t limit = kMaxPackedPoints) {
     out.points.clear();
     out.ringCounts.clear();
     const SPPackedCoordHeader header = readHeader(block, lineForm);
@@ -99,7 +102,7 @@ bool decode(base::ByteView block, const CPRECT& rect, int tableWidthX, int table
     std::uint64_t total = 0;
     for (const int r : rings) total += static_cast<std::uint32_t>(r);
     if (total > kMaxPackedPoints || bits.overrun()) return false;
-    out.points.reserve(static_cast<std::size_t>(total));
+    out.points.reserve(static_cast<std::size_t>(lineForm ? std::min<std::uint64_t>(total, limit) : total));
     int dxWidth = 0, dyWidth = 0;
     if (isDelta(kind)) {
         dxWidth = static_cast<int>(bits.read(kDeltaWidthBits));
@@ -109,7 +112,7 @@ bool decode(base::ByteView block, const CPRECT& rect, int tableWidthX, int table
     for (const int count : rings) {
         const auto ringCount = static_cast<std::uint32_t>(count);
         const std::size_t ringStart = out.points.size();
-        const std::uint32_t stored = closes && ringCount > 0 ? ringCount - 1 : ringCount;
+        const std::uint32_t stored = closes && ringCount > 0 ? ringCount - 1 : std::min(ringCount, limit);
         geometry::CPPOINT previous{};
         for (std::uint32_t i = 0; i < stored; ++i) {
             geometry::CPPOINT p;
@@ -140,6 +143,11 @@ SPPackedCoordHeader decodeLineHeader(base::ByteView block) { return readHeader(b
 
 bool decodePackedLine(base::ByteView block, const CPRECT& rect, int tableWidthX, int tableWidthY, SPDecodedShape& out) {
     return decode(block, rect, tableWidthX, tableWidthY, true, out);
+}
+
+bool decodePackedLinePrefix(base::ByteView block, const CPRECT& rect, int tableWidthX, int tableWidthY,
+                            std::uint32_t count, SPDecodedShape& out) {
+    return decode(block, rect, tableWidthX, tableWidthY, true, out, count);
 }
 
 bool decodePackedArea(base::ByteView block, const CPRECT& rect, int tableWidthX, int tableWidthY, SPDecodedShape& out) {

@@ -48,6 +48,10 @@ struct SPDecodedShape {
 /// outside it).
 bool decodePackedLine(base::ByteView block, const CPRECT& rect, int tableWidthX, int tableWidthY, SPDecodedShape& out);
 bool decodePackedArea(base::ByteView block, const CPRECT& rect, int tableWidthX, int tableWidthY, SPDecodedShape& out);
+/// The first `count` points of a line (all of them when it has fewer), read
+/// as `decodePackedLine` reads them and without decoding the points after.
+bool decodePackedLinePrefix(base::ByteView block, const CPRECT& rect, int tableWidthX, int tableWidthY,
+                            std::uint32_t count, SPDecodedShape& out);
 
 /// Grid origin and cell sizes: parameter record bytes 16, 20, 24, 28.
 struct SPGrid {

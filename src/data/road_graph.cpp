@@ -95,9 +95,13 @@ HRESULT CPKVGMappingsList::releaseMapping(int volume) { return m_graph->unloadVo
 
 // ---------------------------------------------------------------- road graph
 
-CPRoadGraph::CPRoadGraph() = default;
+// A graph made or let go changes what a link id stands for: what was
+// remembered by link or road id (the road walks, say) must not outlive it,
+// even when a later graph takes the same address.
+CPRoadGraph::CPRoadGraph() { noteDataChanged(); }
 
 CPRoadGraph::~CPRoadGraph() {
+    noteDataChanged();
     for (int volume = 0; volume < kGraphVolumeCount; ++volume) {
         if (m_aFileGraphs[volume]) CPMappedFileList::instance().removeMapped(volume, kMappedRoadGraphFile);
     }

@@ -147,8 +147,9 @@ struct SPRoadLinkRequest {
 /// and answers every later request on that road from what the walk met: the
 /// links of a long road are otherwise walked again from its first link for
 /// each of its elements. The answers are the walk's own, in the same order.
-/// Scopes nest; the record is dropped when the outermost ends, and whenever
-/// the data a road id stands for changes.
+/// Scopes nest. The record is kept for the scopes that follow on the thread,
+/// and dropped whenever the data a road id stands for changes (another graph,
+/// a graph file registered or released) or it has grown large.
 class CPRoadWalkScope {
 public:
     CPRoadWalkScope();

@@ -127,9 +127,12 @@ struct SPWalkedLink {
     bool otherKnown;
 };
 
-/// The walks kept while a `CPRoadWalkScope` lives: the links each road's walk met, in the walk's order, one run
-/// of `links` for each road. A road has few links, so a request looks at its run whole.
+/// The walks that `CPRoadWalkScope`s record: the links each road's walk met, in the walk's order, one run of
+/// `links` for each road. A road has few links, so a request looks at its run whole. The record outlives the
+/// scope that made it, so that the next calculation over the same roads walks none of them again; it holds
+/// for one graph and one data revision, and is dropped once it grows past `kMostLinks`.
 struct SPRoadWalkRecord {
+    static constexpr std::size_t kMostLinks = std::size_t{1} << 15;
     int depth = 0;
     const CPRoadGraph* graph = nullptr;
     std::uint64_t revision = 0;
@@ -149,9 +152,7 @@ thread_local SPRoadWalkRecord walkRecord;
 
 CPRoadWalkScope::CPRoadWalkScope() { ++walkRecord.depth; }
 
-CPRoadWalkScope::~CPRoadWalkScope() {
-    if (--walkRecord.depth == 0) walkRecord.clear();
-}
+CPRoadWalkScope::~CPRoadWalkScope() { --walkRecord.depth; }
 
 int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
     int count = 0;
@@ -175,7 +176,7 @@ int CPRoadGraph::findRoadLinks(const SPRoadLinkRequest& request) {
         });
         return count;
     }
-    if (record.graph != this || record.revision != getDataRevision()) {
+    if (record.graph != this || record.revision != getDataRevision() || record.links.size() > record.kMostLinks) {
         record.clear();
         record.graph = this;
         record.revision = getDataRevision();

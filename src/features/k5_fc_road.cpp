@@ -170,6 +170,28 @@ private:
     std::uint32_t m_unit = 0, m_name = 0, m_numbers[3] = {0, 0, 0};
 };
 
+/// The point range of element `index` of `count` from the point-count stream
+/// at `at`, read as `readPointRanges` reads it for every element, and where
+/// the stream ends.
+std::size_t readPointRange(ByteView bytes, std::size_t at, std::size_t count, std::size_t index, std::uint32_t& first,
+                           std::uint32_t& last) {
+    base::SPBitReader bits(bytes.from(std::min(at, bytes.size())).value_or(ByteView()));
+    std::uint32_t width = 0;
+    (void)bits.read(4, width);
+    ++width;
+    std::uint32_t previousLast = 0;
+    for (std::size_t i = 0; i <= index; ++i) {
+        std::uint32_t n = 0;
+        (void)bits.read(static_cast<int>(width), n);
+        const std::uint32_t firstPoint = i == 0 ? 0 : previousLast;
+        const std::uint32_t lastPoint = firstPoint + std::max<std::uint32_t>(n, 1) - 1;
+        first = std::min<std::uint32_t>(firstPoint, 0xFFFF);
+        last = std::min<std::uint32_t>(lastPoint, 0xFFFF);
+        previousLast = lastPoint;
+    }
+    return at + (count * width + 11) / 8;
+}
+
 /// Gives every element its point range from the point-count stream at
 /// `at` (a 4-bit width - 1, then one count per element, each counting the
 /// point shared with the element before) and answers where the stream ends.
@@ -195,21 +217,37 @@ std::size_t readPointRanges(ByteView bytes, std::size_t at, std::vector<SPFCRoad
 
 }  // namespace
 
+namespace {
+
+/// Reads a record's element headers in order, handing each to `take`, and
+/// answers where they end; `parts` counts the parts of them all. Without a
+/// stored count the elements run up to the one flagged last.
+template <class Take>
+std::size_t readElementHeaders(ByteView b, int& parts, Take&& take) {
+    const int first = b.read<std::uint8_t>(0).value_or(0);
+    const std::size_t stored = static_cast<std::size_t>(first >> 2);
+    SPElementReader reader(b, first & 3);
+    parts = 0;
+    for (std::size_t n = 0; !reader.atEnd() && n < (stored != 0 ? stored : kMostElements); ++n) {
+        SPFCRoadElement& e = take();
+        reader.next(parts, e);
+        if (stored == 0 && (e.header0 & 0x80) != 0) break;
+    }
+    return reader.position();
+}
+
+}  // namespace
+
 void CPK5FCRoadImpl::decodeHeader() {
     decodeOnce(m_decoded, [this] {
         const ByteView b = fields();
-        const int first = b.read<std::uint8_t>(0).value_or(0);
-        // Without a stored count the elements run up to the one flagged last.
-        const std::size_t stored = static_cast<std::size_t>(first >> 2);
+        const std::size_t stored = static_cast<std::size_t>(b.read<std::uint8_t>(0).value_or(0) >> 2);
         std::vector<SPFCRoadElement> elements;
         elements.reserve(stored != 0 ? stored : 128);
-        SPElementReader reader(b, first & 3);
         int parts = 0;
-        while (!reader.atEnd() && elements.size() < (stored != 0 ? stored : kMostElements)) {
-            reader.next(parts, elements.emplace_back());
-            if (stored == 0 && (elements.back().header0 & 0x80) != 0) break;
-        }
-        m_polylineAt = readPointRanges(b, reader.position(), elements);
+        const std::size_t headersEnd =
+            readElementHeaders(b, parts, [&]() -> SPFCRoadElement& { return elements.emplace_back(); });
+        m_polylineAt = readPointRanges(b, headersEnd, elements);
         if (2 * elements.size() <= kInlineFlags) {
             m_elementFlags = m_inlineFlags.data();
         } else {
@@ -310,6 +348,30 @@ int CPK5FCRoadImpl::getElementPointCount(int element) {
 HRESULT CPK5FCRoadImpl::copyElementPoints(int element, CPPOINT* buffer) {
     const SPFCRoadElement* e = getElementRecord(element);
     return e != nullptr ? copyRange(e->firstPoint, e->lastPoint, buffer) : E_FAIL;
+}
+
+bool CPK5FCRoadImpl::readElementPoints(int element, std::vector<CPPOINT>& out) {
+    out.clear();
+    if (element < 0) return false;
+    if (m_decoded.load(std::memory_order_acquire)) {
+        const SPFCRoadElement* e = getElementRecord(element);
+        return e != nullptr && copyLineRange(lineBlock(), e->firstPoint, e->lastPoint, out);
+    }
+    // The headers are stepped over as `decodeHeader` reads them, but none is kept: a
+    // road read for one element is seldom asked for anything else.
+    const ByteView b = fields();
+    std::size_t count = 0;
+    SPFCRoadElement scratch;
+    int parts = 0;
+    const std::size_t headersEnd = readElementHeaders(b, parts, [&]() -> SPFCRoadElement& {
+        ++count;
+        scratch = SPFCRoadElement();
+        return scratch;
+    });
+    if (static_cast<std::size_t>(element) >= count) return false;
+    std::uint32_t first = 0, last = 0;
+    const std::size_t lineAt = readPointRange(b, headersEnd, count, static_cast<std::size_t>(element), first, last);
+    return copyLineRange(lineAt < b.size() ? b.data() + lineAt : nullptr, first, last, out);
 }
 
 std::uint32_t CPK5FCRoadImpl::getElementNameRef(int element) {

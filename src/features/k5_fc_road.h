@@ -148,6 +148,10 @@ public:
     HRESULT getElementShortName(int element, char16_t* text, unsigned capacity) override;
     int getElementPointCount(int element);
     HRESULT copyElementPoints(int element, geometry::CPPOINT* buffer);
+    /// The element's points into `out`, for a caller that reads the element
+    /// once: a road whose line is not built has it decoded only as far as the
+    /// element ends, and it stays unbuilt. False for a damaged element.
+    bool readElementPoints(int element, std::vector<geometry::CPPOINT>& out);
     HRESULT getElementBounds(int element, geometry::CPPOINT* min, geometry::CPPOINT* max);
 
     /// The element whose bounds hold the point (edges included), else the

@@ -451,14 +451,16 @@ int getRoadElementLinks(const kernel::SPObjectRef& ref, IDLinkGlobal_t* links, i
     const CPSmartPtr<CPObject> object = fetchRoad(ref.id.value);
     CPFCRoad* road = asFCRoad(object.get());
     geometry::CPPOINT first{}, last{};
-    double length = 0.0;
-    if (road == nullptr || !elementEnds(road, static_cast<int>(ref.index), &first, &last, &length)) return 0;
+    if (road == nullptr || !elementEnds(road, static_cast<int>(ref.index), &first, &last)) return 0;
     data::CPRoadGraph* graph = singletonGraph();
     const int n = roadLinks(graph, road, first, last, links, capacity);
     if (n <= 1) return n;
     bool same = true;
     for (int i = 1; i < n; ++i) same = same && graph->getLinkLength(links[i]) == graph->getLinkLength(links[0]);
     if (same) return n;
+    // Links of different lengths between the same two places: the element's own length tells them apart.
+    double length = 0.0;
+    if (!elementEnds(road, static_cast<int>(ref.index), &first, &last, &length)) return n;
     int chosen = graph->getLinkLength(links[0]);
     for (int i = 1; i < n; ++i) {
         const int candidate = graph->getLinkLength(links[i]);

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -169,6 +170,55 @@ TEST(RoadGraphRoundTrip, AWalkOverALongRoadFindsEveryLinkBetweenTwoPlacesRecorde
         EXPECT_TRUE(between(roadOf(1), 990, 0, 1000, 0).empty());
         EXPECT_TRUE(between(roadOf(7), 0, 0, 10, 0).empty()) << "a road the graph does not have";
     }
+    graphtest::dataFiles().clear();
+}
+
+TEST(RoadGraphRoundTrip, AWalkRecordedForOneGraphIsKeptForTheNextScopeButNeverAnswersForAnother) {
+    // One road of three links along y = row, built twice on different rows; each graph
+    // is made where the one before it was, so that only the data tell them apart.
+    const auto build = [](int row, testsupport::TempFolder& folder, data::CPRoadGraph& graph) {
+        const auto node = [](int i) { return CPId(1, 5000u + static_cast<std::uint32_t>(i), 1, 0); };
+        const auto linkId = [](int k) { return CPId(1, 7000u + static_cast<std::uint32_t>(k), 1, 0); };
+        manager::CPRoadGraphW writer(3);
+        const std::uint8_t attrs[3] = {10, 0, 4};
+        std::map<int, std::vector<CPId>> atNode;
+        for (int k = 0; k < 3; ++k) {
+            writer.addLink(linkId(k), node(k), node(k + 1), attrs, manager::kLinkRoutable);
+            atNode[k].push_back(linkId(k));
+            atNode[k + 1].push_back(linkId(k));
+        }
+        for (const auto& [i, ids] : atNode) writer.addNode(node(i), base::SPIntPoint{10 * i, row}, ids, 0);
+        ASSERT_EQ(writer.processGraph(), base::S_OK);
+        ASSERT_EQ(writer.optimize(0, 0), base::S_OK);
+        manager::CPIdTranslation translation;
+        for (int k = 0; k < 3; ++k)
+            base::ignoreResult(translation.add(manager::kFamilyRoadElement, linkId(k), (1u << 17) | (1u << 8) | 3u),
+                               "setup: the checks that follow see what it did");
+        ASSERT_NO_FATAL_FAILURE(storeAndLoad(writer, translation, folder, graph));
+    };
+    const data::IDObject_t road = (1u << 17) | (1u << 8) | 3u;
+    const auto between = [&](data::CPRoadGraph& graph, int ax, int ay, int bx, int by) {
+        const data::CPRoadWalkScope walks;
+        data::IDLinkGlobal_t links[4] = {};
+        return graph.findRoadLinks({road, ax, ay, bx, by, links, 4});
+    };
+    std::optional<data::CPRoadGraph> graph;
+    {
+        testsupport::TempFolder folder;
+        graph.emplace();
+        ASSERT_NO_FATAL_FAILURE(build(0, folder, *graph));
+        EXPECT_EQ(between(*graph, 10, 0, 20, 0), 1);
+        EXPECT_EQ(between(*graph, 20, 0, 10, 0), 1) << "a later scope answers as the first did";
+        EXPECT_EQ(between(*graph, 10, 40, 20, 40), 0);
+        graph.reset();
+        graphtest::dataFiles().clear();
+    }
+    testsupport::TempFolder folder;
+    graph.emplace();
+    ASSERT_NO_FATAL_FAILURE(build(40, folder, *graph));
+    EXPECT_EQ(between(*graph, 10, 40, 20, 40), 1) << "the road as the new graph has it";
+    EXPECT_EQ(between(*graph, 10, 0, 20, 0), 0) << "nothing of the graph that was let go";
+    graph.reset();
     graphtest::dataFiles().clear();
 }
 

@@ -179,6 +179,37 @@ TEST(PackedCoordinates, AbsoluteDeltaAndRingKinds) {
     EXPECT_FALSE(data::decodePackedLine(base::ByteView(cut.data(), cut.size()), rect, 12, 12, shape));
 }
 
+TEST(PackedCoordinates, APrefixOfALineIsReadAsTheWholeLineReadsItAndNeedsNoMoreOfTheBlock) {
+    // The delta line of three points above: absolute first point, then two 4-bit steps.
+    const CPRECT rect{1000, 2000, 1100, 2100};
+    BitWriter bits;
+    bits.put(10 | (1 << 5), 8);
+    bits.put(3, 4);
+    bits.put(4, 4);
+    bits.put(4, 4);
+    bits.put(10, 7);
+    bits.put(20, 7);
+    bits.put(0xF, 4);
+    bits.put(0x3, 4);
+    bits.put(0x1, 4);
+    bits.put(0x8, 4);
+    const Bytes b = bits.bytes();
+    const std::vector<std::pair<int, int>> whole{{1010, 2020}, {1009, 2023}, {1010, 2015}};
+    for (std::uint32_t count = 0; count <= 4; ++count) {
+        data::SPDecodedShape shape;
+        ASSERT_TRUE(data::decodePackedLinePrefix(base::ByteView(b.data(), b.size()), rect, 16, 16, count, shape));
+        const std::size_t n = std::min<std::size_t>(count, whole.size());
+        EXPECT_EQ(pairs(shape.points), (std::vector<std::pair<int, int>>(whole.begin(), whole.begin() + n))) << count;
+    }
+    // Cut after the second point: the whole line is refused, its first two points still read.
+    const Bytes cut(b.begin(), b.begin() + 6);
+    data::SPDecodedShape shape;
+    EXPECT_FALSE(data::decodePackedLine(base::ByteView(cut.data(), cut.size()), rect, 16, 16, shape));
+    ASSERT_TRUE(data::decodePackedLinePrefix(base::ByteView(cut.data(), cut.size()), rect, 16, 16, 2, shape));
+    EXPECT_EQ(pairs(shape.points), (std::vector<std::pair<int, int>>(whole.begin(), whole.begin() + 2)));
+    EXPECT_FALSE(data::decodePackedLinePrefix(base::ByteView(cut.data(), cut.size()), rect, 16, 16, 3, shape));
+}
+
 TEST(PackedCoordinates, GridPoints) {
     data::SPGrid grid{100, 200, 4096, 2048};
     const Bytes bytes = {0x21, 0xFF, 0xFF, 0x05, 0x00};  // column 1, row 2, dx -1, dy 5

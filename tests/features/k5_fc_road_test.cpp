@@ -215,6 +215,28 @@ TEST_F(K5Roads, ElementsTakeTheirPointsAndInheritedFields) {
     EXPECT_EQ(counted->getNameRunCount(), 1);
 }
 
+TEST_F(K5Roads, AnElementReadOnceHasThePointsOfTheWholeLineBeforeAndAfterTheLineIsBuilt) {
+    CPK5FCRoadImpl* r = road(kLongRoad);
+    ASSERT_NE(r, nullptr);
+    const std::vector<std::vector<std::pair<int, int>>> expected = {
+        {{1000, 1000}, {1100, 1000}, {1200, 1000}, {1300, 1000}, {1400, 1000}},
+        {{1400, 1000}, {1400, 1100}, {1400, 1200}},
+        {{1400, 1200}, {1500, 1200}},
+        {{1500, 1200}, {1600, 1200}}};
+    std::vector<CPPOINT> points;
+    // The last element first: the line is decoded as far as each element ends, whatever came before.
+    for (int e = 3; e >= 0; --e) {
+        ASSERT_TRUE(r->readElementPoints(e, points)) << e;
+        EXPECT_EQ(pairs(points), expected[static_cast<std::size_t>(e)]) << e;
+    }
+    ASSERT_NE(r->getPolyline(), nullptr);
+    ASSERT_TRUE(r->readElementPoints(1, points));
+    EXPECT_EQ(pairs(points), expected[1]) << "from the built line";
+    EXPECT_FALSE(r->readElementPoints(4, points));
+    EXPECT_TRUE(points.empty());
+    EXPECT_FALSE(r->readElementPoints(-1, points));
+}
+
 TEST_F(K5Roads, ALinkNamesTheStoredElementBetweenItsNodes) {
     roadtest::TableGraph graph;
     roadtest::InstalledGraph installedGraph(graph);

@@ -4,6 +4,7 @@
 #include "data/region_usage.h"
 #include "data/road_graph.h"
 #include "features/fc_road_el.h"
+#include "features/k5_fc_road.h"
 #include "features/road.h"
 #include "features/road_search.h"
 #include "features/route_number_order.h"
@@ -99,6 +100,17 @@ HRESULT CPRoadElementReader::getLine(geometry::CPPolylineGeometry* out) {
     return S_OK;
 }
 
+HRESULT CPRoadElementReader::getLineOnce(geometry::CPPolylineGeometry* out) {
+    features::CPK5FCRoadImpl* stored = m_routingLevel ? features::asK5FCRoad(m_routing.getSource()) : nullptr;
+    if (!stored) return getLine(out);
+    thread_local std::vector<base::CPPOINT> points;
+    if (!stored->readElementPoints(m_routing.getIndex(), points) || points.empty()) return E_FAIL;
+    auto* copy = new base::CPPOINT[points.size()];
+    std::copy(points.begin(), points.end(), copy);
+    out->setPoints(static_cast<std::uint32_t>(points.size()), copy, 0);
+    return S_OK;
+}
+
 base::SPTextId CPRoadElementReader::getNameId() {
     if (m_routingLevel) return m_routing.getNameId();
     // A whole road's name is its road-name object: the object's id stands for the text.
@@ -136,7 +148,7 @@ HRESULT CPRoadElementReader::getMapRoad(CPSmartPtr<data::CPObject>* out) {
 }
 
 HRESULT getRoadElementLine(const kernel::SPObjectRef& element, geometry::CPPolylineGeometry* out) {
-    return CPRoadElementReader(element).getLine(out);
+    return CPRoadElementReader(element).getLineOnce(out);
 }
 
 HRESULT getRoadElementName(const kernel::SPObjectRef& element, char16_t* buffer, unsigned size) {

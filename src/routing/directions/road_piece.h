@@ -44,6 +44,9 @@ public:
 
     /// Each as its free function below (getRoadElementLine, getRoadElementNameId and so on).
     HRESULT getLine(geometry::CPPolylineGeometry* out);
+    /// As `getLine`, for an element read once: a stored road that has not
+    /// built its line is decoded only as far as the element ends.
+    HRESULT getLineOnce(geometry::CPPolylineGeometry* out);
     base::SPTextId getNameId();
     base::SPTextId getNumberId();
     int getWayKind() const;
