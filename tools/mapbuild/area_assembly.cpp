@@ -104,6 +104,13 @@ void CPAreaAssembly::assemble(SPWaiting& waiting) const {
 void CPAreaAssembly::assembleWaiting(const std::function<void(std::size_t)>& at) {
     std::vector<SPWaiting> waiting = std::move(waiting_);
     waiting_.clear();
+    // An area holds the nodes of its ways again, and its tags: the room is
+    // made here, so that the threads seldom grow it, and what they give back
+    // is mostly what the assembler used on the way.
+    constexpr std::size_t kRoomBeyondInput = 4096;
+    for (SPWaiting& w : waiting)
+        w.output =
+            osmium::memory::Buffer{w.input.committed() + kRoomBeyondInput, osmium::memory::Buffer::auto_grow::yes};
     // Most are small; a country's boundary is a few thousand segments.
     constexpr std::size_t kGrain = 1;
     base::parallelFor(waiting.size(), kGrain, [&](std::size_t begin, std::size_t end) {

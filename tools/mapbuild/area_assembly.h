@@ -57,7 +57,7 @@ private:
         std::size_t place = 0;
         bool relation = false;
         osmium::memory::Buffer input{1024, osmium::memory::Buffer::auto_grow::yes};
-        osmium::memory::Buffer output{1024, osmium::memory::Buffer::auto_grow::yes};
+        osmium::memory::Buffer output;
         osmium::area::area_stats stats;
         std::exception_ptr failure;
     };
