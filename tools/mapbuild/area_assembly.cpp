@@ -1,5 +1,7 @@
 #include "area_assembly.h"
 
+#include "base/parallel.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -24,6 +26,20 @@ void CPAreaAssembly::complete_relation(const osmium::Relation& relation) {
     // Members of no interest (nodes, relations) were given the id 0 when the relation was kept.
     for (const osmium::RelationMember& m : relation.members())
         if (m.ref() != 0) ways.push_back(get_member_way(m.ref()));
+    if (later_) {
+        // The members leave the manager's store once this returns: the
+        // relation keeps copies of them.
+        SPWaiting& w = waiting_.emplace_back();
+        w.place = place_;
+        w.relation = true;
+        w.input.add_item(relation);
+        w.input.commit();
+        for (const osmium::Way* way : ways) {
+            w.input.add_item(*way);
+            w.input.commit();
+        }
+        return;
+    }
     try {
         osmium::area::Assembler assembler{config_};
         assembler(relation, ways, buffer());
@@ -48,6 +64,13 @@ void CPAreaAssembly::after_way(const osmium::Way& way) {
             typed = isAreaType(t.value());
     }
     if (!typed || (area && !std::strcmp(area, "no"))) return;
+    if (later_) {
+        SPWaiting& w = waiting_.emplace_back();
+        w.place = place_;
+        w.input.add_item(way);
+        w.input.commit();
+        return;
+    }
     try {
         osmium::area::Assembler assembler{config_};
         assembler(way, buffer());
@@ -55,6 +78,53 @@ void CPAreaAssembly::after_way(const osmium::Way& way) {
         possibly_flush();
     } catch (const osmium::invalid_location&) {
         // A node without a position gives no area.
+    }
+}
+
+void CPAreaAssembly::assemble(SPWaiting& waiting) const {
+    try {
+        osmium::area::Assembler assembler{config_};
+        auto item = waiting.input.begin();
+        if (waiting.relation) {
+            const auto& relation = static_cast<const osmium::Relation&>(*item);
+            std::vector<const osmium::Way*> ways;
+            for (++item; item != waiting.input.end(); ++item) ways.push_back(&static_cast<const osmium::Way&>(*item));
+            assembler(relation, ways, waiting.output);
+        } else {
+            assembler(static_cast<const osmium::Way&>(*item), waiting.output);
+        }
+        waiting.stats = assembler.stats();
+    } catch (const osmium::invalid_location&) {
+        // A node without a position gives no area.
+    } catch (...) {
+        waiting.failure = std::current_exception();
+    }
+}
+
+void CPAreaAssembly::assembleWaiting(const std::function<void(std::size_t)>& at) {
+    std::vector<SPWaiting> waiting = std::move(waiting_);
+    waiting_.clear();
+    // An area holds the nodes of its ways again, and its tags: the room is
+    // made here, so that the threads seldom grow it, and what they give back
+    // is mostly what the assembler used on the way.
+    constexpr std::size_t kRoomBeyondInput = 4096;
+    for (SPWaiting& w : waiting)
+        w.output =
+            osmium::memory::Buffer{w.input.committed() + kRoomBeyondInput, osmium::memory::Buffer::auto_grow::yes};
+    // Most are small; a country's boundary is a few thousand segments.
+    constexpr std::size_t kGrain = 1;
+    base::parallelFor(waiting.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) assemble(waiting[i]);
+    });
+    for (SPWaiting& w : waiting) {
+        at(w.place);
+        if (w.failure) std::rethrow_exception(w.failure);
+        stats_ += w.stats;
+        if (w.output.committed()) {
+            buffer().add_buffer(w.output);
+            buffer().commit();
+        }
+        possibly_flush();
     }
 }
 

@@ -12,6 +12,11 @@
 #include <osmium/osm/way.hpp>
 #include <osmium/relations/relations_manager.hpp>
 
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <vector>
+
 namespace mapbuild {
 
 class CPAreaAssembly : public osmium::relations::RelationsManager<CPAreaAssembly, false, true, false> {
@@ -20,6 +25,21 @@ public:
 
     /// What the assemblers counted of the areas they made or refused.
     const osmium::area::area_stats& stats() const noexcept { return stats_; }
+
+    /// With `later`, the relations and ways that complete are kept until
+    /// `assembleWaiting`, which assembles them side by side; without it
+    /// (at first), each is assembled as it completes.
+    void assembleLater(bool later) noexcept { later_ = later; }
+    /// Where the objects read from now on stand: the number that `at` gets
+    /// for the areas that they complete.
+    void setPlace(std::size_t place) noexcept { place_ = place; }
+    /// Assembles what completed since the last call on the machine's threads,
+    /// and adds the areas to the output in the order in which they completed,
+    /// exactly as one at a time would have: each after `at(place)` names its
+    /// place, with the output flushed where it would have been. Where one
+    /// failed, those before it are added, `at` names its place and what it
+    /// threw is thrown again.
+    void assembleWaiting(const std::function<void(std::size_t)>& at);
 
     // Asked by the relations manager as the input is read.
     /// A relation of type multipolygon or boundary with a way among its members is kept.
@@ -31,8 +51,24 @@ public:
     void after_way(const osmium::Way& way);
 
 private:
+    // A relation with its member ways, or a closed way, copied as it
+    // completed, and the area assembled of it.
+    struct SPWaiting {
+        std::size_t place = 0;
+        bool relation = false;
+        osmium::memory::Buffer input{1024, osmium::memory::Buffer::auto_grow::yes};
+        osmium::memory::Buffer output;
+        osmium::area::area_stats stats;
+        std::exception_ptr failure;
+    };
+
+    void assemble(SPWaiting& waiting) const;
+
     osmium::area::Assembler::config_type config_;
     osmium::area::area_stats stats_;
+    bool later_ = false;
+    std::size_t place_ = 0;
+    std::vector<SPWaiting> waiting_;
 };
 
 }  // namespace mapbuild

@@ -1055,10 +1055,12 @@ private:
 };
 
 // The areas that the assembler makes while a buffer's ways go through it,
-// each with the number of the buffer's objects before it.
+// each with the number of the buffer's objects before it. `assembly` keeps
+// what the buffer completes, and assembles it once the buffer is through.
 struct SPMadeAreas {
     std::vector<std::pair<std::size_t, osmium::memory::Buffer>> areas;
     std::size_t objectsBefore = 0;
+    CPAreaAssembly* assembly = nullptr;
 
     void add(osmium::memory::Buffer&& b) { areas.emplace_back(objectsBefore, std::move(b)); }
 };
@@ -1080,23 +1082,46 @@ void locateBuffer(SPReadBuffer& read, TPositions& positions) {
 // many objects count: when a handler failed, those before the one that
 // failed. A buffer whose positions failed within it is not flushed, as the
 // assembler's own failure is not.
+//
+// The areas that the buffer's objects complete are assembled side by side
+// once all of them went through, and each takes the place in the output
+// that it would have taken made at once; an area whose assembly failed
+// counts as its object's failure.
 template <typename TAreas>
 void assembleBuffer(SPReadBuffer& read, TAreas& areas, SPMadeAreas& made) {
     const std::size_t located = read.count;
     read.count = 0;
     made.objectsBefore = 0;
+    const auto assembleWaiting = [&] {
+        try {
+            made.assembly->assembleWaiting([&made](std::size_t place) { made.objectsBefore = place; });
+        } catch (...) {
+            read.count = made.objectsBefore - 1;
+            throw;
+        }
+    };
     try {
         bool whole = true;
-        for (osmium::OSMEntity& object : read.objects) {
-            if (read.count == located) {
-                whole = false;
-                break;
+        try {
+            for (osmium::OSMEntity& object : read.objects) {
+                if (read.count == located) {
+                    whole = false;
+                    break;
+                }
+                // An area completed by this object follows it.
+                made.assembly->setPlace(read.count + 1);
+                osmium::apply_item(object, areas);
+                ++read.count;
             }
-            // An area completed by this object follows it.
-            made.objectsBefore = read.count + 1;
-            osmium::apply_item(object, areas);
-            ++read.count;
+        } catch (...) {
+            // What completed before the failure is made still; a failure
+            // among it comes first.
+            const std::size_t failedAt = read.count;
+            assembleWaiting();
+            read.count = failedAt;
+            throw;
         }
+        assembleWaiting();
         made.objectsBefore = read.count;
         if (whole) areas.flush();
     } catch (...) {
@@ -2019,7 +2044,9 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
             // closed ways, most of them small, are areas of their own and much
             // cheaper to check here.
             CPAreaAssembly areas{config};
+            areas.assembleLater(true);
             SPMadeAreas made;
+            made.assembly = &areas;
             auto& areaHandler = areas.handler([&made](osmium::memory::Buffer&& b) { made.add(std::move(b)); });
             const auto readAllRelations = [&](const std::function<void(std::uint64_t)>& shown) {
                 try {

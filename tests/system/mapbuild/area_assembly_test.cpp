@@ -1,6 +1,7 @@
 // The areas of the input, checked against the general multipolygon manager of the library that reads the input:
 // on small cases of closed ways and relations that decide by their tags, and on a whole country, both make the same
-// areas, byte for byte, in the same order, and count the same.
+// areas, byte for byte, in the same order, and count the same, whether each is made as it completes or the
+// builder makes those of a buffer side by side once the buffer is through.
 
 #include "mapbuild/area_assembly.h"
 #include "support/test_data.h"
@@ -60,6 +61,43 @@ SPMade byTheLibrary(const fs::path& input) {
 SPMade byTheBuilder(const fs::path& input) {
     mapbuild::CPAreaAssembly manager{osmium::area::Assembler::config_type{}};
     return assemble(input, manager);
+}
+
+// The builder as the map builder reads with it: what each buffer of the input
+// completes is assembled once the buffer has been through. The places come in
+// the order of the objects, each within the buffer.
+SPMade byTheBuilderLater(const fs::path& input) {
+    SPMade made;
+    mapbuild::CPAreaAssembly manager{osmium::area::Assembler::config_type{}};
+    manager.assembleLater(true);
+    osmium::relations::read_relations(osmium::io::File(input.string()), manager);
+    using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+    Index index;
+    osmium::handler::NodeLocationsForWays<Index> locations(index);
+    locations.ignore_errors();
+    auto& handler = manager.handler([&](osmium::memory::Buffer&& buffer) {
+        for (const osmium::memory::Item& item : buffer)
+            made.areas.emplace_back(reinterpret_cast<const char*>(item.data()), item.padded_size());
+    });
+    osmium::io::Reader reader(input.string());
+    std::size_t lastPlace = 0;
+    while (osmium::memory::Buffer buffer = reader.read()) {
+        std::size_t objects = 0;
+        for (osmium::OSMEntity& object : buffer) {
+            manager.setPlace(++objects);
+            osmium::apply_item(object, locations, handler);
+        }
+        lastPlace = 0;
+        manager.assembleWaiting([&](std::size_t place) {
+            EXPECT_GE(place, lastPlace);
+            EXPECT_LE(place, objects);
+            lastPlace = place;
+        });
+    }
+    handler.flush();
+    reader.close();
+    made.stats = manager.stats();
+    return made;
 }
 
 void expectSame(const SPMade& builder, const SPMade& library) {
@@ -130,6 +168,7 @@ TEST(AreaAssembly, ClosedWaysAndRelationsAreTakenAsTheLibraryTakesThem) {
     const SPMade library = byTheLibrary(folder / "cases.osm");
     ASSERT_EQ(library.areas.size(), 5u) << "the cases no longer make the areas they were written for";
     expectSame(byTheBuilder(folder / "cases.osm"), library);
+    expectSame(byTheBuilderLater(folder / "cases.osm"), library);
 }
 
 TEST(AreaAssembly, AWholeCountryGivesTheLibrarysAreas) {
@@ -137,4 +176,5 @@ TEST(AreaAssembly, AWholeCountryGivesTheLibrarysAreas) {
     const SPMade library = byTheLibrary(pbf);
     ASSERT_GT(library.areas.size(), 100u);
     expectSame(byTheBuilder(pbf), library);
+    expectSame(byTheBuilderLater(pbf), library);
 }
