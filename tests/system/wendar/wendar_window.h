@@ -120,23 +120,24 @@ protected:
 
     /// On the coordinates page: decimal degrees, the two numbers typed on the on-screen keyboard's page, Accept.
     void enterCoordinates(const std::string& latitude, const std::string& longitude) {
-        auto coords = waitFor("coordinates", [](const platform::Bitmap& s) {
-            return at(s, 490, 214).r == 255 && at(s, 490, 278).r == 255;  // the two empty fields
-        });
-        ASSERT_EQ(at(*coords, 490, 214).r, 255) << "the coordinates page shows its two fields";
-        tap(710, 150);  // the notation's next choice: decimal degrees
-        for (const auto& [y, value] : {std::pair{214, latitude}, std::pair{278, longitude}}) {
+        ASSERT_TRUE(coordinatesPage(*waitFor("coordinates", coordinatesPage))) << "the coordinates page";
+        tap(710, 150);  // the notation's next choice: decimal degrees, which is the last and stays chosen
+        platform::BitmapRef back;
+        for (const auto& [y, value] : {std::pair{kLatitudeY, latitude}, std::pair{kLongitudeY, longitude}}) {
             tap(490, y);
-            auto keyboard = waitFor("keyboard", keyboardPage);
-            ASSERT_GT(whiteIn(*keyboard, 20, 165, 80, 200), 20) << "the keyboard's page comes up";
+            ASSERT_TRUE(keyboardPage(*waitFor("keyboard", keyboardPage))) << "the keyboard's page comes up";
             type(value);
             waitFor("typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
             tap(729, 70);  // OK
+            // The next field is tapped on the coordinates page only: on the keyboard's page the same place is one
+            // of its keys, and its next page looks like this one.
+            const auto typed = [y = y](const platform::Bitmap& s) {
+                return coordinatesPage(s) && darkIn(s, 205, y - 18, 400, y + 18) > 50;
+            };
+            back = waitFor("coordinates_typed", typed);
+            ASSERT_TRUE(typed(*back)) << "back on the coordinates page, the number shown";
         }
-        auto typed = waitFor("coordinates_typed", [](const platform::Bitmap& s) {
-            return at(s, 280, 70).r != 255 && at(s, 700, 214).r == 255;
-        });
-        ASSERT_EQ(at(*typed, 700, 214).r, 255) << "back on the coordinates page";
+        EXPECT_TRUE(decimalDegrees(*back)) << "the numbers are read as decimal degrees";
         tap(400, 443);  // Accept
     }
 
