@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 int statusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 /// A started program whose standard output the test reads.
@@ -51,10 +49,10 @@ class Wendar : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string layout =
-            "env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder.path().string()) +
-            " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-            quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                   "/scripts/lib/demo-device.sh && wendar_demo_device >/dev/null 2>&1");
+            "env -u WENDAR_TEST_DATA WENDAR_DEMO=" + testsupport::shellQuoted(folder.path().string()) +
+            " WENDAR_BIN=" + testsupport::shellQuoted(WENDAR_BUILD_ROOT) + " bash -c " +
+            testsupport::shellQuoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
+                                     "/scripts/lib/demo-device.sh && wendar_demo_device >/dev/null 2>&1");
         ASSERT_EQ(statusOf(std::system(layout.c_str())), 0);
         // A device whose owner chose a language before: the program starts at its start-up page.
         std::ofstream(program() / "user.ini")
