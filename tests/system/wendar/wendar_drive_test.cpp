@@ -292,7 +292,7 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     const std::vector<SPPrompt> prompts = voicePrompts();
     if (prompts.empty()) GTEST_SKIP() << "the build spoke no voice prompts (espeak-ng missing)";
     // With a receiver on its port the program asks nothing and opens at its start page. Trasa: with an empty route
-    // the search menu for the route's first point. (The light start-up picture before the page takes no taps.)
+    // the search menu for the route's first point. (A tap on the light start-up picture before the page may be lost.)
     ASSERT_TRUE(startPage(*waitFor("drive_start", startPage)));
     tap(520, 182);
     ASSERT_TRUE(destinationMenu(*waitFor("drive_first_menu", destinationMenu)));

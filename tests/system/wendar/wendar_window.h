@@ -22,6 +22,7 @@
 #include "device/app/main/screenshot.h"
 #include "platform/gfx/bitmap.h"
 #include "support/child_process.h"
+#include "support/demo_device.h"
 #include "support/test_data.h"
 #include "support/virtual_display.h"
 #include "wendar_screen.h"
@@ -38,14 +39,10 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"})
             if (!found(tool)) GTEST_SKIP() << tool << " is not installed";
         // The project's script lays the device out and builds Liechtenstein's map into it.
-        testsupport::ChildProgram script;
-        script.argv = {"/usr/bin/env", "bash", "-c",
-                       "source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/demo-device.sh\" && "
-                       "wendar_demo_device",
-                       WENDAR_SOURCE_ROOT};
-        script.environment = {{"WENDAR_DEMO", folder.path().string()}, {"WENDAR_BIN", WENDAR_BUILD_ROOT}};
-        const testsupport::ChildOutcome laid = runChild(script, std::chrono::minutes(10));
-        ASSERT_EQ(laid.exitCode, 0) << laid.output;
+        std::string message;
+        ASSERT_FALSE(
+            testsupport::layOutDemoDevice(folder.path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message, true).empty())
+            << message;
         // An owner who chose the language and accepted the disclaimer before: the program starts at its start page.
         std::ofstream(programFolder() / "user.ini")
             << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n"
