@@ -475,14 +475,6 @@ protected:
         receiver.drive(std::vector<std::vector<std::string>>(1800, {nmeaStandingAt(47.165, 9.509)}));
         connectReceiver(folder.path() / "device", receiver);
     }
-    void typeInto(SPPlace field, const std::string& text, const std::string& name) {
-        tapAt(field);
-        ASSERT_TRUE(keyboardPage(*waitFor(name + "_keyboard", keyboardPage))) << "the keyboard page for " << text;
-        typeOnKeyboard(text);
-        waitFor(name + "_typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
-        tapAt(kKeyboardOK);
-        ASSERT_TRUE(searchForm(*waitFor(name + "_form", searchForm))) << "back on the form";
-    }
     fs::path saidFile() const { return programFolder() / "said.wav"; }
 
     PseudoReceiver receiver;

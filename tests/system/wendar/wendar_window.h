@@ -115,6 +115,15 @@ protected:
     }
     void type(const std::string& text) { typeOnKeyboard(text); }
 
+    /// Taps the field, types the text on the keyboard page and accepts it: back on the search page's form.
+    void typeInto(SPPlace field, const std::string& text, const std::string& name) {
+        tapAt(field);
+        ASSERT_TRUE(keyboardPage(*waitFor(name + "_keyboard", keyboardPage))) << "the keyboard page for " << text;
+        typeOnKeyboard(text);
+        waitFor(name + "_typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
+        tapAt(kKeyboardOK);
+        ASSERT_TRUE(searchForm(*waitFor(name + "_form", searchForm))) << "back on the form";
+    }
     /// On the coordinates page: decimal degrees, the two numbers typed on the on-screen keyboard's page, Accept.
     void enterCoordinates(const std::string& latitude, const std::string& longitude) {
         ASSERT_TRUE(coordinatesPage(*waitFor("coordinates", coordinatesPage))) << "the coordinates page";
