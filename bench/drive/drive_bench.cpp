@@ -253,7 +253,7 @@ WENDAR_FIGURE(drive_reroute) {
         measureReroute<calctest::SampleTown>();
 }
 
-WENDAR_FIGURE(drive_memory) {
+WENDAR_FIGURE(drive_memory, "drive.rss_mb", "drive.growth_mb") {
     if (withRealData())
         measureMemory<calctest::Liechtenstein>();
     else

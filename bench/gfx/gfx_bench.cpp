@@ -38,7 +38,7 @@ std::vector<std::vector<platform::Point>> scene() {
 
 }  // namespace
 
-WENDAR_FIGURE(gfx_fill) {
+WENDAR_FIGURE(gfx_fill, "gfx.fill_mpix_s", "gfx.vs_qt") {
     using namespace platform;
     const auto polygons = scene();
     BitmapRef ours = Bitmap::make(kWidth, kHeight);
@@ -78,11 +78,13 @@ WENDAR_FIGURE(gfx_fill) {
             for (const auto& q : qpolygons) painter.drawPolygon(q, Qt::OddEvenFill);
         }
     };
-    // Turn about, so that a busy machine slows both alike; the best of each counts.
+    // Turn about, so that a busy machine slows both alike; the best of each counts. The toolkit draws only for
+    // the ratio.
+    const bool compared = bench::wanted("gfx.vs_qt");
     double oursSeconds = 1e300, theirSeconds = 1e300;
     for (int round = 0; round < 6; ++round) {
         oursSeconds = std::min(oursSeconds, bench::seconds(drawOurs, 1));
-        theirSeconds = std::min(theirSeconds, bench::seconds(drawTheirs, 1));
+        if (compared) theirSeconds = std::min(theirSeconds, bench::seconds(drawTheirs, 1));
     }
     painter.end();
     bench::keep(theirs.pixel(400, 240));

@@ -84,7 +84,7 @@ std::uint32_t writeGrid(std::uint32_t links, const manager::CPIdTranslation& tra
 
 }  // namespace
 
-WENDAR_FIGURE(import_graph_growth) {
+WENDAR_FIGURE(import_graph_growth, "import.graph_growth", "import.graph_us_per_link") {
     constexpr int kRounds = 5;
     constexpr int kSmallPerRound = 100;
     const manager::CPIdTranslation smallIds = roadIds(10'000);

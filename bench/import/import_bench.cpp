@@ -71,7 +71,7 @@ private:
 
 }  // namespace
 
-WENDAR_FIGURE(import_50k) {
+WENDAR_FIGURE(import_50k, "import.50k_s", "import.growth") {
     // Rounds alternate between the two sizes, so that a busy machine slows
     // both alike; each size keeps its best time. A large round takes a
     // second, long enough for a slow spell of a shared host to cover all

@@ -100,7 +100,7 @@ double peakMegabytes() {
 
 }  // namespace
 
-WENDAR_FIGURE(import_gpx_50k) {
+WENDAR_FIGURE(import_gpx_50k, "import.gpx_50k_s", "import.peak_mb") {
     CPImportRun run;
     bool ok = true;
     const double best = bench::seconds([&] { ok = run.once() && ok; });

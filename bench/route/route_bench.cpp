@@ -225,7 +225,8 @@ void reportSettledRatio(data::CPRoadGraph& graph) {
 
 }  // namespace
 
-WENDAR_FIGURE(route_real) {
+WENDAR_FIGURE(route_real, "route.real_ms", "route.track_p99_ms", "route.progress_us", "route.file_roundtrip_ms",
+              "route.exact_vs_dijkstra") {
     const std::string data = bench::realDataFolder();
     const fs::path pbf = fs::path(data) / "liechtenstein.osm.pbf";
     if (data.empty() || !fs::exists(pbf)) {
@@ -248,16 +249,20 @@ WENDAR_FIGURE(route_real) {
     if (base::failed(routing::getRouteCalculator(&calc)) || !calc) return;
     calc->getRoadGraphMgr().setRoadGraph(map.graph);
     calc->setFailureReportSuppressed(1);
-    reportRealRoute(map, *calc);
-    reportTracking(*calc, map.metresPerUnit);
-    if (acrossTheCountry(map, *calc)) {
-        reportProgress(*calc, map.metresPerUnit);
-        reportFileRoundTrip(folder.path);
-    } else {
-        std::fprintf(stderr, "route: no route across the country\n");
+    if (bench::wanted("route.real_ms")) reportRealRoute(map, *calc);
+    // The drive follows the route from Balzers to Ruggell, calculated here when its time was not asked for.
+    if (bench::wanted("route.track_p99_ms") && (bench::wanted("route.real_ms") || balzersToRuggell(map, *calc)))
+        reportTracking(*calc, map.metresPerUnit);
+    if (bench::wanted("route.progress_us") || bench::wanted("route.file_roundtrip_ms")) {
+        if (acrossTheCountry(map, *calc)) {
+            if (bench::wanted("route.progress_us")) reportProgress(*calc, map.metresPerUnit);
+            if (bench::wanted("route.file_roundtrip_ms")) reportFileRoundTrip(folder.path);
+        } else {
+            std::fprintf(stderr, "route: no route across the country\n");
+        }
     }
     calc = nullptr;
-    reportSettledRatio(*map.graph);
+    if (bench::wanted("route.exact_vs_dijkstra")) reportSettledRatio(*map.graph);
 }
 
 namespace {

@@ -31,7 +31,7 @@ struct Folder {
 
 }  // namespace
 
-WENDAR_FIGURE(routing_astar) {
+WENDAR_FIGURE(routing_astar, "routing.astar_ms", "routing.vs_dijkstra") {
     data::CPObjectCache* cache = nullptr;
     base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
     cache->setStoredMetresPerUnit(1.0);
@@ -56,7 +56,8 @@ WENDAR_FIGURE(routing_astar) {
     const double astar = bench::seconds([&] {
         bench::keep(search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0));
     });
-    const double dijkstra = bench::seconds([&] { bench::keep(routetest::plainDijkstra(grid.graph, from, to)); });
     bench::report("routing.astar_ms", astar * 1000.0);
+    if (!bench::wanted("routing.vs_dijkstra")) return;
+    const double dijkstra = bench::seconds([&] { bench::keep(routetest::plainDijkstra(grid.graph, from, to)); });
     bench::report("routing.vs_dijkstra", astar / dijkstra);
 }

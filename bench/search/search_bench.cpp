@@ -162,7 +162,7 @@ void detach() {
 
 }  // namespace
 
-WENDAR_FIGURE(search_prefix) {
+WENDAR_FIGURE(search_prefix, "search.prefix_us", "search.prompt_p99_ms", "search.address_p99_ms") {
     const std::string data = bench::realDataFolder();
     if (data.empty()) return;
     const fs::path work = fs::temp_directory_path() / ("wendar-search-bench-" + std::to_string(getpid()));
@@ -181,7 +181,7 @@ WENDAR_FIGURE(search_prefix) {
     device::SPSearchParams& params = device::getSearchParams();
     double best = 1e300;
     long found = 0;
-    for (int round = 0; round < 3 && !prefixes.empty(); ++round) {
+    for (int round = 0; round < 3 && !prefixes.empty() && bench::wanted("search.prefix_us"); ++round) {
         found = 0;
         const auto start = std::chrono::steady_clock::now();
         for (const std::string& prefix : prefixes) {
@@ -195,11 +195,14 @@ WENDAR_FIGURE(search_prefix) {
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count() / static_cast<double>(prefixes.size()));
     }
-    std::cerr << "search.prefix_us: " << prefixes.size() << " beginnings, " << found << " results in the last round\n";
-    if (!prefixes.empty()) bench::report("search.prefix_us", best);
+    if (!prefixes.empty() && bench::wanted("search.prefix_us")) {
+        std::cerr << "search.prefix_us: " << prefixes.size() << " beginnings, " << found
+                  << " results in the last round\n";
+        bench::report("search.prefix_us", best);
+    }
     const std::set<std::u16string> names = streetNames(prefixes);
-    reportPrompts(names);
-    reportAddresses(names, u"Vaduz", "search.address_p99_ms");
+    if (bench::wanted("search.prompt_p99_ms")) reportPrompts(names);
+    if (bench::wanted("search.address_p99_ms")) reportAddresses(names, u"Vaduz", "search.address_p99_ms");
     detach();
     fs::remove_all(work);
 }

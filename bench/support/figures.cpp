@@ -47,8 +47,10 @@ FigureRegistration::FigureRegistration(const char* name, void (*run)(), std::ini
     figures().push_back({std::move(stem), run, std::vector<std::string>(values.begin(), values.end())});
 }
 
+bool wanted(const std::string& name) { return name.rfind(g_prefix, 0) == 0; }
+
 void report(const std::string& name, double value) {
-    if (name.rfind(g_prefix, 0) != 0) return;
+    if (!wanted(name)) return;
     std::printf("%s %.6g\n", name.c_str(), value);
     std::fflush(stdout);
 }

@@ -16,6 +16,9 @@
 // it, and a longer name that merely begins with the id does not:
 //
 //   WENDAR_FIGURE(routing_astar, "routing.astar_ms", "routing.vs_dijkstra") { ... }
+//
+// A figure whose values take work of their own asks `bench::wanted` before it
+// does that work, so that one value's name runs only what that value needs.
 
 #include <benchmark/benchmark.h>
 
@@ -29,8 +32,11 @@
 
 namespace bench {
 
-/// Prints "name value" on stdout.
+/// Prints "name value" on stdout, when the run asks for that value.
 void report(const std::string& name, double value);
+
+/// Whether the run asks for the value of that name: whether `report` would print it.
+bool wanted(const std::string& name);
 
 /// Ends the run, naming the step, when a step that a figure stands on fails (a negative result code): a figure
 /// measured on a file that did not open would mislead.

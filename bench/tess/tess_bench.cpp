@@ -76,7 +76,7 @@ void tessellate(Polygon& polygon) {
 // one large polygon against a hundred small ones, each keeping its best round: timed one after the other, a
 // machine busy for part of the run decided the ratio more than the tessellator did. Both are tessellated once
 // first, so that the rounds find the pools grown and their pages touched.
-WENDAR_FIGURE(tess_polygon) {
+WENDAR_FIGURE(tess_polygon, "tess.us_per_vertex", "tess.growth") {
     constexpr int kRounds = 15;
     constexpr int kSmallPerRound = 100;
     Polygon large = polygonWithHoles(100000);

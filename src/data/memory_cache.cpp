@@ -51,7 +51,7 @@ HRESULT getMemoryCache(CPMemoryCache** out) {
     return g_memoryCache ? S_OK : E_FAIL;
 }
 
-CPMemoryCache::CPMemoryCache(int fileIndex) : CPCache(fileIndex) {}
+CPMemoryCache::CPMemoryCache(int fileIndex) : CPRegionListCache(fileIndex) {}
 
 CPMemoryCache::~CPMemoryCache() {
     // A cache deleted by its own shut-down must not stay behind in the manager's tables.
@@ -79,34 +79,6 @@ HRESULT CPMemoryCache::getObjectsByFeatureCodes(const base::CPArray<std::uint16_
     }
     return S_OK;
 }
-
-HRESULT CPMemoryCache::getObjectsByFeatureCode(std::uint16_t code, CPCollectionArray& result) {
-    for (const auto& region : m_regions) {
-        if (region && region->hasFeatureCode(code)) result.add(CPSmartPtr<CPObjectCollection>(region.get()));
-    }
-    return S_OK;
-}
-
-HRESULT CPMemoryCache::getObjectsInRectCounted(const base::SPDRect&, CPCollectionArray& result, FeatureCodeFilter,
-                                               int* count) {
-    for (const auto& region : m_regions) {
-        if (!region || region->getCount() == 0) continue;
-        result.setAtGrow(static_cast<std::uint32_t>(*count), CPSmartPtr<CPObjectCollection>(region.get()));
-        ++*count;
-    }
-    return S_OK;
-}
-
-HRESULT CPMemoryCache::getObjectsInRect(const base::SPDRect&, CPCollectionArray& result) { return getRegions(result); }
-
-HRESULT CPMemoryCache::getRegions(CPCollectionArray& result) {
-    for (const auto& region : m_regions) {
-        if (region && region->getCount() > 0) result.add(CPSmartPtr<CPObjectCollection>(region.get()));
-    }
-    return S_OK;
-}
-
-HRESULT CPMemoryCache::getExtent(geometry::CPPointGeometry*, geometry::CPPointGeometry*) { return E_FAIL; }
 
 HRESULT CPMemoryCache::registerImplementationClass(const CPObjectImplementationClass* descriptor) {
     if (descriptor->isKindOf(&CPMemoryObjectImplementation::CPMemoryObjectImplementationClass::instance())) {
@@ -153,20 +125,7 @@ HRESULT CPMemoryCache::getObjectRegion(const CPSmartPtr<CPObject>& object, CPSma
     return E_FAIL;
 }
 
-int CPMemoryCache::hasFeatureCode(std::uint16_t code) {
-    for (const auto& region : m_regions) {
-        if (region && region->hasFeatureCode(code)) return 1;
-    }
-    return 0;
-}
-
-int CPMemoryCache::getFeatureCodeCount(std::uint16_t code) {
-    int total = 0;
-    for (const auto& region : m_regions) {
-        if (region) total += region->getFeatureCodeCount(code);
-    }
-    return total;
-}
+int CPMemoryCache::getFeatureCodeCount(std::uint16_t code) { return countInRegions(code); }
 
 // ---------------------------------------------------------------- objects
 

@@ -8,9 +8,9 @@
 
 #include "base/containers/rb_tree.h"
 #include "base/io/archive.h"
-#include "data/cache.h"
 #include "data/memory_object_implementation.h"
 #include "data/memory_region_collection.h"
+#include "data/region_list_cache.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,26 +21,19 @@ namespace data {
 inline constexpr std::uint16_t kFrequentPurgeFeatureCode = 14911;
 inline constexpr int kFrequentPurgeInterval = 500;
 
-class CPMemoryCache : public CPCache {
+class CPMemoryCache : public CPRegionListCache<CPMemoryRegionCollection> {
 public:
     explicit CPMemoryCache(int fileIndex);
     ~CPMemoryCache() override;
 
     HRESULT getObjectsByLayer(int layer, const base::SPDRect& rect, CPCollectionArray& result) override;
     HRESULT getObjectsByFeatureCodes(const base::CPArray<std::uint16_t>& codes, CPCollectionArray& result) override;
-    HRESULT getObjectsByFeatureCode(std::uint16_t code, CPCollectionArray& result) override;
-    HRESULT getObjectsInRectCounted(const base::SPDRect& rect, CPCollectionArray& result, FeatureCodeFilter filter,
-                                    int* count) override;
-    HRESULT getObjectsInRect(const base::SPDRect& rect, CPCollectionArray& result) override;
-    HRESULT getRegions(CPCollectionArray& result) override;
-    HRESULT getExtent(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
     /// Keeps memory-object descriptors, and answers E_FAIL in every case so
     /// that the manager goes on offering the descriptor.
     HRESULT registerImplementationClass(const CPObjectImplementationClass* descriptor) override;
     HRESULT getObject(const IDObject_t* id, base::CPSmartPtr<CPObject>* out) override;
     HRESULT getObjectRegion(const base::CPSmartPtr<CPObject>& object,
                             base::CPSmartPtr<CPObjectCollection>* out) override;
-    int hasFeatureCode(std::uint16_t code) override;
     int getFeatureCodeCount(std::uint16_t code) override;
     HRESULT createObject(std::uint16_t classId, base::CPSmartPtr<CPObject>* out, std::uint16_t value,
                          const IDObject_t* id) override;
@@ -49,7 +42,6 @@ public:
     /// Deletes the singleton and forgets it.
     HRESULT shutdown() override;
     int getPriority() override { return kPriorityMemory; }
-    int getFileKind() override { return 0; }
     /// Stores region 1 with the next slot number, or replaces the stored
     /// objects by those of the archive.
     virtual void serialize(base::CPArchive& archive);
@@ -74,7 +66,6 @@ private:
     void purgeDevice(std::uint16_t featureCode, int* stillUsed);
 
     bool m_serializing = false;
-    std::vector<base::CPSmartPtr<CPMemoryRegionCollection>> m_regions;
     base::CRBTree<std::uint16_t, const CPObjectImplementationClass*> m_implementations;
     int m_nextSlot = 1;
     int m_currentRegion = 0;

@@ -84,14 +84,14 @@ HRESULT getRWCache(CPRWCache** out) {
     return g_rwCache ? S_OK : E_FAIL;
 }
 
-CPRWCache::CPRWCache(int fileIndex) : CPCache(fileIndex) { reset(true); }
+CPRWCache::CPRWCache(int fileIndex) : CPRegionListCache(fileIndex) { reset(true); }
 
 CPRWCache::~CPRWCache() {
     if (g_rwCache == this) g_rwCache = nullptr;
 }
 
 void CPRWCache::reset(bool full) {
-    m_aRegions.clear();
+    m_regions.clear();
     appendRegion();
     m_lastId = kLayout.compose(1, 0, m_fileIndex);
     if (full) {
@@ -101,7 +101,7 @@ void CPRWCache::reset(bool full) {
 }
 
 void CPRWCache::appendRegion() {
-    m_aRegions.emplace_back(new CPRWCollection(m_fileIndex, static_cast<int>(m_aRegions.size()) + 1));
+    m_regions.emplace_back(new CPRWCollection(m_fileIndex, static_cast<int>(m_regions.size()) + 1));
 }
 
 IDObject_t CPRWCache::nextId() {
@@ -120,8 +120,8 @@ IDObject_t CPRWCache::nextId() {
 }
 
 CPRWCollection* CPRWCache::getRegion(int region) const {
-    if (region < 1 || region > static_cast<int>(m_aRegions.size())) return nullptr;
-    return m_aRegions[static_cast<std::size_t>(region - 1)].get();
+    if (region < 1 || region > static_cast<int>(m_regions.size())) return nullptr;
+    return m_regions[static_cast<std::size_t>(region - 1)].get();
 }
 
 HRESULT CPRWCache::getObjectsByLayer(int layer, const base::SPDRect&, CPCollectionArray& result) {
@@ -133,7 +133,7 @@ HRESULT CPRWCache::getObjectsByLayer(int layer, const base::SPDRect&, CPCollecti
 }
 
 HRESULT CPRWCache::getObjectsByFeatureCodes(const base::CPArray<std::uint16_t>& codes, CPCollectionArray& result) {
-    for (const auto& region : m_aRegions) {
+    for (const auto& region : m_regions) {
         for (std::uint32_t i = 0; i < codes.getSize(); ++i) {
             if (region->hasFeatureCode(codes[i])) {
                 result.add(CPSmartPtr<CPObjectCollection>(region.get()));
@@ -143,36 +143,6 @@ HRESULT CPRWCache::getObjectsByFeatureCodes(const base::CPArray<std::uint16_t>& 
     }
     return S_OK;
 }
-
-HRESULT CPRWCache::getObjectsByFeatureCode(std::uint16_t code, CPCollectionArray& result) {
-    for (const auto& region : m_aRegions) {
-        if (region->hasFeatureCode(code)) result.add(CPSmartPtr<CPObjectCollection>(region.get()));
-    }
-    return S_OK;
-}
-
-HRESULT CPRWCache::getObjectsInRectCounted(const base::SPDRect&, CPCollectionArray& result, FeatureCodeFilter,
-                                           int* count) {
-    for (const auto& region : m_aRegions) {
-        if (region->getCount() == 0) continue;
-        if (static_cast<std::uint32_t>(*count) >= result.getSize())
-            result.setSize(static_cast<std::uint32_t>(*count) + 1);
-        result[*count] = CPSmartPtr<CPObjectCollection>(region.get());
-        ++*count;
-    }
-    return S_OK;
-}
-
-HRESULT CPRWCache::getObjectsInRect(const base::SPDRect&, CPCollectionArray& result) { return getRegions(result); }
-
-HRESULT CPRWCache::getRegions(CPCollectionArray& result) {
-    for (const auto& region : m_aRegions) {
-        if (region->getCount() > 0) result.add(CPSmartPtr<CPObjectCollection>(region.get()));
-    }
-    return S_OK;
-}
-
-HRESULT CPRWCache::getExtent(geometry::CPPointGeometry*, geometry::CPPointGeometry*) { return E_FAIL; }
 
 HRESULT CPRWCache::registerImplementationClass(const CPObjectImplementationClass* descriptor) {
     if (!descriptor || !descriptor->isKindOf(&CPRWObjectImplementation::CPRWObjectImplementationClass::instance())) {
@@ -201,18 +171,7 @@ HRESULT CPRWCache::getObjectRegion(const CPSmartPtr<CPObject>& object, CPSmartPt
     return S_OK;
 }
 
-int CPRWCache::hasFeatureCode(std::uint16_t code) {
-    for (const auto& region : m_aRegions) {
-        if (region->hasFeatureCode(code)) return 1;
-    }
-    return 0;
-}
-
-int CPRWCache::getFeatureCodeCount(std::uint16_t code) {
-    int count = 0;
-    for (const auto& region : m_aRegions) count += region->getFeatureCodeCount(code);
-    return count - m_aDeletedCounts.count(code);
-}
+int CPRWCache::getFeatureCodeCount(std::uint16_t code) { return countInRegions(code) - m_aDeletedCounts.count(code); }
 
 HRESULT CPRWCache::createObject(std::uint16_t classId, CPSmartPtr<CPObject>* out, std::uint16_t type,
                                 const IDObject_t*) {
@@ -312,7 +271,7 @@ void CPRWCache::saveAndJournal() {
 }
 
 void CPRWCache::dropAtShutdown() {
-    for (const auto& region : m_aRegions) {
+    for (const auto& region : m_regions) {
         for (int slot = 1; slot <= kSlotsPerRegion; ++slot) {
             CPObject* object = region->at(slot);
             if (!object) continue;
@@ -360,9 +319,9 @@ HRESULT CPRWCache::saveTo(base::CPFile& file) {
         archive << static_cast<std::uint32_t>(counts.size());
         for (const auto& [code, count] : counts) archive << code << static_cast<std::uint32_t>(count);
         std::uint32_t objects = 0;
-        for (const auto& region : m_aRegions) objects += static_cast<std::uint32_t>(region->getCount());
+        for (const auto& region : m_regions) objects += static_cast<std::uint32_t>(region->getCount());
         archive << objects;
-        for (const auto& region : m_aRegions) {
+        for (const auto& region : m_regions) {
             for (int slot = 1; slot <= kSlotsPerRegion; ++slot) {
                 CPObject* object = region->at(slot);
                 if (!object) continue;
@@ -632,7 +591,7 @@ HRESULT CPRWCache::writeJournal(const char16_t* path) {
         if (!owner) delete created;
     }
     if (base::succeeded(hr)) hr = writeWide(file, u"@METADATA_END\r\n@DATA_BEGIN\r\n");
-    for (const auto& region : m_aRegions) {
+    for (const auto& region : m_regions) {
         if (base::failed(hr)) break;
         hr = region->writeText(file);
     }

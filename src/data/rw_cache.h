@@ -16,8 +16,8 @@
 
 #include "base/io/archive.h"
 #include "base/io/disk_file.h"
-#include "data/cache.h"
 #include "data/object_implementation.h"
+#include "data/region_list_cache.h"
 
 #include <cstdint>
 #include <map>
@@ -133,24 +133,17 @@ private:
 /// it as it finds it and never writes it, nor creates it where it is missing.
 enum class UserDataAccess { readWrite, readOnly };
 
-class CPRWCache : public CPCache {
+class CPRWCache : public CPRegionListCache<CPRWCollection> {
 public:
     explicit CPRWCache(int fileIndex);
     ~CPRWCache() override;
 
     HRESULT getObjectsByLayer(int layer, const base::SPDRect& rect, CPCollectionArray& result) override;
     HRESULT getObjectsByFeatureCodes(const base::CPArray<std::uint16_t>& codes, CPCollectionArray& result) override;
-    HRESULT getObjectsByFeatureCode(std::uint16_t code, CPCollectionArray& result) override;
-    HRESULT getObjectsInRectCounted(const base::SPDRect& rect, CPCollectionArray& result, FeatureCodeFilter filter,
-                                    int* count) override;
-    HRESULT getObjectsInRect(const base::SPDRect& rect, CPCollectionArray& result) override;
-    HRESULT getRegions(CPCollectionArray& result) override;
-    HRESULT getExtent(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
     HRESULT registerImplementationClass(const CPObjectImplementationClass* descriptor) override;
     HRESULT getObject(const IDObject_t* id, base::CPSmartPtr<CPObject>* out) override;
     HRESULT getObjectRegion(const base::CPSmartPtr<CPObject>& object,
                             base::CPSmartPtr<CPObjectCollection>* out) override;
-    int hasFeatureCode(std::uint16_t code) override;
     int getFeatureCodeCount(std::uint16_t code) override;
     HRESULT createObject(std::uint16_t classId, base::CPSmartPtr<CPObject>* out, std::uint16_t type,
                          const IDObject_t* id) override;
@@ -159,7 +152,6 @@ public:
     /// Drops what asks to be dropped, saves when modified and deletes the singleton.
     HRESULT shutdown() override;
     int getPriority() override { return kPriorityUserData; }
-    int getFileKind() override { return 0; }
 
     /// Resets the cache, keeps the names and the status, loads the file (the
     /// backup standing in when it cannot be read) and tells the subscribers.
@@ -190,7 +182,7 @@ public:
     [[nodiscard]] HRESULT saveTo(base::CPFile& file);
 
     CPRWCollection* getRegion(int region) const;
-    int getRegionCount() const { return static_cast<int>(m_aRegions.size()); }
+    int getRegionCount() const { return static_cast<int>(m_regions.size()); }
     IDObject_t getLastId() const { return m_lastId; }
 
 private:
@@ -211,7 +203,6 @@ private:
     std::u16string m_strBackupFile;
     std::uint32_t m_nStatus = 0;
     UserDataAccess m_access = UserDataAccess::readWrite;
-    std::vector<base::CPSmartPtr<CPRWCollection>> m_aRegions;
     IDObject_t m_lastId = kNullObjectId;
     bool m_bModified = false;
     int m_nBatchDepth = 0;

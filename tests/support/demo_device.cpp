@@ -15,7 +15,8 @@ std::filesystem::path layOutDemoDevice(const std::filesystem::path& demo, const 
                         "wendar_demo_device",
                         sourceRoot});
     script.environment = {{"WENDAR_DEMO", demo.string()}, {"WENDAR_BIN", buildRoot}};
-    const ChildOutcome outcome = runChild(script, std::chrono::minutes(5));
+    // Building the real country's map takes longer than laying out the sample town.
+    const ChildOutcome outcome = runChild(script, std::chrono::minutes(realMap ? 10 : 5));
     if (outcome.exitCode != 0) {
         message = "the demo device could not be laid out: " + outcome.output;
         return {};

@@ -8,6 +8,7 @@
 // The folder holds gl.xml, symbols/, metadata.xml and profiles.xml.
 
 #include "base/io/disk_file.h"
+#include "command_line.h"
 #include "metadata/obj_metadata_manager.h"
 #include "metadata/object_metadata.h"
 #include "styling/file_bytes.h"
@@ -301,18 +302,8 @@ int main(int argc, char** argv) {
         "  STYLING_FOLDER  a folder of gl.xml, symbols/, metadata.xml and profiles.xml (such as assets/styling)\n"
         "  OUT.png         the card to write\n"
         "  PROFILE_ID      the number of a profile to draw, one column each (default: the day and the night one)\n";
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    // A mistyped option would otherwise be taken as the name of a file or folder to write.
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] == '-') {
-            std::fprintf(stderr, "stylecard: unknown option %s\n", argv[i]);
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
+    if (const int answered = toolsupport::answerOptions("stylecard", kUsage, argc, argv); answered >= 0)
+        return answered;
     if (argc < 3) {
         std::fputs("stylecard: give the styling folder and the card to write\n", stderr);
         std::fputs(kUsage, stderr);

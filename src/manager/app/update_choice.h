@@ -19,6 +19,8 @@ struct SPDataSetEntry;
 inline constexpr int kTickOff = 0;
 inline constexpr int kTickOn = 1;
 inline constexpr int kTickMixed = 2;
+/// The tick that a click gives a three-state box: not ticked to ticked, ticked to mixed, mixed to not ticked.
+constexpr int nextTick(int tick) { return tick == kTickOff ? kTickOn : tick == kTickOn ? kTickMixed : kTickOff; }
 
 /// Wizard button sets: Back 1, Next 2, Finish 4, Cancel 16.
 inline constexpr std::uint32_t kButtonBack = 1;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/demo_device.h"
 #include "support/test_data.h"
 
 namespace fs = std::filesystem;
@@ -35,8 +36,6 @@ constexpr int kShards = 10;
 /// Below this a program's time is the machine's noise, not its own.
 constexpr std::chrono::milliseconds kTimeFloor = 2000ms;
 constexpr long kMemoryFloorKb = 64 * 1024;
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 std::vector<std::uint8_t> readBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -153,12 +152,10 @@ class DamagedData : public ::testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite() {
         folder_ = new testsupport::TempFolder();
-        const std::string layout =
-            "env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder_->path().string()) +
-            " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-            quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                   "/scripts/lib/demo-device.sh && wendar_demo_device >/dev/null 2>&1");
-        ASSERT_EQ(std::system(layout.c_str()), 0);
+        std::string message;
+        ASSERT_FALSE(
+            testsupport::layOutDemoDevice(folder_->path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message).empty())
+            << message;
         // A device whose owner chose a language before: the program starts at its start-up page.
         std::ofstream(storage() / "Wendar" / "user.ini")
             << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/demo_device.h"
 #include "support/shell_command.h"
 #include "support/test_data.h"
 
@@ -45,15 +46,15 @@ std::vector<std::string> startSteps(const std::string& output) {
 class DemoDevice : public ::testing::Test {
 protected:
     void SetUp() override {
-        const Outcome layout = layOut();
-        ASSERT_EQ(layout.status, 0) << layout.output;
+        const std::string failure = layOut();
+        ASSERT_EQ(failure, "");
     }
-    /// The sample town, also where the real data would give the demo device a country.
-    Outcome layOut() const {
-        return run("env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder.path().string()) +
-                   " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-                   quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                          "/scripts/lib/demo-device.sh && wendar_demo_device"));
+    /// The sample town, also where the real data would give the demo device a country; what the script said when
+    /// it failed, else nothing.
+    std::string layOut() const {
+        std::string message;
+        testsupport::layOutDemoDevice(folder.path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message);
+        return message;
     }
     fs::path device() const { return folder / "device"; }
     fs::path maps() const { return device() / "storage" / "Wendar" / "Maps"; }
@@ -117,7 +118,7 @@ TEST_F(DemoDevice, TheMapIsBuiltAgainWhenAnotherMapBuilderMadeItAndTheUsersFiles
 
     // Made by the builder of this build: the map stays as it is.
     writeFile(data, built + "older");
-    ASSERT_EQ(layOut().status, 0);
+    ASSERT_EQ(layOut(), "");
     EXPECT_EQ(fileText(data), built + "older");
 
     struct Case {
@@ -133,8 +134,7 @@ TEST_F(DemoDevice, TheMapIsBuiltAgainWhenAnotherMapBuilderMadeItAndTheUsersFiles
             fs::remove(record);
         else
             writeFile(record, c.record);
-        const Outcome again = layOut();
-        ASSERT_EQ(again.status, 0) << again.output;
+        ASSERT_EQ(layOut(), "");
         // Built again (a data set records when it was built, so only its size is the same).
         EXPECT_EQ(fileText(data).size(), built.size());
         EXPECT_EQ(fileText(maps() / "user.poi"), "the user's points");

@@ -32,6 +32,7 @@
 #include "routing/calculator/route_calculator.h"
 #include "shipped_styling.h"
 #include "styling/pdc.h"
+#include "support/demo_device.h"
 #include "support/shell_command.h"
 #include "support/test_data.h"
 
@@ -50,12 +51,10 @@ const std::string kShots = "map_overlay_shots";
 class MapOverlays : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto layout = testsupport::runShell(
-            "env -u WENDAR_TEST_DATA WENDAR_DEMO=" + testsupport::shellQuoted(folder.path().string()) +
-            " WENDAR_BIN=" + testsupport::shellQuoted(WENDAR_BUILD_ROOT) + " bash -c " +
-            testsupport::shellQuoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                                     "/scripts/lib/demo-device.sh && wendar_demo_device"));
-        ASSERT_EQ(layout.status, 0) << layout.output;
+        std::string message;
+        ASSERT_FALSE(
+            testsupport::layOutDemoDevice(folder.path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message).empty())
+            << message;
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         kernel::initProgram(kernel::FlavourKind::pc);
         kernel::registerMapViewHooks();

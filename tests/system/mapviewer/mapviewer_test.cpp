@@ -33,6 +33,7 @@
 #include "platform/os/registry_store.h"
 #include "platform/os/text.h"
 #include "routing/areas/avoided_place.h"
+#include "support/demo_device.h"
 #include "support/emf_builder.h"
 #include "support/nmea_trace.h"
 #include "support/shell_command.h"
@@ -155,12 +156,10 @@ class SampleTown : public ::testing::Test {
 protected:
     void SetUp() override {
         // The sample town, also where the real data would give the demo device a country.
-        const Outcome layout =
-            run("env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder.path().string()) +
-                " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-                quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                       "/scripts/lib/demo-device.sh && wendar_demo_device"));
-        ASSERT_EQ(layout.status, 0) << layout.output;
+        std::string message;
+        ASSERT_FALSE(
+            testsupport::layOutDemoDevice(folder.path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message).empty())
+            << message;
     }
     Outcome view(const std::string& arguments) {
         return viewMaps(folder / "device" / "storage" / "Wendar" / "Maps", arguments);

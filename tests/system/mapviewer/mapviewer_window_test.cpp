@@ -21,6 +21,7 @@
 #include "close_button.h"
 #include "device/app/main/screenshot.h"
 #include "support/child_process.h"
+#include "support/demo_device.h"
 #include "support/nmea_trace.h"
 #include "support/shell_command.h"
 #include "support/test_data.h"
@@ -80,12 +81,10 @@ protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"})
             if (!testsupport::found(tool)) GTEST_SKIP() << tool << " is not installed";
-        const testsupport::ShellOutcome layout = testsupport::runShell(
-            "env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder.path().string()) +
-            " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-            quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                   "/scripts/lib/demo-device.sh && wendar_demo_device"));
-        ASSERT_EQ(layout.status, 0) << layout.output;
+        std::string message;
+        ASSERT_FALSE(
+            testsupport::layOutDemoDevice(folder.path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message).empty())
+            << message;
         display = std::make_unique<testsupport::VirtualDisplay>();
         ASSERT_FALSE(display->name().empty()) << "the X server did not start";
         setenv("DISPLAY", display->name().c_str(), 1);

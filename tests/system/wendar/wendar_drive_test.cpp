@@ -282,7 +282,7 @@ protected:
     /// Adds a stop on the itinerary page through its + button, the search menu and the coordinates page.
     void addStop(const std::string& latitude, const std::string& longitude, const std::string& name) {
         tap(744, 272);
-        waitFor(name + "_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+        ASSERT_TRUE(destinationMenu(*waitFor(name + "_menu", destinationMenu))) << "the search menu for " << name;
         tap(148, 343);
         enterCoordinates(latitude, longitude);
     }
@@ -292,10 +292,10 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     const std::vector<SPPrompt> prompts = voicePrompts();
     if (prompts.empty()) GTEST_SKIP() << "the build spoke no voice prompts (espeak-ng missing)";
     // With a receiver on its port the program asks nothing and opens at its start page. Trasa: with an empty route
-    // the search menu for the route's first point.
-    waitFor("drive_start", [](const platform::Bitmap& s) { return whiteIn(s, 480, 170, 560, 195) > 30; });
+    // the search menu for the route's first point. (A tap on the light start-up picture before the page may be lost.)
+    ASSERT_TRUE(startPage(*waitFor("drive_start", startPage)));
     tap(520, 182);
-    waitFor("drive_first_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    ASSERT_TRUE(destinationMenu(*waitFor("drive_first_menu", destinationMenu)));
     tap(148, 343);
     enterCoordinates("47.165", "9.509");  // the centre of Schaan
     if (HasFatalFailure()) return;
@@ -340,9 +340,9 @@ TEST_F(WendarDrive, DrivesTheDemonstrationOfATwoStopRouteAndGuidesTheReceiversDr
     auto deleted = waitFor("drive_itinerary_deleted", [&](const platform::Bitmap& s) { return rows(s) == 1; });
     ASSERT_EQ(rows(*deleted), 1) << "the typed point is deleted";
     tap(744, 272);
-    waitFor("drive_map_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    ASSERT_TRUE(destinationMenu(*waitFor("drive_map_menu", destinationMenu)));
     tap(744, 443);  // the menu's next screen
-    waitFor("drive_map_menu_next", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) < 20; });
+    ASSERT_TRUE(destinationMenuNext(*waitFor("drive_map_menu_next", destinationMenuNext)));
     tap(676, 120);  // Z mapy
     auto choosing = waitFor("drive_choose_point", [&](const platform::Bitmap& s) {
         return greenIn(s, 0, 0, 800, 400) > 5000 && changedIn(*looked, s, 0, 0, 800, 400) < 4000;
@@ -475,14 +475,6 @@ protected:
         receiver.drive(std::vector<std::vector<std::string>>(1800, {nmeaStandingAt(47.165, 9.509)}));
         connectReceiver(folder.path() / "device", receiver);
     }
-    void typeInto(SPPlace field, const std::string& text, const std::string& name) {
-        tapAt(field);
-        ASSERT_TRUE(keyboardPage(*waitFor(name + "_keyboard", keyboardPage))) << "the keyboard page for " << text;
-        typeOnKeyboard(text);
-        waitFor(name + "_typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
-        tapAt(kKeyboardOK);
-        ASSERT_TRUE(searchForm(*waitFor(name + "_form", searchForm))) << "back on the form";
-    }
     fs::path saidFile() const { return programFolder() / "said.wav"; }
 
     PseudoReceiver receiver;
@@ -580,14 +572,14 @@ TEST_F(WendarAddressDrive, TheItinerarysNavigateArrowGuidesAlongARouteToStopsTha
     // calculated their route when the driver, standing in Schaan with a fix, taps the arrow to drive off.
     ASSERT_TRUE(startPage(*waitFor("accept_start", startPage)));
     tap(520, 182);  // Trasa: the search menu for the route's first point
-    waitFor("accept_first_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    ASSERT_TRUE(destinationMenu(*waitFor("accept_first_menu", destinationMenu)));
     tap(148, 343);  // Współrzędne
     enterCoordinates("47.1395", "9.5235");
     if (HasFatalFailure()) return;
     const auto itinerary = [](const platform::Bitmap& s) { return whiteIn(s, 700, 250, 790, 295) > 20; };
     ASSERT_TRUE(itinerary(*waitFor("accept_itinerary_one", itinerary))) << "the itinerary with its + button";
     tap(744, 272);  // +
-    waitFor("accept_second_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    ASSERT_TRUE(destinationMenu(*waitFor("accept_second_menu", destinationMenu)));
     tap(148, 343);
     enterCoordinates("47.2410", "9.5250");
     if (HasFatalFailure()) return;

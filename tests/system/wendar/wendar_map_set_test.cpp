@@ -38,8 +38,9 @@ protected:
             if (entry.is_regular_file()) fs::rename(entry.path(), maps / "D1" / entry.path().filename());
         const fs::path osm = folder.path() / "town.osm";
         const std::string build = std::string(WENDAR_BUILD_ROOT) + "/tools/sampletown/sampletown " +
-                                  quoted(osm.string()) + " && " + WENDAR_BUILD_ROOT + "/tools/mapbuild/mapbuild " +
-                                  quoted(osm.string()) + " " + quoted((maps / "D2").string()) + " >/dev/null";
+                                  testsupport::shellQuoted(osm.string()) + " && " + WENDAR_BUILD_ROOT +
+                                  "/tools/mapbuild/mapbuild " + testsupport::shellQuoted(osm.string()) + " " +
+                                  testsupport::shellQuoted((maps / "D2").string()) + " >/dev/null";
         ASSERT_EQ(std::system(build.c_str()), 0) << build;
     }
     /// From the start page to the map, where the program reads the set's data file.

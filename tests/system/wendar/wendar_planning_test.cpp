@@ -112,9 +112,8 @@ protected:
         return count;
     }
     platform::BitmapRef waitForStart(const std::string& name) {
-        return waitFor(name, [](const platform::Bitmap& s) {
-            return whiteIn(s, 480, 170, 560, 195) > 30 && whiteIn(s, 200, 140, 600, 170) < 50;
-        });
+        return waitFor(name,
+                       [](const platform::Bitmap& s) { return startPage(s) && whiteIn(s, 200, 140, 600, 170) < 50; });
     }
     /// The question whether to work without a receiver, answered yes, and the start page.
     void answerWithoutReceiver(const std::string& name) {
@@ -182,7 +181,7 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     auto empty = openPlaces("plan_places_empty");
     EXPECT_GT(whiteIn(*empty, 250, 245, 460, 275), 100) << "the empty list invites the owner to add a place";
     tap(743, 97);
-    waitFor("plan_place_add", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    ASSERT_TRUE(destinationMenu(*waitFor("plan_place_add", destinationMenu)));
     tap(148, 343);  // Współrzędne
     enterCoordinates("47.1395", "9.5235");
     if (HasFatalFailure()) return;
@@ -217,17 +216,15 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     tap(56, 443);
     waitForStart("plan_start_again");
     tap(520, 182);  // Trasa: with no route, the search for its first point
-    waitFor("plan_first_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    ASSERT_TRUE(destinationMenu(*waitFor("plan_first_menu", destinationMenu)));
     tap(148, 343);
     enterCoordinates("47.165", "9.509");
     if (HasFatalFailure()) return;
     waitFor("plan_one_stop", [](const platform::Bitmap& s) { return itineraryRows(s) == 1; });
     tap(744, 272);  // +
-    waitFor("plan_second_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    ASSERT_TRUE(destinationMenu(*waitFor("plan_second_menu", destinationMenu)));
     tap(744, 443);  // the menu's second screen, without Współrzędne
-    waitFor("plan_second_menu_next", [](const platform::Bitmap& s) {
-        return whiteIn(s, 80, 330, 220, 356) < 5 && whiteIn(s, 350, 104, 470, 129) > 50;
-    });
+    ASSERT_TRUE(destinationMenuNext(*waitFor("plan_second_menu_next", destinationMenuNext)));
     tap(412, 120);  // Moje miejsca
     waitFor("plan_choose_place", [&](const platform::Bitmap& s) { return placesPage(s) && listed(s); });
     tap(356, 148);
@@ -235,7 +232,7 @@ TEST_F(WendarPlanning, PlansAThreeStopTripReordersItChangesItsRouteTypeKeepsAPla
     auto two = waitFor("plan_two_stops", [](const platform::Bitmap& s) { return itineraryRows(s) == 2; });
     ASSERT_EQ(itineraryRows(*two), 2) << "the place is the second stop";
     tap(744, 272);
-    waitFor("plan_third_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
+    ASSERT_TRUE(destinationMenu(*waitFor("plan_third_menu", destinationMenu)));
     tap(148, 343);
     enterCoordinates("47.1085", "9.5265");
     if (HasFatalFailure()) return;

@@ -7,14 +7,10 @@
 #include <string>
 
 #include "platform/gfx/bitmap.h"
+#include "support/shell_command.h"
 #include "support/virtual_display.h"
 
 namespace wendarwindow {
-
-using testsupport::at;
-using testsupport::Rgb;
-
-inline std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 using testsupport::at;
 using testsupport::found;
@@ -78,7 +74,6 @@ inline int changedIn(const platform::Bitmap& before, const platform::Bitmap& aft
     return count;
 }
 
-/// Whether the device's screen is white all over, as a window is before its first paint.
 /// A copy of a screen, kept to tell whether the next one has changed.
 inline platform::BitmapRef copyOfScreen(const platform::Bitmap& screen) {
     platform::BitmapRef copy = platform::Bitmap::make(screen.width(), screen.height());
@@ -87,6 +82,7 @@ inline platform::BitmapRef copyOfScreen(const platform::Bitmap& screen) {
             std::copy(screen.row(y), screen.row(y) + 4 * screen.width(), copy->row(y));
     return copy;
 }
+/// Whether the device's screen is white all over, as a window is before its first paint.
 inline bool unpainted(const platform::Bitmap& screen) {
     for (int y = 0; y < 480; y += 16)
         for (int x = 0; x < 800; x += 16) {
@@ -165,9 +161,23 @@ inline bool startPage(const platform::Bitmap& s) {
     return whiteIn(s, 480, 170, 560, 195) > 30 && whiteIn(s, 0, 150, 40, 250) == 0;
 }
 inline bool destinationMenu(const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; }
+/// The search menu's second screen: no Współrzędne, and Moje miejsca in the middle of its first row.
+inline bool destinationMenuNext(const platform::Bitmap& s) {
+    return whiteIn(s, 80, 330, 220, 356) < 5 && whiteIn(s, 350, 104, 470, 129) > 50;
+}
 inline bool keyboardPage(const platform::Bitmap& s) {
     return at(s, 540, 70).r == 255 && whiteIn(s, 20, 165, 80, 200) > 20;  // its field's end and its keys
 }
+/// The coordinates page: its title in the white box, the notation's choice on the dark row below it (where a search
+/// form has a field) and the ends of its two white fields, which what is typed never reaches.
+inline constexpr int kLatitudeY = 214, kLongitudeY = 278;
+inline bool coordinatesPage(const platform::Bitmap& s) {
+    return at(s, 400, 30).r == 255 && at(s, 600, 150).r < 100 && at(s, 700, kLatitudeY).r == 255 &&
+           at(s, 700, kLongitudeY).r == 255;
+}
+/// The coordinates page's notation reads "Stopnie dziesiętne": narrower than the notation of degrees, minutes and
+/// seconds, it leaves the left of its box dark.
+inline bool decimalDegrees(const platform::Bitmap& s) { return whiteIn(s, 350, 135, 395, 165) == 0; }
 /// A search page's form: its title in the white box, "Kategoria" left of the second row.
 inline bool searchForm(const platform::Bitmap& s) {
     return at(s, 400, 30).r == 255 && whiteIn(s, 16, 140, 120, 160) > 20;
@@ -211,7 +221,7 @@ inline void typeOnKeyboard(const std::string& text) {
     std::string clear = "xdotool key";
     for (int i = 0; i < 32; ++i) clear += " BackSpace";
     std::system(clear.c_str());
-    std::system(("xdotool type --delay 40 " + quoted(text)).c_str());
+    std::system(("xdotool type --delay 40 " + testsupport::shellQuoted(text)).c_str());
 }
 
 }  // namespace wendarwindow

@@ -41,16 +41,6 @@ protected:
         ASSERT_GT(changedIn(*before, *after, 350, y - 20, 630, y + 20), 50) << "the choice shows its next value";
     }
 
-    /// Taps the field, types the text on the keyboard page and accepts it: back on the search page's form.
-    void typeInto(SPPlace field, const std::string& text, const std::string& name) {
-        tapAt(field);
-        ASSERT_TRUE(keyboardPage(*waitFor(name + "_keyboard", keyboardPage))) << "the keyboard page for " << text;
-        typeOnKeyboard(text);
-        waitFor(name + "_typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
-        tapAt(kKeyboardOK);
-        ASSERT_TRUE(searchForm(*waitFor(name + "_form", searchForm))) << "back on the form";
-    }
-
     /// Navigating, the panel tells the distance left in large white figures.
     static bool routed(const platform::Bitmap& s) {
         return routeIn(s, 0, 48, 600, 480) > 800 && whiteIn(s, 610, 200, 790, 245) > 40;
@@ -164,18 +154,7 @@ protected:
 };
 
 /// A device without a receiver: the owner goes on without one.
-class WendarAddress : public WendarWindow {
-protected:
-    /// Taps the field, types the text on the keyboard page and accepts it: back on the search page's form.
-    void typeInto(SPPlace field, const std::string& text, const std::string& name) {
-        tapAt(field);
-        ASSERT_TRUE(keyboardPage(*waitFor(name + "_keyboard", keyboardPage))) << "the keyboard page for " << text;
-        typeOnKeyboard(text);
-        waitFor(name + "_typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
-        tapAt(kKeyboardOK);
-        ASSERT_TRUE(searchForm(*waitFor(name + "_form", searchForm))) << "back on the form";
-    }
-};
+class WendarAddress : public WendarWindow {};
 
 TEST_F(WendarAddress, ATownAStreetAndANumberTypedOnTheKeyboardPageAreFoundAndShownOnTheMap) {
     ASSERT_TRUE(gpsQuestion(*waitFor("address_gps_question", gpsQuestion)));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/demo_device.h"
 #include "support/shell_command.h"
 #include "support/test_data.h"
 #include "support/virtual_display.h"
@@ -23,8 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 int statusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
@@ -50,12 +49,10 @@ struct Running {
 class Wendar : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string layout =
-            "env -u WENDAR_TEST_DATA WENDAR_DEMO=" + quoted(folder.path().string()) +
-            " WENDAR_BIN=" + quoted(WENDAR_BUILD_ROOT) + " bash -c " +
-            quoted("source " WENDAR_SOURCE_ROOT "/scripts/lib/common.sh && source " WENDAR_SOURCE_ROOT
-                   "/scripts/lib/demo-device.sh && wendar_demo_device >/dev/null 2>&1");
-        ASSERT_EQ(statusOf(std::system(layout.c_str())), 0);
+        std::string message;
+        ASSERT_FALSE(
+            testsupport::layOutDemoDevice(folder.path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message).empty())
+            << message;
         // A device whose owner chose a language before: the program starts at its start-up page.
         std::ofstream(program() / "user.ini")
             << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n";

@@ -22,6 +22,7 @@
 #include "device/app/main/screenshot.h"
 #include "platform/gfx/bitmap.h"
 #include "support/child_process.h"
+#include "support/demo_device.h"
 #include "support/test_data.h"
 #include "support/virtual_display.h"
 #include "wendar_screen.h"
@@ -38,14 +39,10 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwininfo"})
             if (!found(tool)) GTEST_SKIP() << tool << " is not installed";
         // The project's script lays the device out and builds Liechtenstein's map into it.
-        testsupport::ChildProgram script;
-        script.argv = {"/usr/bin/env", "bash", "-c",
-                       "source \"$0/scripts/lib/common.sh\" && source \"$0/scripts/lib/demo-device.sh\" && "
-                       "wendar_demo_device",
-                       WENDAR_SOURCE_ROOT};
-        script.environment = {{"WENDAR_DEMO", folder.path().string()}, {"WENDAR_BIN", WENDAR_BUILD_ROOT}};
-        const testsupport::ChildOutcome laid = runChild(script, std::chrono::minutes(10));
-        ASSERT_EQ(laid.exitCode, 0) << laid.output;
+        std::string message;
+        ASSERT_FALSE(
+            testsupport::layOutDemoDevice(folder.path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message, true).empty())
+            << message;
         // An owner who chose the language and accepted the disclaimer before: the program starts at its start page.
         std::ofstream(programFolder() / "user.ini")
             << "[Wendar\\BaseConfiguration]\nLanguage=polski\nDoNotShowDisclaimer=1\n"
@@ -118,25 +115,35 @@ protected:
     }
     void type(const std::string& text) { typeOnKeyboard(text); }
 
+    /// Taps the field, types the text on the keyboard page and accepts it: back on the search page's form.
+    void typeInto(SPPlace field, const std::string& text, const std::string& name) {
+        tapAt(field);
+        ASSERT_TRUE(keyboardPage(*waitFor(name + "_keyboard", keyboardPage))) << "the keyboard page for " << text;
+        typeOnKeyboard(text);
+        waitFor(name + "_typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
+        tapAt(kKeyboardOK);
+        ASSERT_TRUE(searchForm(*waitFor(name + "_form", searchForm))) << "back on the form";
+    }
     /// On the coordinates page: decimal degrees, the two numbers typed on the on-screen keyboard's page, Accept.
     void enterCoordinates(const std::string& latitude, const std::string& longitude) {
-        auto coords = waitFor("coordinates", [](const platform::Bitmap& s) {
-            return at(s, 490, 214).r == 255 && at(s, 490, 278).r == 255;  // the two empty fields
-        });
-        ASSERT_EQ(at(*coords, 490, 214).r, 255) << "the coordinates page shows its two fields";
-        tap(710, 150);  // the notation's next choice: decimal degrees
-        for (const auto& [y, value] : {std::pair{214, latitude}, std::pair{278, longitude}}) {
+        ASSERT_TRUE(coordinatesPage(*waitFor("coordinates", coordinatesPage))) << "the coordinates page";
+        tap(710, 150);  // the notation's next choice: decimal degrees, which is the last and stays chosen
+        platform::BitmapRef back;
+        for (const auto& [y, value] : {std::pair{kLatitudeY, latitude}, std::pair{kLongitudeY, longitude}}) {
             tap(490, y);
-            auto keyboard = waitFor("keyboard", keyboardPage);
-            ASSERT_GT(whiteIn(*keyboard, 20, 165, 80, 200), 20) << "the keyboard's page comes up";
+            ASSERT_TRUE(keyboardPage(*waitFor("keyboard", keyboardPage))) << "the keyboard's page comes up";
             type(value);
             waitFor("typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
             tap(729, 70);  // OK
+            // The next field is tapped on the coordinates page only: on the keyboard's page the same place is one
+            // of its keys, and its next page looks like this one.
+            const auto typed = [y = y](const platform::Bitmap& s) {
+                return coordinatesPage(s) && darkIn(s, 205, y - 18, 400, y + 18) > 50;
+            };
+            back = waitFor("coordinates_typed", typed);
+            ASSERT_TRUE(typed(*back)) << "back on the coordinates page, the number shown";
         }
-        auto typed = waitFor("coordinates_typed", [](const platform::Bitmap& s) {
-            return at(s, 280, 70).r != 255 && at(s, 700, 214).r == 255;
-        });
-        ASSERT_EQ(at(*typed, 700, 214).r, 255) << "back on the coordinates page";
+        EXPECT_TRUE(decimalDegrees(*back)) << "the numbers are read as decimal degrees";
         tap(400, 443);  // Accept
     }
 

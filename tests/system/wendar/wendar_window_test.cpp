@@ -65,11 +65,10 @@ TEST_F(WendarWindow, AnswersTheGPSQuestionAndLeadsFromTheStartPageToTheMapAndToA
 
     // Home, then Nawiguj: the destination given as coordinates (the centre of Schaan) becomes the navigation.
     tap(400, 443);
-    waitFor("start_again", [](const platform::Bitmap& s) { return whiteIn(s, 480, 170, 560, 195) > 30; });
+    ASSERT_TRUE(startPage(*waitFor("start_again", startPage)));
     tap(520, 102);
-    auto destinations =
-        waitFor("destination_menu", [](const platform::Bitmap& s) { return whiteIn(s, 80, 330, 220, 356) > 100; });
-    EXPECT_GT(whiteIn(*destinations, 80, 330, 220, 356), 100) << "Współrzędne among the ways to a destination";
+    ASSERT_TRUE(destinationMenu(*waitFor("destination_menu", destinationMenu)))
+        << "Współrzędne among the ways to a destination";
     tap(148, 343);
     enterCoordinates("47.165", "9.509");
     if (HasFatalFailure()) return;

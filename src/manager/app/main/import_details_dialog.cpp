@@ -30,12 +30,6 @@ using kernel::translate;
 constexpr int kRowHeight = 30;
 constexpr int kPointRole = Qt::UserRole + 1;
 
-Qt::CheckState checkState(int tick) {
-    return tick == kTickOn ? Qt::Checked : tick == kTickMixed ? Qt::PartiallyChecked : Qt::Unchecked;
-}
-// A click moves a three-state box from not ticked to ticked, ticked to mixed, mixed to not ticked.
-int nextTick(int tick) { return tick == kTickOff ? kTickOn : tick == kTickOn ? kTickMixed : kTickOff; }
-
 /// The point list: each point's name above its description, greyed while it
 /// is not chosen, with marks for its pictures and sound at the right.
 class CPPOIListBox : public QStyledItemDelegate {
@@ -203,7 +197,7 @@ private:
 
     void setBox(QCheckBox* box, int tick) {
         shown_[box] = tick;
-        box->setCheckState(checkState(tick));
+        showTick(*box, tick);
     }
 
     void onAll(int all) {
@@ -229,7 +223,7 @@ private:
                         int(row.total));
             auto* item = new QListWidgetItem(qt(text), categories_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            item->setCheckState(checkState(selection_.rowState(at)));
+            showTick(*item, selection_.rowState(at));
         }
         if (categories_->count()) categories_->setCurrentRow(0);
         filling_ = false;
@@ -268,7 +262,7 @@ private:
             item->setCheckState(pois[item->data(kPointRole).toULongLong()].selected ? Qt::Checked : Qt::Unchecked);
         }
         for (std::size_t row = 0; row < selection_.rows().size(); ++row)
-            categories_->item(int(row))->setCheckState(checkState(selection_.rowState(row)));
+            showTick(*categories_->item(int(row)), selection_.rowState(row));
         filling_ = false;
         setBox(all_, selection_.allState());
         setBox(withPictures_, selection_.picturesState());

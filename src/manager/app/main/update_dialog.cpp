@@ -78,10 +78,8 @@ public:
                                      item->checkState() == Qt::Checked);
             showChoice();
         });
-        // A click moves the box from not ticked to ticked, ticked to mixed, mixed to not ticked.
         QObject::connect(installAll_, &QCheckBox::clicked, [this] {
-            const int was = choice_.installAllState();
-            choice_.installAll(was == kTickOff ? kTickOn : was == kTickOn ? kTickMixed : kTickOff);
+            choice_.installAll(nextTick(choice_.installAllState()));
             showChoice();
         });
     }
@@ -242,10 +240,7 @@ private:
         const char16_t* message = nullptr;
         sheet_.setWizardButtons(choice_.buttons(freeMegabytes_, message));
         message_->setText(*message ? tr16(message) : QString());
-        const int state = choice_.installAllState();
-        installAll_->setCheckState(state == kTickOff  ? Qt::Unchecked
-                                   : state == kTickOn ? Qt::Checked
-                                                      : Qt::PartiallyChecked);
+        showTick(*installAll_, choice_.installAllState());
     }
 
     CPManagerWizard& sheet_;

@@ -2,10 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QListWidgetItem>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
@@ -22,6 +24,7 @@
 #include "config/message_box.h"
 #include "config/translation.h"
 #include "manager/app/manager_settings.h"
+#include "manager/app/update_choice.h"
 #include "platform/os/path.h"
 
 namespace manager {
@@ -29,6 +32,15 @@ namespace manager {
 QString qt(const char16_t* text) { return QString::fromUtf16(text ? text : u""); }
 QString qt(const base::CPString& text) { return QString::fromUtf16(text.getTextPtr()); }
 QString tr16(const char16_t* key) { return qt(kernel::translate(key)); }
+
+namespace {
+Qt::CheckState checkStateOf(int tick) {
+    return tick == kTickOn ? Qt::Checked : tick == kTickMixed ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+}  // namespace
+
+void showTick(QCheckBox& box, int tick) { box.setCheckState(checkStateOf(tick)); }
+void showTick(QListWidgetItem& item, int tick) { item.setCheckState(checkStateOf(tick)); }
 
 namespace {
 

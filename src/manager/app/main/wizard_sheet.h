@@ -11,6 +11,8 @@
 
 #include "base/text/cp_string.h"
 
+class QCheckBox;
+class QListWidgetItem;
 class QPixmap;
 class QPushButton;
 class QString;
@@ -182,6 +184,9 @@ int applyLanguage(int language);
 QString qt(const char16_t* text);
 QString qt(const base::CPString& text);
 QString tr16(const char16_t* key);
+/// A tick of the system's (kTickOff, kTickOn or kTickMixed) on a three-state box of the window system.
+void showTick(QCheckBox& box, int tick);
+void showTick(QListWidgetItem& item, int tick);
 
 /// Messages and questions of the pages, in the sheet's window.
 void showMessage(const char16_t* text);
