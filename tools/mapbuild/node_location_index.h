@@ -78,8 +78,11 @@ private:
     void file(Block& block);
     /// Takes a block back from the file into memory, to be set again.
     void unfile(Block& block);
-    /// The bytes of the file from `at`, `length` of them, mapped.
-    const std::byte* filedBytes(std::uint64_t at, std::size_t length) const noexcept;
+    /// The bytes that a filed block takes in the file.
+    static std::size_t filedLength(const Block& block);
+    /// The bytes of a filed block, read into the cache; none when the file
+    /// cannot be read.
+    const std::byte* filedBytes(const Block& block) const noexcept;
     osmium::Location getFiled(const Block& block, std::uint16_t offset) const noexcept;
     void closeFile() noexcept;
 
@@ -106,13 +109,21 @@ private:
     int fd_ = -1;
     std::uint64_t fileEnd_ = 0;
     std::size_t filed_ = 0;
-    // The mapping is made and widened as blocks are looked up, and its pages
-    // are let go every so often, so that the builder's memory holds only the
-    // part of the file that the ways being read reach into. The index is
-    // used from one thread.
-    mutable const std::byte* mapped_ = nullptr;
-    mutable std::size_t mappedLength_ = 0;
-    mutable std::size_t lookupsSinceRelease_ = 0;
+    // The filed blocks that the ways being read reach into, read back
+    // whole, at most 12 MB of them; the one used longest ago makes room for
+    // the next. A mapping of the file would hold whatever pages the system
+    // chose to map along with those looked up, up to the whole file. A block
+    // that cannot be read back answers as if its ids were never set. The
+    // index is used from one thread.
+    struct SPCachedBlock {
+        std::uint64_t filedAt = Block::kInMemory;
+        std::uint64_t lastUse = 0;
+        std::vector<std::byte> bytes;
+    };
+    static constexpr std::size_t kCachedBlocks = 24;
+    mutable std::vector<SPCachedBlock> cache_;
+    mutable std::size_t lastCached_ = 0;
+    mutable std::uint64_t uses_ = 0;
 };
 
 }  // namespace mapbuild

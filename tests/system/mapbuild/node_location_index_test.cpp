@@ -123,8 +123,8 @@ TEST(NodeLocationIndex, DenseIdsCostAnArrayAndSparseOnesTheirList) {
 }
 
 // A sorted input's blocks go to the file as reading moves past them: memory keeps the block being filled, the
-// file has no name in the folder, and positions looked up in between ways still come back right, however often the
-// mapped pages are let go. A block set again after it went to the file comes back into memory first.
+// file has no name in the folder, and positions looked up in between ways still come back right, from more blocks
+// than are read back at once. A block set again after it went to the file comes back into memory first.
 TEST(NodeLocationIndex, InAFileKeepsOnlyTheOpenBlockInMemory) {
     const ScratchFolder folder;
     {
@@ -139,6 +139,10 @@ TEST(NodeLocationIndex, InAFileKeepsOnlyTheOpenBlockInMemory) {
         for (int pass = 0; pass < 3; ++pass)
             for (Id id = 1; id <= kNodes; id += 3)
                 if (index.get_noexcept(id) != locationOf(id, 0)) ++wrong;
+        // And from both ends at once, each lookup in a block other than the last one's.
+        for (Id id = 1; id <= kNodes / 2; id += 5)
+            for (const Id at : {id, kNodes + 1 - id, id + kNodes / 3})
+                if (index.get_noexcept(at) != locationOf(at, 0)) ++wrong;
         EXPECT_EQ(wrong, 0u);
         EXPECT_FALSE(index.get_noexcept(kNodes + 1).is_defined());
         index.set(5, locationOf(5, 1));
