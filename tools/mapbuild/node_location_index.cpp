@@ -162,7 +162,10 @@ void CPNodeLocationIndex::unfile(Block& block) {
 
 osmium::Location CPNodeLocationIndex::getFiled(const Block& block, std::uint16_t offset) const noexcept {
     const std::byte* bytes = filedBytes(block);
-    if (!bytes) return osmium::Location();
+    if (!bytes) {
+        readBackFailed_ = true;
+        return osmium::Location();
+    }
     const std::size_t count = block.filedCount;
     osmium::Location value;
     if (block.filedDense) {

@@ -45,6 +45,9 @@ public:
     osmium::Location get(osmium::unsigned_object_id_type id) const override;
     /// An undefined location for an id never set.
     osmium::Location get_noexcept(osmium::unsigned_object_id_type id) const noexcept override;
+    /// True once a lookup found a filed block that the file could not give
+    /// back: that lookup answered as if the id were not set.
+    bool readBackFailed() const noexcept { return readBackFailed_; }
     std::size_t size() const override { return count_; }
     /// What the blocks take in memory; those in the file are not counted.
     std::size_t used_memory() const override;
@@ -113,8 +116,9 @@ private:
     // whole, at most 12 MB of them; the one used longest ago makes room for
     // the next. A mapping of the file would hold whatever pages the system
     // chose to map along with those looked up, up to the whole file. A block
-    // that cannot be read back answers as if its ids were never set. The
-    // index is used from one thread.
+    // that cannot be read back answers as if its ids were never set, and
+    // `readBackFailed` says so from then on. The index is used from one
+    // thread.
     struct SPCachedBlock {
         std::uint64_t filedAt = Block::kInMemory;
         std::uint64_t lastUse = 0;
@@ -124,6 +128,7 @@ private:
     mutable std::vector<SPCachedBlock> cache_;
     mutable std::size_t lastCached_ = 0;
     mutable std::uint64_t uses_ = 0;
+    mutable bool readBackFailed_ = false;
 };
 
 }  // namespace mapbuild
