@@ -2035,6 +2035,9 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
         collector.counting = counting;
         SPRelationPass relations;
         bool complete = false;
+        // Node positions filed in the working folder that could not be read
+        // back: the ways that needed them would lose nodes, so nothing is built.
+        bool positionsLost = false;
         std::map<std::string, std::size_t> skippedAtLastObject;
         std::exception_ptr relationFailure;
         try {
@@ -2092,9 +2095,11 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
                             });
             } catch (...) {
                 skippedAtLastObject = report.skipped;
+                positionsLost = index->readBackFailed();
                 throw;
             }
             skippedAtLastObject = report.skipped;
+            positionsLost = index->readBackFailed();
             reader.close();
             if (relationsRead.valid()) relationsRead.get();
             areas.for_each_incomplete_relation(
@@ -2119,6 +2124,7 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
             collector.skip(std::string("input damaged: ") + e.what());
             if (report.nodes + report.ways == 0) return fail("the input could not be read: " + std::string(e.what()));
         }
+        if (positionsLost) return fail("the node positions kept in the working folder could not be read back");
         if (kept) {
             kept->region = collector.region;
             kept->skippedAfter.clear();

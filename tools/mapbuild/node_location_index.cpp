@@ -3,7 +3,6 @@
 #include <osmium/index/index.hpp>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,19 +10,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace mapbuild {
 namespace {
 
-/// The mapping grows in steps of this much address space (not memory).
-constexpr std::size_t kMappingStep = std::size_t{1} << 30;
-/// Looked-up pages are let go after this many lookups in the file: often
-/// enough to keep the mapped part small, seldom enough that the ways being
-/// read find most of their nodes' pages still there.
-constexpr std::size_t kLookupsBetweenReleases = std::size_t{1} << 20;
-
 std::size_t listingOffsetBytes(std::size_t count) { return (count * sizeof(std::uint16_t) + 7) / 8 * 8; }
+
+/// Reads all of `length` bytes at `at`; false when the file gives less.
+bool readAt(int fd, void* bytes, std::size_t length, std::uint64_t at) {
+    auto* to = static_cast<std::byte*>(bytes);
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, to, length, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        to += n, at += static_cast<std::uint64_t>(n), length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 /// Writes all of `bytes` at `at`; false when the file takes less (a full disk).
 bool writeAt(int fd, const void* bytes, std::size_t length, std::uint64_t at) {
@@ -64,23 +70,47 @@ CPNodeLocationIndex::CPNodeLocationIndex(const std::filesystem::path& folder) {
 CPNodeLocationIndex::~CPNodeLocationIndex() { closeFile(); }
 
 void CPNodeLocationIndex::closeFile() noexcept {
-    if (mapped_) ::munmap(const_cast<std::byte*>(mapped_), mappedLength_);
-    mapped_ = nullptr;
-    mappedLength_ = 0;
+    std::vector<SPCachedBlock>().swap(cache_);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
-const std::byte* CPNodeLocationIndex::filedBytes(std::uint64_t at, std::size_t length) const noexcept {
-    if (at + length <= mappedLength_) return mapped_ + at;
-    const std::size_t wanted = (static_cast<std::size_t>(at + length) + kMappingStep - 1) / kMappingStep * kMappingStep;
-    // The mapping may reach past the end of the file: only what was written is read.
-    void* fresh = ::mmap(nullptr, wanted, PROT_READ, MAP_SHARED, fd_, 0);
-    if (fresh == MAP_FAILED) return nullptr;
-    if (mapped_) ::munmap(const_cast<std::byte*>(mapped_), mappedLength_);
-    mapped_ = static_cast<const std::byte*>(fresh);
-    mappedLength_ = wanted;
-    return mapped_ + at;
+std::size_t CPNodeLocationIndex::filedLength(const Block& block) {
+    const std::size_t count = block.filedCount;
+    return (block.filedDense ? 0 : listingOffsetBytes(count)) + count * sizeof(osmium::Location);
+}
+
+const std::byte* CPNodeLocationIndex::filedBytes(const Block& block) const noexcept {
+    if (lastCached_ < cache_.size() && cache_[lastCached_].filedAt == block.filedAt) {
+        cache_[lastCached_].lastUse = ++uses_;
+        return cache_[lastCached_].bytes.data();
+    }
+    std::size_t victim = 0;
+    for (std::size_t i = 0; i < cache_.size(); ++i) {
+        if (cache_[i].filedAt == block.filedAt) {
+            lastCached_ = i;
+            cache_[i].lastUse = ++uses_;
+            return cache_[i].bytes.data();
+        }
+        if (cache_[i].lastUse < cache_[victim].lastUse) victim = i;
+    }
+    try {
+        if (cache_.size() < kCachedBlocks) {
+            cache_.emplace_back();
+            victim = cache_.size() - 1;
+        }
+        SPCachedBlock& slot = cache_[victim];
+        const std::size_t length = filedLength(block);
+        slot.filedAt = Block::kInMemory;
+        slot.bytes.resize(length);
+        if (!readAt(fd_, slot.bytes.data(), length, block.filedAt)) return nullptr;
+        slot.filedAt = block.filedAt;
+        slot.lastUse = ++uses_;
+        lastCached_ = victim;
+        return slot.bytes.data();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void CPNodeLocationIndex::file(Block& block) {
@@ -96,7 +126,7 @@ void CPNodeLocationIndex::file(Block& block) {
         dense ? writeAt(fd_, block.dense.data(), length, at)
               : writeAt(fd_, block.offsets.data(), count * sizeof(std::uint16_t), at) &&
                     writeAt(fd_, block.values.data(), count * sizeof(osmium::Location), at + offsetBytes);
-    if (!written || !filedBytes(at, length)) return;
+    if (!written) return;
     fileEnd_ += length;
     block.filedAt = at;
     block.filedCount = static_cast<std::uint32_t>(count);
@@ -110,37 +140,42 @@ void CPNodeLocationIndex::file(Block& block) {
 void CPNodeLocationIndex::unfile(Block& block) {
     const std::size_t count = block.filedCount;
     const std::size_t offsetBytes = block.filedDense ? 0 : listingOffsetBytes(count);
-    const std::byte* at = filedBytes(block.filedAt, offsetBytes + count * sizeof(osmium::Location));
+    bool read = false;
     if (block.filedDense) {
         block.dense.resize(count);
-        std::memcpy(block.dense.data(), at, count * sizeof(osmium::Location));
+        read = readAt(fd_, block.dense.data(), count * sizeof(osmium::Location), block.filedAt);
     } else {
         block.offsets.resize(count);
         block.values.resize(count);
-        std::memcpy(block.offsets.data(), at, count * sizeof(std::uint16_t));
-        std::memcpy(block.values.data(), at + offsetBytes, count * sizeof(osmium::Location));
+        read = readAt(fd_, block.offsets.data(), count * sizeof(std::uint16_t), block.filedAt) &&
+               readAt(fd_, block.values.data(), count * sizeof(osmium::Location), block.filedAt + offsetBytes);
+    }
+    if (!read) {
+        std::vector<std::uint16_t>().swap(block.offsets);
+        std::vector<osmium::Location>().swap(block.values);
+        std::vector<osmium::Location>().swap(block.dense);
+        throw std::runtime_error("the node positions kept in the working folder could not be read back");
     }
     block.filedAt = Block::kInMemory;
     --filed_;
 }
 
 osmium::Location CPNodeLocationIndex::getFiled(const Block& block, std::uint16_t offset) const noexcept {
-    if (++lookupsSinceRelease_ >= kLookupsBetweenReleases) {
-        lookupsSinceRelease_ = 0;
-        // The file keeps the bytes; the pages come back from the cache when looked up again.
-        ::madvise(const_cast<std::byte*>(mapped_), mappedLength_, MADV_DONTNEED);
+    const std::byte* bytes = filedBytes(block);
+    if (!bytes) {
+        readBackFailed_ = true;
+        return osmium::Location();
     }
     const std::size_t count = block.filedCount;
     osmium::Location value;
     if (block.filedDense) {
-        std::memcpy(&value, mapped_ + block.filedAt + offset * sizeof(osmium::Location), sizeof value);
+        std::memcpy(&value, bytes + offset * sizeof(osmium::Location), sizeof value);
         return value;
     }
-    const auto* offsets = reinterpret_cast<const std::uint16_t*>(mapped_ + block.filedAt);
+    const auto* offsets = reinterpret_cast<const std::uint16_t*>(bytes);
     const std::size_t at = firstNotBelow(offsets, count, offset);
     if (at == count || offsets[at] != offset) return osmium::Location();
-    std::memcpy(&value, mapped_ + block.filedAt + listingOffsetBytes(count) + at * sizeof(osmium::Location),
-                sizeof value);
+    std::memcpy(&value, bytes + listingOffsetBytes(count) + at * sizeof(osmium::Location), sizeof value);
     return value;
 }
 
@@ -266,9 +301,8 @@ void CPNodeLocationIndex::clear() {
     last_ = 0;
     lastFound_ = 0;
     count_ = 0;
-    if (mapped_) ::munmap(const_cast<std::byte*>(mapped_), mappedLength_);
-    mapped_ = nullptr;
-    mappedLength_ = 0;
+    std::vector<SPCachedBlock>().swap(cache_);
+    lastCached_ = 0;
     if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) closeFile();
     fileEnd_ = 0;
     filed_ = 0;

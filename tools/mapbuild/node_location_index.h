@@ -45,6 +45,9 @@ public:
     osmium::Location get(osmium::unsigned_object_id_type id) const override;
     /// An undefined location for an id never set.
     osmium::Location get_noexcept(osmium::unsigned_object_id_type id) const noexcept override;
+    /// True once a lookup found a filed block that the file could not give
+    /// back: that lookup answered as if the id were not set.
+    bool readBackFailed() const noexcept { return readBackFailed_; }
     std::size_t size() const override { return count_; }
     /// What the blocks take in memory; those in the file are not counted.
     std::size_t used_memory() const override;
@@ -78,8 +81,11 @@ private:
     void file(Block& block);
     /// Takes a block back from the file into memory, to be set again.
     void unfile(Block& block);
-    /// The bytes of the file from `at`, `length` of them, mapped.
-    const std::byte* filedBytes(std::uint64_t at, std::size_t length) const noexcept;
+    /// The bytes that a filed block takes in the file.
+    static std::size_t filedLength(const Block& block);
+    /// The bytes of a filed block, read into the cache; none when the file
+    /// cannot be read.
+    const std::byte* filedBytes(const Block& block) const noexcept;
     osmium::Location getFiled(const Block& block, std::uint16_t offset) const noexcept;
     void closeFile() noexcept;
 
@@ -106,13 +112,23 @@ private:
     int fd_ = -1;
     std::uint64_t fileEnd_ = 0;
     std::size_t filed_ = 0;
-    // The mapping is made and widened as blocks are looked up, and its pages
-    // are let go every so often, so that the builder's memory holds only the
-    // part of the file that the ways being read reach into. The index is
-    // used from one thread.
-    mutable const std::byte* mapped_ = nullptr;
-    mutable std::size_t mappedLength_ = 0;
-    mutable std::size_t lookupsSinceRelease_ = 0;
+    // The filed blocks that the ways being read reach into, read back
+    // whole, at most 12 MB of them; the one used longest ago makes room for
+    // the next. A mapping of the file would hold whatever pages the system
+    // chose to map along with those looked up, up to the whole file. A block
+    // that cannot be read back answers as if its ids were never set, and
+    // `readBackFailed` says so from then on. The index is used from one
+    // thread.
+    struct SPCachedBlock {
+        std::uint64_t filedAt = Block::kInMemory;
+        std::uint64_t lastUse = 0;
+        std::vector<std::byte> bytes;
+    };
+    static constexpr std::size_t kCachedBlocks = 24;
+    mutable std::vector<SPCachedBlock> cache_;
+    mutable std::size_t lastCached_ = 0;
+    mutable std::uint64_t uses_ = 0;
+    mutable bool readBackFailed_ = false;
 };
 
 }  // namespace mapbuild

@@ -934,6 +934,9 @@ public:
             if (base::succeeded(context_.model.addObject(stored))) ++report_.written["address point name"];
         }
         addressNames_.clear();
+        // The geometry that the objects just packed, some of it read back
+        // for their boxes, leaves memory before the graph is built.
+        context_.model.geometryStore.dropResident();
         return buildGraph();
     }
 

@@ -180,6 +180,9 @@ HRESULT CPKVDFFile::distribute() {
                 layers_[layerOf[i]]->rootRegion->sorted[at[c * layerCount + layerOf[i]]++] = {
                     spatial->getCenter(), spatial->getBoundingBox(), spatial};
             }
+        // The boxes of some objects are read from their packed geometry,
+        // which the entries need no more.
+        geometryStore.dropResident();
     });
     for (std::size_t l = 0; l < layerCount; ++l) {
         CPKVDFLayer* layer = layers_[l].get();
@@ -219,7 +222,7 @@ HRESULT CPKVDFFile::splitLayers() {
     const auto firstGhost = static_cast<std::ptrdiff_t>(ghosts_.size());
     std::int64_t regions = 0;
     for (const auto& layer : layers_) {
-        if (failed(hr = layer->rootRegion->split())) return hr;
+        if (failed(hr = layer->rootRegion->split(&geometryStore))) return hr;
         regions += layer->rootRegion->countRegions();
     }
     if (regions > kMaxRegionNumber) {
@@ -236,7 +239,7 @@ HRESULT CPKVDFFile::splitLayers() {
         for (const auto& layer : layers_) {
             CPKVDFRegion& root = *layer->rootRegion;
             root.capacity = kLargeRegionCapacity;
-            if (failed(hr = root.split())) return hr;
+            if (failed(hr = root.split(&geometryStore))) return hr;
         }
     }
     minLayerNumber = 0xFFFFFFFFu;

@@ -135,7 +135,7 @@ namespace {
 constexpr std::size_t kSubtrees = 64;
 }  // namespace
 
-HRESULT CPKVDFRegion::split() {
+HRESULT CPKVDFRegion::split(CPByteArena* store) {
     struct Pending {
         CPKVDFRegion* region;
         int stalled;
@@ -170,6 +170,7 @@ HRESULT CPKVDFRegion::split() {
             next.push_back({level[i].region->right.get(), o.rightStalled});
         }
         level = std::move(next);
+        if (store) store->dropResident();
     }
     // A subtree's ghosts join the file's store as soon as the subtree is
     // done, in whatever order the subtrees finish: the store only owns them,
@@ -177,13 +178,14 @@ HRESULT CPKVDFRegion::split() {
     std::mutex storing;
     base::parallelFor(level.size(), 1, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            GhostStore store;
-            level[i].region->splitDepthFirst(level[i].stalled, store);
+            GhostStore ghosts;
+            level[i].region->splitDepthFirst(level[i].stalled, ghosts);
             {
                 const std::lock_guard<std::mutex> hold(storing);
-                std::move(store.begin(), store.end(), std::back_inserter(ghostStore_));
+                std::move(ghosts.begin(), ghosts.end(), std::back_inserter(ghostStore_));
             }
-            GhostStore().swap(store);
+            GhostStore().swap(ghosts);
+            if (store) store->dropResident();
         }
     });
     // What the subtrees' splits gave up stands in the threads' heaps, where

@@ -127,7 +127,10 @@ public:
     /// Readies the placed objects for splitting; kErrKeyExists when two of
     /// them carry one id.
     HRESULT sortObjects();
-    HRESULT split();
+    /// Splits the region until every region keeps its objects. Deciding
+    /// which objects cross a split reads their packed geometry in `store`,
+    /// which leaves memory again as the tree grows.
+    HRESULT split(CPByteArena* store = nullptr);
     /// Undoes the split of a root: the owned entries of its leaves, leaf
     /// after leaf from the left and each leaf's in the order it holds them,
     /// become the root's own again, and the subtree goes. The ghosts that

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <osmium/index/index.hpp>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -123,8 +126,8 @@ TEST(NodeLocationIndex, DenseIdsCostAnArrayAndSparseOnesTheirList) {
 }
 
 // A sorted input's blocks go to the file as reading moves past them: memory keeps the block being filled, the
-// file has no name in the folder, and positions looked up in between ways still come back right, however often the
-// mapped pages are let go. A block set again after it went to the file comes back into memory first.
+// file has no name in the folder, and positions looked up in between ways still come back right, from more blocks
+// than are read back at once. A block set again after it went to the file comes back into memory first.
 TEST(NodeLocationIndex, InAFileKeepsOnlyTheOpenBlockInMemory) {
     const ScratchFolder folder;
     {
@@ -139,6 +142,10 @@ TEST(NodeLocationIndex, InAFileKeepsOnlyTheOpenBlockInMemory) {
         for (int pass = 0; pass < 3; ++pass)
             for (Id id = 1; id <= kNodes; id += 3)
                 if (index.get_noexcept(id) != locationOf(id, 0)) ++wrong;
+        // And from both ends at once, each lookup in a block other than the last one's.
+        for (Id id = 1; id <= kNodes / 2; id += 5)
+            for (const Id at : {id, kNodes + 1 - id, id + kNodes / 3})
+                if (index.get_noexcept(at) != locationOf(at, 0)) ++wrong;
         EXPECT_EQ(wrong, 0u);
         EXPECT_FALSE(index.get_noexcept(kNodes + 1).is_defined());
         index.set(5, locationOf(5, 1));
@@ -152,6 +159,31 @@ TEST(NodeLocationIndex, InAFileKeepsOnlyTheOpenBlockInMemory) {
         EXPECT_EQ(index.get(7), locationOf(7, 2));
     }
     EXPECT_TRUE(folder.empty());
+}
+
+// The file cut short under the index (a disk that lost it, say): a lookup in a block it can no longer give back
+// answers as if the id were not set, and the index says so, so that the build can refuse to go on without it.
+TEST(NodeLocationIndex, ABlockTheFileCannotGiveBackIsSaid) {
+    const ScratchFolder folder;
+    CPNodeLocationIndex index(folder.path);
+    constexpr Id kNodes = Id{3} * CPNodeLocationIndex::kBlockSize - 1;
+    for (Id id = 1; id <= kNodes; ++id) index.set(id, locationOf(id, 0));
+    ASSERT_EQ(index.filedBlocks(), 2u);
+    EXPECT_EQ(index.get_noexcept(9), locationOf(9, 0));
+    EXPECT_FALSE(index.readBackFailed());
+    // The file has no name in the folder: it is found among the process's open files.
+    int cut = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (!error && target.find(folder.path.string()) != std::string::npos &&
+            target.find("node-positions-") != std::string::npos)
+            cut += ::ftruncate(std::stoi(entry.path().filename().string()), 0) == 0 ? 1 : 0;
+    }
+    ASSERT_EQ(cut, 1) << "the index's file is open once";
+    // Block 1 was never read back, so it is not among the blocks held in memory.
+    EXPECT_FALSE(index.get_noexcept(CPNodeLocationIndex::kBlockSize + 9).is_defined());
+    EXPECT_TRUE(index.readBackFailed());
 }
 
 // A folder that cannot hold the file leaves the positions in memory, and the index works all the same.
