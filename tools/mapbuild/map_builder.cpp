@@ -2008,6 +2008,7 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
         collector.sets = sets;
         collector.ownSet = ownSet;
         collector.counting = counting;
+        if (kept) kept->spool->watchRestrictedWays(&collector.restrictedWays);
         SPRelationPass relations;
         bool complete = false;
         std::map<std::string, std::size_t> skippedAtLastObject;
@@ -2121,8 +2122,12 @@ HRESULT readKept(const SPKeptInput& kept, CPProgress& progress, const CPMapSets*
     collector.region = kept.region;
     // A buffer whose objects all lie in one other band gives this set
     // nothing: their roads meet no other band, so no border node either.
+    // Nor does one of relations that no band's reading takes in but for the
+    // counts of the whole reading, which a set's report leaves to it.
     const auto wanted = [sets, ownSet](const CPObjectSpool::SPKeptBox& box) {
-        if (!sets || box.empty()) return true;
+        if (!sets) return true;
+        if (box.nowhere) return false;
+        if (box.empty()) return true;
         const std::size_t first = sets->of({box.minLon, box.minLat}), last = sets->of({box.maxLon, box.maxLat});
         return first != last || first == ownSet;
     };
