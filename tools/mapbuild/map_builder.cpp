@@ -1208,9 +1208,14 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
     // positions' lookups, and the collector would wait for both one after
     // the other. Four buffers in flight keep the threads busy; more would
     // only hold more of the input. What the collector took goes on into the
-    // spool on a thread of its own.
-    constexpr std::size_t kBuffersAhead = 4;
-    CPBufferRelay located(kBuffersAhead), relay(kBuffersAhead);
+    // spool on a thread of its own. That makes five threads in a row, whose
+    // costs per buffer vary each in its own way (a boundary completed, a
+    // block of house numbers): with four buffers between them each waited on
+    // the others for about half of the ways, so a reading that spools keeps
+    // more in flight.
+    constexpr std::size_t kBuffersAhead = 4, kBuffersAheadSpooled = 16;
+    const std::size_t ahead = spool ? kBuffersAheadSpooled : kBuffersAhead;
+    CPBufferRelay located(ahead), relay(ahead);
     CPSpoolWriter spooling(spool);
     std::thread locating([&] {
         try {
