@@ -1233,9 +1233,14 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
     // positions' lookups, and the collector would wait for both one after
     // the other. Four buffers in flight keep the threads busy; more would
     // only hold more of the input. What the collector took goes on into the
-    // spool on a thread of its own.
-    constexpr std::size_t kBuffersAhead = 4;
-    CPBufferRelay located(kBuffersAhead), relay(kBuffersAhead);
+    // spool on a thread of its own. That makes five threads in a row, whose
+    // costs per buffer vary each in its own way (a boundary completed, a
+    // block of house numbers): with four buffers between them each waited on
+    // the others for about half of the ways, so a reading that spools keeps
+    // more in flight.
+    constexpr std::size_t kBuffersAhead = 4, kBuffersAheadSpooled = 16;
+    const std::size_t ahead = spool ? kBuffersAheadSpooled : kBuffersAhead;
+    CPBufferRelay located(ahead), relay(ahead);
     CPSpoolWriter spooling(spool);
     std::thread locating([&] {
         try {
@@ -2033,6 +2038,7 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
         collector.sets = sets;
         collector.ownSet = ownSet;
         collector.counting = counting;
+        if (kept) kept->spool->watchRestrictedWays(&collector.restrictedWays);
         SPRelationPass relations;
         bool complete = false;
         // Node positions filed in the working folder that could not be read
@@ -2154,8 +2160,12 @@ HRESULT readKept(const SPKeptInput& kept, CPProgress& progress, const CPMapSets*
     collector.region = kept.region;
     // A buffer whose objects all lie in one other band gives this set
     // nothing: their roads meet no other band, so no border node either.
+    // Nor does one of relations that no band's reading takes in but for the
+    // counts of the whole reading, which a set's report leaves to it.
     const auto wanted = [sets, ownSet](const CPObjectSpool::SPKeptBox& box) {
-        if (!sets || box.empty()) return true;
+        if (!sets) return true;
+        if (box.nowhere) return false;
+        if (box.empty()) return true;
         const std::size_t first = sets->of({box.minLon, box.minLat}), last = sets->of({box.maxLon, box.maxLat});
         return first != last || first == ownSet;
     };

@@ -6,6 +6,7 @@
 #include <osmium/osm/entity_bits.hpp>
 #include <osmium/osm/node.hpp>
 #include <osmium/osm/object.hpp>
+#include <osmium/osm/relation.hpp>
 #include <osmium/osm/way.hpp>
 
 #include <algorithm>
@@ -31,14 +32,14 @@ constexpr std::size_t kLeastBuffer = 64;
 struct SPRecordHeader {
     std::uint64_t objectBytes, count, offset, made;
     double minLon, minLat, maxLon, maxLat;
-    std::uint64_t everywhere;
+    std::uint64_t where;
 };
 struct SPMadeHeader {
     std::uint64_t after, bytes;
     double minLon, minLat, maxLon, maxLat;
     std::uint64_t where;
 };
-// Which readings of a set take an area buffer in.
+// Which readings of a set take a kept buffer's objects or an area buffer in.
 constexpr std::uint64_t kByBox = 0, kEverywhere = 1, kNowhere = 2;
 
 bool writeAll(std::FILE* f, const void* data, std::size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
@@ -58,28 +59,56 @@ bool readBuffer(std::FILE* f, std::uint64_t bytes, osmium::memory::Buffer& into)
     return true;
 }
 
-// Widens a kept buffer's box by a tagged object's positions. A relation,
-// and a way that may be a settlement's outline, stand in every band's
-// reading: a set takes in the settlements' outlines and their names from all
-// bands.
-void widen(const osmium::OSMObject& object, CPObjectSpool::SPKeptBox& box) {
-    const auto at = [&box](const osmium::Location& l) {
-        if (!l.valid()) return;
-        box.minLon = std::min(box.minLon, l.lon()), box.maxLon = std::max(box.maxLon, l.lon());
-        box.minLat = std::min(box.minLat, l.lat()), box.maxLat = std::max(box.maxLat, l.lat());
-    };
+void widenBy(const osmium::Location& l, CPObjectSpool::SPKeptBox& box) {
+    if (!l.valid()) return;
+    box.minLon = std::min(box.minLon, l.lon()), box.maxLon = std::max(box.maxLon, l.lon());
+    box.minLat = std::min(box.minLat, l.lat()), box.maxLat = std::max(box.maxLat, l.lat());
+}
+
+void widenBy(const CPObjectSpool::SPKeptBox& other, CPObjectSpool::SPKeptBox& box) {
+    if (other.empty()) return;
+    box.minLon = std::min(box.minLon, other.minLon), box.maxLon = std::max(box.maxLon, other.maxLon);
+    box.minLat = std::min(box.minLat, other.minLat), box.maxLat = std::max(box.maxLat, other.maxLat);
+}
+
+using SPWayBoxes = std::unordered_map<osmium::object_id_type, CPObjectSpool::SPKeptBox>;
+
+// Widens a kept buffer's box by a tagged object's positions. A way that may
+// be a settlement's outline stands in every band's reading: a set takes in
+// the settlements' outlines and their names from all bands. Of the relations
+// a set's reading takes in only the turn restrictions between roads it holds,
+// each found among the roads read before it: a restriction stands where the
+// roads that it starts and ends on were kept before it (`ways`, or everywhere
+// where they were not watched), and one of roads not kept, like any other
+// relation, gives a set's reading nothing but its counts. False for such a
+// relation.
+bool widen(const osmium::OSMObject& object, const SPWayBoxes* ways, CPObjectSpool::SPKeptBox& box) {
     switch (object.type()) {
     case osmium::item_type::node:
-        at(static_cast<const osmium::Node&>(object).location());
-        break;
+        widenBy(static_cast<const osmium::Node&>(object).location(), box);
+        return true;
     case osmium::item_type::way:
         if (object.tags().has_key("place")) box.everywhere = true;
-        for (const osmium::NodeRef& r : static_cast<const osmium::Way&>(object).nodes()) at(r.location());
-        break;
+        for (const osmium::NodeRef& r : static_cast<const osmium::Way&>(object).nodes()) widenBy(r.location(), box);
+        return true;
     default:
-        box.everywhere = true;
         break;
     }
+    if (!object.tags().has_tag("type", "restriction")) return false;
+    if (!ways) {
+        box.everywhere = true;
+        return true;
+    }
+    bool placed = false;
+    for (const osmium::RelationMember& m : static_cast<const osmium::Relation&>(object).members()) {
+        const std::string_view role = m.role();
+        if (m.type() != osmium::item_type::way || (role != "from" && role != "to")) continue;
+        const auto way = ways->find(m.ref());
+        if (way == ways->end()) continue;
+        widenBy(way->second, box);
+        placed = true;
+    }
+    return placed;
 }
 
 // The box of an area buffer: a set's reading takes an area of a feature
@@ -111,8 +140,7 @@ CPObjectSpool::SPKeptBox areasBox(const osmium::memory::Buffer& areas, bool& tak
                 box.everywhere = true;
                 continue;
             }
-            box.minLon = std::min(box.minLon, l.lon()), box.maxLon = std::max(box.maxLon, l.lon());
-            box.minLat = std::min(box.minLat, l.lat()), box.maxLat = std::max(box.maxLat, l.lat());
+            widenBy(l, box);
         }
     }
     return box;
@@ -140,6 +168,7 @@ void CPObjectSpool::clear() {
     std::filesystem::remove(path_, ignored);
     finished_ = failed_ = false;
     bytes_ = 0;
+    wayBoxes_.clear();
     leftOut_ = {};
 }
 
@@ -160,7 +189,7 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
     std::vector<std::uint64_t>& keptBefore = keptBefore_;
     keptBefore.clear();
     keptBefore.reserve(read.count + 1);
-    std::uint64_t n = 0;
+    std::uint64_t n = 0, placed = 0;
     SPKeptBox box;
     for (const osmium::OSMEntity& entity : read.objects) {
         if (keptBefore.size() == read.count) break;
@@ -182,7 +211,11 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
             }
             continue;
         }
-        widen(object, box);
+        if (watched_ && object.type() == osmium::item_type::way && watched_->count(object.id())) {
+            SPKeptBox& way = wayBoxes_[object.id()];
+            for (const osmium::NodeRef& r : static_cast<const osmium::Way&>(object).nodes()) widenBy(r.location(), way);
+        }
+        if (widen(object, watched_ ? &wayBoxes_ : nullptr, box)) ++placed;
         kept.add_item(object);
         kept.commit();
         ++n;
@@ -196,8 +229,9 @@ bool CPObjectSpool::add(const SPReadBuffer& read) {
     for (const auto& [after, areas] : read.made)
         if (after < keptBefore.size()) record += sizeof(SPMadeHeader) + areas.committed();
     if (record > budget_ - std::min(budget_, bytes_)) return drop();
-    const SPRecordHeader header{kept.committed(), n,          read.offset, made,          box.minLon,
-                                box.minLat,       box.maxLon, box.maxLat,  box.everywhere};
+    const std::uint64_t where = box.everywhere ? kEverywhere : n > 0 && placed == 0 ? kNowhere : kByBox;
+    const SPRecordHeader header{kept.committed(), n,          read.offset, made, box.minLon,
+                                box.minLat,       box.maxLon, box.maxLat,  where};
     bool ok = writeAll(out_, &header, sizeof header) && writeAll(out_, kept.data(), kept.committed());
     for (const auto& [after, areas] : read.made) {
         if (after >= keptBefore.size()) continue;
@@ -232,6 +266,8 @@ bool CPObjectSpool::finish() {
     close();
     kept_ = osmium::memory::Buffer();
     keptBefore_ = {};
+    watched_ = nullptr;
+    SPWayBoxes().swap(wayBoxes_);
     finished_ = true;
     return !failed_;
 }
@@ -290,8 +326,9 @@ RecordRead readRecord(std::FILE* in, CPBlockPool& blocks,
     SPRecordHeader header{};
     if (!readAll(in, &header, sizeof header)) return RecordRead::failed;
     done += sizeof header + header.objectBytes;
-    const CPObjectSpool::SPKeptBox box{header.minLon, header.minLat, header.maxLon, header.maxLat,
-                                       header.everywhere != 0};
+    const CPObjectSpool::SPKeptBox box{
+        header.minLon,           header.minLat, header.maxLon, header.maxLat, header.where == kEverywhere,
+        header.where == kNowhere};
     // Objects turned down are passed over. The areas made among them are
     // given all the same, as though made before them: nothing the objects
     // leave behind in a reading that takes none of them bears on the areas.
@@ -392,9 +429,10 @@ bool CPObjectSpool::replay(const std::function<void(const SPReadBuffer&)>& take,
     return readWhole;
 }
 
-// A few buffers wait for the spool's thread, enough to even out the buffers
-// that take longer to keep; each holds a block of the input.
-constexpr std::size_t kBuffersToSpool = 4;
+// Buffers wait for the spool's thread, enough to even out the buffers that
+// take longer to keep and those that take the collector longer; each holds a
+// block of the input.
+constexpr std::size_t kBuffersToSpool = 16;
 
 CPSpoolWriter::CPSpoolWriter(CPObjectSpool* spool) : spool_(spool), relay_(kBuffersToSpool) {
     if (!spool_) return;

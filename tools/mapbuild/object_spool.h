@@ -12,6 +12,7 @@
 
 #include <osmium/handler.hpp>
 #include <osmium/memory/buffer.hpp>
+#include <osmium/osm/types.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace mapbuild {
@@ -37,6 +40,11 @@ public:
 
     /// Drops what was kept, for a reading that starts again.
     void clear();
+    /// The ways that turn restrictions start or end on, whose positions the
+    /// spool notes as it keeps them: a restriction then stands only in the
+    /// bands of the ways kept before it. Without them a restriction stands
+    /// everywhere. The set is read while buffers are added, until `finish`.
+    void watchRestrictedWays(const std::unordered_set<osmium::object_id_type>* ways) { watched_ = ways; }
     /// Keeps a read buffer's first `count` objects that bear tags, and the areas made among them.
     /// False when the file could not be written, after which the spool holds nothing.
     bool add(const SPReadBuffer& read);
@@ -51,12 +59,14 @@ public:
     };
     const SPLeftOut& leftOut() const { return leftOut_; }
 
-    /// The positions of a kept buffer's nodes and ways, and whether it holds
-    /// what a reading of any band takes in whatever its position: relations,
-    /// settlements drawn as outlines.
+    /// The positions of a kept buffer's nodes and ways and of the roads that
+    /// its turn restrictions join, and whether it holds what a reading of any
+    /// band takes in whatever its position (settlements drawn as outlines,
+    /// restrictions of roads not watched), or only relations that no band's
+    /// reading takes anything of but its counts (`nowhere`).
     struct SPKeptBox {
         double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
-        bool everywhere = false;
+        bool everywhere = false, nowhere = false;
         bool empty() const { return minLon > maxLon; }
     };
 
@@ -90,6 +100,9 @@ private:
     // The tagged objects of the buffer being added, and how many stand before each of its objects.
     osmium::memory::Buffer kept_;
     std::vector<std::uint64_t> keptBefore_;
+    const std::unordered_set<osmium::object_id_type>* watched_ = nullptr;
+    // The positions of the watched ways kept so far.
+    std::unordered_map<osmium::object_id_type, SPKeptBox> wayBoxes_;
 };
 
 /// Adds the buffers of a reading to a spool on a thread of its own, a few

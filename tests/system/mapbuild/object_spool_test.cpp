@@ -10,8 +10,10 @@
 #include <osmium/osm.hpp>
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -310,6 +312,85 @@ TEST(ObjectSpool, PassesOverTheAreasTurnedDownByTheirOutlines) {
         << why;
     EXPECT_EQ(given, (std::vector<osmium::object_id_type>{73, 75, 77}));
     EXPECT_EQ(asked, (std::vector<double>{11.0, 9.5, 10.5})) << "the objects' box, then each forest's";
+}
+
+// A turn restriction stands where the roads it starts and ends on were kept
+// before it, each watched road by all its nodes; one of roads never kept, and
+// any other relation, gives no band's reading more than counts. Unwatched, a
+// restriction stands everywhere.
+TEST(ObjectSpool, PlacesATurnRestrictionWhereTheRoadsItJoinsWereKept) {
+    ScratchFolder folder;
+    const auto road = [](osmium::memory::Buffer& b, osmium::object_id_type id, double lon) {
+        osmium::builder::add_way(
+            b, _id(id), _tag("highway", "residential"),
+            _nodes({osmium::NodeRef(id * 10, {lon, 47.0}), osmium::NodeRef(id * 10 + 1, osmium::Location()),
+                    osmium::NodeRef(id * 10 + 2, {lon + 0.1, 47.1})}));
+    };
+    const auto restriction = [](osmium::memory::Buffer& b, osmium::object_id_type id, osmium::object_id_type from,
+                                osmium::object_id_type to) {
+        osmium::builder::add_relation(b, _id(id), _tag("type", "restriction"), _tag("restriction", "no_left_turn"),
+                                      _member(osmium::item_type::way, from, "from"),
+                                      _member(osmium::item_type::node, 1, "via"),
+                                      _member(osmium::item_type::way, to, "to"));
+    };
+    const auto buffer = [](std::uint64_t offset, std::size_t count, const auto& fill) {
+        SPReadBuffer read{osmium::memory::Buffer(1024, osmium::memory::Buffer::auto_grow::yes), count, {}, offset};
+        fill(read.objects);
+        return read;
+    };
+    std::vector<SPReadBuffer> input;
+    input.push_back(buffer(100, 2, [&](auto& b) { road(b, 31, 9.5), road(b, 32, 10.5); }));
+    input.push_back(buffer(200, 1, [&](auto& b) { restriction(b, 40, 31, 31); }));  // west
+    input.push_back(buffer(300, 1, [&](auto& b) { restriction(b, 41, 99, 32); }));  // east: 99 is never kept
+    input.push_back(buffer(400, 3, [&](auto& b) {                                   // nowhere
+        restriction(b, 42, 98, 99);
+        osmium::builder::add_relation(b, _id(43), _tag("type", "multipolygon"), _member(osmium::item_type::way, 31));
+        osmium::builder::add_relation(b, _id(44), _tag("type", "route"), _member(osmium::item_type::way, 32));
+    }));
+    input.push_back(buffer(500, 1, [&](auto& b) { restriction(b, 45, 31, 32); }));  // both bands
+    input.push_back(buffer(600, 1, [&](auto& b) { restriction(b, 46, 33, 33); }));  // 33 comes after it
+    input.push_back(buffer(700, 1, [&](auto& b) { road(b, 33, 9.5); }));
+
+    const std::unordered_set<osmium::object_id_type> watched{31, 32, 33, 98, 99};
+    CPObjectSpool spool(folder.path);
+    spool.watchRestrictedWays(&watched);
+    for (const SPReadBuffer& read : input) ASSERT_TRUE(spool.add(read));
+    ASSERT_TRUE(spool.finish());
+    std::map<std::uint64_t, CPObjectSpool::SPKeptBox> asked;
+    std::vector<std::uint64_t> given;
+    std::uint64_t next = 100;
+    std::string why;
+    ASSERT_TRUE(spool.replay([&](const SPReadBuffer& read) { given.push_back(read.offset); }, why,
+                             [&](const CPObjectSpool::SPKeptBox& box) {
+                                 // Buffers are asked about in order: the one asked is the next kept.
+                                 asked[next] = box;
+                                 next += 100;
+                                 return !box.nowhere && box.maxLon > 10;
+                             }))
+        << why;
+    EXPECT_EQ(given, (std::vector<std::uint64_t>{100, 300, 500}));
+    ASSERT_EQ(asked.size(), 7u);
+    const auto lons = [](const CPObjectSpool::SPKeptBox& b) { return std::pair(b.minLon, b.maxLon); };
+    EXPECT_EQ(lons(asked[100]), std::pair(9.5, 10.6));
+    EXPECT_EQ(lons(asked[200]), std::pair(9.5, 9.6));
+    EXPECT_EQ(lons(asked[300]), std::pair(10.5, 10.6));
+    EXPECT_EQ(lons(asked[500]), std::pair(9.5, 10.6));
+    EXPECT_DOUBLE_EQ(asked[200].maxLat, 47.1);
+    for (const std::uint64_t offset : {400u, 600u}) {
+        EXPECT_TRUE(asked[offset].nowhere) << offset;
+        EXPECT_TRUE(asked[offset].empty()) << offset;
+    }
+    for (const std::uint64_t offset : {100u, 200u, 300u, 500u, 700u}) EXPECT_FALSE(asked[offset].nowhere) << offset;
+
+    fs::create_directory(folder.path / "unwatched");
+    CPObjectSpool unwatched(folder.path / "unwatched");
+    for (const SPReadBuffer& read : input) ASSERT_TRUE(unwatched.add(read));
+    ASSERT_TRUE(unwatched.finish());
+    given.clear();
+    ASSERT_TRUE(unwatched.replay([&](const SPReadBuffer& read) { given.push_back(read.offset); }, why,
+                                 [](const CPObjectSpool::SPKeptBox& box) { return box.maxLon > 10; }))
+        << why;
+    EXPECT_EQ(given, (std::vector<std::uint64_t>{100, 200, 300, 400, 500, 600})) << "every restriction everywhere";
 }
 
 }  // namespace
