@@ -10,6 +10,7 @@
 #include "data/region_usage.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace data {
@@ -68,6 +69,40 @@ std::int64_t largerExtent(const CPRECT& box) {
     return std::max(std::int64_t{box.maxX} - box.minX, std::int64_t{box.maxY} - box.minY);
 }
 
+/// Where the ghost list of a region's object table lies: after the index
+/// table, a count and then the slots of the ghosts in ascending order.
+struct SPGhostList {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::size_t entry = 0;
+    /// The list's bytes, count included.
+    std::size_t size = 0;
+
+    std::optional<int> slot(const ByteView& view, std::size_t i) const {
+        if (entry == 1) {
+            if (const auto v = view.read<std::uint8_t>(first + i)) return *v;
+        } else if (const auto v = view.read<std::uint16_t>(first + 2 * i)) {
+            return *v;
+        }
+        return std::nullopt;
+    }
+};
+
+SPGhostList ghostListOf(const ByteView& view, std::size_t listAt, std::uint8_t type) {
+    SPGhostList list;
+    if (type == kGhostList8 || type == kGhostList16) {
+        list.count = view.read<std::uint8_t>(listAt).value_or(0);
+        list.entry = type == kGhostList8 ? 1 : 2;
+        list.size = list.entry * list.count + 1;
+    } else if (type == kGhostListWide) {
+        list.count = view.read<std::uint16_t>(listAt).value_or(0);
+        list.entry = 2;
+        list.size = 2 * list.count + 2;
+    }
+    list.first = listAt + list.size - list.entry * list.count;
+    return list;
+}
+
 }  // namespace
 
 // Proxy regions.
@@ -96,6 +131,25 @@ CPProxyRegion::CPProxyRegion(const std::uint8_t* record, std::size_t size, CPKVD
     }
     decodeRuns();
     if (m_valid) decodeHeader();
+    if (m_valid) locateObjectTable();
+}
+
+void CPProxyRegion::locateObjectTable() {
+    const ByteView view = recordView();
+    const SPKvdfLayout& layout = m_cache->getLayout();
+    const auto payload = parcelPayload(layout, view, 0);
+    if (!payload) return;
+    if (!layout.early) {
+        m_tableAt = *payload;
+        const auto table = view.from(m_tableAt);
+        const CPObjectIndex::SPTableShape shape = CPObjectIndex::shapeOf(table.value_or(ByteView()));
+        if (table && shape.valid)
+            m_ghostListSize = ghostListOf(*table, shape.tableSize, m_record[kTypeByte] & 0xF0).size;
+        return;
+    }
+    const auto table = view.read<std::uint32_t>(kObjectTableEarly);
+    if (!table || *table == kNoTarget || !view.has(*payload + *table, 8)) return;
+    m_tableAt = *payload + *table;
 }
 
 CPProxyRegion::~CPProxyRegion() = default;
@@ -178,15 +232,8 @@ const std::uint8_t* CPProxyRegion::getRecord() {
 }
 
 const std::uint8_t* CPProxyRegion::getObjectTable() {
-    if (!getRecord()) return nullptr;
-    const ByteView view = recordView();
-    const SPKvdfLayout& layout = m_cache->getLayout();
-    const auto payload = parcelPayload(layout, view, 0);
-    if (!payload) return nullptr;
-    if (!layout.early) return m_record + *payload;
-    const auto table = view.read<std::uint32_t>(kObjectTableEarly);
-    if (!table || *table == kNoTarget || !view.has(*payload + *table, 8)) return nullptr;
-    return m_record + *payload + *table;
+    if (!getRecord() || m_tableAt == kNoTable) return nullptr;
+    return m_record + m_tableAt;
 }
 
 const std::uint8_t* CPProxyRegion::getRuns() { return getRecord() ? m_record + kRunCountLater : nullptr; }
@@ -200,44 +247,6 @@ int CPProxyRegion::getSlotCount() {
     const CPObjectIndex::SPTableShape shape = CPObjectIndex::shapeOf(view);
     return shape.valid ? shape.count : 0;
 }
-
-namespace {
-
-/// Where the ghost list of a region's object table lies: after the index
-/// table, a count and then the slots of the ghosts in ascending order.
-struct SPGhostList {
-    std::size_t first = 0;
-    std::size_t count = 0;
-    std::size_t entry = 0;
-    /// The list's bytes, count included.
-    std::size_t size = 0;
-
-    std::optional<int> slot(const ByteView& view, std::size_t i) const {
-        if (entry == 1) {
-            if (const auto v = view.read<std::uint8_t>(first + i)) return *v;
-        } else if (const auto v = view.read<std::uint16_t>(first + 2 * i)) {
-            return *v;
-        }
-        return std::nullopt;
-    }
-};
-
-SPGhostList ghostListOf(const ByteView& view, std::size_t listAt, std::uint8_t type) {
-    SPGhostList list;
-    if (type == kGhostList8 || type == kGhostList16) {
-        list.count = view.read<std::uint8_t>(listAt).value_or(0);
-        list.entry = type == kGhostList8 ? 1 : 2;
-        list.size = list.entry * list.count + 1;
-    } else if (type == kGhostListWide) {
-        list.count = view.read<std::uint16_t>(listAt).value_or(0);
-        list.entry = 2;
-        list.size = 2 * list.count + 2;
-    }
-    list.first = listAt + list.size - list.entry * list.count;
-    return list;
-}
-
-}  // namespace
 
 std::optional<ByteView> CPProxyRegion::recordOfSlot(int slot, bool* ghost) {
     *ghost = false;
@@ -271,12 +280,10 @@ std::optional<ByteView> CPProxyRegion::recordOfSlot(int slot, bool* ghost) {
         index = probe.get();
     }
     if (!index->isValid() || slot > index->getObjectCount()) return std::nullopt;
-    const SPGhostList ghosts = ghostListOf(view, index->getTableSize(), record.data()[kTypeByte] & 0xF0);
     // The summary keeps the list sorted, read once for the region: a lookup, not a walk of the list per object.
     const std::vector<int>& listed = slotSummary().ghosts;
     *ghost = std::binary_search(listed.begin(), listed.end(), slot);
-    const std::size_t listSize = ghosts.size;
-    return record.from(tableAt + listSize + index->getRecordOffset(slot));
+    return record.from(tableAt + m_ghostListSize + index->getRecordOffset(slot));
 }
 
 bool CPProxyRegion::ownsAddress(const std::uint8_t* address, ByteView* view) const {
@@ -399,9 +406,20 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
     // rectangles lie one after another in the table: one reader runs along them.
     int slot = *position;
     const auto header = recordView().from(m_header.headerOffset);
+    bool ghostPassed = false;
     if (m_valid && header && slot >= 1 && slot <= slots.count) {
-        const int entryBits = m_header.widthA + m_header.widthB + m_header.widthC + m_header.widthD;
-        CPBitReader bits(*header, m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(entryBits));
+        const int widthA = m_header.widthA, widthB = m_header.widthB, widthC = m_header.widthC,
+                  widthD = m_header.widthD;
+        const int entryBits = widthA + widthB + widthC + widthD;
+        const auto maskOf = [](int width) { return (std::uint64_t{1} << width) - 1; };
+        const std::uint64_t maskA = maskOf(widthA), maskB = maskOf(widthB), maskC = maskOf(widthC),
+                            maskD = maskOf(widthD);
+        const std::uint8_t* bytes = header->data();
+        const std::size_t size = header->size();
+        // An entry that fits one 8-byte load with the bits before it in its first byte is cut from that load;
+        // the others, and those near the end of the bytes, are read field by field.
+        const bool oneLoad = entryBits + 7 <= 64;
+        std::uint64_t bit = m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(entryBits);
         // The summary keeps the ghosts sorted. A ghost's rectangle need not be its object's, so the run stops
         // at a ghost, unless no ghost of this file can give an object at all: then the run steps over each
         // ghost whatever its rectangle, since asking it would only fail.
@@ -410,29 +428,53 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
         const bool ghostsGiveObjects = m_cache->makesGhosts();
         const bool ghostsForward = ghostsGiveObjects && m_cache->ghostsForwardByReference();
         auto ghost = std::lower_bound(slots.ghosts.begin(), slots.ghosts.end(), slot);
-        for (; slot <= slots.count; ++slot) {
-            const std::int64_t x1 = m_header.baseX + bits.read(m_header.widthA);
-            const std::int64_t y1 = m_header.baseY + bits.read(m_header.widthB);
-            const std::int64_t x2 = x1 + bits.read(m_header.widthC);
-            const std::int64_t y2 = y1 + bits.read(m_header.widthD);
-            if (bits.overrun()) break;
-            while (ghost != slots.ghosts.end() && *ghost < slot) ++ghost;
-            if (ghost != slots.ghosts.end() && *ghost == slot) {
+        int nextGhost = ghost != slots.ghosts.end() ? *ghost : INT_MAX;
+        int lastMarked = -1;
+        for (; slot <= slots.count; ++slot, bit += static_cast<std::uint64_t>(entryBits)) {
+            std::uint64_t x = 0, y = 0, dx = 0, dy = 0;
+            if (oneLoad && bit / 8 + 8 <= size) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, bytes + bit / 8, sizeof word);
+                word >>= bit % 8;
+                x = word & maskA;
+                word >>= widthA;
+                y = word & maskB;
+                word >>= widthB;
+                dx = word & maskC;
+                word >>= widthC;
+                dy = word & maskD;
+            } else {
+                CPBitReader bits(*header, bit);
+                x = bits.read(widthA);
+                y = bits.read(widthB);
+                dx = bits.read(widthC);
+                dy = bits.read(widthD);
+                if (bits.overrun()) break;
+            }
+            if (slot == nextGhost) {
+                ++ghost;
+                nextGhost = ghost != slots.ghosts.end() ? *ghost : INT_MAX;
                 if (!ghostsGiveObjects) continue;
-                if (!ghostsForward || !passOverGhost(slot, passOver)) break;
+                if (!ghostsForward || !passOverGhost(slot, passOver, &lastMarked)) break;
+                ghostPassed = true;
                 continue;
             }
+            const std::int64_t x1 = m_header.baseX + static_cast<std::int64_t>(x);
+            const std::int64_t y1 = m_header.baseY + static_cast<std::int64_t>(y);
             const CPRECT rect{static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1),
-                              static_cast<std::int32_t>(x2), static_cast<std::int32_t>(y2)};
+                              static_cast<std::int32_t>(x1 + static_cast<std::int64_t>(dx)),
+                              static_cast<std::int32_t>(y1 + static_cast<std::int64_t>(dy))};
             if (!passOver(rect)) break;
         }
     }
+    // Marked as handing a ghost out would have marked it, so that the purge keeps the same regions.
+    if (ghostPassed) registerCachedRegion(m_cache->getFileIndex(), m_number);
     if (slot == *position) return false;
     *position = slot > slots.count ? 0 : slot;
     return true;
 }
 
-bool CPProxyRegion::passOverGhost(int slot, const std::function<bool(const CPRECT&)>& passOver) {
+bool CPProxyRegion::passOverGhost(int slot, const std::function<bool(const CPRECT&)>& passOver, int* lastMarked) {
     // The record is found through the object index, which handing the ghost out would make anyway.
     if (!m_index) createIndex();
     bool ghost = false;
@@ -444,9 +486,12 @@ bool CPProxyRegion::passOverGhost(int slot, const std::function<bool(const CPREC
     const IDObject_t target = unpackObjectId(reference, static_cast<unsigned char>(m_cache->getFileIndex()));
     CPRECT rect{};
     if (target == kNullObjectId || !objectRectOf(target, &rect, nullptr, nullptr) || !passOver(rect)) return false;
-    // Marked as handing the ghost out would have marked them, so that the purge keeps the same regions.
-    registerCachedRegion(m_cache->getFileIndex(), m_number);
-    registerCachedRegion(fileIndexOf(target), m_cache->getLayout().ids.regionOf(target));
+    // The target's region is marked as handing the ghost out would have marked it; a run of ghosts into one
+    // region marks it once.
+    const int fileIndex = fileIndexOf(target), number = m_cache->getLayout().ids.regionOf(target);
+    const int key = makeRegionKey(fileIndex, number);
+    if (key != *lastMarked) registerCachedRegion(fileIndex, number);
+    *lastMarked = key;
     return true;
 }
 
