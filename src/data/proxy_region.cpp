@@ -102,6 +102,67 @@ SPGhostList ghostListOf(const ByteView& view, std::size_t listAt, std::uint8_t t
     list.first = listAt + list.size - list.entry * list.count;
     return list;
 }
+/// Reads the entries of a region's rectangle table. An entry that fits one 8-byte load with the bits before it
+/// in its first byte is cut from that load; the others, and those near the end of the bytes, are read field by
+/// field.
+class CPRectEntryReader {
+public:
+    CPRectEntryReader(const SPRegionHeader& header, ByteView bytes)
+        : m_header(header),
+          m_bytes(bytes),
+          m_entryBits(header.widthA + header.widthB + header.widthC + header.widthD),
+          m_oneLoad(m_entryBits + 7 <= 64),
+          m_maskA(maskOf(header.widthA)),
+          m_maskB(maskOf(header.widthB)),
+          m_maskC(maskOf(header.widthC)),
+          m_maskD(maskOf(header.widthD)) {}
+
+    /// The bit where the entry of a slot (1-based) starts.
+    std::uint64_t bitOf(int slot) const {
+        return m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(m_entryBits);
+    }
+    int entryBits() const { return m_entryBits; }
+
+    /// The rectangle of the entry at a bit; false when it reaches past the bytes.
+    bool read(std::uint64_t bit, CPRECT* rect) const {
+        std::uint64_t x = 0, y = 0, dx = 0, dy = 0;
+        if (m_oneLoad && bit / 8 + 8 <= m_bytes.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, m_bytes.data() + bit / 8, sizeof word);
+            word >>= bit % 8;
+            x = word & m_maskA;
+            word >>= m_header.widthA;
+            y = word & m_maskB;
+            word >>= m_header.widthB;
+            dx = word & m_maskC;
+            word >>= m_header.widthC;
+            dy = word & m_maskD;
+        } else {
+            CPBitReader bits(m_bytes, bit);
+            x = bits.read(m_header.widthA);
+            y = bits.read(m_header.widthB);
+            dx = bits.read(m_header.widthC);
+            dy = bits.read(m_header.widthD);
+            if (bits.overrun()) return false;
+        }
+        const std::int64_t x1 = m_header.baseX + static_cast<std::int64_t>(x);
+        const std::int64_t y1 = m_header.baseY + static_cast<std::int64_t>(y);
+        rect->minX = static_cast<std::int32_t>(x1);
+        rect->minY = static_cast<std::int32_t>(y1);
+        rect->maxX = static_cast<std::int32_t>(x1 + static_cast<std::int64_t>(dx));
+        rect->maxY = static_cast<std::int32_t>(y1 + static_cast<std::int64_t>(dy));
+        return true;
+    }
+
+private:
+    static std::uint64_t maskOf(int width) { return (std::uint64_t{1} << width) - 1; }
+
+    const SPRegionHeader& m_header;
+    ByteView m_bytes;
+    int m_entryBits;
+    bool m_oneLoad;
+    std::uint64_t m_maskA, m_maskB, m_maskC, m_maskD;
+};
 
 }  // namespace
 
@@ -212,18 +273,8 @@ bool CPProxyRegion::readObjectRect(int slot, CPRECT* rect) const {
     if (!m_valid || slot < 1) return false;
     const auto header = recordView().from(m_header.headerOffset);
     if (!header) return false;
-    const int entryBits = m_header.widthA + m_header.widthB + m_header.widthC + m_header.widthD;
-    CPBitReader bits(*header, m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(entryBits));
-    const std::int64_t x1 = m_header.baseX + bits.read(m_header.widthA);
-    const std::int64_t y1 = m_header.baseY + bits.read(m_header.widthB);
-    const std::int64_t x2 = x1 + bits.read(m_header.widthC);
-    const std::int64_t y2 = y1 + bits.read(m_header.widthD);
-    if (bits.overrun()) return false;
-    rect->minX = static_cast<std::int32_t>(x1);
-    rect->minY = static_cast<std::int32_t>(y1);
-    rect->maxX = static_cast<std::int32_t>(x2);
-    rect->maxY = static_cast<std::int32_t>(y2);
-    return true;
+    const CPRectEntryReader entries(m_header, *header);
+    return entries.read(entries.bitOf(slot), rect);
 }
 
 const std::uint8_t* CPProxyRegion::getRecord() {
@@ -408,18 +459,9 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
     const auto header = recordView().from(m_header.headerOffset);
     bool ghostPassed = false;
     if (m_valid && header && slot >= 1 && slot <= slots.count) {
-        const int widthA = m_header.widthA, widthB = m_header.widthB, widthC = m_header.widthC,
-                  widthD = m_header.widthD;
-        const int entryBits = widthA + widthB + widthC + widthD;
-        const auto maskOf = [](int width) { return (std::uint64_t{1} << width) - 1; };
-        const std::uint64_t maskA = maskOf(widthA), maskB = maskOf(widthB), maskC = maskOf(widthC),
-                            maskD = maskOf(widthD);
-        const std::uint8_t* bytes = header->data();
-        const std::size_t size = header->size();
-        // An entry that fits one 8-byte load with the bits before it in its first byte is cut from that load;
-        // the others, and those near the end of the bytes, are read field by field.
-        const bool oneLoad = entryBits + 7 <= 64;
-        std::uint64_t bit = m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(entryBits);
+        const CPRectEntryReader entries(m_header, *header);
+        const auto entryBits = static_cast<std::uint64_t>(entries.entryBits());
+        std::uint64_t bit = entries.bitOf(slot);
         // The summary keeps the ghosts sorted. A ghost's rectangle need not be its object's, so the run stops
         // at a ghost, unless no ghost of this file can give an object at all: then the run steps over each
         // ghost whatever its rectangle, since asking it would only fail.
@@ -430,40 +472,18 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
         auto ghost = std::lower_bound(slots.ghosts.begin(), slots.ghosts.end(), slot);
         int nextGhost = ghost != slots.ghosts.end() ? *ghost : INT_MAX;
         int lastMarked = -1;
-        for (; slot <= slots.count; ++slot, bit += static_cast<std::uint64_t>(entryBits)) {
-            std::uint64_t x = 0, y = 0, dx = 0, dy = 0;
-            if (oneLoad && bit / 8 + 8 <= size) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, bytes + bit / 8, sizeof word);
-                word >>= bit % 8;
-                x = word & maskA;
-                word >>= widthA;
-                y = word & maskB;
-                word >>= widthB;
-                dx = word & maskC;
-                word >>= widthC;
-                dy = word & maskD;
-            } else {
-                CPBitReader bits(*header, bit);
-                x = bits.read(widthA);
-                y = bits.read(widthB);
-                dx = bits.read(widthC);
-                dy = bits.read(widthD);
-                if (bits.overrun()) break;
-            }
+        for (; slot <= slots.count; ++slot, bit += entryBits) {
+            CPRECT rect{};
+            if (!entries.read(bit, &rect)) break;
             if (slot == nextGhost) {
-                ++ghost;
+                // A slot that a damaged list names twice is still one ghost.
+                while (ghost != slots.ghosts.end() && *ghost <= slot) ++ghost;
                 nextGhost = ghost != slots.ghosts.end() ? *ghost : INT_MAX;
                 if (!ghostsGiveObjects) continue;
                 if (!ghostsForward || !passOverGhost(slot, passOver, &lastMarked)) break;
                 ghostPassed = true;
                 continue;
             }
-            const std::int64_t x1 = m_header.baseX + static_cast<std::int64_t>(x);
-            const std::int64_t y1 = m_header.baseY + static_cast<std::int64_t>(y);
-            const CPRECT rect{static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1),
-                              static_cast<std::int32_t>(x1 + static_cast<std::int64_t>(dx)),
-                              static_cast<std::int32_t>(y1 + static_cast<std::int64_t>(dy))};
             if (!passOver(rect)) break;
         }
     }
