@@ -178,8 +178,10 @@ bool CPKVDFCache::lookupRun(IDObject_t id, SPLastRun* run) {
         *run = m_lastRun;
         return true;
     }
-    CPSmartPtr<CPProxyRegion> region;
-    base::ignoreResult(findRegion(number, &region), "a miss leaves the output empty, which the lines below test");
+    // Only a region already made has runs to look in; it is looked at under the lock without a reference.
+    if (!m_regions.isLoaded()) return false;
+    CPDataLockGuard guard(dataAccessMutex());
+    CPProxyRegion* region = m_regions.peek(number);
     if (!region) return false;
     for (const SPFeatureRun& r : region->getFeatureRuns()) {
         if (slot < r.firstSlot || slot >= r.firstSlot + r.count) continue;

@@ -1,6 +1,7 @@
 #include "data/kvdf_compact_implementation.h"
 
 #include "data/bit_reader.h"
+#include "data/data_access_lock.h"
 #include "data/kvdf_cache.h"
 #include "data/kvdf_layout.h"
 
@@ -94,8 +95,16 @@ ByteView packedBlockOf(ByteView record, IDObject_t id) {
 bool objectRectOf(IDObject_t id, CPRECT* rect, int* widthX, int* widthY) {
     CPKVDFCache* cache = CPKVDFCache::fromObjectId(id);
     if (!cache) return false;
+    if (base::failed(cache->ensureMapped())) return false;
     const SPObjectIdLayout& ids = cache->getLayout().ids;
-    CPSmartPtr<CPProxyRegion> region = cache->getRegionPtr(ids.regionOf(id));
+    // A region already made is read under the lock without a reference of its own, as fetching by id does.
+    CPDataLockGuard guard(dataAccessMutex());
+    CPProxyRegion* region = cache->getRegionIndexObject().peek(ids.regionOf(id));
+    CPSmartPtr<CPProxyRegion> made;
+    if (!region) {
+        made = cache->getRegionPtr(ids.regionOf(id));
+        region = made.get();
+    }
     if (!region || !region->readObjectRect(ids.slotOf(id), rect)) return false;
     if (widthX) *widthX = region->getRegionHeader().widthC;
     if (widthY) *widthY = region->getRegionHeader().widthD;

@@ -10,6 +10,7 @@
 #include "data/region_usage.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace data {
@@ -68,6 +69,101 @@ std::int64_t largerExtent(const CPRECT& box) {
     return std::max(std::int64_t{box.maxX} - box.minX, std::int64_t{box.maxY} - box.minY);
 }
 
+/// Where the ghost list of a region's object table lies: after the index
+/// table, a count and then the slots of the ghosts in ascending order.
+struct SPGhostList {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::size_t entry = 0;
+    /// The list's bytes, count included.
+    std::size_t size = 0;
+
+    std::optional<int> slot(const ByteView& view, std::size_t i) const {
+        if (entry == 1) {
+            if (const auto v = view.read<std::uint8_t>(first + i)) return *v;
+        } else if (const auto v = view.read<std::uint16_t>(first + 2 * i)) {
+            return *v;
+        }
+        return std::nullopt;
+    }
+};
+
+SPGhostList ghostListOf(const ByteView& view, std::size_t listAt, std::uint8_t type) {
+    SPGhostList list;
+    if (type == kGhostList8 || type == kGhostList16) {
+        list.count = view.read<std::uint8_t>(listAt).value_or(0);
+        list.entry = type == kGhostList8 ? 1 : 2;
+        list.size = list.entry * list.count + 1;
+    } else if (type == kGhostListWide) {
+        list.count = view.read<std::uint16_t>(listAt).value_or(0);
+        list.entry = 2;
+        list.size = 2 * list.count + 2;
+    }
+    list.first = listAt + list.size - list.entry * list.count;
+    return list;
+}
+/// Reads the entries of a region's rectangle table. An entry that fits one 8-byte load with the bits before it
+/// in its first byte is cut from that load; the others, and those near the end of the bytes, are read field by
+/// field.
+class CPRectEntryReader {
+public:
+    CPRectEntryReader(const SPRegionHeader& header, ByteView bytes)
+        : m_header(header),
+          m_bytes(bytes),
+          m_entryBits(header.widthA + header.widthB + header.widthC + header.widthD),
+          m_oneLoad(m_entryBits + 7 <= 64),
+          m_maskA(maskOf(header.widthA)),
+          m_maskB(maskOf(header.widthB)),
+          m_maskC(maskOf(header.widthC)),
+          m_maskD(maskOf(header.widthD)) {}
+
+    /// The bit where the entry of a slot (1-based) starts.
+    std::uint64_t bitOf(int slot) const {
+        return m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(m_entryBits);
+    }
+    int entryBits() const { return m_entryBits; }
+
+    /// The rectangle of the entry at a bit; false when it reaches past the bytes.
+    bool read(std::uint64_t bit, CPRECT* rect) const {
+        std::uint64_t x = 0, y = 0, dx = 0, dy = 0;
+        if (m_oneLoad && bit / 8 + 8 <= m_bytes.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, m_bytes.data() + bit / 8, sizeof word);
+            word >>= bit % 8;
+            x = word & m_maskA;
+            word >>= m_header.widthA;
+            y = word & m_maskB;
+            word >>= m_header.widthB;
+            dx = word & m_maskC;
+            word >>= m_header.widthC;
+            dy = word & m_maskD;
+        } else {
+            CPBitReader bits(m_bytes, bit);
+            x = bits.read(m_header.widthA);
+            y = bits.read(m_header.widthB);
+            dx = bits.read(m_header.widthC);
+            dy = bits.read(m_header.widthD);
+            if (bits.overrun()) return false;
+        }
+        const std::int64_t x1 = m_header.baseX + static_cast<std::int64_t>(x);
+        const std::int64_t y1 = m_header.baseY + static_cast<std::int64_t>(y);
+        rect->minX = static_cast<std::int32_t>(x1);
+        rect->minY = static_cast<std::int32_t>(y1);
+        rect->maxX = static_cast<std::int32_t>(x1 + static_cast<std::int64_t>(dx));
+        rect->maxY = static_cast<std::int32_t>(y1 + static_cast<std::int64_t>(dy));
+        return true;
+    }
+
+private:
+    static std::uint64_t maskOf(int width) { return (std::uint64_t{1} << width) - 1; }
+
+    const SPRegionHeader& m_header;
+    ByteView m_bytes;
+    int m_entryBits;
+    bool m_oneLoad;
+    std::uint64_t m_maskA, m_maskB, m_maskC, m_maskD;
+};
+
 }  // namespace
 
 // Proxy regions.
@@ -96,6 +192,25 @@ CPProxyRegion::CPProxyRegion(const std::uint8_t* record, std::size_t size, CPKVD
     }
     decodeRuns();
     if (m_valid) decodeHeader();
+    if (m_valid) locateObjectTable();
+}
+
+void CPProxyRegion::locateObjectTable() {
+    const ByteView view = recordView();
+    const SPKvdfLayout& layout = m_cache->getLayout();
+    const auto payload = parcelPayload(layout, view, 0);
+    if (!payload) return;
+    if (!layout.early) {
+        m_tableAt = *payload;
+        const auto table = view.from(m_tableAt);
+        const CPObjectIndex::SPTableShape shape = CPObjectIndex::shapeOf(table.value_or(ByteView()));
+        if (table && shape.valid)
+            m_ghostListSize = ghostListOf(*table, shape.tableSize, m_record[kTypeByte] & 0xF0).size;
+        return;
+    }
+    const auto table = view.read<std::uint32_t>(kObjectTableEarly);
+    if (!table || *table == kNoTarget || !view.has(*payload + *table, 8)) return;
+    m_tableAt = *payload + *table;
 }
 
 CPProxyRegion::~CPProxyRegion() = default;
@@ -158,18 +273,8 @@ bool CPProxyRegion::readObjectRect(int slot, CPRECT* rect) const {
     if (!m_valid || slot < 1) return false;
     const auto header = recordView().from(m_header.headerOffset);
     if (!header) return false;
-    const int entryBits = m_header.widthA + m_header.widthB + m_header.widthC + m_header.widthD;
-    CPBitReader bits(*header, m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(entryBits));
-    const std::int64_t x1 = m_header.baseX + bits.read(m_header.widthA);
-    const std::int64_t y1 = m_header.baseY + bits.read(m_header.widthB);
-    const std::int64_t x2 = x1 + bits.read(m_header.widthC);
-    const std::int64_t y2 = y1 + bits.read(m_header.widthD);
-    if (bits.overrun()) return false;
-    rect->minX = static_cast<std::int32_t>(x1);
-    rect->minY = static_cast<std::int32_t>(y1);
-    rect->maxX = static_cast<std::int32_t>(x2);
-    rect->maxY = static_cast<std::int32_t>(y2);
-    return true;
+    const CPRectEntryReader entries(m_header, *header);
+    return entries.read(entries.bitOf(slot), rect);
 }
 
 const std::uint8_t* CPProxyRegion::getRecord() {
@@ -178,15 +283,8 @@ const std::uint8_t* CPProxyRegion::getRecord() {
 }
 
 const std::uint8_t* CPProxyRegion::getObjectTable() {
-    if (!getRecord()) return nullptr;
-    const ByteView view = recordView();
-    const SPKvdfLayout& layout = m_cache->getLayout();
-    const auto payload = parcelPayload(layout, view, 0);
-    if (!payload) return nullptr;
-    if (!layout.early) return m_record + *payload;
-    const auto table = view.read<std::uint32_t>(kObjectTableEarly);
-    if (!table || *table == kNoTarget || !view.has(*payload + *table, 8)) return nullptr;
-    return m_record + *payload + *table;
+    if (!getRecord() || m_tableAt == kNoTable) return nullptr;
+    return m_record + m_tableAt;
 }
 
 const std::uint8_t* CPProxyRegion::getRuns() { return getRecord() ? m_record + kRunCountLater : nullptr; }
@@ -200,44 +298,6 @@ int CPProxyRegion::getSlotCount() {
     const CPObjectIndex::SPTableShape shape = CPObjectIndex::shapeOf(view);
     return shape.valid ? shape.count : 0;
 }
-
-namespace {
-
-/// Where the ghost list of a region's object table lies: after the index
-/// table, a count and then the slots of the ghosts in ascending order.
-struct SPGhostList {
-    std::size_t first = 0;
-    std::size_t count = 0;
-    std::size_t entry = 0;
-    /// The list's bytes, count included.
-    std::size_t size = 0;
-
-    std::optional<int> slot(const ByteView& view, std::size_t i) const {
-        if (entry == 1) {
-            if (const auto v = view.read<std::uint8_t>(first + i)) return *v;
-        } else if (const auto v = view.read<std::uint16_t>(first + 2 * i)) {
-            return *v;
-        }
-        return std::nullopt;
-    }
-};
-
-SPGhostList ghostListOf(const ByteView& view, std::size_t listAt, std::uint8_t type) {
-    SPGhostList list;
-    if (type == kGhostList8 || type == kGhostList16) {
-        list.count = view.read<std::uint8_t>(listAt).value_or(0);
-        list.entry = type == kGhostList8 ? 1 : 2;
-        list.size = list.entry * list.count + 1;
-    } else if (type == kGhostListWide) {
-        list.count = view.read<std::uint16_t>(listAt).value_or(0);
-        list.entry = 2;
-        list.size = 2 * list.count + 2;
-    }
-    list.first = listAt + list.size - list.entry * list.count;
-    return list;
-}
-
-}  // namespace
 
 std::optional<ByteView> CPProxyRegion::recordOfSlot(int slot, bool* ghost) {
     *ghost = false;
@@ -271,12 +331,10 @@ std::optional<ByteView> CPProxyRegion::recordOfSlot(int slot, bool* ghost) {
         index = probe.get();
     }
     if (!index->isValid() || slot > index->getObjectCount()) return std::nullopt;
-    const SPGhostList ghosts = ghostListOf(view, index->getTableSize(), record.data()[kTypeByte] & 0xF0);
     // The summary keeps the list sorted, read once for the region: a lookup, not a walk of the list per object.
     const std::vector<int>& listed = slotSummary().ghosts;
     *ghost = std::binary_search(listed.begin(), listed.end(), slot);
-    const std::size_t listSize = ghosts.size;
-    return record.from(tableAt + listSize + index->getRecordOffset(slot));
+    return record.from(tableAt + m_ghostListSize + index->getRecordOffset(slot));
 }
 
 bool CPProxyRegion::ownsAddress(const std::uint8_t* address, ByteView* view) const {
@@ -399,9 +457,11 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
     // rectangles lie one after another in the table: one reader runs along them.
     int slot = *position;
     const auto header = recordView().from(m_header.headerOffset);
+    bool ghostPassed = false;
     if (m_valid && header && slot >= 1 && slot <= slots.count) {
-        const int entryBits = m_header.widthA + m_header.widthB + m_header.widthC + m_header.widthD;
-        CPBitReader bits(*header, m_header.tableBit + std::uint64_t(slot - 1) * static_cast<std::uint64_t>(entryBits));
+        const CPRectEntryReader entries(m_header, *header);
+        const auto entryBits = static_cast<std::uint64_t>(entries.entryBits());
+        std::uint64_t bit = entries.bitOf(slot);
         // The summary keeps the ghosts sorted. A ghost's rectangle need not be its object's, so the run stops
         // at a ghost, unless no ghost of this file can give an object at all: then the run steps over each
         // ghost whatever its rectangle, since asking it would only fail.
@@ -410,29 +470,31 @@ bool CPProxyRegion::skipByRect(int* position, const std::function<bool(const CPR
         const bool ghostsGiveObjects = m_cache->makesGhosts();
         const bool ghostsForward = ghostsGiveObjects && m_cache->ghostsForwardByReference();
         auto ghost = std::lower_bound(slots.ghosts.begin(), slots.ghosts.end(), slot);
-        for (; slot <= slots.count; ++slot) {
-            const std::int64_t x1 = m_header.baseX + bits.read(m_header.widthA);
-            const std::int64_t y1 = m_header.baseY + bits.read(m_header.widthB);
-            const std::int64_t x2 = x1 + bits.read(m_header.widthC);
-            const std::int64_t y2 = y1 + bits.read(m_header.widthD);
-            if (bits.overrun()) break;
-            while (ghost != slots.ghosts.end() && *ghost < slot) ++ghost;
-            if (ghost != slots.ghosts.end() && *ghost == slot) {
+        int nextGhost = ghost != slots.ghosts.end() ? *ghost : INT_MAX;
+        int lastMarked = -1;
+        for (; slot <= slots.count; ++slot, bit += entryBits) {
+            CPRECT rect{};
+            if (!entries.read(bit, &rect)) break;
+            if (slot == nextGhost) {
+                // A slot that a damaged list names twice is still one ghost.
+                while (ghost != slots.ghosts.end() && *ghost <= slot) ++ghost;
+                nextGhost = ghost != slots.ghosts.end() ? *ghost : INT_MAX;
                 if (!ghostsGiveObjects) continue;
-                if (!ghostsForward || !passOverGhost(slot, passOver)) break;
+                if (!ghostsForward || !passOverGhost(slot, passOver, &lastMarked)) break;
+                ghostPassed = true;
                 continue;
             }
-            const CPRECT rect{static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1),
-                              static_cast<std::int32_t>(x2), static_cast<std::int32_t>(y2)};
             if (!passOver(rect)) break;
         }
     }
+    // Marked as handing a ghost out would have marked it, so that the purge keeps the same regions.
+    if (ghostPassed) registerCachedRegion(m_cache->getFileIndex(), m_number);
     if (slot == *position) return false;
     *position = slot > slots.count ? 0 : slot;
     return true;
 }
 
-bool CPProxyRegion::passOverGhost(int slot, const std::function<bool(const CPRECT&)>& passOver) {
+bool CPProxyRegion::passOverGhost(int slot, const std::function<bool(const CPRECT&)>& passOver, int* lastMarked) {
     // The record is found through the object index, which handing the ghost out would make anyway.
     if (!m_index) createIndex();
     bool ghost = false;
@@ -444,9 +506,12 @@ bool CPProxyRegion::passOverGhost(int slot, const std::function<bool(const CPREC
     const IDObject_t target = unpackObjectId(reference, static_cast<unsigned char>(m_cache->getFileIndex()));
     CPRECT rect{};
     if (target == kNullObjectId || !objectRectOf(target, &rect, nullptr, nullptr) || !passOver(rect)) return false;
-    // Marked as handing the ghost out would have marked them, so that the purge keeps the same regions.
-    registerCachedRegion(m_cache->getFileIndex(), m_number);
-    registerCachedRegion(fileIndexOf(target), m_cache->getLayout().ids.regionOf(target));
+    // The target's region is marked as handing the ghost out would have marked it; a run of ghosts into one
+    // region marks it once.
+    const int fileIndex = fileIndexOf(target), number = m_cache->getLayout().ids.regionOf(target);
+    const int key = makeRegionKey(fileIndex, number);
+    if (key != *lastMarked) registerCachedRegion(fileIndex, number);
+    *lastMarked = key;
     return true;
 }
 

@@ -130,9 +130,13 @@ private:
     const SPSlotSummary& slotSummary();
     /// Whether the ghost in a slot may be stepped over: its object's stored rectangle is one that
     /// `passOver` lets go. False whenever that object cannot be read.
-    bool passOverGhost(int slot, const std::function<bool(const CPRECT&)>& passOver);
+    /// Marks the region of the object it names as used; the caller marks this region.
+    bool passOverGhost(int slot, const std::function<bool(const CPRECT&)>& passOver, int* lastMarked);
     void decodeRuns();
     void decodeHeader();
+    /// Where the object table lies in the record, and the size of the ghost list after its offsets; the record
+    /// never changes under a region, so both are found when it is made.
+    void locateObjectTable();
     void resetIteration();
     base::ByteView recordView() const { return base::ByteView(m_record, m_recordSize); }
     /// Advances to the next slot of the run whose rectangle meets the filter;
@@ -150,6 +154,9 @@ private:
     std::vector<SPFeatureRun> m_runs;
     SPRegionHeader m_header;
     bool m_valid = false;
+    static constexpr std::size_t kNoTable = SIZE_MAX;
+    std::size_t m_tableAt = kNoTable;
+    std::size_t m_ghostListSize = 0;
 
     // Iteration of one feature code.
     base::SPDRect m_filter;

@@ -72,6 +72,10 @@ struct Rect {
     std::int32_t minX, minY, maxX, maxY;
 };
 
+/// Widths of the packed rectangle table: base fields of 24 bits, entries of 16.
+inline constexpr int kBaseWidth = 24;
+inline constexpr int kEntryWidth = 16;
+
 struct RegionSpec {
     int number = 1;
     Rect rect{0, 0, 1000, 1000};
@@ -88,6 +92,8 @@ struct RegionSpec {
     int compression = 0;
     /// A region index entry with this volume (0: in this file).
     int volume = 0;
+    /// The width of each of the four fields of a rectangle table entry.
+    int entryWidth = kEntryWidth;
 };
 
 struct TreeNode {
@@ -111,10 +117,6 @@ struct FeatureCode {
     std::uint16_t classId;
     std::uint32_t count;
 };
-
-/// Widths of the packed rectangle table: base fields of 24 bits, entries of 16.
-inline constexpr int kBaseWidth = 24;
-inline constexpr int kEntryWidth = 16;
 
 struct FileSpec {
     bool early = false;
@@ -193,15 +195,16 @@ inline Bytes regionRecord(const FileSpec& spec, const RegionSpec& r) {
     BitWriter bits;
     bits.put(static_cast<std::uint32_t>(r.rect.minX), kBaseWidth);
     bits.put(static_cast<std::uint32_t>(r.rect.minY), kBaseWidth);
-    for (int i = 0; i < 4; ++i) bits.put(kEntryWidth, 5);
-    bits.put(0, kEntryWidth);
-    bits.put(0, kEntryWidth);
+    const int width = r.entryWidth;
+    for (int i = 0; i < 4; ++i) bits.put(static_cast<std::uint32_t>(width), 5);
+    bits.put(0, width);
+    bits.put(0, width);
     for (std::size_t s = 0; s < r.records.size(); ++s) {
         const Rect o = s < r.objectRects.size() ? r.objectRects[s] : r.rect;
-        bits.put(static_cast<std::uint32_t>(o.minX - r.rect.minX), kEntryWidth);
-        bits.put(static_cast<std::uint32_t>(o.minY - r.rect.minY), kEntryWidth);
-        bits.put(static_cast<std::uint32_t>(o.maxX - o.minX), kEntryWidth);
-        bits.put(static_cast<std::uint32_t>(o.maxY - o.minY), kEntryWidth);
+        bits.put(static_cast<std::uint32_t>(o.minX - r.rect.minX), width);
+        bits.put(static_cast<std::uint32_t>(o.minY - r.rect.minY), width);
+        bits.put(static_cast<std::uint32_t>(o.maxX - o.minX), width);
+        bits.put(static_cast<std::uint32_t>(o.maxY - o.minY), width);
     }
     append(rec, bits.bytes());
     const std::size_t payload = rec.size();

@@ -596,6 +596,61 @@ TEST_F(StorageFamilyTest, AWalkByRectanglesPassesOverObjectsAndGhostsByTheirObje
     EXPECT_FALSE(proxy->skipByRect(&position, [](const CPRECT&) { return true; }));
 }
 
+// A rectangle entry is cut from one load where it fits one and read field by field where it does not, or where
+// the bytes end: either way a walk hands each slot the box its entry holds, and marks the regions of a ghost.
+TEST_F(StorageFamilyTest, AWalkByRectanglesReadsEachEntryAsStoredWhateverItsWidth) {
+    // Entries of 64 bits, 48 and 36: the last two fit one load with the bits before them.
+    const int widths[] = {16, 12, 9};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(widths[i]);
+        const int fileIndex = 10 + i;
+        FileSpec spec;
+        spec.featureCodes = {{9, data::kClassKVDFGhostImplementation, 0}, {1, 3001, 10}};
+        RegionSpec home;
+        home.number = 2;
+        home.entryWidth = widths[i];
+        home.runs = {{1, 1}};
+        home.records = {pointRecord(false, 9, 1, 0)};
+        home.objectRects = {{9, 1, 9, 1}};
+        RegionSpec region = pointsWithAGhost(12, 7, data::kPcObjectIdLayout.compose(2, 1, 0));
+        region.entryWidth = widths[i];
+        // Every field near its width's top, and boxes of every shape.
+        const std::int32_t top = (1 << widths[i]) - 1;
+        for (int slot = 1; slot <= 12; ++slot) {
+            const std::int32_t x = (slot * 37) % (top / 2), y = top / 2 - slot;
+            region.objectRects[static_cast<std::size_t>(slot - 1)] = {x, y, x + (slot % 3) * (top / 3), y + slot};
+        }
+        spec.regions = {region, home};
+        CPKVDFCache* cache = attach(spec, fileIndex);
+        ASSERT_NE(cache, nullptr);
+        CPSmartPtr<data::CPProxyRegion> proxy = cache->getRegionPtr(1);
+        ASSERT_TRUE(proxy);
+        std::vector<std::array<int, 4>> asked;
+        int position = 1;
+        EXPECT_TRUE(proxy->skipByRect(&position, [&](const CPRECT& box) {
+            asked.push_back({box.minX, box.minY, box.maxX, box.maxY});
+            return true;
+        }));
+        EXPECT_EQ(position, 0);
+        std::vector<std::array<int, 4>> stored;
+        for (int slot = 1; slot <= 12; ++slot) {
+            const Rect& r = slot == 7 ? home.objectRects[0] : region.objectRects[static_cast<std::size_t>(slot - 1)];
+            stored.push_back({r.minX, r.minY, r.maxX, r.maxY});
+            CPRECT box{};
+            ASSERT_TRUE(proxy->readObjectRect(slot, &box)) << slot;
+            if (slot != 7) {
+                EXPECT_EQ((std::array<int, 4>{box.minX, box.minY, box.maxX, box.maxY}), stored.back());
+            }
+        }
+        EXPECT_EQ(asked, stored);
+        EXPECT_TRUE(data::isRegionRegistered(fileIndex, 1)) << "the ghost's own region";
+        EXPECT_TRUE(data::isRegionRegistered(fileIndex, 2)) << "the region of the ghost's object";
+        CPSmartPtr<data::CPProxyRegion> homeProxy = cache->getRegionPtr(2);
+        ASSERT_TRUE(homeProxy);
+        EXPECT_FALSE(homeProxy->isLoaded()) << "the ghost's object was made";
+    }
+}
+
 // A ghost whose object cannot be read holds a walk by rectangles up, to be asked for as before.
 TEST_F(StorageFamilyTest, AWalkByRectanglesStopsAtAGhostWhoseObjectCannotBeRead) {
     FileSpec spec;
