@@ -24,6 +24,8 @@ inline constexpr std::int32_t kNoSpeedLimit = 408;
 /// Manoeuvre pictures that the provider sets itself.
 inline constexpr std::int32_t kIconOffRoute = 16;
 inline constexpr std::int32_t kIconCalculating = 35;
+/// No manoeuvre to show, as after a reset.
+inline constexpr std::int32_t kNoManoeuvreIcon = -1;
 
 /// Distances are metres, speeds km/h, times seconds; -1 marks "none" where noted.
 struct SPNavigationInfo {

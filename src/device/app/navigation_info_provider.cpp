@@ -285,16 +285,34 @@ HRESULT CPNavigationInfoProvider::routeChanged(directions::CPSchedule*) { return
 void CPNavigationInfoProvider::takeCommonState(const CalculatorPtr& calc) {
     info_.recalculationPercent = -1;
     info_.calculating = false;
+    // The hourglass stands from a calculation's start to the next report, whether the calculation found a route or
+    // not: a report without a route to follow sets no picture of its own, and would keep it for good.
+    if (info_.manoeuvreIcon == kIconCalculating) info_.manoeuvreIcon = kNoManoeuvreIcon;
     if ((routeLengthNeeded_ || routeLength_ == 0.0f) && calc) {
         routeLength_ = calc->getLengthOfRoute();
         info_.routeLengthAtStart = routeLength_;
         routeLengthNeeded_ = false;
     }
     speedStep();
+    takeFix();
+}
+
+void CPNavigationInfoProvider::takeFix() {
     CPGPSInfo& gps = CPGPSManager::getInstance().getInfo();
     info_.fixValid = gps.isFixValid();
     info_.satellites = gps.getSatellitesUsed();
     info_.updateSignalLevel();
+}
+
+bool CPNavigationInfoProvider::routeToFollow() {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    if (controller.isRouteValid() || controller.isDestinationReached()) return true;
+    // Navigation without a route (its stops changed, or no fix when it began): the route is calculated from
+    // where the car is now. A failure is the controller's to tell, which ends the navigation.
+    if (!controller.calculateRoute(true, false, false)) return false;
+    // The new calculation cleared the record; the fix it was started for is still the one shown.
+    takeFix();
+    return true;
 }
 
 int CPNavigationInfoProvider::periodicState(int code, int& element, const CalculatorPtr& calc, std::uint32_t now) {
@@ -397,6 +415,7 @@ HRESULT CPNavigationInfoProvider::trackingEvent(int element, double distance, in
     const std::uint32_t now = platform::tickCount();
     code = periodicState(code, element, calc, now);
     info_.eventDistance = static_cast<float>(distance);
+    if (info_.fixValid && CPNavigationController::isNavigatingNow() && routeToFollow()) display_ = info_;
     // Beside the road outside navigation: the nearest point of the named warning categories.
     info_.warningName.clear();
     if (!CPNavigationController::isNavigatingNow()) {

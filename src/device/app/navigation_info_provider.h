@@ -68,6 +68,11 @@ private:
     // The steps of a tracking report.
     /// What every report refreshes: the calculation state, the route's length, the speed and the fix.
     void takeCommonState(const CalculatorPtr& calc);
+    /// The fix, its satellites and the signal level.
+    void takeFix();
+    /// In navigation with a fix: whether there is a route to follow, calculating one from the position when there is
+    /// none.
+    bool routeToFollow();
     /// An unchanged report turns, at most once a state interval, into the state it stands for (no fix,
     /// arrived, no route, or a normal report on the last element).
     int periodicState(int code, int& element, const CalculatorPtr& calc, std::uint32_t now);

@@ -29,6 +29,7 @@
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 #include "platform/window/screen_host.h"
+#include "routing/calculator/road_locator.h"
 #include "routing/calculator/town_fixture.h"
 #include "routing/directions/refined_direction.h"
 #include "support/nmea_trace.h"
@@ -472,6 +473,109 @@ TEST_F(TownDrive, RecalculatingFromThePositionNeedsAFixAndOneStop) {
     controller.clearRoute();
     EXPECT_EQ(controller.getStopCount(), 0);
     EXPECT_FALSE(controller.isRouteValid());
+}
+
+/// The calculations that the calculator starts, by type, and how many end.
+struct Calculations : routing::CPProgressRouteCalculatorSubscriber {
+    void onCalculationState(const routing::SPRouteCalcProgress& progress) override {
+        if (progress.stage == routing::kStageStart) started.push_back(progress.calculationType);
+        if (progress.stage == routing::kStageEnd) ++ended;
+    }
+    void onProgress(const routing::SPRouteCalcProgress&) override {}
+    std::vector<int> started;
+    int ended = 0;
+};
+
+TEST_F(TownDrive, InNavigationAFixWithoutARouteHasTheRouteCalculatedFromThePosition) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    // Navigation was asked for before the receiver had a fix: the destination stands alone, nothing is calculated.
+    const SPStopPoint to = pointOf(u"ulica Różana");
+    ASSERT_TRUE(controller.appendDestination({}, &to));
+    Calculations calculations;
+    ASSERT_EQ(calc->addProgressSubscriber(&calculations), base::S_OK);
+    controller.subscribeInfo(&dashboard);
+    const SPStopPoint here = pointOf(u"ulica Kwiatowa");
+    const Fix standing{base::SPDPoint(here.x, here.y), 0.0f};
+
+    // Shown only where the car is, the position asks for no route.
+    drive(standing, 0.0f);
+    EXPECT_TRUE(calculations.started.empty());
+    EXPECT_FALSE(controller.isRouteValid());
+
+    // In navigation the first report with the fix calculates from the position, once.
+    controller.setNavigating(true);
+    drive(standing, 0.0f);
+    EXPECT_EQ(calculations.started, std::vector<int>{routing::kCalcFastUnlimited});
+    ASSERT_TRUE(controller.isRouteValid());
+    EXPECT_TRUE(calc->getStop(0)->isPositionStop()) << "the route starts where the car is";
+    ASSERT_FALSE(dashboard.records.empty());
+    EXPECT_TRUE(dashboard.records.back().fixValid) << "the fresh record still shows the fix";
+    EXPECT_FALSE(dashboard.records.back().calculating);
+    EXPECT_TRUE(controller.getInfoProvider().getDisplayInfo().fixValid) << "the display copy took the record";
+
+    // Driven on, the route is followed: the next manoeuvre, and the hourglass gone.
+    dashboard.records.clear();
+    const std::vector<Fix> fixes = along(*calc->getRouteLine(), 8.0 / metresPerUnit);
+    for (std::size_t i = 0; i < 6 && i < fixes.size(); ++i) drive(fixes[i], 30.0f);
+    EXPECT_EQ(calculations.started.size(), 1u) << "a valid route is not calculated again";
+    ASSERT_FALSE(dashboard.records.empty());
+    EXPECT_GE(dashboard.records.back().nextManoeuvreIndex, 0);
+    EXPECT_NE(dashboard.records.back().manoeuvreIcon, kIconCalculating);
+    controller.unsubscribeInfo(&dashboard);
+    ASSERT_EQ(calc->removeProgressSubscriber(&calculations), base::S_OK);
+}
+
+TEST_F(TownDrive, InNavigationARouteThatCannotBeFoundIsTriedAtEveryReportAndTheHourglassLastsToTheNextOne) {
+    CPNavigationController& controller = CPNavigationController::getInstance();
+    const SPStopPoint to = pointOf(u"ulica Różana");
+    ASSERT_TRUE(controller.appendDestination({}, &to));
+    // The car stands far east of the town, where no road is near.
+    SPStopPoint here = pointOf(u"ulica Kwiatowa");
+    here.x += 50000.0f;
+    struct NoRoadEastOf : routing::IPRoadLocator {
+        explicit NoRoadEastOf(double x) : limit(x) {}
+        base::HRESULT findNearestRoad(const base::SPDPoint& at, int type, routing::SPNearestRoad* out) override {
+            return at.x > limit ? base::E_FAIL : roads.findNearestRoad(at, type, out);
+        }
+        routing::CPWholeRoadLocator roads;
+        double limit;
+    };
+    calc->setRoadLocator(std::make_unique<NoRoadEastOf>(here.x - 1000.0));
+    Calculations calculations;
+    ASSERT_EQ(calc->addProgressSubscriber(&calculations), base::S_OK);
+    controller.subscribeInfo(&dashboard);
+    controller.setNavigating(true);
+    const Fix standing{base::SPDPoint(here.x, here.y), 0.0f};
+    // Reports a second apart: each one calculates again. (On the device the failure that follows the grace for a
+    // start off the roads ends the navigation; here no view hears of it.)
+    for (int second = 0; second < 8; ++second) {
+        dashboard.records.clear();
+        drive(standing, 0.0f);
+        EXPECT_EQ(calculations.ended, second + 1) << second << " s";
+        ASSERT_FALSE(dashboard.records.empty());
+        EXPECT_FALSE(dashboard.records.back().calculating) << second << " s";
+        EXPECT_TRUE(dashboard.records.back().fixValid) << second << " s";
+    }
+    EXPECT_FALSE(controller.isRouteValid());
+    EXPECT_FALSE(controller.isGuidanceSubscribed()) << "the failure once the grace has passed stops the guidance";
+    EXPECT_LE(controller.getStopCount(), 2) << "the destination stays, and the positions tried do not pile up";
+
+    // A calculation that starts and finds nothing shows the hourglass until the next report, not for good.
+    CPNavigationInfoProvider& provider = controller.getInfoProvider();
+    routing::SPRouteCalcProgress state;
+    state.calculationType = routing::kCalcFast;
+    state.stage = routing::kStageStart;
+    provider.onCalculationState(state);
+    state.stage = routing::kStageEnd;
+    provider.onCalculationState(state);
+    EXPECT_EQ(provider.getInfo().manoeuvreIcon, kIconCalculating);
+    dashboard.records.clear();
+    drive(standing, 0.0f);
+    ASSERT_FALSE(dashboard.records.empty());
+    EXPECT_EQ(dashboard.records.back().manoeuvreIcon, kNoManoeuvreIcon);
+    EXPECT_EQ(dashboard.records.back().recalculationPercent, -1);
+    controller.unsubscribeInfo(&dashboard);
+    ASSERT_EQ(calc->removeProgressSubscriber(&calculations), base::S_OK);
 }
 
 TEST_F(TownDrive, WithoutNavigationTheStreetFieldNamesTheStreetOfThePosition) {

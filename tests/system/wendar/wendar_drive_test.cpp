@@ -643,4 +643,49 @@ TEST_F(WendarAddressDrive, TheStreetLineNamesTheStreetTheCarStandsOnAndInNavigat
                                  std::to_string(streetLineMisfit(*navigation, *onStreet)));
 }
 
+/// The car stands in Schaan, its receiver without a fix until the test gives it one.
+class WendarLateFix : public WendarWindow {
+protected:
+    std::string userSettings() const override { return kReceiverSettings; }
+    void prepareDevice() override {
+        ASSERT_FALSE(receiver.port().empty()) << "no pseudo terminal for the receiver";
+        connectReceiver(folder.path() / "device", receiver);
+    }
+    PseudoReceiver receiver;
+};
+
+TEST_F(WendarLateFix, NavigationAskedForBeforeTheFirstFixGetsItsRouteWhenTheFixComes) {
+    ASSERT_TRUE(startPage(*waitFor("latefix_start", startPage)));
+    tapAt(kStartAddress);
+    ASSERT_TRUE(searchForm(*waitFor("latefix_form", searchForm)));
+    for (const auto& [row, text] : {std::pair{1, "vaduz"}, std::pair{2, "stadtle"}}) {
+        tapAt({kFieldX, searchRowY(row)});
+        ASSERT_TRUE(keyboardPage(*waitFor("latefix_keyboard", keyboardPage))) << "the keyboard page for " << text;
+        typeOnKeyboard(text);
+        waitFor("latefix_typed", [](const platform::Bitmap& s) { return darkIn(s, 22, 55, 200, 85) > 50; });
+        tapAt(kKeyboardOK);
+        ASSERT_TRUE(searchForm(*waitFor("latefix_form_back", searchForm))) << "back on the form";
+    }
+    tapAt(kToolbarMiddle);  // Search
+    ASSERT_TRUE(resultList(*waitFor("latefix_results", resultList)));
+
+    // The flag, with no fix yet: the map in navigation, waiting for the signal, with no route to follow.
+    tapAt(kToolbarRight);
+    const auto waiting = [](const platform::Bitmap& s) {
+        return navigationView(s) && routeIn(s, 0, 48, 600, 480) == 0;
+    };
+    auto before = waitFor("latefix_waiting", waiting);
+    ASSERT_TRUE(waiting(*before)) << "navigation without a route";
+
+    // The first fix: the route is calculated from where the car stands and guided.
+    receiver.drive(std::vector<std::vector<std::string>>(600, {nmeaStandingAt(47.165, 9.509)}));
+    const auto guided = [](const platform::Bitmap& s) {
+        return navigationView(s) && routeIn(s, 0, 48, 600, 480) > 800 && whiteIn(s, 640, 60, 760, 180) > 200;
+    };
+    auto route = waitFor("latefix_route", guided);
+    EXPECT_TRUE(navigationView(*route)) << "still the navigation";
+    EXPECT_GT(routeIn(*route, 0, 48, 600, 480), 800) << "the route from the position";
+    EXPECT_GT(whiteIn(*route, 640, 60, 760, 180), 200) << "the next manoeuvre on the dashboard";
+}
+
 }  // namespace
