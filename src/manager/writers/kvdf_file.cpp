@@ -242,6 +242,8 @@ HRESULT CPKVDFFile::splitLayers() {
             if (failed(hr = root.split(&geometryStore))) return hr;
         }
     }
+    // What the layers' splits gave up on the pool's threads goes back at once.
+    base::returnFreeHeapPages();
     minLayerNumber = 0xFFFFFFFFu;
     maxLayerNumber = 0;
     for (const auto& layer : layers_) {

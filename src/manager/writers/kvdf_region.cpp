@@ -189,9 +189,9 @@ HRESULT CPKVDFRegion::split(CPByteArena* store) {
         }
     });
     // What the subtrees' splits gave up stands in the threads' heaps, where
-    // the main thread does not take it: its pages go back once all are done
-    // (a trim walks every heap under its lock, too slow for each subtree).
-    base::returnFreeHeapPages();
+    // the next layer's split finds it again; the file's writer returns the
+    // pages once every layer is split (a trim walks every heap under its
+    // lock, and slows as the heaps fragment, too slow for each layer).
     return S_OK;
 }
 
