@@ -141,9 +141,12 @@ HRESULT CPKVDFFile::distribute() {
     // each layer's root, and then fills them in with the objects' boxes and
     // centres.
     // Layer numbers are bytes; a file that adds more layers than a layer's
-    // index here can tell from none is refused.
+    // index here can tell from none is refused. Chunks are small enough
+    // that a small country's objects go round the threads; the packed
+    // geometry that their boxes read leaves memory once for a run of chunks.
     constexpr std::uint16_t kNoLayer = 0xFFFF;
-    constexpr std::size_t kChunk = 1 << 16;
+    constexpr std::size_t kChunk = 1 << 12;
+    constexpr std::size_t kChunksPerDrop = 16;
     if (layers_.size() >= kNoLayer) return E_FAIL;
     const std::size_t layerCount = layers_.size();
     const std::size_t chunks = (objects_.size() + kChunk - 1) / kChunk;
@@ -173,16 +176,17 @@ HRESULT CPKVDFFile::distribute() {
         entries.resize(next);
     }
     base::parallelFor(chunks, 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t c = begin; c < end; ++c)
+        for (std::size_t c = begin; c < end; ++c) {
             for (std::size_t i = c * kChunk; i < std::min(objects_.size(), (c + 1) * kChunk); ++i) {
                 if (layerOf[i] == kNoLayer) continue;
                 auto* spatial = static_cast<CPSpatialObjectW*>(objects_[i].get());
                 layers_[layerOf[i]]->rootRegion->sorted[at[c * layerCount + layerOf[i]]++] = {
                     spatial->getCenter(), spatial->getBoundingBox(), spatial};
             }
-        // The boxes of some objects are read from their packed geometry,
-        // which the entries need no more.
-        geometryStore.dropResident();
+            // The boxes of some objects are read from their packed
+            // geometry, which the entries need no more.
+            if ((c + 1) % kChunksPerDrop == 0 || c + 1 == chunks) geometryStore.dropResident();
+        }
     });
     for (std::size_t l = 0; l < layerCount; ++l) {
         CPKVDFLayer* layer = layers_[l].get();

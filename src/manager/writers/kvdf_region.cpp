@@ -438,7 +438,8 @@ std::vector<CPKVDFRegion*> CPKVDFRegion::inPreOrder() {
 // after run, as one walk of the tree would have added them. The first
 // failure in the order of the tree is the answer.
 HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
-    constexpr std::size_t kRun = 32;
+    // Runs of a few regions, so that a small file's also go round the threads.
+    constexpr std::size_t kRun = 8;
     const std::vector<CPKVDFRegion*> regions = inPreOrder();
     const std::size_t runs = (regions.size() + kRun - 1) / kRun;
     std::vector<HRESULT> results(regions.size(), S_OK);
