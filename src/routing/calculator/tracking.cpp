@@ -30,6 +30,14 @@ constexpr double kUnlimitedRadius = 10000000.0;
 constexpr float kLongElementLength = 10000.0f;
 constexpr float kAlignmentIndex = 14;  // the table's entry nearest to 20 degrees
 
+/// The same stops in the same order, told apart by their ids.
+bool sameStops(const CPStopList& a, const CPStopList& b) {
+    if (a.getStopCount() != b.getStopCount()) return false;
+    for (int i = 0; i < a.getStopCount(); ++i)
+        if (a.getStop(i)->getSequenceNumber() != b.getStop(i)->getSequenceNumber()) return false;
+    return true;
+}
+
 /// Sines of 256 steps of a full turn: the alignment test and the heading vector read them.
 const std::array<float, 256>& sineTable() {
     static const std::array<float, 256> table = [] {
@@ -321,13 +329,25 @@ HRESULT CPMemoryRouteCalculatorImplementation::fastRecalculate(int resetCount, i
         radius = getFullRecalcDistance();
     }
     exchangeFastRecalcRadius(radius);
-    const HRESULT r = updateStopsForRecalculation(0, unlimited ? 0 : 1);
-    if (r == S_OK) return calculateAllSegments(1);
-    if (getStopCount() >= 2) return calculateRoute();
-    getPoiSearcher().clearResults();
-    if (getStopCount() == 1 && getStop(0)->isPositionStop())
-        base::ignoreResult(reset(1, 1), "clearing the route always answers S_OK");
-    return r;
+    // A calculation from the position that the navigation asks for keeps the
+    // stops it was given when it finds no route: the position stop it placed
+    // must not pile up in front of the destination attempt after attempt.
+    std::optional<CPStopList> before;
+    if (unlimited) before = getStopList();
+    const HRESULT hr = [&] {
+        const HRESULT r = updateStopsForRecalculation(0, unlimited ? 0 : 1);
+        if (r == S_OK) return calculateAllSegments(1);
+        if (getStopCount() >= 2) return calculateRoute();
+        getPoiSearcher().clearResults();
+        if (getStopCount() == 1 && getStop(0)->isPositionStop())
+            base::ignoreResult(reset(1, 1), "clearing the route always answers S_OK");
+        return r;
+    }();
+    if (before && base::failed(hr) && !sameStops(getStopList(), *before)) {
+        base::ignoreResult(getStopList().replaceStops(*before), "replacing the whole list cannot fail");
+        base::ignoreResult(update(0, 1, getRunState().routeValid), "the update always answers success");
+    }
+    return hr;
 }
 
 HRESULT CPMemoryRouteCalculatorImplementation::recalculateFromPosition() {
@@ -457,8 +477,11 @@ HRESULT CPMemoryRouteCalculatorImplementation::insertPositionStop() {
     if (base::failed(bound)) return bound;
     base::ignoreResult(stops.insertStop(0, position), "inserting at an end of the list cannot fail");
     if (stops.getStopCount() > m_stopsBeforeUpdate && stops.getStopCount() > 2 &&
-        (stops.getStop(1)->isPositionStop() || getRouteSettings().m_startNavMode == 0))
+        (stops.getStop(1)->isPositionStop() || getRouteSettings().m_startNavMode == 0)) {
+        // Kept with the stops left behind, so that a failed fast leg puts it back.
+        m_removedStops.push_back(*stops.getStop(1));
         base::ignoreResult(stops.removeStop(1), "the index lies inside the list, where removing cannot fail");
+    }
     return bound;
 }
 

@@ -423,6 +423,58 @@ TEST_F(SampleTown, ALegWithoutPathIsReportedToTheDevicesWindow) {
 
 namespace {
 
+TEST_F(SampleTown, ACalculationFromThePositionThatFindsNoRouteLeavesTheStopsAsTheyWere) {
+    auto calc = scanningCalculator();
+    // Aleja Lipowa is a footpath in the park that the road graph does not carry.
+    locator->anyRoad = true;
+    ASSERT_EQ(calc->addStop(middleOf(u"Aleja Lipowa"), routing::kRouteTypeQuickest), base::S_OK);
+    locator->anyRoad = false;
+    const int endId = calc->getStop(0)->getSequenceNumber();
+    calc->setLastPosition(middleOf(u"ulica Kwiatowa"), 0.0, 0.0);
+    for (const bool earlierPosition : {false, true}) {
+        if (earlierPosition) {
+            // A position stop left from an earlier drive stands in front.
+            routing::CPStop old =
+                routing::CPStop::atPosition(middleOf(u"ulica Słoneczna"), routing::kRouteTypeQuickest);
+            old.setPositionStop(true);
+            ASSERT_EQ(calc->getStopList().insertStop(0, old), base::S_OK);
+        }
+        std::vector<int> ids;
+        for (int i = 0; i < calc->getStopCount(); ++i) ids.push_back(calc->getStop(i)->getSequenceNumber());
+        ASSERT_EQ(ids.back(), endId);
+        // Navigation asks again at every fix while there is no route.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_TRUE(base::failed(calc->recalculateRoute(routing::kCalcFastUnlimited)));
+            std::vector<int> now;
+            for (int i = 0; i < calc->getStopCount(); ++i) now.push_back(calc->getStop(i)->getSequenceNumber());
+            EXPECT_EQ(now, ids) << "attempt " << attempt << (earlierPosition ? " after a position stop" : "");
+            EXPECT_FALSE(calc->getRunState().routeValid);
+            EXPECT_EQ(calc->getDirections().size(), ids.size() > 1 ? 2u : 1u)
+                << "the stop-only list follows the stops put back";
+        }
+    }
+}
+
+TEST_F(SampleTown, AFastRecalculationThatFindsNoWayBackKeepsTheStartItLeftBehind) {
+    auto calc = scanningCalculator();
+    calc->getRouteSettings().m_startNavMode = 0;
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Kwiatowa"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->addStop(middleOf(u"ulica Mickiewicza"), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+    const std::vector<int> ids{calc->getStop(0)->getSequenceNumber(), calc->getStop(1)->getSequenceNumber()};
+    const std::size_t legs = legCount(*calc);
+    // The vehicle stands in the park, on a footpath that the road graph does not carry.
+    calc->setLastPosition(middleOf(u"Aleja Lipowa"), 0.0, 0.0);
+    locator->anyRoad = true;
+    EXPECT_TRUE(base::failed(calc->recalculateRoute(routing::kCalcFast)));
+    locator->anyRoad = false;
+    std::vector<int> now;
+    for (int i = 0; i < calc->getStopCount(); ++i) now.push_back(calc->getStop(i)->getSequenceNumber());
+    EXPECT_EQ(now, ids);
+    EXPECT_EQ(legCount(*calc), legs);
+    EXPECT_TRUE(calc->getRunState().routeValid) << "the previous route stays in force";
+}
+
 TEST_F(SampleTown, ReorderedStopsKeepTheEndsAndVisitTheMiddleOnesInTheCheapestOrder) {
     auto calc = calculator();
     const base::SPDPoint west = middleOf(u"ulica Kwiatowa"), middle = middleOf(u"ulica Żeromskiego"),
