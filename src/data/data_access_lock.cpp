@@ -15,12 +15,15 @@ std::recursive_mutex& regionUsageMutex() {
 }
 
 CPDataLockGuard::CPDataLockGuard(std::recursive_mutex& mutex)
-    : m_mutex(dataFlavour().takesDataLocks ? &mutex : nullptr) {
+    : m_mutex(dataFlavour().takesDataLocks ? &mutex : nullptr),
+      m_first(m_mutex && m_mutex == &dataAccessMutex() ? &regionUsageMutex() : nullptr) {
+    if (m_first) m_first->lock();
     if (m_mutex) m_mutex->lock();
 }
 
 CPDataLockGuard::~CPDataLockGuard() {
     if (m_mutex) m_mutex->unlock();
+    if (m_first) m_first->unlock();
 }
 
 }  // namespace data
