@@ -21,7 +21,8 @@ std::recursive_mutex& dataAccessMutex();
 std::recursive_mutex& regionUsageMutex();
 
 /// Holds one of the two locks for a scope, in the PC program only; the
-/// data-access lock comes with the region-usage lock, taken before it.
+/// data-access lock comes with the region-usage lock, taken before it. Only
+/// these guards may take the two locks.
 class CPDataLockGuard {
 public:
     explicit CPDataLockGuard(std::recursive_mutex& mutex);
@@ -33,6 +34,8 @@ private:
     std::recursive_mutex* m_mutex;
     /// The region-usage lock taken ahead of the data-access lock, or null.
     std::recursive_mutex* m_first;
+    /// This thread's depth in the lock guarded, or null when no lock is taken at all.
+    int* m_depth;
 };
 
 }  // namespace data

@@ -602,6 +602,26 @@ TEST_F(DataFileTest, AFileMarkingRegionsAfterAPurgeFindsNoFlagOfAnother) {
     }
 }
 
+// Marking the same region again is cheap, but never stands in for a mark that a purge, a release or a clearing
+// took away.
+TEST_F(DataFileTest, MarkingARegionAgainAfterItsFlagWentMarksItAgain) {
+    const std::function<void()> clearings[] = {
+        [] { data::purgeUnusedRegions(); },
+        [] { EXPECT_TRUE(data::releaseRegion(63, 4)); },
+        [] { data::clearRegionUsage(); },
+    };
+    for (const auto& clear : clearings) {
+        data::registerCachedRegion(63, 4);
+        data::registerCachedRegion(63, 4);
+        ASSERT_TRUE(data::isRegionRegistered(63, 4));
+        clear();
+        EXPECT_FALSE(data::isRegionRegistered(63, 4));
+        data::registerCachedRegion(63, 4);
+        EXPECT_TRUE(data::isRegionRegistered(63, 4));
+        data::purgeUnusedRegions();
+    }
+}
+
 // Work under the data-access lock marks regions used and purges a file whose mapping is let go, while another
 // thread purges every region, which takes the region-usage lock first. Neither may wait for the other for ever.
 TEST_F(DataFileTest, MarkingAndPurgingUnderTheDataAccessLockNeverDeadlockWithAPurge) {
