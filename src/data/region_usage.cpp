@@ -4,6 +4,7 @@
 #include "data/kvdf_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -27,6 +28,13 @@ struct SPRegionUsage {
     int lowest = kDataFileCount - 1;
     int highest = 0;
 };
+
+/// Counts the times that flags were cleared, so that a thread can tell that the region it marked last is still
+/// marked and need not take the lock to mark it again. Changed only under the region-usage lock, before the clearing.
+std::atomic<unsigned> g_clearings{0};
+/// The region this thread marked last, and the count of clearings when it did.
+thread_local int t_lastMarked = -1;
+thread_local unsigned t_lastMarkedAt = 0;
 
 SPRegionUsage& usage() {
     static SPRegionUsage* const map = new SPRegionUsage();
@@ -79,6 +87,7 @@ std::unique_ptr<std::uint8_t[]> takePage(SPRegionUsage& map) {
 }
 
 int purgeRange(int first, int last) {
+    g_clearings.fetch_add(1, std::memory_order_acq_rel);
     SPRegionUsage& map = usage();
     int released = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -109,7 +118,12 @@ int purgeRange(int first, int last) {
 
 void registerCachedRegion(int fileIndex, int regionNumber) {
     if (fileIndex < 0 || fileIndex >= kDataFileCount || regionNumber < 0 || regionNumber >= kPageSize) return;
+    // Handing out a region's objects marks it again and again; a mark that nothing has cleared since stands.
+    const int key = fileIndex * kPageSize + regionNumber;
+    if (key == t_lastMarked && t_lastMarkedAt == g_clearings.load(std::memory_order_acquire)) return;
     CPDataLockGuard guard(regionUsageMutex());
+    t_lastMarked = key;
+    t_lastMarkedAt = g_clearings.load(std::memory_order_relaxed);
     SPRegionUsage& map = usage();
     auto& page = map.pages[fileIndex];
     if (!page) {
@@ -145,6 +159,7 @@ bool releaseRegion(int fileIndex, int regionNumber) {
     std::uint8_t* page = usage().pages[fileIndex].get();
     if (!page || !page[regionNumber]) return false;
     if (!tryRelease(fileIndex, regionNumber)) return false;
+    g_clearings.fetch_add(1, std::memory_order_acq_rel);
     page[regionNumber] = 0;
     return true;
 }
@@ -164,6 +179,7 @@ bool isRegionRegistered(int fileIndex, int regionNumber) {
 
 void clearRegionUsage() {
     CPDataLockGuard guard(regionUsageMutex());
+    g_clearings.fetch_add(1, std::memory_order_acq_rel);
     SPRegionUsage& map = usage();
     for (auto& page : map.pages) page.reset();
     map.spare.clear();

@@ -6,6 +6,7 @@
 #include "base/codec/byte_view.h"
 #include "base/io/memory_mapped_file.h"
 #include "config/flavour.h"
+#include "data/data_access_lock.h"
 #include "data/data_errors.h"
 #include "data/mapped_file_list.h"
 #include "data/object_cache.h"
@@ -20,6 +21,10 @@
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -595,6 +600,71 @@ TEST_F(DataFileTest, AFileMarkingRegionsAfterAPurgeFindsNoFlagOfAnother) {
         EXPECT_FALSE(data::isRegionRegistered(60, 5));
         EXPECT_EQ(data::purgeUnusedRegions(), 1);
     }
+}
+
+// Marking the same region again is cheap, but never stands in for a mark that a purge, a release or a clearing
+// took away.
+TEST_F(DataFileTest, MarkingARegionAgainAfterItsFlagWentMarksItAgain) {
+    const std::function<void()> clearings[] = {
+        [] { data::purgeUnusedRegions(); },
+        [] { EXPECT_TRUE(data::releaseRegion(63, 4)); },
+        [] { data::clearRegionUsage(); },
+    };
+    for (const auto& clear : clearings) {
+        data::registerCachedRegion(63, 4);
+        data::registerCachedRegion(63, 4);
+        ASSERT_TRUE(data::isRegionRegistered(63, 4));
+        clear();
+        EXPECT_FALSE(data::isRegionRegistered(63, 4));
+        data::registerCachedRegion(63, 4);
+        EXPECT_TRUE(data::isRegionRegistered(63, 4));
+        data::purgeUnusedRegions();
+    }
+}
+
+// Work under the data-access lock marks regions used and purges a file whose mapping is let go, while another
+// thread purges every region, which takes the region-usage lock first. Neither may wait for the other for ever.
+TEST_F(DataFileTest, MarkingAndPurgingUnderTheDataAccessLockNeverDeadlockWithAPurge) {
+    struct Case {
+        const char* what;
+        std::function<void(int)> underAccessLock;
+    };
+    const Case cases[] = {
+        {"marking a region", [](int round) { data::registerCachedRegion(70, round % 64); }},
+        {"purging a file",
+         [](int round) {
+             data::registerCachedRegion(71, round % 64);
+             data::purgeFileRegions(71);
+         }},
+    };
+    for (const Case& c : cases) {
+        constexpr int kRounds = 20000;
+        // Shared with the threads and detached, so that a deadlock fails the test rather than hanging it.
+        auto purges = std::make_shared<std::atomic<int>>(0);
+        auto rounds = std::make_shared<std::atomic<int>>(0);
+        std::thread([purges] {
+            for (int round = 0; round < kRounds; ++round) {
+                data::registerCachedRegion(72, round % 64);
+                data::purgeUnusedRegions();
+                ++*purges;
+            }
+        }).detach();
+        std::thread([rounds, work = c.underAccessLock] {
+            for (int round = 0; round < kRounds; ++round) {
+                data::CPDataLockGuard guard(data::dataAccessMutex());
+                work(round);
+                ++*rounds;
+            }
+        }).detach();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while ((*purges < kRounds || *rounds < kRounds) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(*purges == kRounds && *rounds == kRounds)
+            << c.what << ": the threads stopped after " << purges->load() << " purges and " << rounds->load()
+            << " rounds under the data-access lock";
+    }
+    data::purgeUnusedRegions();
+    for (const int file : {70, 71, 72}) EXPECT_FALSE(data::hasFileRegions(file)) << file;
 }
 
 }  // namespace
