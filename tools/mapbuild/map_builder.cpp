@@ -1727,11 +1727,12 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
     addUnits(context, collected.units, collected.places, report);
     const HRESULT hr = addRoadNetwork(context, collected.network, report);
     // The roads and addresses are objects and graph links now, and the file
-    // is prepared without them.
+    // is prepared without them. Their pages go back with the rest of the
+    // collection's, which the caller lets go of next: one walk of the heap
+    // for both.
     std::vector<SPRoadWay>().swap(collected.network.ways);
     std::vector<SPTurnRestriction>().swap(collected.network.restrictions);
     collected.network.addresses.clear();
-    trimHeap();
     return hr;
 }
 

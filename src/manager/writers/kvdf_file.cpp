@@ -301,11 +301,10 @@ HRESULT CPKVDFFile::prepare() {
     base::returnFreeHeapPages();
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->resolveReferences(translation))) return hr;
+    // Processing the geometry frees only a few megabytes, not worth a walk of
+    // the heap: the writer returns what preparing left once the objects go.
     for (auto& layer : layers_)
         if (failed(hr = layer->rootRegion->processGeometry(geometry_, &geometryStore))) return hr;
-    // The regions' geometry and the ids are settled: what preparing freed
-    // goes back to the system before the file's parcels are laid out.
-    base::returnFreeHeapPages();
     return S_OK;
 }
 
