@@ -815,6 +815,38 @@ TEST_F(ManagerWindow, AnImportStartedAgainFromTheStartPageListsTheCategoriesAgai
     closeManager();
 }
 
+// The owner reads one file, goes back from its list to the source page and reads another: the list is that of the
+// second file, not the first one's kept from before.
+TEST_F(ManagerWindow, GoingBackFromTheListAndReadingAnotherFileListsTheOtherFile) {
+    offer();
+    const fs::path oneCategory = folder / "one.gpx", threeCategories = folder / "three.gpx";
+    manager_test::writePointsGpx(oneCategory, 4, 1, kNamed, "http://127.0.0.1:9/p.jpg");
+    manager_test::writePointsGpx(threeCategories, 30, 3, kNamed, "http://127.0.0.1:9/p.jpg");
+    // The category list's rows, 14 pixels apart under its first at 160: the third one's text.
+    const auto thirdRow = [](const platform::Bitmap& s) { return darkIn(s, 238, 183, 420, 195); };
+    startManager();
+    ASSERT_TRUE(waitFor("start_page", startPage));
+    focusWizard();
+    click(221, 257);  // Import punktów użytkownika
+    key("Return");
+    ASSERT_TRUE(waitFor("import_source", importSourcePage));
+    click(458, 190);
+    type(oneCategory.string());
+    key("Return");
+    ASSERT_TRUE(waitFor("import_details_one", importDetailsPage));
+    ASSERT_EQ(thirdRow(*readScreen()), 0) << "one file, one category";
+    click(598, kButtonsY);  // Back, past the read, to the source page
+    ASSERT_TRUE(waitFor("import_source_back", importSourcePage));
+    click(458, 190);
+    key("ctrl+a");
+    type(threeCategories.string());
+    key("Return");
+    EXPECT_TRUE(waitFor("import_details_three", [&](const platform::Bitmap& s) {
+        return importDetailsPage(s) && thirdRow(s) > 20;
+    })) << "the second file's three categories are listed";
+    closeManager();
+}
+
 // A favourite library shows as a button on the source page, with the index's picture at its left, cut to a square
 // of 50 pixels: a picture smaller than that leaves the rest of the square to the button's face.
 TEST_F(ManagerWindow, ALibrarysSmallPictureLeavesTheRestOfItsSquareToTheButton) {

@@ -144,6 +144,12 @@ public:
         return true;
     }
 
+    // Whatever is read next, from this source or another, is listed afresh when the page comes back.
+    int OnWizardBack() override {
+        invalidate();
+        return 0;
+    }
+
 private:
     void setTexts() {
         group_->setTitle(tr16(u"APP_IMPORTPOIDETAILSDIALOG_GROUP"));

@@ -215,6 +215,7 @@ void CPManagerWizard::pressNext() {
 
 // Going back passes over the pages that refuse to be shown again.
 void CPManagerWizard::pressBack() {
+    if (pages_[current_]->OnWizardBack() == kStay) return;
     for (std::size_t index = current_; index > 0;)
         if (show(--index)) return;
 }

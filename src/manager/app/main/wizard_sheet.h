@@ -85,6 +85,8 @@ public:
     virtual bool OnSetActive() { return true; }
     /// kStay keeps the page; anything else moves on.
     virtual int OnWizardNext() { return 0; }
+    /// kStay keeps the page; anything else goes back.
+    virtual int OnWizardBack() { return 0; }
     virtual void OnCancel() {}
     /// Whether the page may be left now (a worker that runs keeps it).
     virtual bool canClose() const { return true; }
