@@ -124,8 +124,12 @@ HRESULT CPFCRoadW::setFinalId(std::uint32_t newId, CPIdTranslation& translation)
 HRESULT CPFCRoadW::resolveReferences(const CPIdTranslation& translation) {
     for (SPFCRoadElementW& e : elements) {
         if (e.name != 0 && failed(translation.findString(e.name, e.name))) return E_FAIL;
-        for (std::uint32_t& number : e.routeNumbers)
-            if (number != 0 && failed(translation.findString(number, number))) return E_FAIL;
+        for (std::size_t r = 0; r < e.routeNumbers.size(); ++r) {
+            std::uint32_t number = e.routeNumbers[r];
+            if (number == 0) continue;
+            if (failed(translation.findString(number, number))) return E_FAIL;
+            e.routeNumbers.set(r, number);
+        }
         if (isNullReference(e.unit) || e.unit.getKind() == kIdFinal) continue;
         std::uint32_t target = 0;
         // A unit that did not make it into the file leaves the element without one.
@@ -189,7 +193,8 @@ HRESULT CPFCRoadW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
         const bool sameName = before && before->name == e.name;
         const bool sameNumbers = before && before->routeNumbers == e.routeNumbers;
         int numberWidth = 0;
-        for (std::uint32_t n : e.routeNumbers) numberWidth = std::max(numberWidth, byteWidth(n));
+        for (std::size_t r = 0; r < e.routeNumbers.size(); ++r)
+            numberWidth = std::max(numberWidth, byteWidth(e.routeNumbers[r]));
         const int nameWidth = sameName ? 0 : byteWidth(e.name);
         std::uint8_t h0 = i + 1 == elements.size() ? kLastElement : 0;
         if (!sameNumbers) h0 |= static_cast<std::uint8_t>(e.routeNumbers.size() << 5);
@@ -203,7 +208,8 @@ HRESULT CPFCRoadW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
         if (!sameUnit) appendLittleEndian(record, unitOf(e), unitWidth);
         if (!sameName) appendLittleEndian(record, e.name, nameWidth);
         if (!sameNumbers)
-            for (std::uint32_t n : e.routeNumbers) appendLittleEndian(record, n, numberWidth);
+            for (std::size_t r = 0; r < e.routeNumbers.size(); ++r)
+                appendLittleEndian(record, e.routeNumbers[r], numberWidth);
         if (part && failed(appendWholePart(record, e, line))) return E_FAIL;
     }
     // The point counts, each counting the point shared with the element before.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <vector>
@@ -42,7 +43,9 @@ inline constexpr std::size_t kMaxElementRouteNumbers = 3;
 /// The route numbers of an element, kept in place: an element never carries
 /// more than `kMaxElementRouteNumbers`, and most carry none, so a list of
 /// its own on the heap would cost more than the numbers. Numbers beyond the
-/// room are dropped, as the record would drop them.
+/// room are dropped, as the record would drop them. The numbers stand as
+/// bytes, so that the list needs no alignment and the element around it no
+/// padding: a country's roads have millions of elements.
 class CPElementNumbersW {
 public:
     CPElementNumbersW() = default;
@@ -52,14 +55,18 @@ public:
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     void push_back(std::uint32_t number) {
-        if (count_ < kMaxElementRouteNumbers) values_[count_++] = number;
+        if (count_ < kMaxElementRouteNumbers) set(count_++, number);
     }
-    std::uint32_t* begin() { return values_.data(); }
-    std::uint32_t* end() { return values_.data() + count_; }
-    const std::uint32_t* begin() const { return values_.data(); }
-    const std::uint32_t* end() const { return values_.data() + count_; }
-    std::uint32_t operator[](std::size_t i) const { return values_[i]; }
-    bool operator==(const CPElementNumbersW& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+    std::uint32_t operator[](std::size_t i) const {
+        std::uint32_t number;
+        std::memcpy(&number, bytes_ + i * sizeof number, sizeof number);
+        return number;
+    }
+    /// Replaces the number at `i`, which must be below `size()`.
+    void set(std::size_t i, std::uint32_t number) { std::memcpy(bytes_ + i * sizeof number, &number, sizeof number); }
+    bool operator==(const CPElementNumbersW& o) const {
+        return count_ == o.count_ && std::memcmp(bytes_, o.bytes_, count_ * sizeof(std::uint32_t)) == 0;
+    }
 
 private:
     template <class IT>
@@ -68,7 +75,7 @@ private:
         for (; from != to; ++from) push_back(*from);
     }
 
-    std::array<std::uint32_t, kMaxElementRouteNumbers> values_{};
+    std::uint8_t bytes_[kMaxElementRouteNumbers * sizeof(std::uint32_t)] = {};
     std::uint8_t count_ = 0;
 };
 

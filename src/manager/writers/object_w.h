@@ -167,19 +167,16 @@ inline base::SPIntPoint boxCenter(const SPBoxW& box) {
             static_cast<std::int32_t>((static_cast<std::int64_t>(box.minY) + box.maxY) / 2)};
 }
 
-class CPGeomW : public base::CPStorableObjectW {
-public:
-    HRESULT internalSerialize(base::CPFile&, base::CPCommitQueue&) override { return base::S_OK; }
-};
-
-/// A point position in map units.
-class CPPointGeomW : public CPGeomW {
+/// A point position in map units. A plain value inside its object: every
+/// point object of a country's model (most of them house numbers) would
+/// otherwise carry a table pointer for it besides its own.
+class CPPointGeomW {
 public:
     CPPointGeomW() = default;
     CPPointGeomW(std::int32_t px, std::int32_t py) : x(px), y(py) {}
-    virtual SPBoxW getBoundingBox() const { return SPBoxW(x, y, x, y); }
+    SPBoxW getBoundingBox() const { return SPBoxW(x, y, x, y); }
     /// Inclusive on every side.
-    virtual bool isInside(const SPBoxW& r) const { return r.minX <= x && x <= r.maxX && r.minY <= y && y <= r.maxY; }
+    bool isInside(const SPBoxW& r) const { return r.minX <= x && x <= r.maxX && r.minY <= y && y <= r.maxY; }
     void scale(std::int32_t numerator, std::int32_t denominator) {
         x = scaleCoordinate(x, numerator, denominator);
         y = scaleCoordinate(y, numerator, denominator);

@@ -92,6 +92,13 @@ private:
 };
 
 class CPRoadAggregateW : public CPSpatialObjectW {
+    // First, so that the flags and the box take the room that the fields of
+    // every object leave spare at their end: a large map holds hundreds of
+    // thousands of aggregates.
+    bool byName_;
+    bool boxKept_ = false;
+    SPBoxW box_;
+
 public:
     /// byName chooses the name kind, else the routing-class kind.
     CPRoadAggregateW(const CPId& sourceId, std::uint16_t code, bool byName)
@@ -140,10 +147,6 @@ protected:
 
 private:
     SPBoxW membersBox() const;
-
-    bool byName_;
-    SPBoxW box_;
-    bool boxKept_ = false;
 };
 
 /// Builds a regular aggregate record from final values.

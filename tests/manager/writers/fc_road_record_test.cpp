@@ -140,3 +140,24 @@ TEST(FCRoadRecord, TakenByTheModelItIsStoredAsBefore) {
     EXPECT_EQ(encode(road), encode(loose));
     EXPECT_EQ(road.addElement({}, {{90, 300}, {80, 310}}), base::E_FAIL) << "its line is final";
 }
+
+TEST(FCRoadRecord, ResolvingGivesTheElementsTextsTheirOffsets) {
+    CPIdTranslation translation;
+    ASSERT_EQ(translation.addString(1, 0x0100), base::S_OK);
+    ASSERT_EQ(translation.addString(2, 0x0200), base::S_OK);
+    ASSERT_EQ(translation.addString(3, 0x030000), base::S_OK);
+    CPFCRoadW road(kRoadId, kRoadCode);
+    // A fourth number finds no room and is dropped.
+    ASSERT_EQ(road.addElement(element(1, {2, 3, 2, 3}, kLayoutUnit, kWayKindPlain), {{100, 200}, {110, 200}}),
+              base::S_OK);
+    ASSERT_EQ(road.addElement(element(0, {3}, kLayoutUnit, kWayKindPlain), {{110, 200}, {120, 200}}), base::S_OK);
+    ASSERT_EQ(road.resolveReferences(translation), base::S_OK);
+    EXPECT_EQ(road.elements[0].name, 0x0100u);
+    EXPECT_EQ(road.elements[0].routeNumbers, CPElementNumbersW({0x0200, 0x030000, 0x0200}));
+    EXPECT_EQ(road.elements[1].name, 0u);
+    EXPECT_EQ(road.elements[1].routeNumbers, CPElementNumbersW({0x030000}));
+
+    CPFCRoadW unknown(kRoadId, kRoadCode);
+    ASSERT_EQ(unknown.addElement(element(1, {2, 4}, kLayoutUnit, kWayKindPlain), {{100, 200}, {110, 200}}), base::S_OK);
+    EXPECT_EQ(unknown.resolveReferences(translation), base::E_FAIL);
+}
