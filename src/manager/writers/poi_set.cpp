@@ -485,7 +485,7 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         writer.setObjectsWritten(settings.objectsWritten);
         if (base::succeeded(hr)) hr = writer.write(file, model);
     }
-    if (failed(closeTextIndexFiles()) && base::succeeded(hr)) hr = E_FAIL;
+    hr = base::firstFailure(hr, closeTextIndexFiles());
     if (reportOut) *reportOut = report;
     CPQSIIndexStep searchIndex;
     IPSearchIndexGenerator& index = generator ? *generator : searchIndex;
