@@ -60,4 +60,10 @@ constexpr bool failed(HRESULT hr) { return hr < 0; }
     return error == 0 ? S_OK : resultCode(0x80070000u | (error & 0xFFFFu));
 }
 
+/// The Win32 error number that a result code carries (0x8007xxxx), 0 for any other code.
+[[nodiscard]] constexpr std::uint32_t win32Of(HRESULT hr) {
+    const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(hr));
+    return (bits & 0xFFFF0000u) == 0x80070000u ? bits & 0xFFFFu : 0;
+}
+
 }  // namespace base

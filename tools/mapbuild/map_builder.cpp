@@ -23,6 +23,7 @@
 #include "node_location_index.h"
 #include "object_spool.h"
 #include "place_finder.h"
+#include "platform/os/error.h"
 #include "platform/os/path.h"
 #include "postcode_list.h"
 #include "region_clip.h"
@@ -49,6 +50,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -77,6 +79,25 @@ using base::HRESULT;
 using base::S_OK;
 
 namespace {
+
+// The system's words for why a file could not be written, as ": No space left
+// on device", so that a user whose disk filled is told so; empty when the code
+// carries no cause of the system's.
+std::string hostCause(int error) {
+    return error ? ": " + std::error_code(error, std::generic_category()).message() : std::string();
+}
+std::string writeCause(HRESULT hr) { return hostCause(platform::hostErrno(base::win32Of(hr))); }
+
+// A small file written whole: 0, or the errno of the first failing step.
+int writeWholeFile(const fs::path& path, const char* bytes, std::size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return errno ? errno : EIO;
+    const bool ok = std::fwrite(bytes, 1, size, f) == size;
+    int error = ok ? 0 : (errno ? errno : ENOSPC);
+    errno = 0;
+    if (std::fclose(f) != 0 && !error) error = errno ? errno : EIO;
+    return error;
+}
 
 // What the allocator holds free goes back to the system between the stages
 // of a large build, where it keeps the peak down. A small build is left as it
@@ -1746,8 +1767,9 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
     const std::u16string graphPath = platform::paths().fromHost(folder / (name + ".kvg"));
     const std::u16string root = platform::paths().fromHost(folder);
     manager::SPRoadGraphFileInfo info;
-    if (routed && base::failed(manager::writeRoadGraphFile(dataPath, graphPath, &info))) {
-        report.error = "the road graph file could not be written";
+    if (const HRESULT graphWritten = routed ? manager::writeRoadGraphFile(dataPath, graphPath, &info) : S_OK;
+        base::failed(graphWritten)) {
+        report.error = "the road graph file could not be written" + writeCause(graphWritten);
         return E_FAIL;
     }
     data::CPObjectCache* objects = nullptr;
@@ -1757,7 +1779,7 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
         return E_FAIL;
     }
     HRESULT hr = objects->writeDataFileDescriptor(root.c_str());
-    if (base::failed(hr)) report.error = "the data file descriptor could not be written";
+    if (base::failed(hr)) report.error = "the data file descriptor could not be written" + writeCause(hr);
     if (base::succeeded(hr) && routed) {
         data::CPRoadGraph graph;
         graph.setLogFolder(root);
@@ -1780,12 +1802,9 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
 // The scale bands of a data root: the data files made here are of the
 // detailed kind and shown at every scale.
 HRESULT writeScaleBands(const fs::path& folder, SPBuildReport& report) {
-    std::FILE* ini = std::fopen((folder / "data.ini").c_str(), "wb");
     const char text[] = "[Fakes]\r\nScale1=2147483647\r\nScale2=2147483647\r\n";
-    const bool ok = ini && std::fwrite(text, 1, sizeof text - 1, ini) == sizeof text - 1;
-    const bool closed = ini && std::fclose(ini) == 0;
-    if (!ok || !closed) {
-        report.error = "data.ini could not be written";
+    if (const int error = writeWholeFile(folder / "data.ini", text, sizeof text - 1); error != 0) {
+        report.error = "data.ini could not be written" + hostCause(error);
         return E_FAIL;
     }
     return S_OK;
@@ -1921,9 +1940,10 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         report);
     CPSearchIndex index(folder, name, postcodes, report);
     manager::SPPOIWriteReport written;
-    if (base::failed(set.writeDataFile(settings, &index, &written))) {
+    if (const HRESULT hr = set.writeDataFile(settings, &index, &written); base::failed(hr)) {
         // The road graph is completed while the file is written, and says what failed.
-        if (report.error.empty()) report.error = "the data file or its search index could not be written";
+        if (report.error.empty())
+            report.error = "the data file or its search index could not be written" + writeCause(hr);
         return E_FAIL;
     }
     // The search index descriptor copies each index's header, so the
@@ -1935,11 +1955,15 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         std::fclose(f);
     }
     data::CPQSICacheManager descriptors;
-    if (!descriptors.makeInfo(qsi.c_str(), base::ByteView(header.data(), header.size())) ||
-        base::failed(descriptors.write(
-            data::descriptorPath(platform::paths().fromHost(folder).c_str(), data::CPQSICacheManager::kFileName)
-                .c_str()))) {
+    if (!descriptors.makeInfo(qsi.c_str(), base::ByteView(header.data(), header.size()))) {
         report.error = "the search index descriptor could not be written";
+        return E_FAIL;
+    }
+    if (const HRESULT hr = descriptors.write(
+            data::descriptorPath(platform::paths().fromHost(folder).c_str(), data::CPQSICacheManager::kFileName)
+                .c_str());
+        base::failed(hr)) {
+        report.error = "the search index descriptor could not be written" + writeCause(hr);
         return E_FAIL;
     }
     if (base::failed(writeScaleBands(folder, report))) return E_FAIL;
@@ -1947,10 +1971,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     // reads this data file into memory at start.
     {
         const std::string text = data::preloadListText({name + ".kvdf"});
-        std::FILE* list = std::fopen((folder / (name + ".fpi")).c_str(), "wb");
-        const bool ok = list && std::fwrite(text.data(), 1, text.size(), list) == text.size();
-        if ((list && std::fclose(list) != 0) || !ok) {
-            report.error = name + ".fpi could not be written";
+        if (const int error = writeWholeFile(folder / (name + ".fpi"), text.data(), text.size()); error != 0) {
+            report.error = name + ".fpi could not be written" + hostCause(error);
             return E_FAIL;
         }
     }

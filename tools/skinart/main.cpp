@@ -1,6 +1,6 @@
 // Draws the pictures of the device skins: toolbar and menu buttons, page
 // backgrounds, the busy icon, the map's overlay buttons, its dashboard and POI
-// button, and the GPS sky and lights, written as BMP
+// button, the GPS sky and lights and the file list's row icons, written as BMP
 // files into the given folder. Beside that folder, VGA and QVGA receive the
 // big pictures of the map symbols that the POI button shows ("big_" and the
 // symbol's file name), enlarged from the symbols of the sources. The program's
@@ -157,6 +157,29 @@ void bars(DeviceContext& dc, int l, int s, Color ink) {
         dc.fillSolidRect({l + s / 4, s * (3 + 2 * i) / 10, l + s * 3 / 4, s * (3 + 2 * i) / 10 + s / 12 + 1}, ink);
 }
 
+/// A sheet with its top right corner folded down: a file.
+void sheet(DeviceContext& dc, int l, int s, Color ink) {
+    pen(dc, ink, 1);
+    brush(dc, ink);
+    const Point outline[] = {{l + s * 3 / 10, s / 5},
+                             {l + s * 11 / 20, s / 5},
+                             {l + s * 3 / 4, s * 2 / 5},
+                             {l + s * 3 / 4, s * 4 / 5},
+                             {l + s * 3 / 10, s * 4 / 5}};
+    dc.polygon(outline);
+}
+/// A folder with its tab on the left.
+void folderShape(DeviceContext& dc, int l, int s, Color ink) {
+    dc.fillSolidRect({l + s / 5, s * 3 / 10, l + s / 2, s * 2 / 5}, ink);
+    dc.fillSolidRect({l + s / 5, s * 2 / 5 - 1, l + s * 4 / 5, s * 3 / 4}, ink);
+}
+/// An arrow up over a bar: the folder above.
+void folderUp(DeviceContext& dc, int l, int s, Color ink) {
+    triangle(dc, {l + s / 2, s / 5}, {l + s / 4, s / 2}, {l + s * 3 / 4, s / 2}, ink);
+    dc.fillSolidRect({l + s * 2 / 5, s / 2 - 1, l + s * 3 / 5, s * 7 / 10}, ink);
+    dc.fillSolidRect({l + s / 4, s * 7 / 10, l + s * 3 / 4, s * 4 / 5}, ink);
+}
+
 // ---- pictures
 
 /// A strip of two square frames, released and pressed, of one glyph on a rounded tile over the map. Around the
@@ -266,6 +289,25 @@ platform::BitmapRef busyStrip(int size) {
             const int r = lit ? size / 10 + 1 : size / 12;
             dc->ellipse(cx - r, cy - r, cx + r, cy + r);
         }
+    }
+    dc->selectObject(platform::BitmapRef());
+    return bitmap;
+}
+
+// The file list's row colours in the skin, released and selected: its icons stand on them.
+constexpr Color kFileRow = rgb(44, 60, 90);
+constexpr Color kFileRowSelected = rgb(74, 112, 176);
+
+/// The file list's row icons: a file, a folder and the folder above, then the same three on a selected row.
+platform::BitmapRef fileRowIcons(int size) {
+    const Glyph kinds[] = {sheet, folderShape, folderUp};
+    auto bitmap = platform::Bitmap::make(size * 6, size);
+    auto dc = DeviceContext::createCompatible(nullptr);
+    dc->selectObject(bitmap);
+    for (int frame = 0; frame < 6; ++frame) {
+        const int left = frame * size;
+        dc->fillSolidRect({left, 0, left + size, size}, frame < 3 ? kFileRow : kFileRowSelected);
+        kinds[frame % 3](*dc, left, size, kGlyph);
     }
     dc->selectObject(platform::BitmapRef());
     return bitmap;
@@ -494,6 +536,7 @@ int main(int argc, char** argv) {
         // Fastest, shortest, on foot, optimal, terrain, cross-country; a bicycle route shows the last of them.
         ok &= folder.save("route_types.bmp", glyphStrip(96, {route, arrowRight, dot, tick, cube, target}));
         ok &= folder.save("route_banner.bmp", glyphStrip(96, {house}));
+        ok &= folder.save("file_rows.bmp", fileRowIcons(48));
         ok &= folder.save("progress.bmp", progressHalves(16, 32));
         ok &= folder.save("map_volume.bmp", buttonStrip(72, speaker));
         ok &= folder.save("map_position.bmp", buttonStrip(72, target));

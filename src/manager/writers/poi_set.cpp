@@ -414,23 +414,28 @@ void deleteTextIndexFiles(const std::u16string& target) {
 // The index needs the data file under its name, but not on disk: it is made
 // while the disk takes the file. A file that does not reach the disk is
 // taken away again, whatever became of the index.
+// A file that could not be written keeps the system's cause (a full disk, say); any other failure is a plain one,
+// as callers have always had it.
+HRESULT withCause(HRESULT hr) { return base::win32Of(hr) ? hr : E_FAIL; }
+
 HRESULT writeIndexWhileFlushing(base::CPDiskFile& file, const std::u16string& temporary, const std::u16string& target,
                                 IPSearchIndexGenerator& index, const SPPOIFileSettings& settings) {
-    if (platform::moveFile(temporary, target, true) != 0) {
+    if (const platform::Error moved = platform::moveFile(temporary, target, true); moved != 0) {
         (void)file.close();
         platform::deleteFile(temporary);
-        return E_FAIL;
+        return base::fromWin32(moved);
     }
+    // A failed flush or close keeps its own code, which says why (a full disk, say).
     std::future<HRESULT> flushed = std::async(std::launch::async, [&file] {
         const HRESULT hr = file.flush();
-        return failed(file.close()) && base::succeeded(hr) ? E_FAIL : hr;
+        return base::firstFailure(hr, file.close());
     });
     const HRESULT indexed = index.generate(settings);
-    if (failed(flushed.get())) {
+    if (const HRESULT written = flushed.get(); failed(written)) {
         platform::deleteFile(target);
-        return E_FAIL;
+        return withCause(written);
     }
-    if (failed(indexed)) return E_FAIL;
+    if (failed(indexed)) return withCause(indexed);
     deleteTextIndexFiles(target);
     return S_OK;
 }
@@ -443,7 +448,9 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
     const std::u16string target = toStd(settings.path);
     const std::u16string temporary = target + u".new";
     base::CPDiskFile file;
-    if (target.empty() || failed(file.open(temporary.c_str(), base::kFileReadWrite | base::kFileCreate))) return E_FAIL;
+    if (target.empty()) return E_FAIL;
+    if (const HRESULT opened = file.open(temporary.c_str(), base::kFileReadWrite | base::kFileCreate); failed(opened))
+        return withCause(opened);
     // The text index beside the file is a listing for people; without it the data file is written all the same.
     (void)openTextIndexFiles(target.c_str());
 
@@ -478,20 +485,22 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         writer.setObjectsWritten(settings.objectsWritten);
         if (base::succeeded(hr)) hr = writer.write(file, model);
     }
-    if (failed(closeTextIndexFiles()) && base::succeeded(hr)) hr = E_FAIL;
+    hr = base::firstFailure(hr, closeTextIndexFiles());
     if (reportOut) *reportOut = report;
     CPQSIIndexStep searchIndex;
     IPSearchIndexGenerator& index = generator ? *generator : searchIndex;
     if (base::succeeded(hr) && settings.targetInWorkingFolder)
         return writeIndexWhileFlushing(file, temporary, target, index, settings);
     if (base::succeeded(hr)) hr = file.flush();
-    if (failed(file.close()) && base::succeeded(hr)) hr = E_FAIL;
-    if (base::succeeded(hr) && platform::replaceDurably(temporary, target) != 0) hr = E_FAIL;
+    hr = base::firstFailure(hr, file.close());
+    if (base::succeeded(hr))
+        if (const platform::Error replaced = platform::replaceDurably(temporary, target); replaced != 0)
+            hr = base::fromWin32(replaced);
     if (failed(hr)) {
         platform::deleteFile(temporary);
-        return E_FAIL;
+        return withCause(hr);
     }
-    if (failed(index.generate(settings))) return E_FAIL;
+    if (const HRESULT indexed = index.generate(settings); failed(indexed)) return withCause(indexed);
     deleteTextIndexFiles(target);
     return S_OK;
 }

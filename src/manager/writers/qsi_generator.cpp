@@ -189,8 +189,10 @@ HRESULT CPQSIGenerator::generate(int streetWordMode, std::uint16_t rankingLength
     if (failed(hr = output.open(beside.c_str(), base::kFileWrite | base::kFileCreate))) return hr;
     hr = writeQsiFile(output, exporter);
     if (!failed(hr)) hr = output.flush();
-    if (failed(output.close()) && !failed(hr)) hr = E_FAIL;
-    if (!failed(hr) && platform::replaceDurably(beside, target)) hr = E_FAIL;
+    hr = base::firstFailure(hr, output.close());
+    if (!failed(hr))
+        if (const platform::Error replaced = platform::replaceDurably(beside, target); replaced != 0)
+            hr = base::fromWin32(replaced);
     if (failed(hr)) platform::deleteFile(beside);
     return hr;
 }

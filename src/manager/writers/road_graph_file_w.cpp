@@ -93,16 +93,17 @@ HRESULT writeRoadGraphFile(const std::u16string& dataPath, const std::u16string&
     std::vector<std::uint8_t> dataFile, graphFile;
     if (!readUpToGraph(dataPath, dataFile) || base::failed(makeRoadGraphFile(dataFile, graphFile, info))) return E_FAIL;
     platform::File file;
-    if (file.open(graphPath, platform::FileAccess::Write, platform::FileDisposition::CreateAlways) !=
-        platform::ERROR_SUCCESS)
-        return E_FAIL;
+    if (const platform::Error opened =
+            file.open(graphPath, platform::FileAccess::Write, platform::FileDisposition::CreateAlways);
+        opened != platform::ERROR_SUCCESS)
+        return base::fromWin32(opened);
+    // The first error says why the file could not be written; a short write with none is a full disk.
     std::uint32_t done = 0;
-    bool ok =
-        file.write(graphFile.data(), static_cast<std::uint32_t>(graphFile.size()), done) == platform::ERROR_SUCCESS &&
-        done == graphFile.size();
-    ok = file.close() == platform::ERROR_SUCCESS && ok;
-    if (!ok) platform::deleteFile(graphPath);
-    return ok ? S_OK : E_FAIL;
+    platform::Error error = file.write(graphFile.data(), static_cast<std::uint32_t>(graphFile.size()), done);
+    if (!error && done != graphFile.size()) error = platform::ERROR_DISK_FULL;
+    if (const platform::Error closed = file.close(); !error) error = closed;
+    if (error) platform::deleteFile(graphPath);
+    return base::fromWin32(error);
 }
 
 }  // namespace manager

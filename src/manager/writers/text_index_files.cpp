@@ -52,7 +52,7 @@ HRESULT flushSlot(TextIndexSet& set, int slot) {
     if (buffer.empty() || !set.files[slot]) return S_OK;
     const HRESULT hr = set.files[slot]->writeExact(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
     buffer.clear();
-    return failed(hr) ? E_FAIL : S_OK;
+    return failed(hr) ? hr : S_OK;
 }
 
 // The lines that the calling thread holds back, if any.
@@ -174,8 +174,7 @@ HRESULT closeTextIndexFiles() {
     TextIndexSet& set = textIndexSet();
     HRESULT result = S_OK;
     if (set.on)
-        for (int i = 0; i < 10; ++i)
-            if (failed(flushSlot(set, i))) result = E_FAIL;
+        for (int i = 0; i < 10; ++i) result = base::firstFailure(result, flushSlot(set, i));
     set.on = false;
     closeAll(set);
     return result;

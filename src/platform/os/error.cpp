@@ -35,6 +35,8 @@ Error fromErrno(int error) {
         return ERROR_INVALID_PARAMETER;
     case ENAMETOOLONG:
         return ERROR_FILENAME_EXCED_RANGE;
+    case EFBIG:
+        return ERROR_FILE_TOO_LARGE;
     case ETIMEDOUT:
         return ERROR_TIMEOUT;
     case EPIPE:
@@ -49,6 +51,42 @@ Error fromErrno(int error) {
         return ERROR_NOT_SUPPORTED;
     default:
         return ERROR_INVALID_FUNCTION;
+    }
+}
+
+int hostErrno(Error error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+        return ENOENT;
+    case ERROR_PATH_NOT_FOUND:
+        return ENOTDIR;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return EEXIST;
+    case ERROR_DIR_NOT_EMPTY:
+        return ENOTEMPTY;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_DISK_FULL:
+        return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+        return EIO;
+    default:
+        return 0;
     }
 }
 

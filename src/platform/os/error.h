@@ -36,6 +36,7 @@ inline constexpr Error ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr Error ERROR_BAD_PATHNAME = 161;
 inline constexpr Error ERROR_ALREADY_EXISTS = 183;
 inline constexpr Error ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr Error ERROR_FILE_TOO_LARGE = 223;
 inline constexpr Error ERROR_MORE_DATA = 234;
 inline constexpr Error ERROR_NO_MORE_ITEMS = 259;
 inline constexpr Error ERROR_DIRECTORY = 267;
@@ -52,5 +53,8 @@ inline constexpr Error ERROR_INVALID_WINDOW_HANDLE = 1400;
 
 /// The error number of a host errno value.
 Error fromErrno(int error);
+/// The host errno value that an error number stands for, so that a tool can
+/// give the host's own words for it; 0 for success and for numbers without one.
+int hostErrno(Error error);
 
 }  // namespace platform

@@ -153,4 +153,39 @@ TEST_F(FileDialog, ExportProposesTheFirstFreeNameAndDeleteAsksFirst) {
     EXPECT_FALSE(std::filesystem::exists(device.program() / "Routes" / "Cat.ups"));
 }
 
+// The list of GPS traces: each row shows its kind's icon at the row's left edge and the name to the right of it.
+TEST_F(FileDialog, TheTraceListShowsAnIconBeforeEachName) {
+    std::filesystem::create_directories(device.program() / "Traces");
+    for (const char* name : {"morning.txt", "evening.txt"}) std::ofstream(device.program() / "Traces" / name) << "x";
+    page->setFolder(u"\\Wendar\\Traces");
+    page->setFileName(u"*.txt");
+    page->browse = 0;
+    run(CPFileDialogPg::kOpenGPSTrace, [&] {
+        ASSERT_EQ(rows(), (std::vector<std::string>{"evening", "morning"}));
+        page->files().setSelected(-1);
+        page->files().invalidate();
+        shoot("file_dialog_traces");
+        const platform::BitmapRef picture = host->grab();
+        ASSERT_TRUE(picture);
+        auto dc = platform::DeviceContext::createCompatible(nullptr);
+        dc->selectObject(picture);
+        const platform::Rect list = page->files().getRect();
+        const platform::Point corner = page->clientToScreen({list.left, list.top});
+        const platform::Color row = dc->getPixel(corner.x + list.width() - 3, corner.y + 3) & 0xFFFFFF;
+        // Ink in the columns from x0 to x1 of the first row, between two heights within it.
+        const auto inkIn = [&](int x0, int x1, int y0, int y1) {
+            for (int x = x0; x < x1; ++x)
+                for (int y = y0; y < y1; ++y)
+                    if ((dc->getPixel(corner.x + x, corner.y + y) & 0xFFFFFF) != row) return true;
+            return false;
+        };
+        constexpr int kIcon = 48;
+        // Above the icon's picture the name's line holds no ink until the icon's right edge; further right it does.
+        EXPECT_FALSE(inkIn(2, 1 + kIcon, 5, 20)) << "the name starts right of the icon, clear of the row's edge";
+        EXPECT_TRUE(inkIn(1 + kIcon, 1 + kIcon + 60, 5, 30)) << "the name";
+        EXPECT_TRUE(inkIn(1 + kIcon / 4, 1 + kIcon * 3 / 4, 30, 45)) << "the file's icon";
+        tapToolbar(8);
+    });
+}
+
 }  // namespace

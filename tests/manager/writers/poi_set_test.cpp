@@ -266,11 +266,11 @@ TEST(POISet, AFailedWriteLeavesThePreviousFile) {
     EXPECT_FALSE(std::filesystem::exists(folder / "gpx.kvdf.new"));
     EXPECT_EQ(generator.calls, 0);
 
-    // The file beside the target cannot be made.
+    // The file beside the target cannot be made, and the failure says why.
     std::filesystem::create_directory(folder / "gpx.kvdf.new");
     CPPOISet one;
     base::ignoreResult(one.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
-    EXPECT_EQ(one.writeDataFile(settings), base::E_FAIL);
+    EXPECT_EQ(one.writeDataFile(settings), base::E_ACCESSDENIED);
     EXPECT_EQ(readHostText(target), "previous");
 }
 

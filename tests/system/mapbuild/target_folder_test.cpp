@@ -183,3 +183,44 @@ TEST_F(TargetFolder, TheExchangeRefusesAFolderThatIsNotASet) {
     EXPECT_EQ(contentsOf(folder_ / "home"), home);
     EXPECT_EQ(contentsOf(folder_ / "finished"), finished);
 }
+
+// A set that cannot be written for want of room says why, in the system's own
+// words, and leaves the set that was there before as it was.
+TEST_F(TargetFolder, AWriteThatFailsForRoomSaysWhyAndKeepsTheEarlierSet) {
+    buildEarlierSet(folder_ / "earlier");
+    const auto before = contentsOf(folder_ / "earlier");
+    // The file-size limit makes every write past it fail, as a full disk does, without any rights: the village's
+    // data file alone is larger than a kilobyte.
+    const Outcome r = run(std::string("trap '' XFSZ; ulimit -f 1; exec ") + MAPBUILD_PROGRAM + " " +
+                          quoted(folder_ / "village.osm") + " " + quoted(folder_ / "earlier"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("nothing written: the data file or its search index could not be written: File too large"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(contentsOf(folder_ / "earlier"), before);
+    expectNoWorkFolderLeft();
+}
+
+TEST_F(TargetFolder, AFullDiskIsNamedAndNothingIsLeftOnIt) {
+    const fs::path disk = folder_ / "disk";
+    fs::create_directories(disk);
+    // A small filesystem of its own, in a namespace of its own: where the
+    // system gives none, there is no full disk to try.
+    const auto onSmallDisk = [&](const std::string& size, const std::string& script) {
+        return run("unshare -rm sh -c " + testsupport::shellQuoted("mount -t tmpfs -o size=" + size + " tmpfs " +
+                                                                   quoted(disk) + " && " + script));
+    };
+    if (onSmallDisk("4k", "true").status != 0)
+        GTEST_SKIP() << "no private mount namespace here to make a small filesystem in";
+    for (const char* size : {"4k", "32k"}) {
+        // The folder is listed before the disk goes, so that what the build left on it is seen.
+        const Outcome r =
+            onSmallDisk(size, std::string(MAPBUILD_PROGRAM) + " " + quoted(folder_ / "village.osm") + " " +
+                                  quoted(disk / "set") + "; echo \"status $?\"; echo left:; ls -A " + quoted(disk));
+        EXPECT_NE(r.output.find("status 1"), std::string::npos) << size << "\n" << r.output;
+        EXPECT_NE(r.output.find("could not be written: No space left on device"), std::string::npos) << r.output;
+        const std::size_t listed = r.output.find("left:");
+        ASSERT_NE(listed, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.substr(listed + 5).find_first_not_of('\n'), std::string::npos) << size << "\n" << r.output;
+    }
+}
