@@ -1,7 +1,8 @@
 # Lays out the demo device under build/demo/ (a device is a folder: device.ini
 # beside storage/) and prints its path. Existing files are kept, except the
-# styling files, which follow the build. The format of device.ini is described
-# in src/platform/os/device.h.
+# styling files, which follow the build, and the store of the device.ini that
+# the script wrote, which grows when a larger map would fill it. The format of
+# device.ini is described in src/platform/os/device.h.
 #
 # The device program's folder is storage/Wendar, the device's "\Wendar": its
 # kernel settings lie in root.ini there, the archive forms of the styling
@@ -64,7 +65,23 @@ INI
   wendar_demo_settings "$program" "$demo/pc"
   wendar_demo_map "$program/Maps" "$osm" >&2 || return 1
   wendar_demo_application "$program"
+  wendar_demo_store "$device"
   echo "$device"
+}
+
+# The store of the device as the script wrote it (72 MB) holds a map of a small country and room beside it; a
+# larger map (a whole country of several sets) laid into the program's folder would leave the device's store
+# overfull, and a full device takes no file, not even the PC manager's link to it. Such a store grows to what the
+# storage outside its card holds, and the same room again. A store that the owner has set stays.
+wendar_demo_store() {
+  local device=$1 ini="$1/device.ini"
+  local room=75497472 used card
+  grep -qx "Store=$room" "$ini" || return 0
+  used=$(du -sb "$device/storage" | cut -f1)
+  card=$(du -sb "$device/storage/Storage Card" 2>/dev/null | cut -f1)
+  used=$((used - ${card:-0}))
+  ((used >= room)) || return 0
+  sed -i "s/^Store=$room\$/Store=$((used + room))/" "$ini"
 }
 
 # The device program's kernel settings: root.ini in its folder. "%APP%" stands

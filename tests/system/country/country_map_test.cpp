@@ -2,7 +2,8 @@
 // data and laid out on the demo device with the map the builder makes of it,
 // as the project's script lays it out: routed from corner to corner over the
 // generated roads between the copies, searched in one copy of Vaduz, and
-// drawn there by mapframe. Building it takes a few minutes, once for all.
+// drawn there by mapframe; the device's store holds the map. Building it takes
+// a few minutes, once for all.
 
 #include "map_build_run.h"
 #include "mapquery_run.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <numbers>
 #include <set>
 
@@ -124,6 +127,33 @@ TEST_F(Country, MapframeDrawsATilesCopyOfVaduz) {
     int most = 0;
     for (const auto& [colour, n] : colours) most = std::max(most, n);
     EXPECT_LT(most, frame.width() * frame.height() / 2 * 9 / 10);
+}
+
+/// The value of a key of device.ini's [System] section, 0 when it is missing.
+std::uint64_t systemValue(const fs::path& ini, const std::string& key) {
+    std::ifstream in(ini);
+    bool system = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '[') system = line == "[System]";
+        if (system && line.rfind(key + "=", 0) == 0) return std::stoull(line.substr(key.size() + 1));
+    }
+    return 0;
+}
+
+std::uint64_t bytesBelow(const fs::path& folder) {
+    std::uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) bytes += entry.file_size();
+    return bytes;
+}
+
+TEST_F(Country, TheDevicesStoreHoldsTheMapLaidIntoItWithRoomToSpare) {
+    // The map lies in the program's folder, outside the storage card: a store smaller than it would leave the
+    // device full, and the PC manager could not even link to it.
+    const std::uint64_t store = systemValue(device() / "device.ini", "Store");
+    const std::uint64_t used = bytesBelow(device() / "storage") - bytesBelow(device() / "storage" / "Storage Card");
+    ASSERT_GT(bytesBelow(maps()), 72u << 20) << "a map larger than the store the device is first given";
+    EXPECT_GT(store, used + (32u << 20)) << "room beside the map for the owner's points";
 }
 
 }  // namespace
