@@ -105,7 +105,9 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
             offer(link, other, qx, qy, nullptr);
         }
     };
-    // The same steps as the graph's own operations take, on one record.
+    // The same steps as the graph's own operations take, on one record, and the same answer as `offer` gives
+    // for each link. The request's arrays, the count and the way back are held in locals for the loop: written
+    // through the arrays, they would otherwise be read again after every store.
     const auto takeInPlace = [&](CPSingleFileGraph& file, const SPInPlaceTables& tables, IDNodeGlobal_t node,
                                  int firstEntry, IDNodeGlobal_t* twinOut) {
         const int volume = tables.volume();
@@ -130,6 +132,17 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
             list = record.at(countsAt + 1, 3 * static_cast<std::size_t>(last));
         }
         const std::uint32_t threshold = tables.threshold();
+        IDLinkGlobal_t* const links = request.links;
+        IDNodeGlobal_t* const nodes = request.nodes;
+        std::int32_t* const xs = request.xs;
+        std::int32_t* const ys = request.ys;
+        std::uint32_t* const linkBytes = request.linkBytes;
+        const IDLinkGlobal_t arrival = request.arrivalLink;
+        const bool previous = hasPrevious;
+        const std::int32_t px = p0x;
+        const std::int32_t py = p0y;
+        int found = count;
+        bool leftOut = false;
         for (int j = firstEntry; j < last; ++j) {
             const std::uint32_t entry = SPInPlaceTables::read24At(list + 3 * static_cast<std::size_t>(j));
             if (entry == 0) continue;
@@ -149,8 +162,20 @@ bool collectNeighbours(CPRoadGraph& graph, const SPLinkRequest& request, bool le
             std::int32_t qx = 0;
             std::int32_t qy = 0;
             if (other == kNullNode || !tables.position(numberOf(other), &qx, &qy)) continue;
-            offer(makeGraphId(volume, entry), other, qx, qy, link + 9);
+            const IDLinkGlobal_t id = makeGraphId(volume, entry);
+            if (!previous || qx != px || qy != py) {
+                links[found] = id;
+                nodes[found] = other;
+                if (xs) xs[found] = qx;
+                if (ys) ys[found] = qy;
+                if (linkBytes) linkBytes[found] = SPInPlaceTables::read24At(link + 9) | kLinkBytesRead;
+                ++found;
+            } else if (id != arrival) {
+                leftOut = true;
+            }
         }
+        count = found;
+        if (leftOut) flag = true;
     };
     const auto take = [&](IDNodeGlobal_t node, int firstEntry, IDNodeGlobal_t* twinOut) {
         if (nodeFile && volumeOf(node) == volumeOf(request.node)) {

@@ -470,7 +470,7 @@ bool CPPathCalc::expandAt(CPPathNode* n, int level, int flags) {
     const CPRoadGraphMgr& graph = m_knowledge->getRoadGraphMgr();
     IDLink_t links[kMaxAdjacentLinks];
     IDNodeGlobal_t nodes[kMaxAdjacentLinks];
-    SPNodePositions at;
+    SPNodePositions& at = m_adjacent;
     int count = 0;
     bool turn = false;
     if (m_routeType == kRouteTypePedestrian) {

@@ -284,6 +284,9 @@ private:
     /// blocks of the search's own, released ones kept for the next node.
     bool m_pooledNodes;
     std::vector<CPPathNode*> m_spare;
+    /// The positions and attributes of the links of the node being expanded, kept from one node to the next:
+    /// made afresh, its arrays would set 32 attributes to their defaults for every node.
+    SPNodePositions m_adjacent;
     /// Gives a block's room back to the large blocks.
     struct NodeBlockRelease {
         void operator()(CPPathNode* nodes) const;
