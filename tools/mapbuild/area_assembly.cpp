@@ -101,21 +101,34 @@ void CPAreaAssembly::assemble(SPWaiting& waiting) const {
     }
 }
 
-void CPAreaAssembly::assembleWaiting(const std::function<void(std::size_t)>& at) {
-    std::vector<SPWaiting> waiting = std::move(waiting_);
+CPAreaAssembly::CPBatch CPAreaAssembly::takeWaiting() {
+    CPBatch batch;
+    batch.waiting_ = std::move(waiting_);
     waiting_.clear();
     // An area holds the nodes of its ways again, and its tags: the room is
     // made here, so that the threads seldom grow it, and what they give back
     // is mostly what the assembler used on the way.
     constexpr std::size_t kRoomBeyondInput = 4096;
-    for (SPWaiting& w : waiting)
+    for (SPWaiting& w : batch.waiting_)
         w.output =
             osmium::memory::Buffer{w.input.committed() + kRoomBeyondInput, osmium::memory::Buffer::auto_grow::yes};
+    return batch;
+}
+
+void CPAreaAssembly::assembleBatches(std::span<CPBatch* const> batches) const {
+    std::vector<SPWaiting*> all;
+    for (CPBatch* b : batches)
+        for (SPWaiting& w : b->waiting_) all.push_back(&w);
     // Most are small; a country's boundary is a few thousand segments.
     constexpr std::size_t kGrain = 1;
-    base::parallelFor(waiting.size(), kGrain, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) assemble(waiting[i]);
+    base::parallelFor(all.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) assemble(*all[i]);
     });
+}
+
+void CPAreaAssembly::addAssembled(CPBatch& batch, const std::function<void(std::size_t)>& at) {
+    std::vector<SPWaiting> waiting = std::move(batch.waiting_);
+    batch.waiting_.clear();
     for (SPWaiting& w : waiting) {
         at(w.place);
         if (w.failure) std::rethrow_exception(w.failure);
@@ -126,6 +139,13 @@ void CPAreaAssembly::assembleWaiting(const std::function<void(std::size_t)>& at)
         }
         possibly_flush();
     }
+}
+
+void CPAreaAssembly::assembleWaiting(const std::function<void(std::size_t)>& at) {
+    CPBatch batch = takeWaiting();
+    CPBatch* const one[] = {&batch};
+    assembleBatches(one);
+    addAssembled(batch, at);
 }
 
 }  // namespace mapbuild

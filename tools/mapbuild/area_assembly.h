@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace mapbuild {
@@ -40,6 +41,23 @@ public:
     /// failed, those before it are added, `at` names its place and what it
     /// threw is thrown again.
     void assembleWaiting(const std::function<void(std::size_t)>& at);
+
+private:
+    struct SPWaiting;
+
+public:
+    /// What completed since the last batch was taken, to be assembled apart
+    /// from the reading: the three steps of `assembleWaiting`, of which the
+    /// middle one may take the batches of several buffers at once.
+    class CPBatch {
+        friend class CPAreaAssembly;
+        std::vector<SPWaiting> waiting_;
+    };
+    CPBatch takeWaiting();
+    /// Assembles the areas of the batches side by side on the machine's threads.
+    void assembleBatches(std::span<CPBatch* const> batches) const;
+    /// Adds a batch's areas to the output as `assembleWaiting` does.
+    void addAssembled(CPBatch& batch, const std::function<void(std::size_t)>& at);
 
     // Asked by the relations manager as the input is read.
     /// A relation of type multipolygon or boundary with a way among its members is kept.

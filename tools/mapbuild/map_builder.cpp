@@ -1098,53 +1098,62 @@ void locateBuffer(SPReadBuffer& read, TPositions& positions) {
     }
 }
 
+// What the assembler holds of a buffer whose objects it was given, until
+// the areas that they completed are assembled.
+struct SPAssemblyStep {
+    CPAreaAssembly::CPBatch batch;
+    std::size_t located = 0;
+    bool whole = true;
+    std::exception_ptr failure;
+};
+
 // Hands the objects of a buffer that were given their positions to the area
-// assembler. What it made goes with the buffer, and `read.count` says how
-// many objects count: when a handler failed, those before the one that
-// failed. A buffer whose positions failed within it is not flushed, as the
-// assembler's own failure is not.
-//
-// The areas that the buffer's objects complete are assembled side by side
-// once all of them went through, and each takes the place in the output
-// that it would have taken made at once; an area whose assembly failed
-// counts as its object's failure.
+// assembler, which keeps what they complete in `step`. `read.count` says how
+// many of them it took: all that were given their positions, unless one
+// failed in the assembler. A buffer whose positions failed within it is not
+// whole.
 template <typename TAreas>
-void assembleBuffer(SPReadBuffer& read, TAreas& areas, SPMadeAreas& made) {
-    const std::size_t located = read.count;
+void giveBuffer(SPReadBuffer& read, TAreas& areas, SPMadeAreas& made, SPAssemblyStep& step) {
+    step.located = read.count;
     read.count = 0;
+    try {
+        for (osmium::OSMEntity& object : read.objects) {
+            if (read.count == step.located) {
+                step.whole = false;
+                break;
+            }
+            // An area completed by this object follows it.
+            made.assembly->setPlace(read.count + 1);
+            osmium::apply_item(object, areas);
+            ++read.count;
+        }
+    } catch (...) {
+        step.failure = std::current_exception();
+    }
+    step.batch = made.assembly->takeWaiting();
+}
+
+// Once what a buffer completed is assembled: its areas go with the buffer,
+// and `read.count` says how many objects count: when a handler failed, those
+// before the one that failed. What completed before a failure is made
+// still; a failure among it comes first. A buffer that is not whole is not
+// flushed, as the assembler's own failure is not.
+//
+// Each area takes the place in the output that it would have taken made at
+// once; an area whose assembly failed counts as its object's failure.
+template <typename TAreas>
+void finishBuffer(SPReadBuffer& read, TAreas& areas, SPMadeAreas& made, SPAssemblyStep& step) {
     made.objectsBefore = 0;
-    const auto assembleWaiting = [&] {
+    try {
         try {
-            made.assembly->assembleWaiting([&made](std::size_t place) { made.objectsBefore = place; });
+            made.assembly->addAssembled(step.batch, [&made](std::size_t place) { made.objectsBefore = place; });
         } catch (...) {
             read.count = made.objectsBefore - 1;
             throw;
         }
-    };
-    try {
-        bool whole = true;
-        try {
-            for (osmium::OSMEntity& object : read.objects) {
-                if (read.count == located) {
-                    whole = false;
-                    break;
-                }
-                // An area completed by this object follows it.
-                made.assembly->setPlace(read.count + 1);
-                osmium::apply_item(object, areas);
-                ++read.count;
-            }
-        } catch (...) {
-            // What completed before the failure is made still; a failure
-            // among it comes first.
-            const std::size_t failedAt = read.count;
-            assembleWaiting();
-            read.count = failedAt;
-            throw;
-        }
-        assembleWaiting();
+        if (step.failure) std::rethrow_exception(step.failure);
         made.objectsBefore = read.count;
-        if (whole) areas.flush();
+        if (step.whole) areas.flush();
     } catch (...) {
         read.made = std::move(made.areas);
         made.areas.clear();
@@ -1152,6 +1161,16 @@ void assembleBuffer(SPReadBuffer& read, TAreas& areas, SPMadeAreas& made) {
     }
     read.made = std::move(made.areas);
     made.areas.clear();
+}
+
+// Both halves for one buffer, its areas assembled side by side.
+template <typename TAreas>
+void assembleBuffer(SPReadBuffer& read, TAreas& areas, SPMadeAreas& made) {
+    SPAssemblyStep step;
+    giveBuffer(read, areas, made, step);
+    CPAreaAssembly::CPBatch* const batch[] = {&step.batch};
+    made.assembly->assembleBatches(batch);
+    finishBuffer(read, areas, made, step);
 }
 
 // Both steps on one thread. The positions come first for the whole buffer:
@@ -1182,6 +1201,59 @@ void collectBuffer(const SPReadBuffer& read, CPCollector& collector) {
         if (taken == read.count) break;
         osmium::apply_item(object, collector);
         areasUpTo(++taken);
+    }
+}
+
+// Takes the located buffers from `located` and hands them on to `relay`
+// with their areas, a group of buffers at a time: the objects of each
+// buffer of a group are given to the assembler one buffer after another,
+// and the areas that the whole group completed are then assembled side by
+// side. A buffer's few areas alone would keep the machine's threads waiting
+// on one another more than working. Every buffer's areas are added and
+// flushed in the order of the buffers, as one buffer at a time adds them:
+// while its objects are given, the assembler's output stays empty. A group
+// ends at a buffer whose objects failed, which is handed on and fails the
+// reading, as does a failure of the positions after the group's buffers.
+template <typename TAreas>
+void assembleInGroups(CPBufferRelay& located, CPBufferRelay& relay, TAreas& areas, SPMadeAreas& made) {
+    constexpr std::size_t kBuffersAssembledTogether = 16;
+    std::vector<SPReadBuffer> group;
+    std::vector<SPAssemblyStep> steps;
+    std::vector<CPAreaAssembly::CPBatch*> batches;
+    group.reserve(kBuffersAssembledTogether);
+    steps.reserve(kBuffersAssembledTogether);
+    for (bool more = true; more;) {
+        group.clear();
+        steps.clear();
+        std::exception_ptr locating;
+        while (group.size() < kBuffersAssembledTogether) {
+            std::optional<SPReadBuffer> read;
+            try {
+                read = located.take();
+            } catch (...) {
+                locating = std::current_exception();
+            }
+            if (!read) {
+                more = false;
+                break;
+            }
+            group.push_back(std::move(*read));
+            giveBuffer(group.back(), areas, made, steps.emplace_back());
+            if (steps.back().failure || !steps.back().whole) break;
+        }
+        batches.clear();
+        for (SPAssemblyStep& step : steps) batches.push_back(&step.batch);
+        made.assembly->assembleBatches(batches);
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            try {
+                finishBuffer(group[i], areas, made, steps[i]);
+            } catch (...) {
+                relay.put(std::move(group[i]));
+                throw;
+            }
+            if (!relay.put(std::move(group[i]))) return;
+        }
+        if (locating) std::rethrow_exception(locating);
     }
 }
 
@@ -1281,15 +1353,7 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
     });
     std::thread assembling([&] {
         try {
-            while (std::optional<SPReadBuffer> read = located.take()) {
-                try {
-                    assembleBuffer(*read, areas, made);
-                } catch (...) {
-                    relay.put(std::move(*read));
-                    throw;
-                }
-                if (!relay.put(std::move(*read))) break;
-            }
+            assembleInGroups(located, relay, areas, made);
             relay.close();
         } catch (...) {
             relay.close(std::current_exception());

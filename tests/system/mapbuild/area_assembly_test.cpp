@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -64,9 +65,11 @@ SPMade byTheBuilder(const fs::path& input) {
 }
 
 // The builder as the map builder reads with it: what each buffer of the input
-// completes is assembled once the buffer has been through. The places come in
-// the order of the objects, each within the buffer.
-SPMade byTheBuilderLater(const fs::path& input) {
+// completes is assembled once the buffer has been through, or once
+// `buffersTogether` buffers have, all of theirs side by side, and added
+// buffer by buffer. The places come in the order of the objects, each within
+// its buffer.
+SPMade byTheBuilderLater(const fs::path& input, std::size_t buffersTogether = 1) {
     SPMade made;
     mapbuild::CPAreaAssembly manager{osmium::area::Assembler::config_type{}};
     manager.assembleLater(true);
@@ -81,19 +84,37 @@ SPMade byTheBuilderLater(const fs::path& input) {
     });
     osmium::io::Reader reader(input.string());
     std::size_t lastPlace = 0;
+    const auto placeWithin = [&lastPlace](std::size_t objects) {
+        lastPlace = 0;
+        return [&lastPlace, objects](std::size_t place) {
+            EXPECT_GE(place, lastPlace);
+            EXPECT_LE(place, objects);
+            lastPlace = place;
+        };
+    };
+    // The buffers of a group waiting to be assembled: their batches and object counts.
+    std::vector<std::pair<mapbuild::CPAreaAssembly::CPBatch, std::size_t>> group;
+    const auto assembleGroup = [&] {
+        std::vector<mapbuild::CPAreaAssembly::CPBatch*> batches;
+        for (auto& [batch, objects] : group) batches.push_back(&batch);
+        manager.assembleBatches(batches);
+        for (auto& [batch, objects] : group) manager.addAssembled(batch, placeWithin(objects));
+        group.clear();
+    };
     while (osmium::memory::Buffer buffer = reader.read()) {
         std::size_t objects = 0;
         for (osmium::OSMEntity& object : buffer) {
             manager.setPlace(++objects);
             osmium::apply_item(object, locations, handler);
         }
-        lastPlace = 0;
-        manager.assembleWaiting([&](std::size_t place) {
-            EXPECT_GE(place, lastPlace);
-            EXPECT_LE(place, objects);
-            lastPlace = place;
-        });
+        if (buffersTogether == 1) {
+            manager.assembleWaiting(placeWithin(objects));
+            continue;
+        }
+        group.emplace_back(manager.takeWaiting(), objects);
+        if (group.size() == buffersTogether) assembleGroup();
     }
+    assembleGroup();
     handler.flush();
     reader.close();
     made.stats = manager.stats();
@@ -169,6 +190,7 @@ TEST(AreaAssembly, ClosedWaysAndRelationsAreTakenAsTheLibraryTakesThem) {
     ASSERT_EQ(library.areas.size(), 5u) << "the cases no longer make the areas they were written for";
     expectSame(byTheBuilder(folder / "cases.osm"), library);
     expectSame(byTheBuilderLater(folder / "cases.osm"), library);
+    expectSame(byTheBuilderLater(folder / "cases.osm", 3), library);
 }
 
 TEST(AreaAssembly, AWholeCountryGivesTheLibrarysAreas) {
@@ -177,4 +199,5 @@ TEST(AreaAssembly, AWholeCountryGivesTheLibrarysAreas) {
     ASSERT_GT(library.areas.size(), 100u);
     expectSame(byTheBuilder(pbf), library);
     expectSame(byTheBuilderLater(pbf), library);
+    expectSame(byTheBuilderLater(pbf, 16), library);
 }
