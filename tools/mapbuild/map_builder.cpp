@@ -1439,23 +1439,35 @@ struct SPPlacedArea {
 // each shape apart from the others, then `use(i, out)` for each shape of the
 // block in the input's order on the caller, which makes the objects. A block
 // at a time: the placed points of a country's shapes at once would stand
-// beside its objects.
+// beside its objects. The next block is placed while the caller uses the one
+// before, which asks nothing of the threads: two blocks stand at a time, and
+// they are small enough that a small country's shapes make several.
 template <typename TPlaced, typename FPlace, typename FUse>
 void placeInBlocks(const manager::CPMapObjectContext& context, std::size_t count, const FPlace& place,
                    const FUse& use) {
-    constexpr std::size_t kBlockShapes = 32768, kGrain = 64;
+    constexpr std::size_t kBlockShapes = 4096, kGrain = 64;
     // The projection sets its constants on first use: once, before the threads share it.
     base::SPIntPoint ignored;
     context.toMapUnits(0, 0, ignored);
-    std::vector<TPlaced> placed;
-    for (std::size_t first = 0; first < count; first += kBlockShapes) {
+    const auto placeBlock = [&](std::vector<TPlaced>& into, std::size_t first) {
         const std::size_t n = std::min(kBlockShapes, count - first);
-        placed.clear();
-        placed.resize(n);
+        into.clear();
+        into.resize(n);
         base::parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t k = begin; k < end; ++k) place(first + k, placed[k]);
+            for (std::size_t k = begin; k < end; ++k) place(first + k, into[k]);
         });
-        for (std::size_t k = 0; k < n; ++k) use(first + k, placed[k]);
+    };
+    std::vector<TPlaced> placed, ahead;
+    std::future<void> aheadReady;
+    if (count > 0) placeBlock(placed, 0);
+    for (std::size_t first = 0; first < count; first += kBlockShapes) {
+        const std::size_t next = first + kBlockShapes;
+        if (next < count) aheadReady = std::async(std::launch::async, [&, next] { placeBlock(ahead, next); });
+        for (std::size_t k = 0; k < placed.size(); ++k) use(first + k, placed[k]);
+        if (next < count) {
+            aheadReady.get();
+            std::swap(placed, ahead);
+        }
     }
 }
 
