@@ -1336,7 +1336,29 @@ public:
     CPSearchIndex(fs::path folder, std::string name, std::string postcodes, SPBuildReport& report)
         : folder_(std::move(folder)), name_(std::move(name)), postcodes_(std::move(postcodes)), report_(report) {}
 
+    /// Asked once the data file is written: work that needs that file but
+    /// nothing of the index, which is then done on a thread of its own while
+    /// the index is made; none when it answers an empty function. What the
+    /// work answered stands in `besideResult` afterwards.
+    std::function<std::function<HRESULT()>()> beside;
+    HRESULT besideResult = E_FAIL;
+
     HRESULT generate(const manager::SPPOIFileSettings& settings) override {
+        std::future<HRESULT> besideDone;
+        if (std::function<HRESULT()> work = beside ? beside() : nullptr) {
+            try {
+                besideDone = std::async(std::launch::async, work);
+            } catch (const std::system_error&) {
+                besideResult = work();  // no thread to spare: it is done first
+            }
+        }
+        const HRESULT hr = generateIndex(settings);
+        if (besideDone.valid()) besideResult = besideDone.get();
+        return hr;
+    }
+
+private:
+    HRESULT generateIndex(const manager::SPPOIFileSettings& settings) {
         // The data file is written and its model gone: what the model held
         // goes back to the system before the index and the road graph file
         // are made, which would otherwise stand on top of it.
@@ -1361,7 +1383,6 @@ public:
         return hr;
     }
 
-private:
     static constexpr const char* kPostcodeListName = "kody_pocztowe.csv";
 
     // The working folder's summary: "Total N, Left M :".
@@ -1748,17 +1769,23 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
     return hr;
 }
 
+// The road graph file beside a written data file that carries a graph. It
+// reads the data file alone, and asks nothing of the data access.
+HRESULT writeGraphFile(const fs::path& folder, const std::string& name) {
+    return manager::writeRoadGraphFile(platform::paths().fromHost(folder / (name + ".kvdf")),
+                                       platform::paths().fromHost(folder / (name + ".kvg")));
+}
+
 // The data file's cache descriptor and, when the file carries a road graph,
-// the graph file beside it with its descriptor and the graph's extra data:
-// made by the data access of the programs the way they would make them on
-// first use, so that a fresh data set starts without that work.
+// the graph's descriptor and extra data beside the graph file (which
+// `graphFile` says how writing went): made by the data access of the
+// programs the way they would make them on first use, so that a fresh data
+// set starts without that work.
 HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name, int volume, bool routed,
-                                 SPBuildReport& report) {
+                                 HRESULT graphFile, SPBuildReport& report) {
     const std::u16string dataPath = platform::paths().fromHost(folder / (name + ".kvdf"));
-    const std::u16string graphPath = platform::paths().fromHost(folder / (name + ".kvg"));
     const std::u16string root = platform::paths().fromHost(folder);
-    manager::SPRoadGraphFileInfo info;
-    if (routed && base::failed(manager::writeRoadGraphFile(dataPath, graphPath, &info))) {
+    if (routed && base::failed(graphFile)) {
         report.error = "the road graph file could not be written";
         return E_FAIL;
     }
@@ -1932,6 +1959,16 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         },
         report);
     CPSearchIndex index(folder, name, postcodes, report);
+    // The data file carries a road graph once it holds a link.
+    const auto routed = [&report] {
+        const auto links = report.written.find("road graph link");
+        return links != report.written.end() && links->second > 0;
+    };
+    // The road graph file is cut from the written data file while the index is made.
+    index.beside = [&]() -> std::function<HRESULT()> {
+        if (!routed()) return nullptr;
+        return [&folder, &name] { return writeGraphFile(folder, name); };
+    };
     manager::SPPOIWriteReport written;
     if (base::failed(set.writeDataFile(settings, &index, &written))) {
         // The road graph is completed while the file is written, and says what failed.
@@ -1966,8 +2003,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
             return E_FAIL;
         }
     }
-    const bool routed = report.written.count("road graph link") && report.written["road graph link"] > 0;
-    if (base::failed(writeDescriptorsAndGraph(folder, name, static_cast<int>(settings.volumeId), routed, report)))
+    if (base::failed(writeDescriptorsAndGraph(folder, name, static_cast<int>(settings.volumeId), routed(),
+                                              index.besideResult, report)))
         return E_FAIL;
     report.written["settlement"] = written.settlementsWritten;
     report.written["poi"] = written.poisWritten;
