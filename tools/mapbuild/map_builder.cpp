@@ -1333,8 +1333,11 @@ private:
 // working folder, the list and the table are cleared when the index is done.
 class CPSearchIndex : public manager::IPSearchIndexGenerator {
 public:
-    CPSearchIndex(fs::path folder, std::string name, std::string postcodes, SPBuildReport& report)
-        : folder_(std::move(folder)), name_(std::move(name)), postcodes_(std::move(postcodes)), report_(report) {}
+    CPSearchIndex(fs::path folder, std::string name, SPBuildReport& report)
+        : folder_(std::move(folder)), name_(std::move(name)), report_(report) {}
+
+    /// The list of postcodes that the index reads, in its text form.
+    void postcodes(std::string text) { postcodes_ = std::move(text); }
 
     /// Asked once the data file is written: work that needs that file but
     /// nothing of the index, which is then done on a thread of its own while
@@ -1876,6 +1879,35 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         const std::optional<std::size_t> town = collected.places[settlement - 1].town;
         return town ? static_cast<std::uint32_t>(*town + 1) : settlement;
     };
+    // The search index's list of postcodes is drawn up beside what follows,
+    // up to the objects, which reads what the list reads and changes none
+    // of it; the list's own figures join the report once it is done.
+    CPSearchIndex index(folder, name, report);
+    SPBuildReport postcodeReport;
+    const auto drawUpPostcodes = [&] {
+        return postcodeList(
+            collected.places, collected.network.addresses, collected.postalAreas,
+            [&filing](const std::u16string& town) { return filing->town(town); },
+            [&collected](const SPGeoPoint& at) {
+                std::u16string names;
+                for (const SPUnitShape& u : collected.units)
+                    if (unitContains(u, at)) names += (names.empty() ? u"" : u" ") + u.name;
+                return names;
+            },
+            postcodeReport);
+    };
+    std::future<std::string> postcodesDrawnUp;
+    try {
+        postcodesDrawnUp = std::async(std::launch::async, drawUpPostcodes);
+    } catch (const std::system_error&) {
+        postcodesDrawnUp = std::async(std::launch::deferred, drawUpPostcodes);  // no thread to spare
+    }
+    const auto takePostcodes = [&] {
+        if (!postcodesDrawnUp.valid()) return;
+        index.postcodes(postcodesDrawnUp.get());
+        for (const auto& [kind, n] : postcodeReport.written) report.written[kind] += n;
+        for (const auto& [why, n] : postcodeReport.skipped) report.skipped[why] += n;
+    };
     // The data set's country: of the boundaries in the data, the one that
     // holds most of its roads' ends; without one, the country named for it.
     const SPCountryShape* country = nullptr;
@@ -1917,19 +1949,31 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         // A place without a name cannot be listed; it is counted among the objects left out.
         if (base::failed(set.addSettlement(s))) ++report.skipped["settlement without a name in the point list"];
     }
-    // The points' settlements are found before the file is written, and the finder goes with them.
-    std::optional<CPPlaceFinder> placeOfPoint(std::in_place, collected.places);
-    for (const SPPoint& p : collected.pois) {
+    // The points' settlements are found before the file is written, on the
+    // machine's threads, and the finder goes with them.
+    std::vector<std::uint32_t> poiSettlements(collected.pois.size());
+    {
+        const CPPlaceFinder placeOfPoint(collected.places);
+        constexpr std::size_t kGrain = 1024;
+        base::parallelFor(collected.pois.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const SPPoint& p = collected.pois[i];
+                poiSettlements[i] = placeOfPoint.settlementOf(p.city, p.lon, p.lat);
+            }
+        });
+    }
+    for (std::size_t i = 0; i < collected.pois.size(); ++i) {
+        const SPPoint& p = collected.pois[i];
         manager::SPPOIEntry e;
         e.id = nextId++;
         e.name = base::CPString(p.name.c_str());
         e.featureCode = p.code;
         e.longitude = static_cast<float>(p.lon);
         e.latitude = static_cast<float>(p.lat);
-        e.settlementId = placeOfPoint->settlementOf(p.city, p.lon, p.lat);
+        e.settlementId = poiSettlements[i];
         if (base::failed(set.insertPOI(e))) ++report.skipped["point of interest refused by the point list"];
     }
-    placeOfPoint.reset();
+    std::vector<std::uint32_t>().swap(poiSettlements);
     manager::SPPOIFileSettings settings;
     // The search picks index files by the country they are listed under.
     settings.volumeIds = {countryId};
@@ -1937,6 +1981,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     // PC manager imports beside the map, so that both open together.
     settings.volumeId = volume;
     settings.addMapObjects = [&](const manager::CPMapObjectContext& context) {
+        // The road network takes the addresses that the list reads.
+        takePostcodes();
         const HRESULT hr = addMapObjects(context, collected, report);
         // The file holds the collected objects now: what they were made of
         // goes before the file is prepared, which is the build's peak.
@@ -1948,17 +1994,6 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     // The set is made in its own working folder and replaces the old one only once complete.
     settings.targetInWorkingFolder = true;
     settings.objectsWritten = objectsWritten;
-    const std::string postcodes = postcodeList(
-        collected.places, collected.network.addresses, collected.postalAreas,
-        [&filing](const std::u16string& town) { return filing->town(town); },
-        [&collected](const SPGeoPoint& at) {
-            std::u16string names;
-            for (const SPUnitShape& u : collected.units)
-                if (unitContains(u, at)) names += (names.empty() ? u"" : u" ") + u.name;
-            return names;
-        },
-        report);
-    CPSearchIndex index(folder, name, postcodes, report);
     // The data file carries a road graph once it holds a link.
     const auto routed = [&report] {
         const auto links = report.written.find("road graph link");
