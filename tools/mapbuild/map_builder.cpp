@@ -1418,10 +1418,35 @@ private:
 // working folder, the list and the table are cleared when the index is done.
 class CPSearchIndex : public manager::IPSearchIndexGenerator {
 public:
-    CPSearchIndex(fs::path folder, std::string name, std::string postcodes, SPBuildReport& report)
-        : folder_(std::move(folder)), name_(std::move(name)), postcodes_(std::move(postcodes)), report_(report) {}
+    CPSearchIndex(fs::path folder, std::string name, SPBuildReport& report)
+        : folder_(std::move(folder)), name_(std::move(name)), report_(report) {}
+
+    /// The list of postcodes that the index reads, in its text form.
+    void postcodes(std::string text) { postcodes_ = std::move(text); }
+
+    /// Asked once the data file is written: work that needs that file but
+    /// nothing of the index, which is then done on a thread of its own while
+    /// the index is made; none when it answers an empty function. What the
+    /// work answered stands in `besideResult` afterwards.
+    std::function<std::function<HRESULT()>()> beside;
+    HRESULT besideResult = E_FAIL;
 
     HRESULT generate(const manager::SPPOIFileSettings& settings) override {
+        std::future<HRESULT> besideDone;
+        if (std::function<HRESULT()> work = beside ? beside() : nullptr) {
+            try {
+                besideDone = std::async(std::launch::async, work);
+            } catch (const std::system_error&) {
+                besideResult = work();  // no thread to spare: it is done first
+            }
+        }
+        const HRESULT hr = generateIndex(settings);
+        if (besideDone.valid()) besideResult = besideDone.get();
+        return hr;
+    }
+
+private:
+    HRESULT generateIndex(const manager::SPPOIFileSettings& settings) {
         // The data file is written and its model gone: what the model held
         // goes back to the system before the index and the road graph file
         // are made, which would otherwise stand on top of it.
@@ -1446,7 +1471,6 @@ public:
         return hr;
     }
 
-private:
     static constexpr const char* kPostcodeListName = "kody_pocztowe.csv";
 
     // The working folder's summary: "Total N, Left M :".
@@ -1524,23 +1548,35 @@ struct SPPlacedArea {
 // each shape apart from the others, then `use(i, out)` for each shape of the
 // block in the input's order on the caller, which makes the objects. A block
 // at a time: the placed points of a country's shapes at once would stand
-// beside its objects.
+// beside its objects. The next block is placed while the caller uses the one
+// before, which asks nothing of the threads: two blocks stand at a time, and
+// they are small enough that a small country's shapes make several.
 template <typename TPlaced, typename FPlace, typename FUse>
 void placeInBlocks(const manager::CPMapObjectContext& context, std::size_t count, const FPlace& place,
                    const FUse& use) {
-    constexpr std::size_t kBlockShapes = 32768, kGrain = 64;
+    constexpr std::size_t kBlockShapes = 4096, kGrain = 64;
     // The projection sets its constants on first use: once, before the threads share it.
     base::SPIntPoint ignored;
     context.toMapUnits(0, 0, ignored);
-    std::vector<TPlaced> placed;
-    for (std::size_t first = 0; first < count; first += kBlockShapes) {
+    const auto placeBlock = [&](std::vector<TPlaced>& into, std::size_t first) {
         const std::size_t n = std::min(kBlockShapes, count - first);
-        placed.clear();
-        placed.resize(n);
+        into.clear();
+        into.resize(n);
         base::parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t k = begin; k < end; ++k) place(first + k, placed[k]);
+            for (std::size_t k = begin; k < end; ++k) place(first + k, into[k]);
         });
-        for (std::size_t k = 0; k < n; ++k) use(first + k, placed[k]);
+    };
+    std::vector<TPlaced> placed, ahead;
+    std::future<void> aheadReady;
+    if (count > 0) placeBlock(placed, 0);
+    for (std::size_t first = 0; first < count; first += kBlockShapes) {
+        const std::size_t next = first + kBlockShapes;
+        if (next < count) aheadReady = std::async(std::launch::async, [&, next] { placeBlock(ahead, next); });
+        for (std::size_t k = 0; k < placed.size(); ++k) use(first + k, placed[k]);
+        if (next < count) {
+            aheadReady.get();
+            std::swap(placed, ahead);
+        }
     }
 }
 
@@ -1821,19 +1857,24 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
     return hr;
 }
 
+// The road graph file beside a written data file that carries a graph. It
+// reads the data file alone, and asks nothing of the data access.
+HRESULT writeGraphFile(const fs::path& folder, const std::string& name) {
+    return manager::writeRoadGraphFile(platform::paths().fromHost(folder / (name + ".kvdf")),
+                                       platform::paths().fromHost(folder / (name + ".kvg")));
+}
+
 // The data file's cache descriptor and, when the file carries a road graph,
-// the graph file beside it with its descriptor and the graph's extra data:
-// made by the data access of the programs the way they would make them on
-// first use, so that a fresh data set starts without that work.
+// the graph's descriptor and extra data beside the graph file (which
+// `graphFile` says how writing went): made by the data access of the
+// programs the way they would make them on first use, so that a fresh data
+// set starts without that work.
 HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name, int volume, bool routed,
-                                 SPBuildReport& report) {
+                                 HRESULT graphFile, SPBuildReport& report) {
     const std::u16string dataPath = platform::paths().fromHost(folder / (name + ".kvdf"));
-    const std::u16string graphPath = platform::paths().fromHost(folder / (name + ".kvg"));
     const std::u16string root = platform::paths().fromHost(folder);
-    manager::SPRoadGraphFileInfo info;
-    if (const HRESULT graphWritten = routed ? manager::writeRoadGraphFile(dataPath, graphPath, &info) : S_OK;
-        base::failed(graphWritten)) {
-        report.error = "the road graph file could not be written" + writeCause(graphWritten);
+    if (routed && base::failed(graphFile)) {
+        report.error = "the road graph file could not be written" + writeCause(graphFile);
         return E_FAIL;
     }
     data::CPObjectCache* objects = nullptr;
@@ -1920,6 +1961,35 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         const std::optional<std::size_t> town = collected.places[settlement - 1].town;
         return town ? static_cast<std::uint32_t>(*town + 1) : settlement;
     };
+    // The search index's list of postcodes is drawn up beside what follows,
+    // up to the objects, which reads what the list reads and changes none
+    // of it; the list's own figures join the report once it is done.
+    CPSearchIndex index(folder, name, report);
+    SPBuildReport postcodeReport;
+    const auto drawUpPostcodes = [&] {
+        return postcodeList(
+            collected.places, collected.network.addresses, collected.postalAreas,
+            [&filing](const std::u16string& town) { return filing->town(town); },
+            [&collected](const SPGeoPoint& at) {
+                std::u16string names;
+                for (const SPUnitShape& u : collected.units)
+                    if (unitContains(u, at)) names += (names.empty() ? u"" : u" ") + u.name;
+                return names;
+            },
+            postcodeReport);
+    };
+    std::future<std::string> postcodesDrawnUp;
+    try {
+        postcodesDrawnUp = std::async(std::launch::async, drawUpPostcodes);
+    } catch (const std::system_error&) {
+        postcodesDrawnUp = std::async(std::launch::deferred, drawUpPostcodes);  // no thread to spare
+    }
+    const auto takePostcodes = [&] {
+        if (!postcodesDrawnUp.valid()) return;
+        index.postcodes(postcodesDrawnUp.get());
+        for (const auto& [kind, n] : postcodeReport.written) report.written[kind] += n;
+        for (const auto& [why, n] : postcodeReport.skipped) report.skipped[why] += n;
+    };
     // The data set's country: of the boundaries in the data, the one that
     // holds most of its roads' ends; without one, the country named for it.
     const SPCountryShape* country = nullptr;
@@ -1961,19 +2031,31 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         // A place without a name cannot be listed; it is counted among the objects left out.
         if (base::failed(set.addSettlement(s))) ++report.skipped["settlement without a name in the point list"];
     }
-    // The points' settlements are found before the file is written, and the finder goes with them.
-    std::optional<CPPlaceFinder> placeOfPoint(std::in_place, collected.places);
-    for (const SPPoint& p : collected.pois) {
+    // The points' settlements are found before the file is written, on the
+    // machine's threads, and the finder goes with them.
+    std::vector<std::uint32_t> poiSettlements(collected.pois.size());
+    {
+        const CPPlaceFinder placeOfPoint(collected.places);
+        constexpr std::size_t kGrain = 1024;
+        base::parallelFor(collected.pois.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const SPPoint& p = collected.pois[i];
+                poiSettlements[i] = placeOfPoint.settlementOf(p.city, p.lon, p.lat);
+            }
+        });
+    }
+    for (std::size_t i = 0; i < collected.pois.size(); ++i) {
+        const SPPoint& p = collected.pois[i];
         manager::SPPOIEntry e;
         e.id = nextId++;
         e.name = base::CPString(p.name.c_str());
         e.featureCode = p.code;
         e.longitude = static_cast<float>(p.lon);
         e.latitude = static_cast<float>(p.lat);
-        e.settlementId = placeOfPoint->settlementOf(p.city, p.lon, p.lat);
+        e.settlementId = poiSettlements[i];
         if (base::failed(set.insertPOI(e))) ++report.skipped["point of interest refused by the point list"];
     }
-    placeOfPoint.reset();
+    std::vector<std::uint32_t>().swap(poiSettlements);
     manager::SPPOIFileSettings settings;
     // The search picks index files by the country they are listed under.
     settings.volumeIds = {countryId};
@@ -1981,6 +2063,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     // PC manager imports beside the map, so that both open together.
     settings.volumeId = volume;
     settings.addMapObjects = [&](const manager::CPMapObjectContext& context) {
+        // The road network takes the addresses that the list reads.
+        takePostcodes();
         const HRESULT hr = addMapObjects(context, collected, report);
         // The file holds the collected objects now: what they were made of
         // goes before the file is prepared, which is the build's peak.
@@ -1992,17 +2076,16 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     // The set is made in its own working folder and replaces the old one only once complete.
     settings.targetInWorkingFolder = true;
     settings.objectsWritten = objectsWritten;
-    const std::string postcodes = postcodeList(
-        collected.places, collected.network.addresses, collected.postalAreas,
-        [&filing](const std::u16string& town) { return filing->town(town); },
-        [&collected](const SPGeoPoint& at) {
-            std::u16string names;
-            for (const SPUnitShape& u : collected.units)
-                if (unitContains(u, at)) names += (names.empty() ? u"" : u" ") + u.name;
-            return names;
-        },
-        report);
-    CPSearchIndex index(folder, name, postcodes, report);
+    // The data file carries a road graph once it holds a link.
+    const auto routed = [&report] {
+        const auto links = report.written.find("road graph link");
+        return links != report.written.end() && links->second > 0;
+    };
+    // The road graph file is cut from the written data file while the index is made.
+    index.beside = [&]() -> std::function<HRESULT()> {
+        if (!routed()) return nullptr;
+        return [&folder, &name] { return writeGraphFile(folder, name); };
+    };
     manager::SPPOIWriteReport written;
     if (const HRESULT hr = set.writeDataFile(settings, &index, &written); base::failed(hr)) {
         // The road graph is completed while the file is written, and says what failed.
@@ -2040,8 +2123,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
             return E_FAIL;
         }
     }
-    const bool routed = report.written.count("road graph link") && report.written["road graph link"] > 0;
-    if (base::failed(writeDescriptorsAndGraph(folder, name, static_cast<int>(settings.volumeId), routed, report)))
+    if (base::failed(writeDescriptorsAndGraph(folder, name, static_cast<int>(settings.volumeId), routed(),
+                                              index.besideResult, report)))
         return E_FAIL;
     report.written["settlement"] = written.settlementsWritten;
     report.written["poi"] = written.poisWritten;

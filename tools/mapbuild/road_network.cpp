@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
@@ -1025,11 +1026,30 @@ private:
         // The projection sets its constants on first use: once, before the threads share it.
         base::SPIntPoint ignored;
         context_.toMapUnits(0, 0, ignored);
-        CPWayBlock block;
-        constexpr std::size_t kBlockWays = 8192;
+        // The facts of a block of ways are found on the pool while the ways
+        // of the block before are cut here, which asks nothing of the pool:
+        // a block's facts depend on its own ways alone. Blocks are small
+        // enough that a small country's ways make several.
+        constexpr std::size_t kBlockWays = 4096;
+        const std::vector<SPRoadWay>& ways = network_.ways;
+        CPWayBlock block, ahead;
+        const auto prepare = [&](CPWayBlock& into, std::size_t first) {
+            into.prepare(ways, first, std::min(ways.size(), first + kBlockWays), shared, context_);
+        };
+        std::future<void> aheadReady;
+        const auto prepareAhead = [&](std::size_t first) {
+            if (first < ways.size()) aheadReady = std::async(std::launch::async, [&, first] { prepare(ahead, first); });
+        };
         for (std::size_t w = 0; w < network_.ways.size(); ++w) {
-            if (w % kBlockWays == 0)
-                block.prepare(network_.ways, w, std::min(network_.ways.size(), w + kBlockWays), shared, context_);
+            if (w % kBlockWays == 0) {
+                if (w == 0) {
+                    prepare(block, 0);
+                } else {
+                    aheadReady.get();
+                    std::swap(block, ahead);
+                }
+                prepareAhead(w + kBlockWays);
+            }
             const SPRoadWay& way = network_.ways[w];
             if (!CPWayBlock::isCut(way)) continue;
             const std::span<const SPPointFacts> facts = block.of(w);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <system_error>
 #include <utility>
 
 namespace manager {
@@ -299,13 +300,19 @@ HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
     struct SPTailRemoval {
         base::CPDiskFile& file;
         const std::u16string& path;
+        std::future<void>& removed;
         bool open;
         ~SPTailRemoval() {
             if (!open) return;
             (void)file.close();
-            platform::deleteFile(path);
+            try {
+                removed = std::async(std::launch::async, [path = path] { platform::deleteFile(path); });
+            } catch (const std::system_error&) {
+                // No thread to spare: the file goes here and now.
+                platform::deleteFile(path);
+            }
         }
-    } removal{tailFile, tailPath_, apart};
+    } removal{tailFile, tailPath_, tailRemoved_, apart};
     base::CPFile& tail = apart ? static_cast<base::CPFile&>(tailFile) : output;
 
     CPKVDFParcelRegionIndexWriter regionIndex;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ public:
     /// A file for the parcels that follow the road graph's. With one, a
     /// graph that the model completes late is completed once those parcels
     /// stand in it and the objects are given up, and they are then put
-    /// behind the graph's parcel; the file is removed afterwards. Without
+    /// behind the graph's parcel; the file is removed afterwards, beside
+    /// the caller's next work, and is gone once the writer is. Without
     /// one, the graph is completed first.
     void setTailPath(std::u16string path) { tailPath_ = std::move(path); }
     /// Called once every object stands in the output, before the objects
@@ -92,6 +94,9 @@ private:
 
     std::u16string tailPath_;
     std::function<void()> objectsWritten_;
+    /// The removal of the tail file: a file of many megabytes takes a while
+    /// to give its pages back, which nothing that follows waits for.
+    std::future<void> tailRemoved_;
 };
 
 }  // namespace manager

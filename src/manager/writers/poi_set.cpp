@@ -455,6 +455,12 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
     (void)openTextIndexFiles(target.c_str());
 
     HRESULT hr = S_OK;
+    // What follows the road graph waits beside the file while the graph is
+    // completed; the writer outlives the model, so that what it leaves to be
+    // removed goes while the model is let go of and the index is made.
+    CPKVDFFileWriter writer;
+    writer.setTailPath(temporary + u".tail");
+    writer.setObjectsWritten(settings.objectsWritten);
     {
         CPKVDFFile model(settings.albumId, settings.volumeId);
         // A country's packed geometry waits in the working folder, not in memory, until its regions are written.
@@ -479,10 +485,6 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         fillModel(model, settings, settlements_, pois_, usedIds_, report, hr);
         // A model that could not be prepared is never written.
         if (base::succeeded(hr)) hr = model.prepare();
-        // What follows the road graph waits beside the file while the graph is completed.
-        CPKVDFFileWriter writer;
-        writer.setTailPath(temporary + u".tail");
-        writer.setObjectsWritten(settings.objectsWritten);
         if (base::succeeded(hr)) hr = writer.write(file, model);
     }
     hr = base::firstFailure(hr, closeTextIndexFiles());

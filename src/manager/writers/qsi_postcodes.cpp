@@ -315,7 +315,9 @@ std::u16string attachWorkingCopy(IPSettlementSource& source, const std::u16strin
     if (title.empty()) return {};
     if (!platform::directoryExists(title) && platform::createDirectory(title) != 0) return {};
     copy = title + u"\\" + fileName;
-    if (platform::copyFile(dataPath, copy, false) != 0) return {};
+    // The source only reads its copy: a second name of the file serves, and
+    // costs nothing however large the file; a disk without such names gets a copy.
+    if (platform::linkFile(dataPath, copy) != 0 && platform::copyFile(dataPath, copy, false) != 0) return {};
     if (!source.attach(title)) {
         source.detach();
         platform::deleteFile(copy);

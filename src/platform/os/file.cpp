@@ -383,6 +383,15 @@ Error copyFile(std::u16string_view from, std::u16string_view to, bool failIfExis
     return fromErrorCode(ec);
 }
 
+Error linkFile(std::u16string_view from, std::u16string_view to) {
+    std::filesystem::path source, target;
+    if (const Error error = hostPath(from, source)) return error;
+    if (const Error error = hostPath(to, target)) return error;
+    if (::link(source.c_str(), target.c_str()) == 0) return ERROR_SUCCESS;
+    if (errno == EEXIST) return ERROR_FILE_EXISTS;
+    return errno == ENOENT ? missingError(source) : lastError();
+}
+
 Error createDirectory(std::u16string_view path) {
     std::filesystem::path host;
     if (const Error error = hostPath(path, host)) return error;

@@ -124,6 +124,10 @@ Error replaceDurablyHost(const std::filesystem::path& beside, const std::filesys
 Error writeFileDurably(const std::filesystem::path& target, const void* bytes, std::size_t size);
 /// Copies a file; with failIfExists an existing target gives ERROR_FILE_EXISTS.
 Error copyFile(std::u16string_view from, std::u16string_view to, bool failIfExists);
+/// Gives a file a second name on the same disk, which reads as a copy made
+/// in no time for as long as neither name is written; ERROR_FILE_EXISTS when
+/// `to` is there already, another error where the disk has no such names.
+Error linkFile(std::u16string_view from, std::u16string_view to);
 /// ERROR_ALREADY_EXISTS when the folder is there; the parent must exist.
 Error createDirectory(std::u16string_view path);
 /// ERROR_DIR_NOT_EMPTY unless the folder is empty.

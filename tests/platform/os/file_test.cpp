@@ -122,6 +122,20 @@ TEST(File, SavingRenamesOverTheOldFile) {
     EXPECT_EQ(readAll(u"\\copy.ini"), u"new");
 }
 
+// A second name reads as the file, and letting go of either leaves the other whole.
+TEST(File, ASecondNameReadsAsTheFileAndOutlivesTheFirst) {
+    ostest::DeviceFolder device;
+    ostest::writeHostFile(device.storage() / "map.kvdf", "bytes");
+    std::filesystem::create_directory(device.storage() / "work");
+    ASSERT_EQ(linkFile(u"\\map.kvdf", u"\\work\\map.kvdf"), 0u);
+    EXPECT_EQ(readAll(u"\\work\\map.kvdf"), u"bytes");
+    EXPECT_EQ(linkFile(u"\\map.kvdf", u"\\work\\map.kvdf"), ERROR_FILE_EXISTS);
+    EXPECT_EQ(linkFile(u"\\nothing.kvdf", u"\\work\\other.kvdf"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(linkFile(u"\\map.kvdf", u"\\..\\map.kvdf"), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(deleteFile(u"\\work\\map.kvdf"), 0u);
+    EXPECT_EQ(readAll(u"\\map.kvdf"), u"bytes");
+}
+
 // A replacement reaches the disk before it counts: a new file that cannot be flushed never takes the old one's
 // place, and a folder that cannot keep the rename is reported. Either way nothing is left beside the target.
 TEST(File, AReplacementTheDiskCannotFlushIsReported) {
