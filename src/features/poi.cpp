@@ -83,11 +83,8 @@ HRESULT CPPOI::answerStoredPOI(std::uint16_t classId, void** out, data::CPObject
     } else if (data::isClassIn(classId,
                                {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassPOI})) {
         *out = static_cast<CPPOI*>(this);
-    } else if (classId == kClassSearchable) {
-        *out = static_cast<IPSearchable*>(this);
-    } else if (classId == kClassRoadInfo) {
-        base::ignoreResult(answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out),
-                           "answerRoadInfo only picks one of the two parts, and answers S_OK");
+    } else if (classId == kClassSearchable || classId == kClassRoadInfo) {
+        return CPPOI::queryInterface(classId, out);
     } else {
         return E_FAIL;
     }
