@@ -15,6 +15,7 @@
 #include "routing/search/graph_knowledge.h"
 #include "routing/search/path_calc.h"
 #include "support/figures.h"
+#include "support/grid_routes.h"
 
 #include <osmium/io/any_input.hpp>
 
@@ -35,22 +36,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class Knowledge : public routing::IGraphKnowledge {
-public:
-    directions::CPSchedule* getSchedule() override { return nullptr; }
-    void optionsChanged() override {}
-};
-
-/// A temporary folder of its own.
-struct Folder {
-    Folder() {
-        path = fs::temp_directory_path() / ("wendar-bench-route-" + std::to_string(getpid()));
-        fs::create_directories(path);
-    }
-    ~Folder() { fs::remove_all(path); }
-    fs::path path;
-};
 
 double milliseconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -197,7 +182,7 @@ bool carStopNode(data::CPRoadGraph& graph, data::IDNodeGlobal_t node) {
 /// speed keeps the search from settling nearly every node that the plain
 /// search settles.
 void reportSettledRatio(data::CPRoadGraph& graph) {
-    Knowledge knowledge;
+    bench::CPBareKnowledge knowledge;
     knowledge.getRoadGraphMgr().setRoadGraph(&graph);
     knowledge.getRouteSettings().m_optimizationPrecision = 1.0f;
     knowledge.computeSearchSpeeds(routing::kRouteTypeQuickest);
@@ -233,7 +218,7 @@ WENDAR_FIGURE(route_real, "route.real_ms", "route.track_p99_ms", "route.progress
         std::fprintf(stderr, "route: skipped, WENDAR_TEST_DATA lacks liechtenstein.osm.pbf\n");
         return;
     }
-    Folder folder;
+    bench::SPTempFolder folder("wendar-bench-route-");
     const std::string command = std::string(MAPBUILD_PROGRAM) + " '" + pbf.string() + "' '" +
                                 (folder.path / "maps").string() + "' > /dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
@@ -322,28 +307,19 @@ WENDAR_FIGURE(route_country) { reportCornerToCorner(8, "route.country_ms"); }
 WENDAR_FIGURE(route_country16) { reportCornerToCorner(16, "route.country16_ms"); }
 
 WENDAR_FIGURE(route_long) {
-    data::CPObjectCache* cache = nullptr;
-    base::ignoreResult(data::getObjectCache(&cache), "setup: the checks that follow see what it did");
-    cache->setStoredMetresPerUnit(1.0);
-    Folder folder;
     // 708 x 708 junctions 100 m apart, 1,001,112 links, a fast road every eighth row and column.
-    const routetest::GridModel model = routetest::GridModel::make(708, 708, 100, 2024u, false, 8);
-    routetest::GridGraph grid(model, folder.path);
-    if (!grid.ok()) {
-        std::fprintf(stderr, "route: the grid graph could not be built\n");
-        return;
-    }
-    Knowledge knowledge;
-    knowledge.getRoadGraphMgr().setRoadGraph(&grid.graph);
-    knowledge.computeSearchSpeeds(routing::kRouteTypeQuickest);
+    bench::CPGridRoutes routes(routetest::GridModel::make(708, 708, 100, 2024u, false, 8), "route");
+    if (!routes.ok()) return;
+    routetest::GridGraph& grid = routes.grid();
+    bench::CPBareKnowledge& knowledge = routes.knowledge();
     routing::CPPathCalc search;
     // Far pairs: from the western tenth of the grid to the eastern tenth.
     std::mt19937 random(7u);
     std::uniform_int_distribution<int> west(0, 70), east(637, 707), row(0, 707);
     double astar = 0, dijkstra = 0;
     for (int i = 0; i < 50; ++i) {
-        const data::IDNodeGlobal_t from = grid.node(model.nodeAt(west(random), row(random)));
-        const data::IDNodeGlobal_t to = grid.node(model.nodeAt(east(random), row(random)));
+        const data::IDNodeGlobal_t from = routes.node(west(random), row(random));
+        const data::IDNodeGlobal_t to = routes.node(east(random), row(random));
         if (i == 0)  // maps the graph file and sizes the tables
             base::ignoreResult(
                 search.prepare(from, to, &knowledge, routing::kRouteTypeQuickest, 0, nullptr, nullptr, nullptr, 0),

@@ -7,6 +7,7 @@
 #include "data/packed_coords.h"
 #include "features/object_fetch.h"
 #include "features/record_decoders.h"
+#include "features/unit_outline.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,30 +129,6 @@ geometry::CPPointGeometry* CPKVDFAdminUnitImplementation::getPointGeometry() {
     return data::publishGeometry(m_point, fresh);
 }
 
-bool readRegularOutline(ByteView block, ByteView& ringTable, ByteView& points, int& ringCount, int& pointCount) {
-    const auto rings = block.read<std::uint16_t>(8);
-    if (!rings) return false;
-    const std::size_t tableSize = 4u * *rings;
-    const auto table = block.sub(10, tableSize);
-    const auto count = block.read<std::uint16_t>(10 + tableSize);
-    if (!table || !count) return false;
-    const auto pointBytes = block.sub(12 + tableSize, 8u * *count);
-    if (!pointBytes) return false;
-    // The rings must together fit the points.
-    std::uint64_t total = 0;
-    for (std::uint32_t i = 0; i < *rings; ++i) {
-        const std::int32_t n = table->read<std::int32_t>(4u * i).value_or(-1);
-        if (n < 0) return false;
-        total += static_cast<std::uint32_t>(n);
-    }
-    if (total > *count) return false;
-    ringTable = *table;
-    points = *pointBytes;
-    ringCount = *rings;
-    pointCount = *count;
-    return true;
-}
-
 bool CPKVDFAdminUnitImplementation::outline(ByteView& ringTable, ByteView& points, int& ringCount, int& pointCount) {
     return readRegularOutline(SPRelPtr16::get(getRecordBytes(), fields().outline), ringTable, points, ringCount,
                               pointCount);
@@ -164,13 +141,8 @@ geometry::CPGeometry* CPKVDFAdminUnitImplementation::getGeometry() {
     int ringCount = 0;
     int pointCount = 0;
     if (!outline(table, pointBytes, ringCount, pointCount)) return nullptr;
-    std::vector<CPPOINT> points(static_cast<std::size_t>(pointCount));
-    std::vector<int> rings(static_cast<std::size_t>(ringCount));
-    if (pointCount > 0) std::memcpy(points.data(), pointBytes.data(), pointBytes.size());
-    if (ringCount > 0) std::memcpy(rings.data(), table.data(), table.size());
-    auto* fresh =
-        new geometry::CPPolygonGeometry(points.data(), rings.data(), static_cast<std::uint32_t>(ringCount), 0);
-    return data::publishGeometry(m_outline, fresh);
+    data::SPDecodedShape shape = copyRegularOutline(table, pointBytes, ringCount, pointCount);
+    return data::publishGeometry(m_outline, polygonOf(shape));
 }
 
 HRESULT CPKVDFAdminUnitImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
@@ -200,19 +172,8 @@ HRESULT CPKVDFAdminUnitImplementation::getOutline(CPPOINT* pointBuffer, int* rin
     int nRings = 0;
     int nPoints = 0;
     if (!outline(table, pointBytes, nRings, nPoints)) return S_OK;
-    const bool aligned = reinterpret_cast<std::uintptr_t>(pointBytes.data()) % alignof(CPPOINT) == 0 &&
-                         reinterpret_cast<std::uintptr_t>(table.data()) % alignof(int) == 0;
-    if (aligned) {
-        *points = reinterpret_cast<const CPPOINT*>(pointBytes.data());
-        *rings = reinterpret_cast<const int*>(table.data());
-    } else {
-        // The stored arrays do not sit on their natural boundaries: hand out copies.
-        if (pointBuffer == nullptr || ringBuffer == nullptr) return E_FAIL;
-        std::memcpy(pointBuffer, pointBytes.data(), pointBytes.size());
-        std::memcpy(ringBuffer, table.data(), table.size());
-        *points = pointBuffer;
-        *rings = ringBuffer;
-    }
+    const HRESULT handedOut = handOutRegularOutline(table, pointBytes, pointBuffer, ringBuffer, points, rings, E_FAIL);
+    if (base::failed(handedOut)) return handedOut;
     *pointCount = nPoints;
     *ringCount = nRings;
     return S_OK;
@@ -222,14 +183,7 @@ HRESULT CPKVDFAdminUnitImplementation::getParent(CPSmartPtr<CPObject>* out) {
     *out = nullptr;
     const data::IDObject_t id = storedReference(getRecordBytes(), fields().parent, m_id);
     if (id == data::kNullObjectId) return S_OK;
-    data::CPObjectCache* cache = nullptr;
-    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
-    CPSmartPtr<CPObject> parent;
-    if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
-    CPAdminUnitAlike* unit = asAdminUnitAlike(parent.get());
-    if (unit == nullptr) return E_FAIL;
-    *out = static_cast<CPObject*>(unit);
-    return S_OK;
+    return fetchParentUnit(id, out);
 }
 
 HRESULT CPKVDFAdminUnitImplementation::getName(char16_t* text, unsigned maxLength) {
@@ -321,21 +275,14 @@ HRESULT CPKVDFPDAAdminUnitImplementation::getPosition(CPPOINT* out) {
 }
 
 bool CPKVDFPDAAdminUnitImplementation::decodeOutline(data::SPDecodedShape& shape) {
-    const ByteView block = SPRelPtr16::get(getRecordBytes(), fields().outline);
-    data::CPRECT rect;
-    int widthX = 0;
-    int widthY = 0;
-    return !block.empty() && data::objectRectOf(m_id, &rect, &widthX, &widthY) &&
-           data::decodePackedArea(block, rect, widthX, widthY, shape) && !shape.points.empty();
+    return decodePackedOutline(m_id, SPRelPtr16::get(getRecordBytes(), fields().outline), shape);
 }
 
 geometry::CPGeometry* CPKVDFPDAAdminUnitImplementation::getGeometry() {
     if (geometry::CPPolygonGeometry* built = m_packedOutline.load(std::memory_order_acquire)) return built;
     data::SPDecodedShape shape;
     if (!decodeOutline(shape)) return nullptr;
-    auto* fresh = new geometry::CPPolygonGeometry(shape.points.data(), shape.ringCounts.data(),
-                                                  static_cast<std::uint32_t>(shape.ringCounts.size()), 0);
-    return data::publishGeometry(m_packedOutline, fresh);
+    return data::publishGeometry(m_packedOutline, polygonOf(shape));
 }
 
 HRESULT CPKVDFPDAAdminUnitImplementation::getOutlineCounts(int* pointCount, int* ringCount) {
@@ -358,13 +305,7 @@ HRESULT CPKVDFPDAAdminUnitImplementation::getOutline(CPPOINT* pointBuffer, int* 
     data::SPDecodedShape shape;
     if (!decodeOutline(shape)) return S_OK;
     if (pointBuffer == nullptr || ringBuffer == nullptr) return E_FAIL;
-    std::copy(shape.points.begin(), shape.points.end(), pointBuffer);
-    std::copy(shape.ringCounts.begin(), shape.ringCounts.end(), ringBuffer);
-    *points = pointBuffer;
-    *rings = ringBuffer;
-    *pointCount = static_cast<int>(shape.points.size());
-    *ringCount = static_cast<int>(shape.ringCounts.size());
-    return S_OK;
+    return copyOutline(shape, pointBuffer, ringBuffer, points, rings, pointCount, ringCount);
 }
 
 HRESULT CPKVDFPDAAdminUnitImplementation::getParent(CPSmartPtr<CPObject>* out) {
@@ -400,12 +341,7 @@ HRESULT CPK3AdminUnitImpl::queryInterface(std::uint16_t classId, void** out) {
 
 const SPK3AdminUnitHeader& CPK3AdminUnitImpl::getHeader() {
     decodeOnce(m_decoded, [this] {
-        data::CPRECT rect;
-        int widthX = 0;
-        int widthY = 0;
-        const std::uint32_t pointBytes = data::objectRectOf(m_id, &rect, &widthX, &widthY)
-                                             ? static_cast<std::uint32_t>((widthX + widthY + 7) / 8)
-                                             : 0;
+        const std::uint32_t pointBytes = packedPointBytes(m_id);
         SPK3AdminUnitHeader header;
         m_whole = base::succeeded(
             header.decode(getRecordView(), static_cast<std::uint8_t>(data::fileIndexOf(m_id)), pointBytes));
@@ -443,23 +379,15 @@ HRESULT CPK3AdminUnitImpl::getBounds(geometry::CPPointGeometry* min, geometry::C
 bool CPK3AdminUnitImpl::decodeOutline(data::SPDecodedShape& shape) {
     const SPK3AdminUnitHeader& header = getHeader();
     const std::uint8_t* record = getRecord();
-    data::CPRECT rect;
-    int widthX = 0;
-    int widthY = 0;
-    if (header.outlineOffset == 0 || record == nullptr || !data::objectRectOf(m_id, &rect, &widthX, &widthY)) {
-        return false;
-    }
-    const ByteView block = blockView(record + header.outlineOffset);
-    return !block.empty() && data::decodePackedArea(block, rect, widthX, widthY, shape) && !shape.points.empty();
+    if (header.outlineOffset == 0 || record == nullptr) return false;
+    return decodePackedOutline(m_id, blockView(record + header.outlineOffset), shape);
 }
 
 geometry::CPGeometry* CPK3AdminUnitImpl::getGeometry() {
     if (geometry::CPPolygonGeometry* built = m_outline.load(std::memory_order_acquire)) return built;
     data::SPDecodedShape shape;
     if (!decodeOutline(shape)) return nullptr;
-    auto* fresh = new geometry::CPPolygonGeometry(shape.points.data(), shape.ringCounts.data(),
-                                                  static_cast<std::uint32_t>(shape.ringCounts.size()), 0);
-    return data::publishGeometry(m_outline, fresh);
+    return data::publishGeometry(m_outline, polygonOf(shape));
 }
 
 HRESULT CPK3AdminUnitImpl::getOutlineCounts(int* pointCount, int* ringCount) {
@@ -480,28 +408,14 @@ HRESULT CPK3AdminUnitImpl::getOutline(CPPOINT* pointBuffer, int* ringBuffer, con
     *rings = nullptr;
     data::SPDecodedShape shape;
     if (pointBuffer == nullptr || ringBuffer == nullptr || !decodeOutline(shape)) return E_FAIL;
-    std::copy(shape.points.begin(), shape.points.end(), pointBuffer);
-    std::copy(shape.ringCounts.begin(), shape.ringCounts.end(), ringBuffer);
-    *points = pointBuffer;
-    *rings = ringBuffer;
-    *pointCount = static_cast<int>(shape.points.size());
-    *ringCount = static_cast<int>(shape.ringCounts.size());
-    return S_OK;
+    return copyOutline(shape, pointBuffer, ringBuffer, points, rings, pointCount, ringCount);
 }
 
 HRESULT CPK3AdminUnitImpl::getParent(CPSmartPtr<CPObject>* out) {
     *out = nullptr;
     const data::IDObject_t id = getHeader().parent;
     if (id == data::kNullObjectId) return S_OK;
-    data::CPObjectCache* cache = nullptr;
-    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
-    CPSmartPtr<CPObject> parent;
-    if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
-    registerCachedRegionOfId(id);
-    CPAdminUnitAlike* unit = asAdminUnitAlike(parent.get());
-    if (unit == nullptr) return E_FAIL;
-    *out = static_cast<CPObject*>(unit);
-    return S_OK;
+    return fetchParentUnit(id, out, registerCachedRegionOfId);
 }
 
 HRESULT CPK3AdminUnitImpl::getName(char16_t* text, unsigned maxLength) {

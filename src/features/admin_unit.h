@@ -13,6 +13,7 @@
 #include "features/drawing_objects.h"
 #include "features/feature_pool.h"
 #include "features/stored_unit.h"
+#include "features/unit_outline.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polygon_geometry.h"
 
@@ -30,13 +31,6 @@ inline constexpr std::uint16_t kClassK3AdminUnit = 1360;
 inline constexpr int kLevelVoivodeship = 2;
 inline constexpr int kLevelCounty = 3;
 inline constexpr int kLevelMunicipality = 4;
-
-/// The outline block of a regular record: the four extreme-point indexes,
-/// the 16-bit ring count at 8, the 32-bit point count of each ring from 10,
-/// the 16-bit point count and the points (32-bit x and y). False when the
-/// block is absent, cut short or its rings need more points than it holds.
-bool readRegularOutline(base::ByteView block, base::ByteView& ringTable, base::ByteView& points, int& ringCount,
-                        int& pointCount);
 
 class CPAdminUnit : public CPAdminUnitAlike {
 public:

@@ -36,4 +36,10 @@ public:
 /// The object seen as a unit or settlement; null for null and for objects that are neither.
 CPAdminUnitAlike* asAdminUnitAlike(data::CPObject* object);
 
+/// The unit or settlement of a parent reference (not the null id), from the
+/// data-set manager; E_FAIL when it cannot be had or is neither. `fetched`,
+/// when given, is told the id of every object the manager answered.
+HRESULT fetchParentUnit(data::IDObject_t id, base::CPSmartPtr<data::CPObject>* out,
+                        void (*fetched)(data::IDObject_t) = nullptr);
+
 }  // namespace features

@@ -7,6 +7,7 @@
 #include "features/fake_search_object.h"
 #include "features/fc_road.h"
 #include "features/feature_flavour.h"
+#include "features/geocode_square.h"
 #include "features/poi.h"
 #include "features/road.h"
 #include "features/road_search.h"
@@ -48,21 +49,6 @@ const char16_t* accessName(int code) {
         u"tpBike"};
     return names[code & 7];
 }
-
-/// An axis-parallel square; a point on an edge lies inside.
-struct SPSquare {
-    double left, bottom, right, top;
-    SPSquare(int x, int y, double h) : left(x - h), bottom(y - h), right(x + h), top(y + h) {}
-    bool contains(const CPPOINT& p) const { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; }
-    bool meets(const CPPOINT& lo, const CPPOINT& hi) const {
-        return !(hi.x < left || lo.x > right || hi.y < bottom || lo.y > top);
-    }
-    base::SPDRect rect() const {
-        base::SPDRect r;
-        r.set(left, top, right, bottom);
-        return r;
-    }
-};
 
 float squaredDistance(int x, int y, const CPPOINT& p) {
     const float dx = static_cast<float>(p.x) - static_cast<float>(x);
@@ -322,7 +308,7 @@ struct SPGeocodeScan {
 
     const int x, y;
     const bool exact;
-    const SPSquare roads, houses;
+    const SPGeocodeSquare roads, houses;
     const float stop, nearSettlement;
 
     float best = std::numeric_limits<float>::max();
@@ -373,7 +359,7 @@ private:
     void scanElement(CPFCRoad& road, CPObject& object, int e) {
         if (base::failed(road.getElementPolyline(e, &piece))) return;
         const geometry::SPMinMaxRect box = lineBounds(piece);
-        const bool inRoads = roads.meets({box.minX, box.minY}, {box.maxX, box.maxY});
+        const bool inRoads = roads.meetsBox({box.minX, box.minY}, {box.maxX, box.maxY});
         if (!inRoads && roadFound) return;
         // An element whose box is no nearer than the best so far cannot replace it.
         if (boxDistanceSquared(box, x, y) >= best) return;
@@ -420,19 +406,6 @@ private:
 
     geometry::CPPolylineGeometry piece;
 };
-
-/// The collections of the road-and-unit files that meet the rectangle.
-data::CPCollectionArray collectionsIn(data::CPObjectCache& cache, const base::SPDRect& rect) {
-    data::CPCollectionArray collections;
-    for (std::uint32_t i = 0; i < cache.getCaches().getSize(); ++i) {
-        data::CPCache* source = cache.getCaches()[i];
-        if (source->getFileKind() == 0)
-            base::ignoreResult(
-                source->getObjectsInRect(rect, collections),
-                "a list that cannot be read stays empty or short, and what follows works with what it holds");
-    }
-    return collections;
-}
 
 /// Every object of the collections, in their order, until the scan stops.
 void walkCollections(const data::CPCollectionArray& collections, SPGeocodeScan& scan) {
@@ -492,8 +465,8 @@ int CPAntyGeocoder::geocode(int x, int y, int exact, int /*reserved*/, int scale
     if (cache == nullptr) return kGeocodeNothing;
 
     SPGeocodeScan scan(x, y, exact != 0, *cache);
-    const SPSquare query(x, y, cache->metersToUnits(kQueryHalfSizeMetres));
-    walkCollections(collectionsIn(*cache, query.rect()), scan);
+    const SPGeocodeSquare query(x, y, cache->metersToUnits(kQueryHalfSizeMetres));
+    walkCollections(roadFileCollectionsIn(*cache, query.rect()), scan);
     m_streetName = scan.street;
     m_houseNumber = scan.houseNumber;
 
@@ -513,7 +486,7 @@ void CPAntyGeocoder::findPOIs(int x, int y, int extra) {
     if (cache == nullptr) return;
     const double h = cache->metersToUnits(poiHalfSizeMetres(extra));
     data::CPCollectionArray collections;
-    if (base::failed(cache->getObjectsInRect(SPSquare(x, y, h).rect(), collections))) return;
+    if (base::failed(cache->getObjectsInRect(SPGeocodeSquare(x, y, h).rect(), collections))) return;
     m_description.empty();
     m_details.empty();
     float best = std::numeric_limits<float>::max();

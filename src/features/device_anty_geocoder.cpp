@@ -5,6 +5,7 @@
 #include "features/admin_unit_alike.h"
 #include "features/anty_geocoder.h"
 #include "features/crossroad.h"
+#include "features/geocode_square.h"
 #include "features/road.h"
 #include "features/road_search.h"
 #include "geometry/calculator_hooks.h"
@@ -36,46 +37,9 @@ constexpr int kLevelVoivodeshipAndAbove = 4;
 constexpr int kLevelAboveCommune = 3;
 constexpr char16_t kNoLink[] = u"Link not found";
 
-/// An axis-parallel square; a point on an edge lies inside.
-struct SPSquare {
-    double left, bottom, right, top;
-    SPSquare(int x, int y, double h) : left(x - h), bottom(y - h), right(x + h), top(y + h) {}
-    bool contains(double x, double y) const { return x >= left && x <= right && y >= bottom && y <= top; }
-    bool meetsBox(const CPPOINT& lo, const CPPOINT& hi) const {
-        return !(hi.x < left || lo.x > right || hi.y < bottom || lo.y > top);
-    }
-    /// Whether the segment from a to b passes through the square (clipping
-    /// its parameter range against the four edges).
-    bool meetsSegment(const CPPOINT& a, const CPPOINT& b) const {
-        double t0 = 0.0, t1 = 1.0;
-        const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
-        const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {a.x - left, right - a.x, a.y - bottom, top - a.y};
-        for (int i = 0; i < 4; ++i) {
-            if (p[i] == 0.0) {
-                if (q[i] < 0.0) return false;
-                continue;
-            }
-            const double t = q[i] / p[i];
-            if (p[i] < 0.0) {
-                t0 = std::max(t0, t);
-            } else {
-                t1 = std::min(t1, t);
-            }
-            if (t0 > t1) return false;
-        }
-        return true;
-    }
-    base::SPDRect rect() const {
-        base::SPDRect r;
-        r.set(left, top, right, bottom);
-        return r;
-    }
-};
-
 /// Whether a geometry reaches into the square: a line by one of its
 /// segments, anything else by its bounding box.
-bool reaches(geometry::CPGeometry& shape, const SPSquare& square) {
+bool reaches(geometry::CPGeometry& shape, const SPGeocodeSquare& square) {
     geometry::CPPointGeometry lo, hi;
     if (base::failed(shape.getBounds(&lo, &hi)) || !square.meetsBox(*lo.getPoint(), *hi.getPoint())) return false;
     const auto* line = dynamic_cast<const geometry::CPPolylineGeometry*>(&shape);
@@ -104,42 +68,36 @@ CPSmartPtr<CPAdminUnitAlike> parentOf(CPAdminUnitAlike& unit) {
 /// distances: 0 for those that reach into the inner square.
 class CPNearObjects {
 public:
-    CPNearObjects(data::CPCollectionArray& collections, int x, int y, const SPSquare& reach, const SPSquare& onPoint)
+    CPNearObjects(data::CPCollectionArray& collections, int x, int y, const SPGeocodeSquare& reach,
+                  const SPGeocodeSquare& onPoint)
         : m_collections(collections), m_from(x, y), m_reach(reach), m_onPoint(onPoint) {}
 
     /// Calls visit(object, part, distance, onPoint) for every object that
     /// answers classId, in collection order, until it returns true.
     void walk(std::uint16_t classId, const std::function<bool(CPObject&, void*, double, bool)>& visit) {
-        for (std::uint32_t c = 0; c < m_collections.getSize(); ++c) {
-            data::CPObjectCollection* collection = m_collections[c].get();
-            if (collection == nullptr) continue;
-            int position = collection->getFirstPosition();
-            while (position != 0) {
-                CPSmartPtr<CPObject> object;
-                if (base::failed(collection->getNext(&position, &object)) || !object) continue;
-                void* part = nullptr;
-                if (base::failed(object->queryInterface(classId, &part)) || part == nullptr) continue;
-                // Road chains of the 3D map answer the road id as well, with an interface of their own.
-                if (classId == kClassRoad && asRoad(object.get()) == nullptr) continue;
-                void* spatial = nullptr;
-                if (base::failed(object->queryInterface(data::kClassSpatialObject, &spatial)) || spatial == nullptr) {
-                    continue;
-                }
-                geometry::CPGeometry* shape = static_cast<data::CPSpatialObject*>(spatial)->getGeometry();
-                if (shape == nullptr || !reaches(*shape, m_reach)) continue;
-                const bool onPoint = reaches(*shape, m_onPoint);
-                double distance = 0.0;
-                if (!onPoint && base::failed(geometry::geometryDistance(&m_from, shape, &distance))) continue;
-                if (visit(*object, part, distance, onPoint)) return;
+        data::walkCollectedObjects(m_collections, [&](CPSmartPtr<CPObject>& object, data::CPObjectCollection&) {
+            void* part = nullptr;
+            if (base::failed(object->queryInterface(classId, &part)) || part == nullptr) return true;
+            // Road chains of the 3D map answer the road id as well, with an interface of their own.
+            if (classId == kClassRoad && asRoad(object.get()) == nullptr) return true;
+            void* spatial = nullptr;
+            if (base::failed(object->queryInterface(data::kClassSpatialObject, &spatial)) || spatial == nullptr) {
+                return true;
             }
-        }
+            geometry::CPGeometry* shape = static_cast<data::CPSpatialObject*>(spatial)->getGeometry();
+            if (shape == nullptr || !reaches(*shape, m_reach)) return true;
+            const bool onPoint = reaches(*shape, m_onPoint);
+            double distance = 0.0;
+            if (!onPoint && base::failed(geometry::geometryDistance(&m_from, shape, &distance))) return true;
+            return !visit(*object, part, distance, onPoint);
+        });
     }
 
 private:
     data::CPCollectionArray& m_collections;
     geometry::CPPointGeometry m_from;
-    SPSquare m_reach;
-    SPSquare m_onPoint;
+    SPGeocodeSquare m_reach;
+    SPGeocodeSquare m_onPoint;
 };
 
 /// The nearest object of a kind, the walk ending below the stop distance.
@@ -243,14 +201,7 @@ SPNearest nearestRoad(CPNearObjects& near, bool exact, double stop) {
 
 /// The collections of the road-and-unit files that meet the rectangle, their regions marked as in use.
 data::CPCollectionArray registeredCollectionsIn(data::CPObjectCache& cache, const base::SPDRect& rect) {
-    data::CPCollectionArray collections;
-    for (std::uint32_t i = 0; i < cache.getCaches().getSize(); ++i) {
-        data::CPCache* source = cache.getCaches()[i];
-        if (source->getFileKind() == 0)
-            base::ignoreResult(
-                source->getObjectsInRect(rect, collections),
-                "a list that cannot be read stays empty or short, and what follows works with what it holds");
-    }
+    data::CPCollectionArray collections = roadFileCollectionsIn(cache, rect);
     for (std::uint32_t c = 0; c < collections.getSize(); ++c) {
         if (collections[c]) {
             data::registerCachedRegion(collections[c]->getFileIndex(), collections[c]->getRegionKey() & 0x7FFF);
@@ -302,8 +253,8 @@ int CPDeviceAntyGeocoder::geocode(int x, int y, int exact, int fullSearch, int s
     data::CPObjectCache* cache = data::objectCache();
     if (cache == nullptr) return exact ? kGeocodeNone : kGeocodeNothing;
 
-    const SPSquare reach(x, y, cache->metersToUnits(kReachMetres));
-    const SPSquare onPoint(x, y, cache->metersToUnits(kOnPointMetres));
+    const SPGeocodeSquare reach(x, y, cache->metersToUnits(kReachMetres));
+    const SPGeocodeSquare onPoint(x, y, cache->metersToUnits(kOnPointMetres));
     const double stop = cache->metersToUnits(kOnPointMetres);
     data::CPCollectionArray collections = registeredCollectionsIn(*cache, reach.rect());
     CPNearObjects near(collections, x, y, reach, onPoint);

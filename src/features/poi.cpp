@@ -76,6 +76,21 @@ HRESULT CPPOI::queryInterface(std::uint16_t classId, void** out) {
     return S_OK;
 }
 
+HRESULT CPPOI::answerStoredPOI(std::uint16_t classId, void** out, data::CPObjectImplementation* implementation,
+                               std::initializer_list<std::uint16_t> implementationIds) {
+    if (data::isClassIn(classId, implementationIds)) {
+        *out = implementation;
+    } else if (data::isClassIn(classId,
+                               {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassPOI})) {
+        *out = static_cast<CPPOI*>(this);
+    } else if (classId == kClassSearchable || classId == kClassRoadInfo) {
+        return CPPOI::queryInterface(classId, out);
+    } else {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
 HRESULT CPPOI::CPRoadInfoPart::getNearestRoadElementFrom(const base::SPDPoint*, CPFCRoadEl* element,
                                                          base::SPDPoint* onRoad, base::SPDPoint* reference) {
     if (onRoad == nullptr || reference == nullptr) return base::E_POINTER;

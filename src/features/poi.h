@@ -16,6 +16,7 @@
 #include "features/road_info.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace geometry {
 class CPPointGeometry;
@@ -133,6 +134,14 @@ public:
     IPRoadInfo* roadInfoPart() { return &m_roadInfo; }
     /// The same part in the device's whole-road form.
     IPWholeRoadInfo* wholeRoadInfoPart() { return &m_wholeRoadInfo; }
+
+protected:
+    /// The answers of a POI that a data file or the user's file stores: the
+    /// implementation for its own class ids, the POI for the object, spatial,
+    /// point and POI ids, and its search and road-info parts; E_FAIL, with
+    /// `out` untouched, for any other id.
+    HRESULT answerStoredPOI(std::uint16_t classId, void** out, data::CPObjectImplementation* implementation,
+                            std::initializer_list<std::uint16_t> implementationIds);
 
 private:
     class CPRoadInfoPart final : public IPRoadInfo {

@@ -81,22 +81,9 @@ HRESULT CPKVDFRegularPOIImplementation::getInterface(CPSmartPtr<CPObject>* out) 
 }
 
 HRESULT CPKVDFRegularPOIImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (data::isClassIn(classId,
-                        {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
-                         kClassKVDFSpatialImplementation, kClassKVDFPointImplementation, kClassKVDFRegularPOI})) {
-        *out = static_cast<data::CPObjectImplementation*>(this);
-    } else if (data::isClassIn(classId,
-                               {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassPOI})) {
-        *out = static_cast<CPPOI*>(this);
-    } else if (classId == kClassSearchable) {
-        *out = static_cast<IPSearchable*>(this);
-    } else if (classId == kClassRoadInfo) {
-        base::ignoreResult(answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out),
-                           "answerRoadInfo only picks one of the two parts, and answers S_OK");
-    } else {
-        return E_FAIL;
-    }
-    return S_OK;
+    return answerStoredPOI(classId, out, static_cast<data::CPObjectImplementation*>(this),
+                           {data::kClassObjectImplementation, data::kClassKVDFObjectImplementation,
+                            kClassKVDFSpatialImplementation, kClassKVDFPointImplementation, kClassKVDFRegularPOI});
 }
 
 ByteView CPKVDFRegularPOIImplementation::getRecordBytes() {

@@ -10,6 +10,7 @@
 #include "features/object_fetch.h"
 #include "features/record_decoders.h"
 #include "features/road.h"
+#include "features/unit_outline.h"
 #include "geometry/polyline_geometry.h"
 
 #include <algorithm>
@@ -86,25 +87,6 @@ HRESULT readUnitName(data::IDObject_t id, std::uint32_t offset, char16_t* text, 
     return text[0] != 0 ? S_OK : E_FAIL;
 }
 
-/// A polygon owning copies of decoded points.
-geometry::CPPolygonGeometry* polygonOf(data::SPDecodedShape& shape) {
-    return new geometry::CPPolygonGeometry(shape.points.data(), shape.ringCounts.data(),
-                                           static_cast<std::uint32_t>(shape.ringCounts.size()), 0);
-}
-
-/// Hands out a decoded outline through the caller's buffers.
-HRESULT copyOutline(const data::SPDecodedShape& shape, CPPOINT* pointBuffer, int* ringBuffer, const CPPOINT** points,
-                    const int** ringSizes, int* pointCount, int* ringCount) {
-    if (pointBuffer == nullptr || ringBuffer == nullptr) return base::E_POINTER;
-    std::copy(shape.points.begin(), shape.points.end(), pointBuffer);
-    std::copy(shape.ringCounts.begin(), shape.ringCounts.end(), ringBuffer);
-    *points = pointBuffer;
-    *ringSizes = ringBuffer;
-    *pointCount = static_cast<int>(shape.points.size());
-    *ringCount = static_cast<int>(shape.ringCounts.size());
-    return S_OK;
-}
-
 std::int32_t truncated(double v) {
     if (!(v == v)) return 0;
     return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
@@ -122,14 +104,7 @@ HRESULT CPSettlement::getParent(CPSmartPtr<CPObject>* out) {
     *out = nullptr;
     const data::IDObject_t id = getParentId();
     if (id == data::kNullObjectId) return E_FAIL;
-    data::CPObjectCache* cache = nullptr;
-    base::ignoreResult(data::getObjectCache(&cache), "the cache manager is made on first use and always answered");
-    CPSmartPtr<CPObject> parent;
-    if (cache == nullptr || base::failed(cache->getObject(&id, &parent)) || !parent) return E_FAIL;
-    CPAdminUnitAlike* unit = asAdminUnitAlike(parent.get());
-    if (unit == nullptr) return E_FAIL;
-    *out = static_cast<CPObject*>(unit);
-    return S_OK;
+    return fetchParentUnit(id, out);
 }
 
 HRESULT CPSettlement::getDisplayName(char16_t* text, unsigned maxLength) {
@@ -427,12 +402,7 @@ geometry::CPGeometry* CPKVDFSettlementImplementation::getGeometry() {
     ByteView table, pointBytes;
     int ringCount = 0, pointCount = 0;
     if (outline(table, pointBytes, ringCount, pointCount)) {
-        // Copies, so that the outline outlives a new mapping of the file.
-        data::SPDecodedShape shape;
-        shape.points.resize(static_cast<std::size_t>(pointCount));
-        shape.ringCounts.resize(static_cast<std::size_t>(ringCount));
-        if (pointCount > 0) std::memcpy(shape.points.data(), pointBytes.data(), pointBytes.size());
-        if (ringCount > 0) std::memcpy(shape.ringCounts.data(), table.data(), table.size());
+        data::SPDecodedShape shape = copyRegularOutline(table, pointBytes, ringCount, pointCount);
         return data::publishGeometry(m_outline, polygonOf(shape));
     }
     if (getFlags() & kSettlementParentOutline) return parentGeometry();
@@ -460,19 +430,9 @@ HRESULT CPKVDFSettlementImplementation::getOutlineData(CPPOINT* pointBuffer, int
         }
         return S_OK;
     }
-    const bool aligned = reinterpret_cast<std::uintptr_t>(pointBytes.data()) % alignof(CPPOINT) == 0 &&
-                         reinterpret_cast<std::uintptr_t>(table.data()) % alignof(int) == 0;
-    if (aligned) {
-        *points = reinterpret_cast<const CPPOINT*>(pointBytes.data());
-        *ringSizes = reinterpret_cast<const int*>(table.data());
-    } else {
-        // The stored arrays do not sit on their natural boundaries: hand out copies.
-        if (pointBuffer == nullptr || ringBuffer == nullptr) return base::E_POINTER;
-        std::memcpy(pointBuffer, pointBytes.data(), pointBytes.size());
-        std::memcpy(ringBuffer, table.data(), table.size());
-        *points = pointBuffer;
-        *ringSizes = ringBuffer;
-    }
+    const HRESULT handedOut =
+        handOutRegularOutline(table, pointBytes, pointBuffer, ringBuffer, points, ringSizes, base::E_POINTER);
+    if (base::failed(handedOut)) return handedOut;
     *pointCount = nPoints;
     *ringCount = nRings;
     return S_OK;
@@ -485,11 +445,7 @@ const data::CPObjectImplementationClass* CPKVDFPDASettlementImplementation::getI
 }
 
 bool CPKVDFPDASettlementImplementation::decodeOutline(data::SPDecodedShape& shape) {
-    const ByteView block = SPRelPtr16::get(field(kCompactSettlementLayout.outline), 0);
-    data::CPRECT rect;
-    int widthX = 0, widthY = 0;
-    return !block.empty() && data::objectRectOf(m_id, &rect, &widthX, &widthY) &&
-           data::decodePackedArea(block, rect, widthX, widthY, shape) && !shape.points.empty();
+    return decodePackedOutline(m_id, SPRelPtr16::get(field(kCompactSettlementLayout.outline), 0), shape);
 }
 
 bool CPKVDFPDASettlementImplementation::hasOwnOutline() {
@@ -555,11 +511,7 @@ HRESULT CPK3SettlementImpl::queryInterface(std::uint16_t classId, void** out) {
 
 const SPK3SettlementHeader& CPK3SettlementImpl::getHeader() {
     decodeOnce(m_decoded, [this] {
-        data::CPRECT rect;
-        int widthX = 0, widthY = 0;
-        const std::uint32_t pointBytes = data::objectRectOf(m_id, &rect, &widthX, &widthY)
-                                             ? static_cast<std::uint32_t>((widthX + widthY + 7) / 8)
-                                             : 0;
+        const std::uint32_t pointBytes = packedPointBytes(m_id);
         SPK3SettlementHeader header;
         if (base::failed(header.decode(getRecordView(), data::recordField(m_id, 0),
                                        static_cast<std::uint8_t>(data::fileIndexOf(m_id)), pointBytes))) {
@@ -597,13 +549,8 @@ HRESULT CPK3SettlementImpl::getBounds(CPPointGeometry* min, CPPointGeometry* max
 bool CPK3SettlementImpl::decodeOutline(data::SPDecodedShape& shape) {
     const SPK3SettlementHeader& header = getHeader();
     const std::uint8_t* record = getRecord();
-    data::CPRECT rect;
-    int widthX = 0, widthY = 0;
-    if (header.outlineOffset == 0 || record == nullptr || !data::objectRectOf(m_id, &rect, &widthX, &widthY)) {
-        return false;
-    }
-    const ByteView block = blockView(record + header.outlineOffset);
-    return !block.empty() && data::decodePackedArea(block, rect, widthX, widthY, shape) && !shape.points.empty();
+    if (header.outlineOffset == 0 || record == nullptr) return false;
+    return decodePackedOutline(m_id, blockView(record + header.outlineOffset), shape);
 }
 
 geometry::CPGeometry* CPK3SettlementImpl::getGeometry() {

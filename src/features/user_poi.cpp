@@ -103,21 +103,8 @@ HRESULT CPRWRegularPOIImplementation::getInterface(CPSmartPtr<CPObject>* out) {
 }
 
 HRESULT CPRWRegularPOIImplementation::queryInterface(std::uint16_t classId, void** out) {
-    if (data::isClassIn(classId,
-                        {data::kClassObjectImplementation, data::kClassRWObjectImplementation, 296, 297, 370})) {
-        *out = static_cast<data::CPObjectImplementation*>(this);
-    } else if (data::isClassIn(classId,
-                               {data::kClassObject, data::kClassSpatialObject, data::kClassPoint, kClassPOI})) {
-        *out = static_cast<CPPOI*>(this);
-    } else if (classId == kClassSearchable) {
-        *out = static_cast<IPSearchable*>(this);
-    } else if (classId == kClassRoadInfo) {
-        base::ignoreResult(answerRoadInfo(roadInfoPart(), wholeRoadInfoPart(), out),
-                           "answerRoadInfo only picks one of the two parts, and answers S_OK");
-    } else {
-        return E_FAIL;
-    }
-    return S_OK;
+    return answerStoredPOI(classId, out, static_cast<data::CPObjectImplementation*>(this),
+                           {data::kClassObjectImplementation, data::kClassRWObjectImplementation, 296, 297, 370});
 }
 
 HRESULT CPRWRegularPOIImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {

@@ -18,18 +18,7 @@ using namespace features;
 
 namespace {
 
-class TestKVDFUnit : public CPKVDFAdminUnitImplementation {
-public:
-    TestKVDFUnit(std::vector<std::uint8_t> record, data::IDObject_t id) : m_bytes(std::move(record)) {
-        init(m_bytes.data(), id);
-    }
-
-protected:
-    base::ByteView getRecordBytes() override { return base::ByteView(m_bytes.data(), m_bytes.size()); }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
+using TestKVDFUnit = featuretest::RecordOf<CPKVDFAdminUnitImplementation>;
 
 void put(std::vector<std::uint8_t>& bytes, std::uint32_t v, int width) {
     for (int i = 0; i < width; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

@@ -1,4 +1,5 @@
 #include "features/drawing_objects.h"
+#include "feature_fakes.h"
 #include "features/drawing_storage.h"
 
 #include "data/memory_cache.h"
@@ -21,18 +22,7 @@ using namespace features;
 namespace {
 
 /// A data-file drawing name over bytes the test lays out.
-class TestDrawingName : public CPKVDFDrawingNameImplementation {
-public:
-    TestDrawingName(std::vector<std::uint8_t> record, data::IDObject_t id) : m_bytes(std::move(record)) {
-        init(m_bytes.data(), id);
-    }
-
-protected:
-    base::ByteView getRecordBytes() override { return base::ByteView(m_bytes.data(), m_bytes.size()); }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
+using TestDrawingName = featuretest::RecordOf<CPKVDFDrawingNameImplementation>;
 
 void put32(std::vector<std::uint8_t>& bytes, std::int32_t v) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));

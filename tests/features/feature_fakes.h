@@ -1,7 +1,8 @@
 #pragma once
 
 // Stand-ins shared by the feature tests: an administrative unit kept in
-// memory, with the name, level and parent the test gives it.
+// memory, with the name, level and parent the test gives it, and data-file
+// objects read from records the test lays out.
 
 #include "data/memory_object_implementation.h"
 #include "data/object_cache.h"
@@ -9,7 +10,10 @@
 #include "features/drawing_objects.h"
 #include "geometry/point_geometry.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace featuretest {
 
@@ -91,6 +95,22 @@ public:
     HRESULT getName(char16_t* t, unsigned n) override { return copyOut(name, t, n); }
     int getLevel() override { return level; }
     int getFlag() override { return 0; }
+};
+
+/// A data-file object of the implementation `Stored`, read from a record
+/// that the test lays out as if it were mapped from the file.
+template <class Stored>
+class RecordOf : public Stored {
+public:
+    RecordOf(std::vector<std::uint8_t> record, data::IDObject_t id) : m_bytes(std::move(record)) {
+        this->init(m_bytes.data(), id);
+    }
+
+protected:
+    base::ByteView getRecordBytes() override { return base::ByteView(m_bytes.data(), m_bytes.size()); }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
 };
 
 }  // namespace featuretest

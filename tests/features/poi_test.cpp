@@ -265,18 +265,7 @@ TEST_F(POITest, SearchPartAnswersForThePOI) {
 
 namespace {
 
-class TestRegularPOI : public CPKVDFRegularPOIImplementation {
-public:
-    TestRegularPOI(std::vector<std::uint8_t> record, data::IDObject_t id) : m_bytes(std::move(record)) {
-        init(m_bytes.data(), id);
-    }
-
-protected:
-    base::ByteView getRecordBytes() override { return base::ByteView(m_bytes.data(), m_bytes.size()); }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
+using TestRegularPOI = featuretest::RecordOf<CPKVDFRegularPOIImplementation>;
 
 std::vector<std::uint8_t> regularRecord(std::int32_t x, std::int32_t y, bool references) {
     std::vector<std::uint8_t> bytes = {0};

@@ -1,4 +1,5 @@
 #include "features/user_poi.h"
+#include "feature_fakes.h"
 
 #include "base/io/archive.h"
 #include "base/io/disk_file.h"
@@ -192,18 +193,7 @@ TEST(UserPOI, OnTheDeviceAStaleRoadIsReplacedByTheNearestWholeRoad) {
 namespace {
 
 /// A data-file POI over bytes the test lays out.
-class TestRegularPOI : public CPKVDFRegularPOIImplementation {
-public:
-    TestRegularPOI(std::vector<std::uint8_t> record, data::IDObject_t id) : m_bytes(std::move(record)) {
-        init(m_bytes.data(), id);
-    }
-
-protected:
-    base::ByteView getRecordBytes() override { return base::ByteView(m_bytes.data(), m_bytes.size()); }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
+using TestRegularPOI = featuretest::RecordOf<CPKVDFRegularPOIImplementation>;
 
 }  // namespace
 

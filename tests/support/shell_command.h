@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,8 @@ inline std::string shellQuoted(const std::string& text) {
     }
     return quoted + "'";
 }
+
+inline std::string shellQuoted(const std::filesystem::path& path) { return shellQuoted(path.string()); }
+inline std::string shellQuoted(const char* text) { return shellQuoted(std::string(text)); }
 
 }  // namespace testsupport

@@ -29,36 +29,50 @@ inline constexpr int kFamilyRoadNameAggregate = 4;
 HRESULT resolveStreetReferences(const CPIdTranslation& translation, std::uint32_t& nameId, std::uint32_t& secondTextId,
                                 CPId& adminUnit, std::vector<CPId>& components);
 
-class CPRoadNameW : public CPSpatialObjectW {
+/// What road names and route numbers have alike: the texts, the unit and
+/// the aggregates they refer to, and a box that their roads widen.
+class CPStreetObjectW : public CPSpatialObjectW {
 public:
-    CPRoadNameW(const CPId& sourceId, std::uint16_t code) : CPSpatialObjectW(sourceId, code) {}
+    CPStreetObjectW(const CPId& sourceId, std::uint16_t code) : CPSpatialObjectW(sourceId, code) {}
 
-    std::uint16_t getClassId() const override { return kClassRoadNameRegular; }
+    /// Both register where roads look their names and numbers up.
     int getFamily() const override { return kFamilyRoadName; }
     SPBoxW getBoundingBox() const override { return box; }
-    base::SPIntPoint getCenter() const override;
     bool intersects(const SPBoxW& rect) const override { return box.intersects(rect); }
-    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
-    /// E_FAIL for a name without a box: a name is placed where its roads lie.
+    /// E_FAIL without a box: the object is placed where its roads lie.
     HRESULT finishGeometry() override { return box.isEmpty() ? base::E_FAIL : base::S_OK; }
+
+    /// Widens the box by one of the object's roads.
+    void addRoad(const CPLineW& road) { box.widen(road.getBoundingBox()); }
+
+    std::uint32_t nameId = 0;        // temporary string id of the name or number
+    std::uint32_t secondTextId = 0;  // temporary string id; 0 for none
+    /// The settlement or administrative unit; the null reference for none.
+    CPId adminUnit = nullSourceId();
+    std::vector<CPId> components;  // the aggregates that chain the roads
+    SPBoxW box;
+
+protected:
+    bool answers(std::uint16_t classId) const override {
+        return classId == kClassRoadName || CPSpatialObjectW::answers(classId);
+    }
+};
+
+class CPRoadNameW : public CPStreetObjectW {
+public:
+    CPRoadNameW(const CPId& sourceId, std::uint16_t code) : CPStreetObjectW(sourceId, code) {}
+
+    std::uint16_t getClassId() const override { return kClassRoadNameRegular; }
+    base::SPIntPoint getCenter() const override;
+    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
     /// The texts to their offsets, the unit and the aggregates to their final
     /// ids; E_FAIL when one of them names nothing in the file.
     HRESULT resolveReferences(const CPIdTranslation& translation) override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 
-    /// Widens the box by a road of the street.
-    void addRoad(const CPLineW& road) { box.widen(road.getBoundingBox()); }
-
-    std::uint32_t nameId = 0;        // temporary string id of the name
-    std::uint32_t secondTextId = 0;  // temporary string id; 0 for none
-    /// The settlement or administrative unit; the null reference for none.
-    CPId adminUnit = nullSourceId();
-    std::vector<CPId> components;  // the street's aggregates
-    SPBoxW box;
-
 protected:
     bool answers(std::uint16_t classId) const override {
-        return classId == kClassRoadName || classId == kClassRoadNameRegular || CPSpatialObjectW::answers(classId);
+        return classId == kClassRoadNameRegular || CPStreetObjectW::answers(classId);
     }
 };
 

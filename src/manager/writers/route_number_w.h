@@ -20,37 +20,21 @@ namespace manager {
 
 inline constexpr std::uint16_t kClassRouteNumberK3 = 1299;
 
-class CPRouteNumberW : public CPSpatialObjectW {
+class CPRouteNumberW : public CPStreetObjectW {
 public:
-    CPRouteNumberW(const CPId& sourceId, std::uint16_t code) : CPSpatialObjectW(sourceId, code) {}
+    CPRouteNumberW(const CPId& sourceId, std::uint16_t code) : CPStreetObjectW(sourceId, code) {}
 
     std::uint16_t getClassId() const override { return kClassRouteNumberK3; }
-    /// Route numbers register where roads look their names and numbers up.
-    int getFamily() const override { return kFamilyRoadName; }
-    SPBoxW getBoundingBox() const override { return box; }
     base::SPIntPoint getCenter() const override;
-    bool intersects(const SPBoxW& rect) const override { return box.intersects(rect); }
     HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
-    /// E_FAIL for a number without a box: it is placed where its roads lie.
-    HRESULT finishGeometry() override { return box.isEmpty() ? base::E_FAIL : base::S_OK; }
     /// The texts to their offsets, the unit and the components to their
     /// final ids; E_FAIL when one of them names nothing in the file.
     HRESULT resolveReferences(const CPIdTranslation& translation) override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 
-    /// Widens the box by a numbered road.
-    void addRoad(const CPLineW& road) { box.widen(road.getBoundingBox()); }
-
-    std::uint32_t nameId = 0;        // temporary string id of the number's text
-    std::uint32_t secondTextId = 0;  // temporary string id; 0 for none
-    /// The unit the number belongs to; the null reference for none.
-    CPId adminUnit = nullSourceId();
-    std::vector<CPId> components;
-    SPBoxW box;
-
 protected:
     bool answers(std::uint16_t classId) const override {
-        return classId == kClassRoadName || classId == kClassRouteNumberK3 || CPSpatialObjectW::answers(classId);
+        return classId == kClassRouteNumberK3 || CPStreetObjectW::answers(classId);
     }
 };
 

@@ -175,8 +175,9 @@ TEST_F(MapSetStart, TheDriverChoosesOneOfTwoSetsAndTheNextStartKeepsIt) {
 TEST_F(MapSetStart, TheSetsOfOneMapAreAttachedTogetherWithoutAQuestion) {
     // The town built as a map too large for one data file: two sets, which the builder writes into D1 and D2.
     const fs::path sets = *town_ / "sets";
-    const auto built = mapbuildtest::run("WENDAR_MAPBUILD_SET_OBJECTS=500 " + std::string(MAPBUILD_PROGRAM) + " " +
-                                         mapbuildtest::quoted(*town_ / "town.osm") + " " + mapbuildtest::quoted(sets));
+    const auto built =
+        mapbuildtest::run("WENDAR_MAPBUILD_SET_OBJECTS=500 " + std::string(MAPBUILD_PROGRAM) + " " +
+                          testsupport::shellQuoted(*town_ / "town.osm") + " " + testsupport::shellQuoted(sets));
     ASSERT_EQ(built.status, 0) << built.output;
     ASSERT_EQ(mapbuildtest::reported(built.output, "map sets"), 2) << built.output;
     fs::copy(sets, device.program() / "Maps", fs::copy_options::recursive);

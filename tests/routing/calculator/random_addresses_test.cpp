@@ -19,10 +19,10 @@ constexpr int kPairs = 30;
 std::vector<mapbuildtest::Geo> housesOfTheSource(const testsupport::TempFolder& folder) {
     const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
     const std::filesystem::path houses = folder / "houses.osm.pbf";
-    mapbuildtest::run("osmium tags-filter -O " + mapbuildtest::quoted(*pbf) + " nw/addr:housenumber -o " +
-                      mapbuildtest::quoted(houses));
+    mapbuildtest::run("osmium tags-filter -O " + testsupport::shellQuoted(*pbf) + " nw/addr:housenumber -o " +
+                      testsupport::shellQuoted(houses));
     std::vector<mapbuildtest::Geo> out;
-    for (const auto& o : mapbuildtest::readOpl("osmium add-locations-to-ways " + mapbuildtest::quoted(houses)))
+    for (const auto& o : mapbuildtest::readOpl("osmium add-locations-to-ways " + testsupport::shellQuoted(houses)))
         if (!o.tag("addr:housenumber").empty() && !o.points.empty()) out.push_back(o.position());
     return out;
 }

@@ -90,8 +90,8 @@ protected:
             fs::create_symlink(fs::absolute(bench), tiled, ignored);
         } else {
             const Outcome tiling =
-                mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + mapbuildtest::quoted(source) + " " +
-                                  mapbuildtest::quoted(tiled) + " --grid " + std::to_string(kGrid));
+                mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + testsupport::shellQuoted(source) + " " +
+                                  testsupport::shellQuoted(tiled) + " --grid " + std::to_string(kGrid));
             if (tiling.status != 0) return "osmtile failed: " + tiling.output;
         }
         return layOutDevice(tiled, demo_, std::chrono::minutes(30));
@@ -135,7 +135,7 @@ TEST_F(Country16, TheMapTakesSeveralSetsAndTheDeviceProgramAttachesThemAll) {
     ASSERT_GE(setFolders.size(), 2u) << "one data file cannot hold 256 copies of the country";
     EXPECT_FALSE(fs::exists(maps() / "liechtenstein-16x16.kvdf")) << "the sets stand in their setFolders alone";
     const Outcome info =
-        mapbuildtest::run("WENDAR_DEVICE=" + mapbuildtest::quoted(device().string()) + " " + KERNELINFO_PROGRAM);
+        mapbuildtest::run("WENDAR_DEVICE=" + testsupport::shellQuoted(device().string()) + " " + KERNELINFO_PROGRAM);
     ASSERT_EQ(info.status, 0) << info.output;
     for (const std::string& set : setFolders) {
         std::string lower = set;

@@ -45,8 +45,8 @@ protected:
         folder_ = new testsupport::TempFolder();
         const fs::path tiled = *folder_ / "country.osm.pbf";
         const Outcome tiling =
-            mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + mapbuildtest::quoted(*source) + " " +
-                              mapbuildtest::quoted(tiled) + " --grid " + std::to_string(kGrid));
+            mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + testsupport::shellQuoted(*source) + " " +
+                              testsupport::shellQuoted(tiled) + " --grid " + std::to_string(kGrid));
         if (tiling.status != 0) {
             failure_ = "osmtile failed: " + tiling.output;
             return;

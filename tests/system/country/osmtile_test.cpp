@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using mapbuildtest::Outcome;
-using mapbuildtest::quoted;
+using testsupport::shellQuoted;
 
 Outcome osmtile(const std::string& arguments) {
     return mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + arguments);
@@ -105,7 +105,8 @@ protected:
 };
 
 TEST_F(TiledTown, CopiesAreShiftedRenumberedAndRenamed) {
-    const Outcome out = osmtile(quoted(folder_ / "town.osm") + " " + quoted(folder_ / "tiled.osm.pbf") + " --grid 2");
+    const Outcome out =
+        osmtile(shellQuoted(folder_ / "town.osm") + " " + shellQuoted(folder_ / "tiled.osm.pbf") + " --grid 2");
     ASSERT_EQ(out.status, 0) << out.output;
     EXPECT_NE(out.output.find("36 nodes, 20 ways, 4 relations, 4 joining roads, 4 settlement names"), std::string::npos)
         << out.output;
@@ -135,7 +136,8 @@ TEST_F(TiledTown, CopiesAreShiftedRenumberedAndRenamed) {
 }
 
 TEST_F(TiledTown, NeighboursAreJoinedBetweenTheirNearestNetworkNodes) {
-    ASSERT_EQ(osmtile(quoted(folder_ / "town.osm") + " " + quoted(folder_ / "tiled.osm") + " --grid 2").status, 0);
+    ASSERT_EQ(
+        osmtile(shellQuoted(folder_ / "town.osm") + " " + shellQuoted(folder_ / "tiled.osm") + " --grid 2").status, 0);
     const Tiled t = readTiling(folder_ / "tiled.osm");
     std::set<std::pair<std::pair<long, long>, std::pair<long, long>>> joins;
     for (const auto& [id, refs] : t.ways) {
@@ -154,7 +156,8 @@ TEST_F(TiledTown, NeighboursAreJoinedBetweenTheirNearestNetworkNodes) {
 }
 
 TEST_F(TiledTown, OneTileIsTheInputRenumbered) {
-    ASSERT_EQ(osmtile(quoted(folder_ / "town.osm") + " " + quoted(folder_ / "one.osm") + " --grid 1").status, 0);
+    ASSERT_EQ(osmtile(shellQuoted(folder_ / "town.osm") + " " + shellQuoted(folder_ / "one.osm") + " --grid 1").status,
+              0);
     const Tiled t = readTiling(folder_ / "one.osm");
     EXPECT_EQ(t.nodes.size(), 9u);
     EXPECT_EQ(t.ways.size(), 4u) << "no joins";
@@ -162,7 +165,7 @@ TEST_F(TiledTown, OneTileIsTheInputRenumbered) {
 }
 
 TEST_F(TiledTown, BadCommandLinesAndInputsAreRefused) {
-    const std::string in = quoted(folder_ / "town.osm"), out = quoted(folder_ / "out.osm");
+    const std::string in = shellQuoted(folder_ / "town.osm"), out = shellQuoted(folder_ / "out.osm");
     const std::pair<std::string, int> cases[] = {
         {in + " " + out, 2},
         {in + " " + out + " --grid", 2},
@@ -170,11 +173,11 @@ TEST_F(TiledTown, BadCommandLinesAndInputsAreRefused) {
         {in + " " + out + " --grid 65", 2},
         {in + " " + out + " --grid 2x", 2},
         {in + " --grid 2", 2},
-        {quoted(folder_ / "missing.osm") + " " + out + " --grid 2", 1},
+        {shellQuoted(folder_ / "missing.osm") + " " + out + " --grid 2", 1},
     };
     for (const auto& [arguments, status] : cases) EXPECT_EQ(osmtile(arguments).status, status) << arguments;
     std::ofstream(folder_ / "empty.osm") << "<?xml version='1.0'?>\n<osm version=\"0.6\"></osm>\n";
-    const Outcome empty = osmtile(quoted(folder_ / "empty.osm") + " " + out + " --grid 2");
+    const Outcome empty = osmtile(shellQuoted(folder_ / "empty.osm") + " " + out + " --grid 2");
     EXPECT_EQ(empty.status, 1);
     EXPECT_NE(empty.output.find("no node"), std::string::npos) << empty.output;
 }
@@ -182,7 +185,7 @@ TEST_F(TiledTown, BadCommandLinesAndInputsAreRefused) {
 TEST(TiledLiechtenstein, FourCopiesOfTheCountryWithTheirVaduz) {
     WENDAR_REQUIRE_REAL_DATA(pbf, "liechtenstein.osm.pbf");
     testsupport::TempFolder folder;
-    const Outcome out = osmtile(quoted(pbf) + " " + quoted(folder / "li4.osm.pbf") + " --grid 2");
+    const Outcome out = osmtile(shellQuoted(pbf) + " " + shellQuoted(folder / "li4.osm.pbf") + " --grid 2");
     ASSERT_EQ(out.status, 0) << out.output;
     EXPECT_NE(out.output.find("1274368 nodes"), std::string::npos) << "the data README's 318,592 nodes, four times";
     const Tiled t = readTiling(folder / "li4.osm.pbf");

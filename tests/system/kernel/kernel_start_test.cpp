@@ -22,7 +22,7 @@ namespace {
 using Outcome = testsupport::ShellOutcome;
 
 Outcome run(const std::string& command) { return testsupport::runShell(command); }
-std::string quoted(const std::string& text) { return testsupport::shellQuoted(text); }
+using testsupport::shellQuoted;
 
 /// The programs' form of a host path: the host's / is C:\.
 std::string programForm(const fs::path& host) {
@@ -64,8 +64,8 @@ protected:
 
 TEST_F(DemoDevice, ThePcProgramStartsOnTheSampleTownWithTheSettingsOfItsExportText) {
     const Outcome info =
-        run("WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " " KERNELINFO_PROGRAM " --config " +
-            quoted((folder / "pc" / "kernel.reg").string()) + " " + quoted(maps().string()));
+        run("WENDAR_REGISTRY=" + shellQuoted((folder / "registry").string()) + " " KERNELINFO_PROGRAM " --config " +
+            shellQuoted((folder / "pc" / "kernel.reg").string()) + " " + shellQuoted(maps().string()));
     ASSERT_EQ(info.status, 0) << info.output;
     EXPECT_EQ(startSteps(info.output),
               (std::vector<std::string>{"configuration", "auto-save configuration", "program path", "module version",
@@ -88,7 +88,7 @@ TEST_F(DemoDevice, TheDeviceProgramStartsOnTheSampleTownWithItsSettingsAndTheSty
     const fs::path styles = device() / "storage" / "Wendar" / "Styles";
     for (const char* name : {"metadata.bin", "gl.bin", "profiles.bin"}) EXPECT_TRUE(fs::exists(styles / name)) << name;
 
-    const Outcome info = run("WENDAR_DEVICE=" + quoted(device().string()) + " " KERNELINFO_PROGRAM);
+    const Outcome info = run("WENDAR_DEVICE=" + shellQuoted(device().string()) + " " KERNELINFO_PROGRAM);
     ASSERT_EQ(info.status, 0) << info.output;
     EXPECT_EQ(startSteps(info.output),
               (std::vector<std::string>{"configuration", "metadata", "data", "graphics library", "profiles",
@@ -146,7 +146,7 @@ TEST_F(DemoDevice, TheMapIsBuiltAgainWhenAnotherMapBuilderMadeItAndTheUsersFiles
 
 TEST_F(DemoDevice, ADeviceWithoutItsStylingArchivesNamesTheMissingOne) {
     fs::remove(device() / "storage" / "Wendar" / "Styles" / "gl.bin");
-    const Outcome info = run("WENDAR_DEVICE=" + quoted(device().string()) + " " KERNELINFO_PROGRAM);
+    const Outcome info = run("WENDAR_DEVICE=" + shellQuoted(device().string()) + " " KERNELINFO_PROGRAM);
     EXPECT_EQ(info.status, 1) << info.output;
     EXPECT_NE(info.output.find("Nie znaleziono profilu: \\Wendar\\Styles\\gl.bin"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("Brak wpisów w rejestrze"), std::string::npos) << info.output;

@@ -163,10 +163,10 @@ class POIImportBesideAForeignMap : public POIImportOnDevice {
 public:
     void buildMap() override {
         const fs::path osm = pc_ / "bursztynow.osm";
-        const auto drawn = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + mapbuildtest::quoted(osm));
+        const auto drawn = mapbuildtest::run(std::string(SAMPLETOWN_PROGRAM) + " " + testsupport::shellQuoted(osm));
         ASSERT_EQ(drawn.status, 0) << drawn.output;
         const auto built = mapbuildtest::run(std::string(MAPBUILD_PROGRAM) + " --country LI " +
-                                             mapbuildtest::quoted(osm) + " " + mapbuildtest::quoted(maps()));
+                                             testsupport::shellQuoted(osm) + " " + testsupport::shellQuoted(maps()));
         ASSERT_EQ(built.status, 0) << built.output;
     }
     void TearDown() override {

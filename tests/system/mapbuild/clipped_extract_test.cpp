@@ -48,7 +48,7 @@ struct OplRoad {
 /// The ways of `pbf` that the tag table takes as roads. osmium prints a node
 /// missing from the file with an empty position ("n12xy").
 std::vector<OplRoad> roadsOf(const fs::path& pbf) {
-    const Outcome r = run("osmium add-locations-to-ways --ignore-missing-nodes " + quoted(pbf) + " -f opl -o -");
+    const Outcome r = run("osmium add-locations-to-ways --ignore-missing-nodes " + shellQuoted(pbf) + " -f opl -o -");
     EXPECT_EQ(r.status, 0) << r.output;
     std::vector<OplRoad> out;
     std::istringstream lines(r.output);
@@ -84,8 +84,8 @@ TEST(ClippedExtract, RoadsCrossingTheEdgeKeepTheirStretchesAndAreCounted) {
     const fs::path clip = folder / "clip.osm.pbf";
     // Vaduz and Schaan; the simple strategy keeps each way with a node inside
     // whole in its node list, and no node outside.
-    const Outcome made =
-        run("osmium extract --strategy simple --bbox 9.5,47.1,9.56,47.2 " + quoted(pbf) + " -o " + quoted(clip));
+    const Outcome made = run("osmium extract --strategy simple --bbox 9.5,47.1,9.56,47.2 " + shellQuoted(pbf) + " -o " +
+                             shellQuoted(clip));
     if (made.status != 0) GTEST_SKIP() << "osmium-tool is not installed: " << made.output;
 
     std::size_t cut = 0, stretches = 0;
@@ -115,7 +115,7 @@ TEST(ClippedExtract, RoadsCrossingTheEdgeKeepTheirStretchesAndAreCounted) {
     ASSERT_TRUE(cutNames.count("Oberfeld"));
     ASSERT_FALSE(wholeNames.count("Oberfeld"));
     const Outcome found =
-        run(std::string(MAPQUERY_PROGRAM) + " " + quoted(folder / "maps") + " search Triesen Oberfeld");
+        run(std::string(MAPQUERY_PROGRAM) + " " + shellQuoted(folder / "maps") + " search Triesen Oberfeld");
     EXPECT_EQ(found.status, 0) << found.output;
     EXPECT_NE(found.output.find("\"text\": \"Oberfeld\""), std::string::npos) << found.output;
 }

@@ -56,7 +56,7 @@ using Liechtenstein = BuiltLiechtenstein;
 
 TEST_F(Liechtenstein, AgreesWithOsmiumTool) {
     const std::string& r = built_->output;
-    const std::string file = quoted(pbf_);
+    const std::string file = shellQuoted(pbf_);
     const testsupport::TempFolder& folder = *folder_;
 
     EXPECT_EQ(reportedOnLine(r, "roads", "roundabout ways"),
@@ -73,10 +73,10 @@ TEST_F(Liechtenstein, AgreesWithOsmiumTool) {
                   " w/highway=motorway,motorway_link,trunk,trunk_link,primary,primary_link,secondary,"
                   "secondary_link,tertiary,tertiary_link,unclassified,residential,living_street,service,"
                   "pedestrian,track,road,footway,cycleway,path,bridleway,steps w/route=ferry -o " +
-                  quoted(roads))
+                  shellQuoted(roads))
                   .status,
               0);
-    const Outcome names = run("osmium tags-count " + quoted(roads) + " -t way 'name=*'");
+    const Outcome names = run("osmium tags-count " + shellQuoted(roads) + " -t way 'name=*'");
     EXPECT_EQ(reportedOnLine(r, "roads", "named streets"),
               static_cast<long>(std::count(names.output.begin(), names.output.end(), '\n')));
     // Points of interest of categories that one tag makes, nodes and outlines.
@@ -329,12 +329,12 @@ TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
 TEST_F(Liechtenstein, SettlementAreasAreTheirSettlementsOutlines) {
     constexpr int kVolume = 1;  // the map builder's data files are volume 1
     const std::string& r = built_->output;
-    const std::string file = quoted(pbf_);
+    const std::string file = shellQuoted(pbf_);
     const std::string kinds = " place=city,town,village,hamlet,isolated_dwelling,suburb,quarter,neighbourhood";
     const fs::path areas = *folder_ / "place_areas.osm.pbf";
-    ASSERT_EQ(run("osmium tags-filter -O -R " + file + " w/place r/place -o " + quoted(areas)).status, 0);
-    const long named = orZero(osmiumCount(quoted(areas) + " -t way" + kinds)) +
-                       orZero(osmiumCount(quoted(areas) + " -t relation" + kinds));
+    ASSERT_EQ(run("osmium tags-filter -O -R " + file + " w/place r/place -o " + shellQuoted(areas)).status, 0);
+    const long named = orZero(osmiumCount(shellQuoted(areas) + " -t way" + kinds)) +
+                       orZero(osmiumCount(shellQuoted(areas) + " -t relation" + kinds));
 
     data::CPObjectCache* objects = nullptr;
     base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
@@ -369,12 +369,12 @@ TEST_F(Liechtenstein, SettlementAreasAreTheirSettlementsOutlines) {
 // calling thread alone are the same but for what every build makes anew.
 TEST_F(Liechtenstein, TheDataSetDoesNotDependOnTheThreads) {
     const testsupport::TempFolder alone;
-    const Outcome built = run("WENDAR_THREADS=1 " + std::string(MAPBUILD_PROGRAM) + " " + quoted(pbf_) + " " +
-                              quoted(alone.path() / "maps"));
+    const Outcome built = run("WENDAR_THREADS=1 " + std::string(MAPBUILD_PROGRAM) + " " + shellQuoted(pbf_) + " " +
+                              shellQuoted(alone.path() / "maps"));
     ASSERT_EQ(built.status, 0) << built.output;
     EXPECT_EQ(built.output, built_->output) << "the report";
-    const Outcome same = run("python3 " + quoted(fs::path(SAME_DATA_SET_SCRIPT)) + " " + quoted(maps()) + " " +
-                             quoted(alone.path() / "maps"));
+    const Outcome same = run("python3 " + shellQuoted(fs::path(SAME_DATA_SET_SCRIPT)) + " " + shellQuoted(maps()) +
+                             " " + shellQuoted(alone.path() / "maps"));
     EXPECT_EQ(same.status, 0) << same.output;
 }
 
@@ -383,8 +383,10 @@ TEST_F(Liechtenstein, TheDataSetDoesNotDependOnTheThreads) {
 TEST_F(Liechtenstein, RoadsWhoseNamesAreNotSignedAreStoredSo) {
     constexpr int kVolume = 1;  // the map builder's data files are volume 1
     const fs::path roads = *folder_ / "unsigned_roads.osm.pbf";
-    ASSERT_EQ(run("osmium tags-filter -O " + quoted(pbf_) + " w/highway w/route=ferry -o " + quoted(roads)).status, 0);
-    const long marked = osmiumCount(quoted(roads) + " -t way noname=yes name:signed=no");
+    ASSERT_EQ(
+        run("osmium tags-filter -O " + shellQuoted(pbf_) + " w/highway w/route=ferry -o " + shellQuoted(roads)).status,
+        0);
+    const long marked = osmiumCount(shellQuoted(roads) + " -t way noname=yes name:signed=no");
     ASSERT_GT(marked, 0) << "the country has no road whose name is not signed";
     EXPECT_EQ(reported(built_->output, "road whose name is not signed"), marked) << built_->output;
 

@@ -17,17 +17,17 @@ namespace fs = std::filesystem;
 using Outcome = testsupport::ShellOutcome;
 
 inline Outcome run(const std::string& command) { return testsupport::runShell(command); }
-inline std::string quoted(const fs::path& p) { return testsupport::shellQuoted(p.string()); }
+using testsupport::shellQuoted;
 
 inline Outcome mapbuild(const fs::path& input, const fs::path& output) {
-    return run(std::string(MAPBUILD_PROGRAM) + " " + quoted(input) + " " + quoted(output));
+    return run(std::string(MAPBUILD_PROGRAM) + " " + shellQuoted(input) + " " + shellQuoted(output));
 }
 
 #ifdef SAMPLETOWN_PROGRAM
 /// The sample town drawn into `osm` and built into the map folder `maps` as users build it: the outcome of the
 /// drawing when it failed, else of the build.
 inline Outcome buildSampleTown(const fs::path& osm, const fs::path& maps) {
-    const Outcome drawn = run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(osm));
+    const Outcome drawn = run(std::string(SAMPLETOWN_PROGRAM) + " " + shellQuoted(osm));
     return drawn.status == 0 ? mapbuild(osm, maps) : drawn;
 }
 #endif

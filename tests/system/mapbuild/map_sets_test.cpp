@@ -166,7 +166,7 @@ TEST_F(MapSetsOfLiechtenstein, ABuildOfSetsThatTheDiskCannotHoldLeavesThePreviou
     const auto before = files();
     const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
     const std::string build = "export WENDAR_MAPBUILD_SET_OBJECTS=60000; ulimit -f 2000; exec " +
-                              std::string(MAPBUILD_PROGRAM) + " " + quoted(*source) + " " + quoted(maps);
+                              std::string(MAPBUILD_PROGRAM) + " " + shellQuoted(*source) + " " + shellQuoted(maps);
     // A write refused: a clear error, nothing reported as made.
     const Outcome refused = run("bash -c " + testsupport::shellQuoted("trap \"\" XFSZ; " + build));
     EXPECT_EQ(refused.status, 1) << refused.output;
@@ -178,7 +178,7 @@ TEST_F(MapSetsOfLiechtenstein, ABuildOfSetsThatTheDiskCannotHoldLeavesThePreviou
     EXPECT_EQ(files(), before);
     // The next build clears what the killed one left, and puts the sets in the one set's place.
     const Outcome next = run("WENDAR_MAPBUILD_SET_OBJECTS=60000 " + std::string(MAPBUILD_PROGRAM) + " " +
-                             quoted(*source) + " " + quoted(maps));
+                             shellQuoted(*source) + " " + shellQuoted(maps));
     ASSERT_EQ(next.status, 0) << next.output;
     EXPECT_TRUE(fs::is_directory(maps / "D2"));
     EXPECT_FALSE(fs::exists(maps / "liechtenstein.kvdf"));
@@ -192,13 +192,13 @@ TEST_F(MapSetsOfLiechtenstein, WhereTheObjectsReadCannotBeKeptTheSetsReadTheInpu
     const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
     const fs::path maps = *folder_ / "reread";
     const std::string build = "trap \"\" XFSZ; ulimit -f 8000; WENDAR_MAPBUILD_SET_OBJECTS=60000 exec " +
-                              std::string(MAPBUILD_PROGRAM) + " " + quoted(*source) + " " + quoted(maps);
+                              std::string(MAPBUILD_PROGRAM) + " " + shellQuoted(*source) + " " + shellQuoted(maps);
     const Outcome reread = run("bash -c " + testsupport::shellQuoted(build));
     ASSERT_EQ(reread.status, 0) << reread.output;
     EXPECT_EQ(reread.output, two_.output) << "the report";
     for (const char* set : {"D1", "D2"}) {
-        const Outcome same = run("python3 " + quoted(fs::path(SAME_DATA_SET_SCRIPT)) + " " +
-                                 quoted(*folder_ / "two" / set) + " " + quoted(maps / set));
+        const Outcome same = run("python3 " + shellQuoted(fs::path(SAME_DATA_SET_SCRIPT)) + " " +
+                                 shellQuoted(*folder_ / "two" / set) + " " + shellQuoted(maps / set));
         EXPECT_EQ(same.status, 0) << set << ": " << same.output;
     }
     // Nothing of the working folder stays in the map's, the kept objects neither.
@@ -212,12 +212,12 @@ TEST_F(MapSetsOfLiechtenstein, OneThreadMakesTheSetsThatSeveralMake) {
     const auto source = testsupport::realDataFile("liechtenstein.osm.pbf");
     const fs::path maps = *folder_ / "one-thread";
     const Outcome alone = run("WENDAR_THREADS=1 WENDAR_MAPBUILD_SET_OBJECTS=60000 " + std::string(MAPBUILD_PROGRAM) +
-                              " " + quoted(*source) + " " + quoted(maps));
+                              " " + shellQuoted(*source) + " " + shellQuoted(maps));
     ASSERT_EQ(alone.status, 0) << alone.output;
     EXPECT_EQ(alone.output, two_.output) << "the report";
     for (const char* set : {"D1", "D2"}) {
-        const Outcome same = run("python3 " + quoted(fs::path(SAME_DATA_SET_SCRIPT)) + " " +
-                                 quoted(*folder_ / "two" / set) + " " + quoted(maps / set));
+        const Outcome same = run("python3 " + shellQuoted(fs::path(SAME_DATA_SET_SCRIPT)) + " " +
+                                 shellQuoted(*folder_ / "two" / set) + " " + shellQuoted(maps / set));
         EXPECT_EQ(same.status, 0) << set << ": " << same.output;
     }
 }
@@ -253,10 +253,10 @@ TEST(MapSets, AnInputCountedFirstThatFitsOneSetIsBuiltAsAWholeReadingBuildsIt) {
     testsupport::TempFolder folder;
     // Some 400 objects in 40 kB of XML: large enough to be counted first at 500 objects a set, small enough for one.
     writeTown(folder / "town.osm", 200, 0.198);
-    const std::string input = " --country LI " + quoted(folder / "town.osm") + " ";
-    const Outcome whole = run(std::string(MAPBUILD_PROGRAM) + input + quoted(folder / "whole"));
-    const Outcome counted =
-        run("WENDAR_MAPBUILD_SET_OBJECTS=500 " + std::string(MAPBUILD_PROGRAM) + input + quoted(folder / "counted"));
+    const std::string input = " --country LI " + shellQuoted(folder / "town.osm") + " ";
+    const Outcome whole = run(std::string(MAPBUILD_PROGRAM) + input + shellQuoted(folder / "whole"));
+    const Outcome counted = run("WENDAR_MAPBUILD_SET_OBJECTS=500 " + std::string(MAPBUILD_PROGRAM) + input +
+                                shellQuoted(folder / "counted"));
     ASSERT_EQ(whole.status, 0) << whole.output;
     ASSERT_EQ(counted.status, 0) << counted.output;
     EXPECT_EQ(counted.output, whole.output);
@@ -272,7 +272,7 @@ TEST(MapSets, ABandFarAboveItsShareIsSplitIntoNarrowerOnesAndATownThatCannotBeIs
     // town; in eight narrower bands it lies in two.
     const std::string build = "WENDAR_MAPBUILD_SET_OBJECTS=4100 " + std::string(MAPBUILD_PROGRAM) + " --country LI ";
     writeTown(folder / "spread.osm", 6000, 0.198);
-    const Outcome spread = run(build + quoted(folder / "spread.osm") + " " + quoted(folder / "spread"));
+    const Outcome spread = run(build + shellQuoted(folder / "spread.osm") + " " + shellQuoted(folder / "spread"));
     ASSERT_EQ(spread.status, 0) << spread.output;
     EXPECT_EQ(reported(spread.output, "map sets"), 3) << spread.output;
     EXPECT_TRUE(fs::is_directory(folder / "spread" / "D3"));
@@ -282,7 +282,7 @@ TEST(MapSets, ABandFarAboveItsShareIsSplitIntoNarrowerOnesAndATownThatCannotBeIs
 
     // The same town in a few hundred metres: no band holds less of it, and nothing is made.
     writeTown(folder / "dense.osm", 6000, 0.004);
-    const Outcome dense = run(build + quoted(folder / "dense.osm") + " " + quoted(folder / "dense"));
+    const Outcome dense = run(build + shellQuoted(folder / "dense.osm") + " " + shellQuoted(folder / "dense"));
     EXPECT_EQ(dense.status, 1) << dense.output;
     EXPECT_NE(dense.output.find("nothing written: a band of the map holds about"), std::string::npos) << dense.output;
     EXPECT_FALSE(fs::exists(folder / "dense"));

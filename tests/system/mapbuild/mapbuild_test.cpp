@@ -87,7 +87,7 @@ class SampleTown : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new testsupport::TempFolder();
-        const Outcome made = run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(*folder_ / "bursztynow.osm"));
+        const Outcome made = run(std::string(SAMPLETOWN_PROGRAM) + " " + shellQuoted(*folder_ / "bursztynow.osm"));
         ASSERT_EQ(made.status, 0) << made.output;
         built_ = new Outcome(mapbuild(*folder_ / "bursztynow.osm", *folder_ / "maps"));
     }
@@ -133,11 +133,11 @@ TEST_F(SampleTown, TheCountryOfDataWithoutABoundaryIsTheOneNamed) {
     testsupport::TempFolder target;
     const fs::path osm = *folder_ / "bursztynow.osm";
     const Outcome named =
-        run(std::string(MAPBUILD_PROGRAM) + " --country li " + quoted(osm) + " " + quoted(target / "maps"));
+        run(std::string(MAPBUILD_PROGRAM) + " --country li " + shellQuoted(osm) + " " + shellQuoted(target / "maps"));
     ASSERT_EQ(named.status, 0) << named.output;
     EXPECT_EQ(reported(named.output, "data set of country 23"), 1) << named.output;
     const Outcome unknown =
-        run(std::string(MAPBUILD_PROGRAM) + " --country XX " + quoted(osm) + " " + quoted(target / "other"));
+        run(std::string(MAPBUILD_PROGRAM) + " --country XX " + shellQuoted(osm) + " " + shellQuoted(target / "other"));
     EXPECT_EQ(unknown.status, 2) << unknown.output;
     EXPECT_NE(unknown.output.find("XX is the ISO code of no country"), std::string::npos) << unknown.output;
     EXPECT_FALSE(fs::exists(target / "other"));
@@ -413,7 +413,7 @@ TEST(MapBuild, ARoadWithNodesMissingKeepsItsStretches) {
     EXPECT_EQ(reported(r.output, "turn restriction whose roads are missing"), -1) << r.output;
     EXPECT_EQ(reported(r.output, "turn restriction whose roads do not meet at its node"), -1) << r.output;
     EXPECT_EQ(reported(r.output, "turn restriction whose roads are not routed ends at its node"), -1) << r.output;
-    const Outcome found = run(std::string(MAPQUERY_PROGRAM) + " " + quoted(folder / "out") + " search Wies Polna");
+    const Outcome found = run(std::string(MAPQUERY_PROGRAM) + " " + shellQuoted(folder / "out") + " search Wies Polna");
     EXPECT_EQ(found.status, 0) << found.output;
     EXPECT_NE(found.output.find("\"text\": \"Polna\""), std::string::npos) << found.output;
 }
@@ -467,7 +467,8 @@ TEST(MapBuild, AHouseIsBoundToARoadOfItsOwnTown) {
                                                             {"Zalesie Dluga 2", "Dluga 2"},
                                                             {"Ostrowo Polna 1", "Polna 1"}};
     for (const auto& [words, text] : searched) {
-        const Outcome found = run(std::string(MAPQUERY_PROGRAM) + " " + quoted(folder / "out") + " search " + words);
+        const Outcome found =
+            run(std::string(MAPQUERY_PROGRAM) + " " + shellQuoted(folder / "out") + " search " + words);
         EXPECT_EQ(found.status, 0) << found.output;
         EXPECT_NE(found.output.find("\"text\": \"" + text + "\", "), std::string::npos)
             << words << ": " << found.output;
@@ -631,7 +632,8 @@ TEST(MapBuild, ARelationBeforeTheWaysStillMakesItsArea) {
               " <relation id='8'><member type='way' ref='11' role='outer'/><tag k='type' v='multipolygon'/>"
               "<tag k='landuse' v='meadow'/></relation>\n"
               "</osm>\n");
-    if (run("osmium cat -o " + quoted(folder / "early.osm.pbf") + " " + quoted(folder / "early.osm")).status != 0)
+    if (run("osmium cat -o " + shellQuoted(folder / "early.osm.pbf") + " " + shellQuoted(folder / "early.osm"))
+            .status != 0)
         GTEST_SKIP() << "osmium-tool is not installed";
     const Outcome r = mapbuild(folder / "early.osm.pbf", folder / "out");
     ASSERT_EQ(r.status, 0) << r.output;
@@ -643,8 +645,9 @@ TEST(MapBuild, ARelationBeforeTheWaysStillMakesItsArea) {
 // counts, though the nodes are read beside them.
 TEST(MapBuild, DamagedRelationsAtTheEndReadNothing) {
     testsupport::TempFolder folder;
-    ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(folder / "t.osm")).status, 0);
-    const Outcome converted = run("osmium cat -o " + quoted(folder / "t.osm.pbf") + " " + quoted(folder / "t.osm"));
+    ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + shellQuoted(folder / "t.osm")).status, 0);
+    const Outcome converted =
+        run("osmium cat -o " + shellQuoted(folder / "t.osm.pbf") + " " + shellQuoted(folder / "t.osm"));
     if (converted.status != 0) GTEST_SKIP() << "osmium-tool is not installed";
     // The file's last block holds the relations; its deflated data ends the file.
     {
@@ -654,7 +657,7 @@ TEST(MapBuild, DamagedRelationsAtTheEndReadNothing) {
     }
     for (const char* threads : {"1", "4"}) {
         const Outcome r = run(std::string("WENDAR_THREADS=") + threads + " " + MAPBUILD_PROGRAM + " " +
-                              quoted(folder / "t.osm.pbf") + " " + quoted(folder / "out"));
+                              shellQuoted(folder / "t.osm.pbf") + " " + shellQuoted(folder / "out"));
         EXPECT_EQ(r.status, 1) << threads << "\n" << r.output;
         EXPECT_NE(r.output.find("nothing written: the input could not be read"), std::string::npos) << r.output;
         EXPECT_EQ(reportedOnLine(r.output, "read:", "nodes"), 0) << threads << "\n" << r.output;
@@ -664,8 +667,9 @@ TEST(MapBuild, DamagedRelationsAtTheEndReadNothing) {
 
 TEST(MapBuild, ATruncatedPbfKeepsWhatWasRead) {
     testsupport::TempFolder folder;
-    ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + quoted(folder / "t.osm")).status, 0);
-    const Outcome converted = run("osmium cat -o " + quoted(folder / "t.osm.pbf") + " " + quoted(folder / "t.osm"));
+    ASSERT_EQ(run(std::string(SAMPLETOWN_PROGRAM) + " " + shellQuoted(folder / "t.osm")).status, 0);
+    const Outcome converted =
+        run("osmium cat -o " + shellQuoted(folder / "t.osm.pbf") + " " + shellQuoted(folder / "t.osm"));
     if (converted.status != 0) GTEST_SKIP() << "osmium-tool is not installed";
     const auto size = fs::file_size(folder / "t.osm.pbf");
     fs::resize_file(folder / "t.osm.pbf", size * 2 / 3);

@@ -58,7 +58,8 @@ std::string town(bool early) {
 TEST(RelationPass, ThePbfTailGivesWhatTheWholeFileGives) {
     testsupport::TempFolder folder;
     std::ofstream(folder / "town.osm") << town(false);
-    if (run("osmium cat -o " + quoted(folder / "town.osm.pbf") + " " + quoted(folder / "town.osm")).status != 0)
+    if (run("osmium cat -o " + shellQuoted(folder / "town.osm.pbf") + " " + shellQuoted(folder / "town.osm")).status !=
+        0)
         GTEST_SKIP() << "osmium-tool is not installed";
     struct Case {
         const char* what;
@@ -85,7 +86,8 @@ TEST(RelationPass, ThePbfTailGivesWhatTheWholeFileGives) {
 TEST(RelationPass, ARelationOutOfOrderIsMissedAndTheCountShowsIt) {
     testsupport::TempFolder folder;
     std::ofstream(folder / "early.osm") << town(true);
-    if (run("osmium cat -o " + quoted(folder / "early.osm.pbf") + " " + quoted(folder / "early.osm")).status != 0)
+    if (run("osmium cat -o " + shellQuoted(folder / "early.osm.pbf") + " " + shellQuoted(folder / "early.osm"))
+            .status != 0)
         GTEST_SKIP() << "osmium-tool is not installed";
     const SPRead tail = readIds(folder / "early.osm.pbf", true);
     EXPECT_TRUE(tail.tailOnly);
@@ -98,7 +100,8 @@ TEST(RelationPass, ARelationOutOfOrderIsMissedAndTheCountShowsIt) {
 TEST(RelationPass, ACutFileIsReadWhole) {
     testsupport::TempFolder folder;
     std::ofstream(folder / "town.osm") << town(false);
-    if (run("osmium cat -o " + quoted(folder / "town.osm.pbf") + " " + quoted(folder / "town.osm")).status != 0)
+    if (run("osmium cat -o " + shellQuoted(folder / "town.osm.pbf") + " " + shellQuoted(folder / "town.osm")).status !=
+        0)
         GTEST_SKIP() << "osmium-tool is not installed";
     fs::resize_file(folder / "town.osm.pbf", fs::file_size(folder / "town.osm.pbf") - 3);
     EXPECT_ANY_THROW(readIds(folder / "town.osm.pbf", true));

@@ -21,8 +21,8 @@
 
 using namespace mapquerytest;
 using mapbuildtest::OplObject;
-using mapbuildtest::quoted;
 using mapbuildtest::readOpl;
+using testsupport::shellQuoted;
 namespace fs = std::filesystem;
 
 namespace {
@@ -94,9 +94,9 @@ protected:
         BuiltLiechtenstein::SetUpTestSuite();
         if (!built_) return;
         const fs::path picked = *folder_ / "picked.osm.pbf";
-        mapbuildtest::run("osmium tags-filter -O " + quoted(pbf_) + " nw/addr:housenumber n/place w/highway " +
-                          kPointsOfInterest + " -o " + quoted(picked));
-        objects_ = new std::vector<OplObject>(readOpl("osmium add-locations-to-ways " + quoted(picked)));
+        mapbuildtest::run("osmium tags-filter -O " + shellQuoted(pbf_) + " nw/addr:housenumber n/place w/highway " +
+                          kPointsOfInterest + " -o " + shellQuoted(picked));
+        objects_ = new std::vector<OplObject>(readOpl("osmium add-locations-to-ways " + shellQuoted(picked)));
     }
     static void TearDownTestSuite() {
         delete objects_;
@@ -364,21 +364,22 @@ TEST_F(LiechtensteinQuery, APointsDescriptionNamesItsCategoryFromTheMetadata) {
             << "\"DefaultProfilePath\"=\"" << programPath(styling / "profiles.xml") << "\"\n"
             << "\"ObjectCacheInit\"=\"" << programPath(maps()) << "\"\n";
     }
-    const std::string registry = "WENDAR_REGISTRY=" + mapbuildtest::quoted((pc / "registry").string()) + " ";
+    const std::string registry = "WENDAR_REGISTRY=" + testsupport::shellQuoted((pc / "registry").string()) + " ";
     const Outcome stored = mapbuildtest::run(registry + KERNELINFO_PROGRAM " --config " +
-                                             mapbuildtest::quoted((pc / "kernel.reg").string()) + " " +
-                                             mapbuildtest::quoted(maps().string()));
+                                             testsupport::shellQuoted((pc / "kernel.reg").string()) + " " +
+                                             testsupport::shellQuoted(maps().string()));
     ASSERT_EQ(stored.status, 0) << stored.output;
 
-    const Outcome named = mapbuildtest::run(registry + MAPQUERY_PROGRAM " " + mapbuildtest::quoted(maps().string()) +
-                                            " poi " + shellWord("Coop Tankstelle"));
+    const Outcome named =
+        mapbuildtest::run(registry + MAPQUERY_PROGRAM " " + testsupport::shellQuoted(maps().string()) + " poi " +
+                          shellWord("Coop Tankstelle"));
     ASSERT_EQ(named.status, 0) << named.output;
     const std::vector<Result> found = results(named.output);
     ASSERT_EQ(found.size(), 1u) << named.output;
     EXPECT_EQ(found[0].description, "Coop Tankstelle\r\nEschen\r\nKategoria: Stacja paliw");
 
-    const Outcome bare = mapbuildtest::run("WENDAR_REGISTRY=" + mapbuildtest::quoted((pc / "none").string()) + " " +
-                                           MAPQUERY_PROGRAM " " + mapbuildtest::quoted(maps().string()) + " poi " +
+    const Outcome bare = mapbuildtest::run("WENDAR_REGISTRY=" + testsupport::shellQuoted((pc / "none").string()) + " " +
+                                           MAPQUERY_PROGRAM " " + testsupport::shellQuoted(maps().string()) + " poi " +
                                            shellWord("Coop Tankstelle"));
     ASSERT_EQ(bare.status, 0) << bare.output;
     const std::vector<Result> plain = results(bare.output);

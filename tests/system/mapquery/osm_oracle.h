@@ -38,10 +38,10 @@ public:
     /// Reads the roads and turn restrictions of an .osm.pbf through osmium-tool; false when it cannot.
     bool read(const std::filesystem::path& pbf, const std::filesystem::path& work) {
         const std::string filtered = (work / "roads.osm.pbf").string(), text = (work / "roads.opl").string();
-        const std::string command = "osmium tags-filter " + mapbuildtest::quoted(pbf) +
-                                    " w/highway r/type=restriction --overwrite -o " + mapbuildtest::quoted(filtered) +
-                                    " && osmium cat " + mapbuildtest::quoted(filtered) + " -f opl --overwrite -o " +
-                                    mapbuildtest::quoted(text);
+        const std::string command =
+            "osmium tags-filter " + testsupport::shellQuoted(pbf) + " w/highway r/type=restriction --overwrite -o " +
+            testsupport::shellQuoted(filtered) + " && osmium cat " + testsupport::shellQuoted(filtered) +
+            " -f opl --overwrite -o " + testsupport::shellQuoted(text);
         if (mapbuildtest::run(command).status != 0) return false;
         std::ifstream in(text);
         for (std::string line; std::getline(in, line);) {

@@ -35,147 +35,18 @@
 #include "routing/areas/avoided_place.h"
 #include "support/demo_device.h"
 #include "support/emf_builder.h"
-#include "support/nmea_trace.h"
 #include "support/shell_command.h"
 #include "support/test_data.h"
+#include "viewer_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Outcome = testsupport::ShellOutcome;
-
-Outcome run(const std::string& command) { return testsupport::runShell(command); }
-std::string quoted(const std::string& text) { return testsupport::shellQuoted(text); }
-
-/// An 8-bit RGB or RGBA picture, not interlaced, as the PNG format stores it.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;  // 0xRRGGBB
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-bool decodePng(const fs::path& file, Picture& out) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    if (bytes.size() < 8 || bytes[1] != 'P' || bytes[2] != 'N' || bytes[3] != 'G') return false;
-    std::vector<std::uint8_t> compressed;
-    int channels = 0;
-    for (std::size_t at = 8; at + 12 <= bytes.size();) {
-        const std::uint32_t length = be32(&bytes[at]);
-        const std::string type(bytes.begin() + at + 4, bytes.begin() + at + 8);
-        const std::uint8_t* data = &bytes[at + 8];
-        if (at + 12 + length > bytes.size()) return false;
-        if (type == "IHDR") {
-            out.width = static_cast<int>(be32(data));
-            out.height = static_cast<int>(be32(data + 4));
-            if (data[8] != 8 || data[12] != 0) return false;
-            channels = data[9] == 2 ? 3 : data[9] == 6 ? 4 : 0;
-            if (!channels) return false;
-        } else if (type == "IDAT") {
-            compressed.insert(compressed.end(), data, data + length);
-        }
-        at += 12 + length;
-    }
-    const std::size_t stride = static_cast<std::size_t>(out.width) * channels;
-    std::vector<std::uint8_t> raw((stride + 1) * out.height);
-    uLongf size = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK) return false;
-    std::vector<std::uint8_t> previous(stride, 0), row(stride);
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y) {
-        const std::uint8_t filter = raw[y * (stride + 1)];
-        const std::uint8_t* line = &raw[y * (stride + 1) + 1];
-        for (std::size_t i = 0; i < stride; ++i) {
-            const int a = i >= static_cast<std::size_t>(channels) ? row[i - channels] : 0;
-            const int b = previous[i];
-            const int c = i >= static_cast<std::size_t>(channels) ? previous[i - channels] : 0;
-            int predicted = 0;
-            switch (filter) {
-            case 1:
-                predicted = a;
-                break;
-            case 2:
-                predicted = b;
-                break;
-            case 3:
-                predicted = (a + b) / 2;
-                break;
-            case 4: {
-                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                predicted = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
-                break;
-            }
-            default:
-                break;
-            }
-            row[i] = static_cast<std::uint8_t>(line[i] + predicted);
-        }
-        for (int x = 0; x < out.width; ++x) {
-            const std::uint8_t* p = &row[static_cast<std::size_t>(x) * channels];
-            out.pixels[static_cast<std::size_t>(y) * out.width + x] = (std::uint32_t{p[0]} << 16) | (p[1] << 8) | p[2];
-        }
-        previous = row;
-    }
-    return true;
-}
-
-/// The colour of a named entry of the styling's colour table.
-std::uint32_t styleColour(const std::string& name) {
-    std::ifstream in(fs::path(WENDAR_SOURCE_ROOT) / "assets" / "styling" / "gl.xml");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::regex entry("<color id=\"[0-9]+\" rgb=\"([0-9]+),([0-9]+),([0-9]+)\" name=\"" + name + "\"/>");
-    std::smatch m;
-    const std::string s = text.str();
-    if (!std::regex_search(s, m, entry)) return 0xFFFFFFFFu;
-    return (std::stoul(m[1]) << 16) | (std::stoul(m[2]) << 8) | std::stoul(m[3]);
-}
-
-/// The row holding most pixels of the colour, and the distance from its first to its last such pixel.
-std::pair<int, int> widestRow(const Picture& p, std::uint32_t colour) {
-    int bestCount = 0, bestRow = -1, bestSpan = 0;
-    for (int y = 0; y < p.height; ++y) {
-        int count = 0, first = -1, last = -1;
-        for (int x = 0; x < p.width; ++x) {
-            if (p.at(x, y) != colour) continue;
-            ++count;
-            if (first < 0) first = x;
-            last = x;
-        }
-        if (count > bestCount) bestCount = count, bestRow = y, bestSpan = last - first + 1;
-    }
-    return {bestSpan, bestRow};
-}
-
-class SampleTown : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The sample town, also where the real data would give the demo device a country.
-        std::string message;
-        ASSERT_FALSE(
-            testsupport::layOutDemoDevice(folder.path(), WENDAR_SOURCE_ROOT, WENDAR_BUILD_ROOT, message).empty())
-            << message;
-    }
-    Outcome view(const std::string& arguments) {
-        return viewMaps(folder / "device" / "storage" / "Wendar" / "Maps", arguments);
-    }
-    /// The viewer on another map folder, with the demo device's settings.
-    Outcome viewMaps(const fs::path& maps, const std::string& arguments) {
-        return run("WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " " MAPVIEWER_PROGRAM " --config " +
-                   quoted((folder / "pc" / "kernel.reg").string()) + " " + quoted(maps.string()) + " " + arguments);
-    }
-    fs::path png() const { return folder / "town.png"; }
-
-    testsupport::TempFolder folder;
-};
+using namespace viewertest;
 
 TEST_F(SampleTown, OneFrameShowsTheMainStreetInItsColourAtTheLengthTheScaleGivesIt) {
-    const Outcome drawn = view("--png " + quoted(png().string()) + " --width 640 --height 400 --scale 40000");
+    const Outcome drawn = view("--png " + shellQuoted(png().string()) + " --width 640 --height 400 --scale 40000");
     ASSERT_EQ(drawn.status, 0) << drawn.output;
     Picture picture;
     ASSERT_TRUE(decodePng(png(), picture));
@@ -202,7 +73,7 @@ TEST_F(SampleTown, OneFrameShowsTheMainStreetInItsColourAtTheLengthTheScaleGives
 TEST_F(SampleTown, AClickOnTheMainStreetSelectsIt) {
     // The main street is found in a plain picture first, by the row that holds most of its colour.
     const std::string frame = " --width 1000 --height 700 --scale 5000";
-    const Outcome plain = view("--png " + quoted(png().string()) + frame);
+    const Outcome plain = view("--png " + shellQuoted(png().string()) + frame);
     ASSERT_EQ(plain.status, 0) << plain.output;
     Picture before;
     ASSERT_TRUE(decodePng(png(), before));
@@ -214,8 +85,8 @@ TEST_F(SampleTown, AClickOnTheMainStreetSelectsIt) {
     while (x < before.width && before.at(x, row) != primary) ++x;
     ASSERT_LT(x, before.width);
 
-    const Outcome clicked =
-        view("--png " + quoted(png().string()) + frame + " --click " + std::to_string(x) + "," + std::to_string(row));
+    const Outcome clicked = view("--png " + shellQuoted(png().string()) + frame + " --click " + std::to_string(x) +
+                                 "," + std::to_string(row));
     ASSERT_EQ(clicked.status, 0) << clicked.output;
     EXPECT_NE(clicked.output.find("selected: ulica Główna"), std::string::npos) << clicked.output;
     Picture after;
@@ -245,23 +116,19 @@ std::uint32_t commonColour(const Picture& p, int x0, int y0, int x1, int y1, std
     return best;
 }
 
-// The main street runs along the town's east-west axis; 1300 m either side of the centre lie two of its points.
-constexpr const char* kWestOnMainStreet = "52.1350,19.19297";
-constexpr const char* kEastOnMainStreet = "52.1350,19.23103";
-
 TEST_F(SampleTown, ARouteAlongTheMainStreetCoversItBetweenItsTwoNumberedFlags) {
     const std::string size = " --width 800 --height 480";
     const std::string stops = std::string(" --route ") + kWestOnMainStreet + " " + kEastOnMainStreet;
-    const Outcome framed = view("--png " + quoted(png().string()) + size + stops);
+    const Outcome framed = view("--png " + shellQuoted(png().string()) + size + stops);
     ASSERT_EQ(framed.status, 0) << framed.output;
     // The frame the route chose, drawn again as given, with the route and without it.
     const std::string frame = frameOf(framed.output);
     ASSERT_FALSE(frame.empty()) << framed.output;
-    const Outcome routed = view("--png " + quoted(png().string()) + size + frame + stops);
+    const Outcome routed = view("--png " + shellQuoted(png().string()) + size + frame + stops);
     ASSERT_EQ(routed.status, 0) << routed.output;
     Picture route;
     ASSERT_TRUE(decodePng(png(), route));
-    const Outcome plainRun = view("--png " + quoted(png().string()) + size + frame);
+    const Outcome plainRun = view("--png " + shellQuoted(png().string()) + size + frame);
     ASSERT_EQ(plainRun.status, 0) << plainRun.output;
     Picture plain;
     ASSERT_TRUE(decodePng(png(), plain));
@@ -307,15 +174,17 @@ TEST_F(SampleTown, ASavedRouteFileShowsTheSameRouteAsItsTwoPositions) {
     const fs::path saved = folder / "route.qv";
     const std::string size = " --width 640 --height 400";
     const Outcome routed =
-        view("--png " + quoted(png().string()) + size + " --route " + kWestOnMainStreet + " " + kEastOnMainStreet);
+        view("--png " + shellQuoted(png().string()) + size + " --route " + kWestOnMainStreet + " " + kEastOnMainStreet);
     ASSERT_EQ(routed.status, 0) << routed.output;
     Picture direct;
     ASSERT_TRUE(decodePng(png(), direct));
-    const Outcome written = run("WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " " MAPQUERY_PROGRAM " " +
-                                quoted((folder / "device" / "storage" / "Wendar" / "Maps").string()) + " route " +
-                                kWestOnMainStreet + " " + kEastOnMainStreet + " --save " + quoted(saved.string()));
+    const Outcome written =
+        run("WENDAR_REGISTRY=" + shellQuoted((folder / "registry").string()) + " " MAPQUERY_PROGRAM " " +
+            shellQuoted((folder / "device" / "storage" / "Wendar" / "Maps").string()) + " route " + kWestOnMainStreet +
+            " " + kEastOnMainStreet + " --save " + shellQuoted(saved.string()));
     ASSERT_EQ(written.status, 0) << written.output;
-    const Outcome loaded = view("--png " + quoted(png().string()) + size + " --load-route " + quoted(saved.string()));
+    const Outcome loaded =
+        view("--png " + shellQuoted(png().string()) + size + " --load-route " + shellQuoted(saved.string()));
     ASSERT_EQ(loaded.status, 0) << loaded.output;
     EXPECT_EQ(frameOf(loaded.output), frameOf(routed.output));
     Picture fromFile;
@@ -332,11 +201,11 @@ TEST_F(SampleTown, ARouteThatCannotBeShownEndsWithItsReasonAndNoPicture) {
         {"--route 52.1350,19.19297", 2, "usage"},
         {"--route 52.1350,19.19297 95,19", 2, "two positions"},
         {"--route 0,0 0.01,0.01", 1, "no road is near"},
-        {"--load-route " + quoted((folder / "none.qv").string()), 1, "no such route file"},
+        {"--load-route " + shellQuoted((folder / "none.qv").string()), 1, "no such route file"},
         {"--route 52.1350,19.19297 52.1350,19.23103 --load-route x.qv", 2, "exclude each other"},
     };
     for (const auto& c : cases) {
-        const Outcome refused = view("--png " + quoted(png().string()) + " " + c.arguments);
+        const Outcome refused = view("--png " + shellQuoted(png().string()) + " " + c.arguments);
         EXPECT_EQ(refused.status, c.status) << c.arguments << ": " << refused.output;
         EXPECT_NE(refused.output.find(c.says), std::string::npos) << c.arguments << ": " << refused.output;
         EXPECT_FALSE(fs::exists(png())) << c.arguments;
@@ -346,64 +215,16 @@ TEST_F(SampleTown, ARouteThatCannotBeShownEndsWithItsReasonAndNoPicture) {
 TEST_F(SampleTown, WrongNumbersAreRefusedWithoutAPicture) {
     for (const char* arguments : {"--width 0", "--scale -5", "--center 1,2,3", "--height 9000", "--click 5",
                                   "--gps-port COM1", "--gps-port COM1,fast", "--nmea a.nmea --gps-port COM1"}) {
-        const Outcome refused = view("--png " + quoted(png().string()) + " " + arguments);
+        const Outcome refused = view("--png " + shellQuoted(png().string()) + " " + arguments);
         EXPECT_EQ(refused.status, 2) << arguments << ": " << refused.output;
         EXPECT_FALSE(fs::exists(png())) << arguments;
     }
 }
 
-/// The real country built by the map builder, seen with the settings of the demo device.
-class Liechtenstein : public SampleTown {
-protected:
-    void SetUp() override {
-        const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
-        if (!pbf) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
-        SampleTown::SetUp();
-        const Outcome built = run(MAPBUILD_PROGRAM " " + quoted(pbf->string()) + " " + quoted(maps().string()));
-        ASSERT_EQ(built.status, 0) << built.output;
-    }
-    Outcome viewCountry(const std::string& arguments) { return viewMaps(maps(), arguments); }
-    fs::path maps() const { return folder / "liechtenstein"; }
-
-    /// One frame drawn from the country's map and from another map folder, each decoded; the two are of a size.
-    ::testing::AssertionResult framesOf(const fs::path& otherMaps, const std::string& arguments, Picture& country,
-                                        Picture& other) {
-        const fs::path countryPng = folder / "country-frame.png", otherPng = folder / "other-frame.png";
-        const Outcome first = viewCountry("--png " + quoted(countryPng.string()) + arguments);
-        if (first.status != 0) return ::testing::AssertionFailure() << first.output;
-        const Outcome second = viewMaps(otherMaps, "--png " + quoted(otherPng.string()) + arguments);
-        if (second.status != 0) return ::testing::AssertionFailure() << second.output;
-        if (!decodePng(countryPng, country) || !decodePng(otherPng, other))
-            return ::testing::AssertionFailure() << "a frame is no PNG picture";
-        if (country.pixels.size() != other.pixels.size()) return ::testing::AssertionFailure() << "sizes differ";
-        return ::testing::AssertionSuccess();
-    }
-};
-
-/// Where two pictures of one frame differ: how many pixels, the box that holds them and their middle.
-struct Difference {
-    int count = 0, left = 0, top = 0, right = -1, bottom = -1;
-    double x = 0, y = 0;
-};
-Difference differenceOf(const Picture& a, const Picture& b) {
-    Difference d;
-    d.left = a.width, d.top = a.height;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            if (a.at(x, y) == b.at(x, y)) continue;
-            ++d.count;
-            d.x += x, d.y += y;
-            d.left = std::min(d.left, x), d.right = std::max(d.right, x);
-            d.top = std::min(d.top, y), d.bottom = std::max(d.bottom, y);
-        }
-    if (d.count) d.x /= d.count, d.y /= d.count;
-    return d;
-}
-
 // The extract keeps whole the rivers and railways that leave the country, tens of kilometres of them; the first
 // view is the country, not their far ends.
 TEST_F(Liechtenstein, TheFirstViewShowsTheCountryFromTopToBottom) {
-    const Outcome drawn = viewCountry("--png " + quoted(png().string()) + " --width 800 --height 480");
+    const Outcome drawn = viewCountry("--png " + shellQuoted(png().string()) + " --width 800 --height 480");
     ASSERT_EQ(drawn.status, 0) << drawn.output;
     Picture picture;
     ASSERT_TRUE(decodePng(png(), picture));
@@ -422,7 +243,7 @@ TEST_F(Liechtenstein, TheFirstViewShowsTheCountryFromTopToBottom) {
 // At night the names are light on a dark map; the halo, always white, would smear them into white blots, so the
 // night styles draw none and near-white stays the names' own thin strokes.
 TEST_F(Liechtenstein, AtNightTheNamesAreNotSmearedByWhiteHalos) {
-    const Outcome drawn = viewCountry("--png " + quoted(png().string()) +
+    const Outcome drawn = viewCountry("--png " + shellQuoted(png().string()) +
                                       " --night --width 800 --height 480 --scale 15000 --center -86300,-12800");
     ASSERT_EQ(drawn.status, 0) << drawn.output;
     Picture picture;
@@ -443,10 +264,10 @@ TEST_F(Liechtenstein, AreasReachTheEdgesOfTheFrameAtEveryScale) {
         SCOPED_TRACE(std::string("1:") + scale);
         const fs::path wide = folder / "wide.png";
         const Outcome framed =
-            viewCountry("--png " + quoted(png().string()) + " --width 800 --height 480 --scale " + scale + centre);
+            viewCountry("--png " + shellQuoted(png().string()) + " --width 800 --height 480 --scale " + scale + centre);
         ASSERT_EQ(framed.status, 0) << framed.output;
         const Outcome around =
-            viewCountry("--png " + quoted(wide.string()) + " --width 1000 --height 680 --scale " + scale + centre);
+            viewCountry("--png " + shellQuoted(wide.string()) + " --width 1000 --height 680 --scale " + scale + centre);
         ASSERT_EQ(around.status, 0) << around.output;
         Picture frame, larger;
         ASSERT_TRUE(decodePng(png(), frame));
@@ -473,7 +294,7 @@ TEST_F(Liechtenstein, AreasReachTheEdgesOfTheFrameAtEveryScale) {
 // of fields and woods ran together into a dark scribble that hid the roads.
 TEST_F(Liechtenstein, AreaOutlinesAreDrawnAtStreetScalesOnly) {
     const auto darkShare = [&](const std::string& view) {
-        const Outcome drawn = viewCountry("--png " + quoted(png().string()) + " --width 800 --height 480" + view);
+        const Outcome drawn = viewCountry("--png " + shellQuoted(png().string()) + " --width 800 --height 480" + view);
         EXPECT_EQ(drawn.status, 0) << drawn.output;
         Picture picture;
         if (!decodePng(png(), picture)) return -1.0;
@@ -513,8 +334,8 @@ protected:
   <way id="11"><nd ref="3"/><nd ref="4"/><tag k="highway" v="residential"/><tag k="name" v="Suedweg"/></way>
 </osm>
 )";
-        const Outcome built = run(MAPBUILD_PROGRAM " --country li " + quoted((folder / "stop.osm").string()) + " " +
-                                  quoted(maps().string()));
+        const Outcome built = run(MAPBUILD_PROGRAM " --country li " + shellQuoted((folder / "stop.osm").string()) +
+                                  " " + shellQuoted(maps().string()));
         ASSERT_EQ(built.status, 0) << built.output;
     }
     fs::path maps() const { return folder / "stop"; }
@@ -526,7 +347,7 @@ protected:
 TEST_F(LoneBusStop, TheNameStandsRightOfTheSymbolInEveryView) {
     const std::uint32_t name = styleColour("text_poi_names");
     ASSERT_NE(name, 0xFFFFFFFFu);
-    const Outcome first = viewMaps(maps(), "--png " + quoted(png().string()) + " --scale 1000");
+    const Outcome first = viewMaps(maps(), "--png " + shellQuoted(png().string()) + " --scale 1000");
     ASSERT_EQ(first.status, 0) << first.output;
     std::smatch centre;
     ASSERT_TRUE(std::regex_search(first.output, centre, std::regex("centre (-?[0-9]+),(-?[0-9]+)"))) << first.output;
@@ -542,7 +363,7 @@ TEST_F(LoneBusStop, TheNameStandsRightOfTheSymbolInEveryView) {
         for (const char* scale : {"500", "1000", "2000"}) {
             const std::string view =
                 "--center " + std::to_string(x0 + dx) + "," + std::to_string(y0 + dy) + " --scale " + scale;
-            const Outcome drawn = viewMaps(maps(), "--png " + quoted(png().string()) + " " + view);
+            const Outcome drawn = viewMaps(maps(), "--png " + shellQuoted(png().string()) + " " + view);
             ASSERT_EQ(drawn.status, 0) << drawn.output;
             Picture picture;
             ASSERT_TRUE(decodePng(png(), picture));
@@ -579,12 +400,13 @@ TEST_F(LoneBusStop, TheNameStandsRightOfTheSymbolInEveryView) {
 TEST_F(Liechtenstein, AStreetWhoseNameIsNotSignedIsDrawnWithoutItsName) {
     const auto pbf = testsupport::realDataFile("liechtenstein.osm.pbf");
     const fs::path edited = folder / "unsigned.osm.pbf", unsignedMaps = folder / "unsigned";
-    const Outcome marked = run("osmium cat -f opl " + quoted(pbf->string()) +
+    const Outcome marked = run("osmium cat -f opl " + shellQuoted(pbf->string()) +
                                " | awk '/^w/ && /[T,]name=Lettstrasse[, ]/ { sub(/ T/, \" Tname:signed=no,\") } "
                                "{ print }' | osmium cat -F opl -o " +
-                               quoted(edited.string()));
+                               shellQuoted(edited.string()));
     ASSERT_EQ(marked.status, 0) << marked.output;
-    const Outcome built = run(MAPBUILD_PROGRAM " " + quoted(edited.string()) + " " + quoted(unsignedMaps.string()));
+    const Outcome built =
+        run(MAPBUILD_PROGRAM " " + shellQuoted(edited.string()) + " " + shellQuoted(unsignedMaps.string()));
     ASSERT_EQ(built.status, 0) << built.output;
     ASSERT_NE(built.output.find("road whose name is not signed"), std::string::npos) << built.output;
 
@@ -718,24 +540,6 @@ std::vector<std::pair<double, double>> crossings(const std::vector<geometry::CPP
     return out;
 }
 
-/// A place in the map units of a map folder, as the PC program's kernel converts it.
-std::optional<std::pair<int, int>> unitsOf(const fs::path& maps, double lat, double lon) {
-    kernel::initProgram(kernel::FlavourKind::pc);
-    kernel::CPKernel* kernel = kernel::CPKernel::getInstance();
-    std::optional<std::pair<int, int>> at;
-    data::CPObjectCache* cache = nullptr;
-    if (base::succeeded(kernel->attachData(platform::paths().fromHost(maps).c_str())) &&
-        base::succeeded(data::getObjectCache(&cache)) && cache && cache->getCoordConverter()) {
-        double northing = 0, easting = 0;
-        cache->getCoordConverter()->geoToGrid(lat, lon, northing, easting);
-        at = std::pair(static_cast<int>(std::lround(cache->metersToUnits(easting))),
-                       static_cast<int>(std::lround(cache->metersToUnits(northing))));
-    }
-    base::ignoreResult(kernel->freeCaches(), "setup: the checks that follow see what it did");
-    kernel::CPKernel::deleteInstance();
-    return at;
-}
-
 }  // namespace
 
 // At the town's scale Vaduz's main streets carry their names, though each of their roads between two junctions is
@@ -752,10 +556,12 @@ TEST_F(Liechtenstein, TheMainStreetsOfVaduzAreNamedAtTheTownsScale) {
         const fs::path edited = folder / "swapped.osm.pbf", swappedMaps = folder / "swapped";
         fs::remove_all(swappedMaps);
         const std::string rename = std::string("/^w/ s/([T,])name=") + name + "([, ])/\\1name=" + swapped + "\\2/";
-        const Outcome renamed = run("osmium cat -f opl " + quoted(pbf->string()) + " | sed -E " + quoted(rename) +
-                                    " | osmium cat -F opl --overwrite -o " + quoted(edited.string()));
+        const Outcome renamed =
+            run("osmium cat -f opl " + shellQuoted(pbf->string()) + " | sed -E " + shellQuoted(rename) +
+                " | osmium cat -F opl --overwrite -o " + shellQuoted(edited.string()));
         ASSERT_EQ(renamed.status, 0) << renamed.output;
-        const Outcome built = run(MAPBUILD_PROGRAM " " + quoted(edited.string()) + " " + quoted(swappedMaps.string()));
+        const Outcome built =
+            run(MAPBUILD_PROGRAM " " + shellQuoted(edited.string()) + " " + shellQuoted(swappedMaps.string()));
         ASSERT_EQ(built.status, 0) << built.output;
         for (const char* colours : {"", " --night"}) {
             SCOPED_TRACE(colours);
@@ -779,8 +585,8 @@ TEST_F(Liechtenstein, TheCalloutOfAClickedPointShowsItsDescription) {
     const std::string frame = " --width 800 --height 480 --scale 2000 --center " + std::to_string(museum->first) + "," +
                               std::to_string(museum->second);
     const fs::path plainPng = folder / "unclicked.png";
-    ASSERT_EQ(viewCountry("--png " + quoted(plainPng.string()) + frame).status, 0);
-    const Outcome clicked = viewCountry("--png " + quoted(png().string()) + frame + " --click 400,240");
+    ASSERT_EQ(viewCountry("--png " + shellQuoted(plainPng.string()) + frame).status, 0);
+    const Outcome clicked = viewCountry("--png " + shellQuoted(png().string()) + frame + " --click 400,240");
     ASSERT_EQ(clicked.status, 0) << clicked.output;
     EXPECT_NE(clicked.output.find("selected: Liechtensteinisches Landesmuseum Vaduz"), std::string::npos)
         << clicked.output;
@@ -832,7 +638,7 @@ TEST_F(Liechtenstein, AnAvoidedRoadIsMarkedWithItsSignAtItsMiddle) {
     ASSERT_TRUE(middle) << "no road to avoid near the place";
     const std::string frame = " --width 400 --height 300 --scale 5000 --center " + std::to_string(middle->first) + "," +
                               std::to_string(middle->second);
-    const Outcome drawn = viewCountry("--png " + quoted(png().string()) + frame);
+    const Outcome drawn = viewCountry("--png " + shellQuoted(png().string()) + frame);
     ASSERT_EQ(drawn.status, 0) << drawn.output;
     Picture picture;
     ASSERT_TRUE(decodePng(png(), picture));
@@ -855,7 +661,7 @@ TEST_F(Liechtenstein, AnAvoidedRoadIsMarkedWithItsSignAtItsMiddle) {
     // Without the user's data the same frame has no sign.
     fs::remove(maps() / "liechtenstein.poi");
     fs::remove(maps() / "liechtenstein.poi.bak");
-    const Outcome bare = viewCountry("--png " + quoted(png0) + frame);
+    const Outcome bare = viewCountry("--png " + shellQuoted(png0) + frame);
     ASSERT_EQ(bare.status, 0) << bare.output;
     Picture before;
     ASSERT_TRUE(decodePng(png0, before));
@@ -880,8 +686,9 @@ TEST_F(Liechtenstein, ABridgeLiesAboveTheStreamItCrosses) {
         for (const auto& at : crossings(bridge, water)) overWater.push_back(at);
     ASSERT_FALSE(overWater.empty()) << "the bridge crosses no stream";
     const int cx = (bridge.front().x + bridge.back().x) / 2, cy = (bridge.front().y + bridge.back().y) / 2;
-    const Outcome drawn = viewCountry("--png " + quoted(png().string()) + " --width 400 --height 400 --scale 2000" +
-                                      " --center " + std::to_string(cx) + "," + std::to_string(cy));
+    const Outcome drawn =
+        viewCountry("--png " + shellQuoted(png().string()) + " --width 400 --height 400 --scale 2000" + " --center " +
+                    std::to_string(cx) + "," + std::to_string(cy));
     ASSERT_EQ(drawn.status, 0) << drawn.output;
     Picture picture;
     ASSERT_TRUE(decodePng(png(), picture));
@@ -940,7 +747,7 @@ TEST(LiechtensteinCategories, AFuelStationOfACustomCategoryShowsItsEnhancedMetaf
     if (!pbf) GTEST_SKIP() << "WENDAR_TEST_DATA is not set or lacks liechtenstein.osm.pbf";
     const testsupport::TempFolder folder;
     const fs::path maps = folder / "maps", symbols = folder / "App" / "Lib" / "Symbols";
-    const Outcome built = run(MAPBUILD_PROGRAM " " + quoted(pbf->string()) + " " + quoted(maps.string()));
+    const Outcome built = run(MAPBUILD_PROGRAM " " + shellQuoted(pbf->string()) + " " + shellQuoted(maps.string()));
     ASSERT_EQ(built.status, 0) << built.output;
     const fs::path styling = fs::path(WENDAR_SOURCE_ROOT) / "assets" / "styling";
     fs::create_directories(folder / "App" / "custom");
@@ -973,21 +780,21 @@ TEST(LiechtensteinCategories, AFuelStationOfACustomCategoryShowsItsEnhancedMetaf
                                          << "\"\n"
                                          << "\"ObjectCacheInit\"=\"" << programPath(maps) << "\"\n"
                                          << "\"SymbolPath\"=\"" << programPath(symbols) << "\\\"\n";
-    const std::string registry = "WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " ";
+    const std::string registry = "WENDAR_REGISTRY=" + shellQuoted((folder / "registry").string()) + " ";
     const auto view = [&](const std::string& arguments) {
-        return run(registry + MAPVIEWER_PROGRAM " --config " + quoted((folder / "kernel.reg").string()) + " " +
-                   quoted(maps.string()) + " " + arguments);
+        return run(registry + MAPVIEWER_PROGRAM " --config " + shellQuoted((folder / "kernel.reg").string()) + " " +
+                   shellQuoted(maps.string()) + " " + arguments);
     };
     // The frame round Eschen's Coop station, where a short route from it is centred.
     const std::string frame = " --scale 5000 --width 600 --height 400";
-    const Outcome routed =
-        view("--png " + quoted((folder / "route.png").string()) + frame + " --route 47.20788,9.526633 47.2081,9.5270");
+    const Outcome routed = view("--png " + shellQuoted((folder / "route.png").string()) + frame +
+                                " --route 47.20788,9.526633 47.2081,9.5270");
     ASSERT_EQ(routed.status, 0) << routed.output;
     std::smatch centre;
     ASSERT_TRUE(std::regex_search(routed.output, centre, std::regex("centre (-?[0-9]+,-?[0-9]+)"))) << routed.output;
     const auto amberPixels = [&](const char* name) {
         const Outcome drawn =
-            view("--png " + quoted((folder / name).string()) + frame + " --center " + centre[1].str());
+            view("--png " + shellQuoted((folder / name).string()) + frame + " --center " + centre[1].str());
         EXPECT_EQ(drawn.status, 0) << drawn.output;
         Picture picture;
         if (!decodePng(folder / name, picture)) return -1;
@@ -1016,193 +823,4 @@ TEST(LiechtensteinCategories, AFuelStationOfACustomCategoryShowsItsEnhancedMetaf
     const int amber = amberPixels("custom.png");
     EXPECT_GT(amber, 100) << "the station's picture: a disc of some 20 pixels, most of it amber";
     EXPECT_LT(amber, 600) << "one station in the frame, no more than its box";
-}
-
-namespace {
-
-/// The last row of an independent reading of a capture: latitude and longitude in degrees.
-std::pair<double, double> lastFixOf(const fs::path& csv) {
-    std::ifstream in(csv);
-    std::string line, last;
-    while (std::getline(in, line))
-        if (!line.empty()) last = line;
-    double lat = 0, lon = 0;
-    int number = 0;
-    std::sscanf(last.c_str(), "%d,%lf,%lf", &number, &lat, &lon);
-    return {lat, lon};
-}
-
-/// The position the viewer printed for the fix: the raw one and the one the marker stands at.
-struct SPPrintedFix {
-    double lat = 0, lon = 0;
-    double rawX = 0, rawY = 0, shownX = 0, shownY = 0;
-};
-std::optional<SPPrintedFix> printedFix(const std::string& output) {
-    std::smatch m;
-    const std::regex line("last fix (-?[0-9.]+),(-?[0-9.]+), at (-?[0-9]+),(-?[0-9]+), shown at (-?[0-9]+),(-?[0-9]+)");
-    if (!std::regex_search(output, m, line)) return std::nullopt;
-    return SPPrintedFix{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]),
-                        std::stod(m[4]), std::stod(m[5]), std::stod(m[6])};
-}
-
-/// One epoch of a receiver at a place, moving east at 30 km/h.
-std::string fixAt(double lat, double lon, const std::string& time = "120000.00") {
-    char latText[16], lonText[16];
-    std::snprintf(latText, sizeof latText, "%02d%07.4f", static_cast<int>(lat), (lat - static_cast<int>(lat)) * 60);
-    std::snprintf(lonText, sizeof lonText, "%03d%07.4f", static_cast<int>(lon), (lon - static_cast<int>(lon)) * 60);
-    return testsupport::nmeaSentence(
-               {"GPGGA", time, latText, "N", lonText, "E", "1", "08", "0.9", "100.0", "M", "", "M", "", ""}) +
-           "\r\n" +
-           testsupport::nmeaSentence(
-               {"GPRMC", time, "A", latText, "N", lonText, "E", "16.2", "90.0", "010324", "", "", "A"}) +
-           "\r\n";
-}
-
-}  // namespace
-
-// Each receiver's capture, replayed whole, leaves the marker where an independent reading of the capture puts its
-// last fix: in both hemispheres of each axis, moving and standing.
-TEST_F(Liechtenstein, TheMarkerOfAReplayedCaptureStandsAtItsLastFix) {
-    for (const char* capture : {"baltic", "western-hemisphere", "southern-hemisphere", "long-run"}) {
-        SCOPED_TRACE(capture);
-        const auto nmea = testsupport::realDataFile(std::string("nmea/") + capture + ".nmea");
-        const auto csv = testsupport::realDataFile(std::string("nmea/") + capture + ".csv");
-        ASSERT_TRUE(nmea && csv);
-        const auto [lat, lon] = lastFixOf(*csv);
-        // The reading of one capture lags its sentences by an epoch, some 6 m.
-        const Outcome replayed = viewCountry("--png " + quoted(png().string()) + " --nmea " + quoted(nmea->string()));
-        ASSERT_EQ(replayed.status, 0) << replayed.output;
-        const auto fix = printedFix(replayed.output);
-        ASSERT_TRUE(fix) << replayed.output;
-        EXPECT_NEAR(fix->lat, lat, 1e-4);
-        EXPECT_NEAR(fix->lon, lon, 1e-4);
-
-        // A frame centred on the reading's last fix, with the capture and without it: the marker is the difference.
-        const auto at = unitsOf(maps(), lat, lon);
-        ASSERT_TRUE(at);
-        const std::string frame = " --width 400 --height 300 --scale 5000 --center " + std::to_string(at->first) + "," +
-                                  std::to_string(at->second);
-        const fs::path bare = folder / "bare.png";
-        ASSERT_EQ(viewCountry("--png " + quoted(bare.string()) + frame).status, 0);
-        ASSERT_EQ(viewCountry("--png " + quoted(png().string()) + frame + " --nmea " + quoted(nmea->string())).status,
-                  0);
-        Picture with, without;
-        ASSERT_TRUE(decodePng(png(), with));
-        ASSERT_TRUE(decodePng(bare, without));
-        const Difference marker = differenceOf(with, without);
-        EXPECT_GT(marker.count, 100);
-        // 6 m are 4.5 pixels at 1:5000.
-        EXPECT_NEAR(marker.x, with.width / 2, 6);
-        EXPECT_NEAR(marker.y, with.height / 2, 6);
-    }
-    // A capture with cut and garbled lines is read past them; it ends with a receiver that has lost its fix
-    // (position 0, 0), so the viewer has no position to show.
-    const auto damaged = testsupport::realDataFile("nmea/cold-start-damaged.nmea");
-    ASSERT_TRUE(damaged);
-    const Outcome cold = viewCountry("--png " + quoted(png().string()) + " --nmea " + quoted(damaged->string()));
-    ASSERT_EQ(cold.status, 0) << cold.output;
-    EXPECT_TRUE(std::regex_search(cold.output, std::regex("GPS: [1-9][0-9]* sentences, no position"))) << cold.output;
-}
-
-// A capture recorded far from the map leaves a picture without map, and the viewer says where the map lies; one
-// recorded in the town says nothing of the kind.
-TEST_F(SampleTown, ACaptureRecordedOffTheMapIsToldApart) {
-    const fs::path far = folder / "far.nmea", near = folder / "near.nmea";
-    std::ofstream(far) << fixAt(55.7803, 23.5783);
-    std::ofstream(near) << fixAt(52.1352, 19.1970);
-    const Outcome off = view("--png " + quoted(png().string()) + " --nmea " + quoted(far.string()));
-    ASSERT_EQ(off.status, 0) << off.output;
-    EXPECT_TRUE(fs::exists(png()));
-    const std::smatch m = [&] {
-        std::smatch found;
-        std::regex_search(off.output, found,
-                          std::regex("mapviewer: the picture shows none of the map data, which lies between latitudes "
-                                     "([0-9.]+) and ([0-9.]+) and longitudes ([0-9.]+) and ([0-9.]+); the "
-                                     "receiver's positions lie outside it"));
-        return found;
-    }();
-    ASSERT_EQ(m.size(), 5u) << off.output;
-    EXPECT_LT(std::stod(m[1]), 52.1352);
-    EXPECT_GT(std::stod(m[2]), 52.1352);
-    EXPECT_LT(std::stod(m[3]), 19.1970);
-    EXPECT_GT(std::stod(m[4]), 19.1970);
-    const Outcome on = view("--png " + quoted(png().string()) + " --nmea " + quoted(near.string()));
-    ASSERT_EQ(on.status, 0) << on.output;
-    EXPECT_EQ(on.output.find("shows none of the map data"), std::string::npos) << on.output;
-}
-
-// A fix 20 m north of the main street stands there on its own; with a route along the street the marker is
-// pulled onto the route, and across it nothing moves.
-TEST_F(SampleTown, TheMarkerIsPulledOntoTheRouteItIsNear) {
-    const fs::path trace = folder / "beside.nmea";
-    std::ofstream(trace) << fixAt(52.1352, 19.1970);
-    const std::string stops = std::string(" --route ") + kWestOnMainStreet + " " + kEastOnMainStreet;
-    const Outcome free = view("--png " + quoted(png().string()) + " --scale 5000 --nmea " + quoted(trace.string()));
-    ASSERT_EQ(free.status, 0) << free.output;
-    const auto raw = printedFix(free.output);
-    ASSERT_TRUE(raw) << free.output;
-    EXPECT_EQ(raw->rawX, raw->shownX);
-    EXPECT_EQ(raw->rawY, raw->shownY);
-
-    // One frame about the raw fix: the street alone, the fix alone and the fix with the route.
-    const std::string frame = " --width 400 --height 300 --scale 5000 --center " + std::to_string(int(raw->rawX)) +
-                              "," + std::to_string(int(raw->rawY));
-    const auto draw = [&](const std::string& name, const std::string& arguments) {
-        Picture p;
-        const Outcome drawn = view("--png " + quoted((folder / name).string()) + frame + arguments);
-        EXPECT_EQ(drawn.status, 0) << drawn.output;
-        EXPECT_TRUE(decodePng(folder / name, p));
-        return std::pair(p, drawn.output);
-    };
-    const auto [street, streetOutput] = draw("street.png", "");
-    const auto [alone, aloneOutput] = draw("alone.png", " --nmea " + quoted(trace.string()));
-    const auto [routed, routedOutput] = draw("routed.png", stops);
-    const auto [pulled, pulledOutput] = draw("pulled.png", stops + " --nmea " + quoted(trace.string()));
-    const auto [span, row] = widestRow(street, styleColour("primary"));
-    ASSERT_GT(span, 0);
-
-    const Difference own = differenceOf(alone, street);
-    EXPECT_NEAR(own.x, alone.width / 2, 3);
-    EXPECT_NEAR(own.y, alone.height / 2, 3);
-    // 20 m north are 15 pixels at 1:5000.
-    EXPECT_NEAR(row - own.y, 15, 4);
-
-    const auto matched = printedFix(pulledOutput);
-    ASSERT_TRUE(matched) << pulledOutput;
-    EXPECT_NEAR(matched->shownX, raw->rawX, 2);
-    EXPECT_LT(matched->shownY, raw->rawY);
-    const Difference onRoute = differenceOf(pulled, routed);
-    EXPECT_NEAR(onRoute.x, alone.width / 2, 3);
-    EXPECT_NEAR(onRoute.y, row, 3);
-}
-
-// Noise, a cut sentence, sentences whose checksum is wrong and fixes that come back in time: no crash, a picture,
-// and the fix that the file gives last.
-TEST_F(SampleTown, ABadNmeaFileGivesAPictureAndTheFixItEndsWith) {
-    const fs::path noise = folder / "noise.nmea";
-    {
-        std::ofstream out(noise, std::ios::binary);
-        std::string bytes;
-        for (int i = 0; i < 70000; ++i) bytes += static_cast<char>((i * 7919 + 13) % 251);
-        out << bytes
-            << "$GPGGA,1200\r\n$GPRMC,120000.00,A,5208.1120,N,01911.8200,E,16.2,90.0,010324,,,A*00\r\n$$,,,*\n";
-    }
-    const Outcome noisy = view("--png " + quoted(png().string()) + " --nmea " + quoted(noise.string()));
-    ASSERT_EQ(noisy.status, 0) << noisy.output;
-    EXPECT_NE(noisy.output.find("GPS: 0 sentences, no position"), std::string::npos) << noisy.output;
-    EXPECT_TRUE(fs::exists(png()));
-
-    // The later fix in the file is the earlier one in time; the file's order holds.
-    const fs::path backwards = folder / "backwards.nmea";
-    std::ofstream(backwards) << fixAt(52.1360, 19.2000, "120010.00") << fixAt(52.1352, 19.1970, "120000.00");
-    const Outcome replayed = view("--png " + quoted(png().string()) + " --nmea " + quoted(backwards.string()));
-    ASSERT_EQ(replayed.status, 0) << replayed.output;
-    const auto fix = printedFix(replayed.output);
-    ASSERT_TRUE(fix) << replayed.output;
-    EXPECT_NEAR(fix->lat, 52.1352, 1e-6);
-    EXPECT_NEAR(fix->lon, 19.1970, 1e-6);
-
-    const Outcome missing = view("--png " + quoted(png().string()) + " --nmea " + quoted((folder / "none").string()));
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.output.find("cannot read the NMEA file"), std::string::npos) << missing.output;
 }

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const std::string& text) { return testsupport::shellQuoted(text); }
+using testsupport::shellQuoted;
 
 struct Geometry {
     int left = -1, top = -1, width = -1, height = -1;
@@ -372,10 +372,10 @@ TEST_F(MapViewerWindow, AModuleOfTheApplicationFolderIsOfferedTheWindowsKeysAndR
 TEST_F(MapViewerWindow, AModuleWithoutAFactoryEndsTheStartWithTheKernelsMessage) {
     fs::copy_file(VIEWER_BROKEN_APP, folder / "pc" / "broken.app");
     const testsupport::ShellOutcome run = testsupport::runShell(
-        "WENDAR_REGISTRY=" + quoted((folder / "registry").string()) + " QT_QPA_PLATFORM=offscreen " +
-        quoted(MAPVIEWER_PROGRAM) + " --config " + quoted((folder / "pc" / "kernel.reg").string()) + " " +
-        quoted((folder / "device" / "storage" / "Wendar" / "Maps").string()) + " --png " +
-        quoted((folder / "never.png").string()) + " 2>&1");
+        "WENDAR_REGISTRY=" + shellQuoted((folder / "registry").string()) + " QT_QPA_PLATFORM=offscreen " +
+        shellQuoted(MAPVIEWER_PROGRAM) + " --config " + shellQuoted((folder / "pc" / "kernel.reg").string()) + " " +
+        shellQuoted((folder / "device" / "storage" / "Wendar" / "Maps").string()) + " --png " +
+        shellQuoted((folder / "never.png").string()) + " 2>&1");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Błąd inicjacji aplikacji"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(folder / "never.png"));

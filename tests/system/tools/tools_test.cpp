@@ -28,7 +28,7 @@ namespace {
 using Outcome = testsupport::ShellOutcome;
 
 Outcome run(const std::string& command) { return testsupport::runShell(command); }
-std::string quoted(const fs::path& p) { return testsupport::shellQuoted(p.string()); }
+using testsupport::shellQuoted;
 
 TEST(EveryTool, AnswersHelpWithAUsageThatSaysWhatEachOptionTakes) {
     const std::vector<std::pair<const char*, std::string>> tools = {
@@ -65,23 +65,24 @@ TEST(EveryTool, AnswersHelpWithAUsageThatSaysWhatEachOptionTakes) {
 TEST(MapTools, SayWhatIsMissingAndHowToGiveIt) {
     testsupport::TempFolder folder;
     fs::create_directories(folder / "empty");
-    const std::string png = quoted(folder / "out.png");
+    const std::string png = shellQuoted(folder / "out.png");
     struct Case {
         std::string command;
         int status;
         const char* says;
     };
     const std::vector<Case> cases = {
-        {MAPFRAME_PROGRAM " " + quoted(folder / "missing") + " " + png, 1, "no such data folder"},
-        {MAPVIEWER_PROGRAM " " + quoted(folder / "missing") + " --png " + png, 1, "no such data folder"},
-        {MAPFRAME_PROGRAM " " + quoted(folder / "empty") + " " + png, 1, "holds no map data (no .kvdf file); give"},
-        {MAPVIEWER_PROGRAM " " + quoted(folder / "empty") + " --png " + png, 1, "holds no map data"},
-        {MAPFRAME_PROGRAM " " + quoted(folder / "empty"), 2, "give the data folder and the picture to write"},
-        {MAPFRAME_PROGRAM " " + quoted(folder / "empty") + " " + png + " --scale 0", 2,
+        {MAPFRAME_PROGRAM " " + shellQuoted(folder / "missing") + " " + png, 1, "no such data folder"},
+        {MAPVIEWER_PROGRAM " " + shellQuoted(folder / "missing") + " --png " + png, 1, "no such data folder"},
+        {MAPFRAME_PROGRAM " " + shellQuoted(folder / "empty") + " " + png, 1,
+         "holds no map data (no .kvdf file); give"},
+        {MAPVIEWER_PROGRAM " " + shellQuoted(folder / "empty") + " --png " + png, 1, "holds no map data"},
+        {MAPFRAME_PROGRAM " " + shellQuoted(folder / "empty"), 2, "give the data folder and the picture to write"},
+        {MAPFRAME_PROGRAM " " + shellQuoted(folder / "empty") + " " + png + " --scale 0", 2,
          "--scale needs a number from 1000 to 50000000"},
         {MAPVIEWER_PROGRAM " --png", 2, "--png needs a value"},
-        {KERNELINFO_PROGRAM " " + quoted(folder / "empty"), 0, "no data set is attached"},
-        {KERNELINFO_PROGRAM " " + quoted(folder / "missing"), 1, "no such data folder"},
+        {KERNELINFO_PROGRAM " " + shellQuoted(folder / "empty"), 0, "no data set is attached"},
+        {KERNELINFO_PROGRAM " " + shellQuoted(folder / "missing"), 1, "no such data folder"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = run(c.command);
@@ -97,8 +98,8 @@ TEST(MapTools, SayWhatIsMissingAndHowToGiveIt) {
 TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
     testsupport::TempFolder folder;
     fs::create_directories(folder / "empty");
-    const std::string empty = quoted(folder / "empty"), out = quoted(folder / "out.osm.pbf");
-    const std::string input = quoted(folder / "in.osm");
+    const std::string empty = shellQuoted(folder / "empty"), out = shellQuoted(folder / "out.osm.pbf");
+    const std::string input = shellQuoted(folder / "in.osm");
     struct Case {
         std::string command;
         int status;
@@ -114,17 +115,18 @@ TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
         {KERNELINFO_PROGRAM " " + empty + " --bogus", 2, "unknown option --bogus"},
         {KERNELINFO_PROGRAM " " + empty + " " + empty, 2, "one data folder is taken"},
         {KERNELINFO_PROGRAM " " + empty + " --config", 2, "--config needs the registry export file after it"},
-        {KERNELINFO_PROGRAM " --config " + quoted(folder / "missing.reg") + " " + empty, 1, "no such settings file: "},
+        {KERNELINFO_PROGRAM " --config " + shellQuoted(folder / "missing.reg") + " " + empty, 1,
+         "no such settings file: "},
         {MAPVIEWER_PROGRAM " " + empty + " --bogus", 2, "unknown option --bogus"},
         {MAPVIEWER_PROGRAM " " + empty + " --route 47.1,9.5", 2, "--route needs two positions"},
         {MAPVIEWER_PROGRAM " " + empty + " " + empty, 2, "one data folder is taken"},
-        {"env -u WENDAR_DEVICE QT_QPA_PLATFORM=offscreen " MAPVIEWER_PROGRAM " --png " + quoted(folder / "x.png"), 1,
-         "holds a device.ini; give a data folder that mapbuild wrote, or set WENDAR_DEVICE"},
+        {"env -u WENDAR_DEVICE QT_QPA_PLATFORM=offscreen " MAPVIEWER_PROGRAM " --png " + shellQuoted(folder / "x.png"),
+         1, "holds a device.ini; give a data folder that mapbuild wrote, or set WENDAR_DEVICE"},
         {"env -u WENDAR_DEVICE " KERNELINFO_PROGRAM, 1,
          "holds a device.ini (error 3); give a data folder that mapbuild wrote, or set WENDAR_DEVICE"},
         {"env -u WENDAR_DEVICE QT_QPA_PLATFORM=offscreen " MAPVIEWER_PROGRAM " " + empty + " --gps-port COM7", 1,
          "--gps-port reads a port that the device's device.ini maps: no device"},
-        {MAPFRAME_PROGRAM " " + empty + " " + quoted(folder / "nowhere" / "out.png"), 1,
+        {MAPFRAME_PROGRAM " " + empty + " " + shellQuoted(folder / "nowhere" / "out.png"), 1,
          "cannot write " + (folder / "nowhere" / "out.png").string() + ": the folder " + (folder / "nowhere").string() +
              " does not exist"},
         {MAPFRAME_PROGRAM " " + empty + " " + empty, 1, "is a folder; name the file to write in it"},
@@ -133,7 +135,7 @@ TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
         {SKINART_PROGRAM " --bogus", 2, "skinart: unknown option --bogus"},
         {MANAGERART_PROGRAM " --bogus", 2, "managerart: unknown option --bogus"},
         {STYLECARD_PROGRAM " " + empty + " --bogus", 2, "stylecard: unknown option --bogus"},
-        {STYLECARD_PROGRAM " " + empty + " " + quoted(folder / "card.png") + " day", 2,
+        {STYLECARD_PROGRAM " " + empty + " " + shellQuoted(folder / "card.png") + " day", 2,
          "a profile id is a number from 0 to 65535, not day"},
         {STYLEPACK_PROGRAM " " + empty + " --bogus", 2, "stylepack: unknown option --bogus"},
         {MAPSHEETS_PROGRAM " gl.xml symbols --bogus", 2, "mapsheets: unknown option --bogus"},
@@ -147,7 +149,7 @@ TEST(MapTools, AnswerAWrongCommandLineWithWhatIsWrongInIt) {
         {MAPQUERY_PROGRAM " " + empty, 2, "give a command after the data folder"},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = run("cd " + quoted(folder.path()) + " && " + c.command);
+        const Outcome outcome = run("cd " + shellQuoted(folder.path()) + " && " + c.command);
         EXPECT_EQ(outcome.status, c.status) << c.command << "\n" << outcome.output;
         EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.command << "\n" << outcome.output;
     }
@@ -170,7 +172,7 @@ TEST(StyleCard, DrawsTheNightNamesInTheNightFontsColours) {
     testsupport::TempFolder folder;
     const fs::path card = folder / "night.png";
     const Outcome drawn = run("QT_QPA_PLATFORM=offscreen " + std::string(STYLECARD_PROGRAM) + " " +
-                              quoted(STYLING_FOLDER) + " " + quoted(card) + " 227");
+                              shellQuoted(STYLING_FOLDER) + " " + shellQuoted(card) + " 227");
     ASSERT_EQ(drawn.status, 0) << drawn.output;
     const QImage image(QString::fromStdString(card.string()));
     ASSERT_FALSE(image.isNull());
@@ -204,17 +206,17 @@ TEST_F(ToolsOnLiechtenstein, FrameAndViewerDrawTheBuiltFolderWithoutADeviceOrSto
     ASSERT_FALSE(fs::exists(registry()));
     const fs::path sets = out / "sets";
     const Outcome split = run("WENDAR_MAPBUILD_SET_OBJECTS=60000 " + std::string(MAPBUILD_PROGRAM) + " " +
-                              quoted(pbf_) + " " + quoted(sets));
+                              shellQuoted(pbf_) + " " + shellQuoted(sets));
     ASSERT_EQ(split.status, 0) << split.output;
     ASSERT_TRUE(fs::is_directory(sets / "D2")) << split.output;
     for (const fs::path& folder : {maps(), sets}) {
         SCOPED_TRACE(folder.string());
         const fs::path frame = out / "frame.png", viewed = out / "viewed.png";
-        const Outcome framed = run(std::string(MAPFRAME_PROGRAM) + " " + quoted(folder) + " " + quoted(frame) +
-                                   " --lat 47.141 --lon 9.521 --scale 20000");
+        const Outcome framed = run(std::string(MAPFRAME_PROGRAM) + " " + shellQuoted(folder) + " " +
+                                   shellQuoted(frame) + " --lat 47.141 --lon 9.521 --scale 20000");
         ASSERT_EQ(framed.status, 0) << framed.output;
-        const Outcome shown =
-            run(std::string(MAPVIEWER_PROGRAM) + " " + quoted(folder) + " --png " + quoted(viewed) + " --scale 40000");
+        const Outcome shown = run(std::string(MAPVIEWER_PROGRAM) + " " + shellQuoted(folder) + " --png " +
+                                  shellQuoted(viewed) + " --scale 40000");
         ASSERT_EQ(shown.status, 0) << shown.output;
         for (const fs::path& picture : {frame, viewed}) {
             const QImage image(QString::fromStdString(picture.string()));
@@ -235,20 +237,21 @@ TEST_F(ToolsOnLiechtenstein, FrameAndViewerDrawTheBuiltFolderWithoutADeviceOrSto
 
 // The viewer says which of the files or ports it is given is missing, and writes no picture.
 TEST_F(ToolsOnLiechtenstein, TheViewerNamesAMissingRouteFilePictureFolderOrReceiverPort) {
-    const std::string viewer = std::string(MAPVIEWER_PROGRAM) + " " + quoted(maps());
+    const std::string viewer = std::string(MAPVIEWER_PROGRAM) + " " + shellQuoted(maps());
     const fs::path png = out / "view.png";
     const std::pair<std::string, std::string> cases[] = {
-        {" --png " + quoted(png) + " --load-route " + quoted(out / "gone.qv"),
+        {" --png " + shellQuoted(png) + " --load-route " + shellQuoted(out / "gone.qv"),
          "no such route file: " + (out / "gone.qv").string()},
-        {" --png " + quoted(out / "nowhere" / "view.png"), "cannot write " + (out / "nowhere" / "view.png").string() +
-                                                               ": the folder " + (out / "nowhere").string() +
-                                                               " does not exist"},
+        {" --png " + shellQuoted(out / "nowhere" / "view.png"),
+         "cannot write " + (out / "nowhere" / "view.png").string() + ": the folder " + (out / "nowhere").string() +
+             " does not exist"},
     };
     // A receiver's port is one that the device maps, and the message says which ones it maps.
     fs::create_directories(out / "device" / "storage");
     std::ofstream(out / "device" / "device.ini")
         << "[Screen]\nWidth=800\nHeight=480\n[Ports]\nCOM1:=" << (out / "no-port").string() << "\n";
-    const std::string onDevice = "env WENDAR_DEVICE=" + quoted(out / "device") + " QT_QPA_PLATFORM=offscreen " + viewer;
+    const std::string onDevice =
+        "env WENDAR_DEVICE=" + shellQuoted(out / "device") + " QT_QPA_PLATFORM=offscreen " + viewer;
     const std::pair<std::string, std::string> ports[] = {
         {" --gps-port COM7", "cannot open the receiver's port COM7: the device's device.ini maps COM1:, not this one"},
         {" --gps-port COM1", "cannot open the receiver's port COM1: the device maps it to " +
@@ -269,14 +272,14 @@ TEST_F(ToolsOnLiechtenstein, TheViewerNamesAMissingRouteFilePictureFolderOrRecei
 }
 
 TEST_F(ToolsOnLiechtenstein, KernelinfoStartsThePcKernelOnTheBuiltFolderWithTheTreesStyling) {
-    const Outcome info = run(std::string(KERNELINFO_PROGRAM) + " " + quoted(maps()));
+    const Outcome info = run(std::string(KERNELINFO_PROGRAM) + " " + shellQuoted(maps()));
     ASSERT_EQ(info.status, 0) << info.output;
     EXPECT_NE(info.output.find("the styling of this tree (none are stored)"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("Result:        0x00000000"), std::string::npos) << info.output;
     // Its data file is attached, and said to be, on the first start and on the next, which reads the folder's
     // descriptor of its files.
     for (int start = 0; start < 2; ++start) {
-        const Outcome again = start == 0 ? info : run(std::string(KERNELINFO_PROGRAM) + " " + quoted(maps()));
+        const Outcome again = start == 0 ? info : run(std::string(KERNELINFO_PROGRAM) + " " + shellQuoted(maps()));
         EXPECT_NE(again.output.find("  data file:   "), std::string::npos) << again.output;
         EXPECT_EQ(again.output.find("no data set is attached"), std::string::npos) << again.output;
     }
