@@ -191,8 +191,9 @@ TEST_F(TargetFolder, AWriteThatFailsForRoomSaysWhyAndKeepsTheEarlierSet) {
     const auto before = contentsOf(folder_ / "earlier");
     // The file-size limit makes every write past it fail, as a full disk does, without any rights: the village's
     // data file alone is larger than a kilobyte.
-    const Outcome r = run(std::string("trap '' XFSZ; ulimit -f 1; exec ") + MAPBUILD_PROGRAM + " " +
-                          quoted(folder_ / "village.osm") + " " + quoted(folder_ / "earlier"));
+    const Outcome r =
+        run(std::string("trap '' XFSZ; ulimit -f 1; exec ") + MAPBUILD_PROGRAM + " " +
+            testsupport::shellQuoted(folder_ / "village.osm") + " " + testsupport::shellQuoted(folder_ / "earlier"));
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("nothing written: the data file or its search index could not be written: File too large"),
               std::string::npos)
@@ -208,15 +209,16 @@ TEST_F(TargetFolder, AFullDiskIsNamedAndNothingIsLeftOnIt) {
     // system gives none, there is no full disk to try.
     const auto onSmallDisk = [&](const std::string& size, const std::string& script) {
         return run("unshare -rm sh -c " + testsupport::shellQuoted("mount -t tmpfs -o size=" + size + " tmpfs " +
-                                                                   quoted(disk) + " && " + script));
+                                                                   testsupport::shellQuoted(disk) + " && " + script));
     };
     if (onSmallDisk("4k", "true").status != 0)
         GTEST_SKIP() << "no private mount namespace here to make a small filesystem in";
     for (const char* size : {"4k", "32k"}) {
         // The folder is listed before the disk goes, so that what the build left on it is seen.
         const Outcome r =
-            onSmallDisk(size, std::string(MAPBUILD_PROGRAM) + " " + quoted(folder_ / "village.osm") + " " +
-                                  quoted(disk / "set") + "; echo \"status $?\"; echo left:; ls -A " + quoted(disk));
+            onSmallDisk(size, std::string(MAPBUILD_PROGRAM) + " " + testsupport::shellQuoted(folder_ / "village.osm") +
+                                  " " + testsupport::shellQuoted(disk / "set") +
+                                  "; echo \"status $?\"; echo left:; ls -A " + testsupport::shellQuoted(disk));
         EXPECT_NE(r.output.find("status 1"), std::string::npos) << size << "\n" << r.output;
         EXPECT_NE(r.output.find("could not be written: No space left on device"), std::string::npos) << r.output;
         const std::size_t listed = r.output.find("left:");
