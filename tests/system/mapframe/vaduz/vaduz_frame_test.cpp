@@ -61,6 +61,9 @@ protected:
     void SetUp() override {
         if (!map_) GTEST_SKIP() << message_;
     }
+    void TearDown() override {
+        if (map_) routing::releaseRouteCalculator();
+    }
 
     /// The frame of Äulestrasse in the middle of Vaduz, looking north-west as the brief's pictures do.
     const CPGLSceneListImpl& frame(std::int32_t scale, double tilt, double heading) {
@@ -329,7 +332,6 @@ TEST_F(VaduzFrames, TheRoutesOverviewDrawsNoStraightStrokeFromItsStartToItsDesti
         }
     EXPECT_GT(drawn, 1000) << "the route is drawn";
     EXPECT_EQ(astray, 0) << "pixels of the route's colours away from its line";
-    routing::releaseRouteCalculator();
 }
 
 }  // namespace
