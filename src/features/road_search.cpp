@@ -370,7 +370,8 @@ HRESULT findAreaAtPoint(int x, int y, CPSmartPtr<CPObject>* out, double* distanc
     CPSmartPtr<CPObject> nearest, containing;
     data::CPCollectionArray collections;
     const double h = cache->metersToUnits(100.0);
-    base::ignoreResult(cache->getObjectsByLayer(flavour.areaLayerMask, squareAround(x, y, h), collections),
+    const base::SPDRect square = squareAround(x, y, h);
+    base::ignoreResult(cache->getObjectsByLayer(flavour.areaLayerMask, square, collections),
                        "a list that cannot be read stays empty or short, and what follows works with what it holds");
     const geometry::CPPointGeometry from(x, y);
     for (std::uint32_t c = 0; c < collections.getSize() && !containing; ++c) {
@@ -397,6 +398,9 @@ HRESULT findAreaAtPoint(int x, int y, CPSmartPtr<CPObject>* out, double* distanc
             int holds = 0;
             base::ignoreResult(shape->contains(&from, &holds),
                                "a shape that cannot tell leaves holds at 0: the point counts as outside");
+            // A region holds every settlement that starts in it, so the collections read for the square also bring
+            // outlines kilometres away. Only one that holds the point or reaches into the square is an answer.
+            if (!holds && d > h && !shape->intersectsRect(&square)) continue;
             if (d < best) {
                 best = d;
                 nearest = object;

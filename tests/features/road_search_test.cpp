@@ -221,3 +221,32 @@ TEST(AreaAtPoint, TheFirstAreaHoldingThePointElseTheNearest) {
     EXPECT_EQ(features::findAreaAtPoint(5000, 5000, &kept, nullptr, nullptr), base::E_FAIL);
     EXPECT_EQ(kept.get(), static_cast<data::CPObject*>(first));
 }
+
+TEST(AreaAtPoint, AnOutlineOutsideTheHundredMetreSquareIsNoAnswer) {
+    // All four outlines lie in the one region, which reaches from (0,0) to Wola's corner and so meets the square
+    // around each point:
+    //                                              +-+ Wola (1900,1900)
+    //                                   x (1500,1500): 566 m from Wola, the nearest outline
+    //     +---+ Kiełbówko
+    //   +-+-+ |   x (230,230): 113 m from Kiełbówko's corner, 80 m along each axis
+    //   | +-+-+     +---+ Lipa
+    //   +---+ Raciąż +---+
+    geometry::registerGeometryCalculator();
+    SketchRoadCache cache;
+    cache.addOther(new SketchSettlement(cache.nextId(), u"Raciąż", 0, 0, 100), {0, 0});
+    auto* overlapping = new SketchSettlement(cache.nextId(), u"Kiełbówko", 50, 50, 100);
+    cache.addOther(overlapping, {50, 50});
+    cache.addOther(new SketchSettlement(cache.nextId(), u"Lipa", 300, 0, 100), {300, 0});
+    cache.addOther(new SketchSettlement(cache.nextId(), u"Wola", 1900, 1900, 50), {1900, 1900});
+    InstalledCache installed(cache);
+    CPSmartPtr<data::CPObject> found;
+    double distance = -1;
+    int inside = -1;
+    ASSERT_EQ(features::findAreaAtPoint(230, 230, &found, &distance, &inside), S_OK);
+    EXPECT_EQ(found.get(), static_cast<data::CPObject*>(overlapping));
+    EXPECT_EQ(inside, 0);
+    EXPECT_NEAR(distance, std::hypot(80.0, 80.0), 1e-6);
+    found = nullptr;
+    EXPECT_EQ(features::findAreaAtPoint(1500, 1500, &found, nullptr, nullptr), base::E_FAIL);
+    EXPECT_FALSE(found);
+}

@@ -136,12 +136,28 @@ int CPRoutePresentation3D::buildRouteLine(routing::CPRouteCalculator* calculator
     auto* line = dynamic_cast<styling::CPGLLineStyle*>(object);
     if (!line) return base::E_FAIL;
 
+    // The directions of one style need not follow each other along the route: a stretch of the other style or one
+    // outside the view may lie between them. Each unbroken run is a line of its own, so that no straight stroke
+    // joins the end of one run to the start of the next:
+    //
+    //     start ====----------------------==== destination      ==== second style, ---- first style
+    //           ^^^^ one run                ^^^^ another, not joined across the first style's stretch
     std::size_t n = 0;
+    m_runStarts.clear();
+    bool broken = true;
     for (const auto& direction : schedule->getItems()) {
-        if (direction->isPointDirection() || !boxMeetsRect(*direction, context.m_rcView)) continue;
-        if ((direction->isRestricted() != 0) != (flag != 0)) continue;
+        if (direction->isPointDirection()) continue;
+        if (!boxMeetsRect(*direction, context.m_rcView) || (direction->isRestricted() != 0) != (flag != 0)) {
+            broken = true;
+            continue;
+        }
         const geometry::CPPolylineGeometry* points = direction->getLineGeometry();
-        if (!points) continue;
+        if (!points) {
+            broken = true;
+            continue;
+        }
+        if (broken) m_runStarts.push_back(n);
+        broken = false;
         // The buffer was sized for the route; a direction list that disagrees with it only grows the buffer.
         if (n + points->getPointCount() > m_routePoints.size()) m_routePoints.resize(n + points->getPointCount());
         std::copy_n(points->getPoints(), points->getPointCount(), m_routePoints.begin() + static_cast<long>(n));
@@ -153,11 +169,18 @@ int CPRoutePresentation3D::buildRouteLine(routing::CPRouteCalculator* calculator
     const std::int32_t width = line->getWidth();
     line->setWidth(kRouteWidth);
     if (CPPOINT* simplified = context.reservePoints(0, static_cast<std::uint32_t>(n))) {
-        int kept = 0;
-        base::ignoreResult(geometry::simplifyPolyline(m_routePoints.data(), static_cast<int>(n), simplified, &kept,
-                                                      context.m_fTolerance),
-                           "this step always answers success");
-        m_pStyleSet->drawLine(passThrough, context, style->glObjId, simplified, std::min(kept, kMaxRoutePoints));
+        int budget = kMaxRoutePoints;  // over all runs together
+        m_runStarts.push_back(n);
+        for (std::size_t r = 0; r + 1 < m_runStarts.size() && budget > 1; ++r) {
+            const std::size_t from = m_runStarts[r], count = m_runStarts[r + 1] - from;
+            int kept = 0;
+            base::ignoreResult(geometry::simplifyPolyline(m_routePoints.data() + from, static_cast<int>(count),
+                                                          simplified, &kept, context.m_fTolerance),
+                               "this step always answers success");
+            kept = std::min(kept, budget);
+            budget -= kept;
+            m_pStyleSet->drawLine(passThrough, context, style->glObjId, simplified, kept);
+        }
     }
     line->setWidth(width);
     return 0;

@@ -91,6 +91,8 @@ public:
     std::int32_t m_nManeuverMinLength = kDefaultManeuverMinLength;
     std::vector<base::CPPOINT> m_routePoints;
     std::int32_t m_nRoutePoints = 0;
+    /// Where each unbroken run of the collected directions starts in `m_routePoints`.
+    std::vector<std::size_t> m_runStarts;
     geometry::CPPolylineGeometry m_arrowPieces[3];
 
 private:

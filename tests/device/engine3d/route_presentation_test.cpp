@@ -140,12 +140,14 @@ TEST_F(RouteScene, EachStyleDrawsItsOwnDirectionsWithinTheView) {
     presentation.buildGeometry(object_, resolver_.byCode[15000], context_, 0);
 
     const auto lines = calls("line");
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].ids[0], kSecondStyle) << "the second style's directions come first";
     EXPECT_EQ(lines[0].points, (Points{{2000, 100}, {2000, 3000}}));
     EXPECT_EQ(lines[1].ids[0], kFirstStyle);
-    EXPECT_EQ(lines[1].points, (Points{{100, 100}, {2000, 100}, {2000, 3000}, {8000, 3000}}))
-        << "the directions of one style are joined and simplified once; the one outside the view is left out";
+    EXPECT_EQ(lines[1].points, (Points{{100, 100}, {2000, 100}}));
+    EXPECT_EQ(lines[2].ids[0], kFirstStyle);
+    EXPECT_EQ(lines[2].points, (Points{{2000, 3000}, {8000, 3000}}))
+        << "the directions of one run are joined and simplified once; the one outside the view is left out";
     EXPECT_EQ(presentation.m_nRoutePoints, 6) << "the shared end of two directions is collected twice";
     EXPECT_EQ(first_->getWidth(), 4) << "the route's width is set only while it is drawn";
 
@@ -154,6 +156,40 @@ TEST_F(RouteScene, EachStyleDrawsItsOwnDirectionsWithinTheView) {
     presentation.buildGeometry(object_, resolver_.byCode[15000], context_, 0);
     ASSERT_EQ(calls("line").size(), 1u) << "a route of the first style alone draws nothing in the second";
     EXPECT_EQ(calls("line")[0].ids[0], kFirstStyle);
+}
+
+TEST_F(RouteScene, NoStrokeJoinsTwoRunsOfOneStyle) {
+    // Restricted stretches at both ends of the route, and a stretch that leaves the view (0 to 10000 both ways) to
+    // the right and comes back into it from the left:
+    //
+    //   (-5000,9000) +------------------ (100,9000)
+    //                |
+    //                |        (6900,5000) +---------------- (12000,5000) --+ (20000,5000)
+    //                |                    |                                |
+    //                |  (100,100) ==== (1000,100) ---- (6000,100) ==== (6900,100)
+    //                |                                                     |
+    //  (-5000,-5000) +-----------------------------------------------------+ (20000,-5000)
+    route_->setDirections({{{}, directions::kCodeStart},
+                           {{{100, 100}, {1000, 100}}, directions::kCodeLeft, true},
+                           {{{1000, 100}, {6000, 100}}},
+                           {{{6000, 100}, {6900, 100}}, directions::kCodeLeft, true},
+                           {{{6900, 100}, {6900, 5000}, {12000, 5000}}},
+                           {{{12000, 5000}, {20000, 5000}, {20000, -5000}}},
+                           {{{20000, -5000}, {-5000, -5000}}},
+                           {{{-5000, -5000}, {-5000, 9000}}},
+                           {{{-5000, 9000}, {100, 9000}}},
+                           {{}, directions::kCodeEnd}},
+                          -1);
+    CPRoutePresentation3D presentation(rec_.get());
+    presentation.buildGeometry(object_, resolver_.byCode[15000], context_, 0);
+    std::vector<std::pair<std::uint16_t, Points>> drawn;
+    for (const auto& line : calls("line")) drawn.emplace_back(line.ids[0], line.points);
+    const std::vector<std::pair<std::uint16_t, Points>> expected = {
+        {kSecondStyle, {{100, 100}, {1000, 100}}},   {kSecondStyle, {{6000, 100}, {6900, 100}}},
+        {kFirstStyle, {{1000, 100}, {6000, 100}}},   {kFirstStyle, {{6900, 100}, {6900, 5000}, {12000, 5000}}},
+        {kFirstStyle, {{-5000, 9000}, {100, 9000}}},
+    };
+    EXPECT_EQ(drawn, expected);
 }
 
 TEST_F(RouteScene, ARouteLineNeedsACalculatedRouteAndALineStyle) {

@@ -11,6 +11,8 @@
 #include "device/renderer/scene.h"
 #include "device/renderer/text_label.h"
 #include "device/renderer/view3d_impl.h"
+#include "routing/calculator/route_calculator.h"
+#include "routing/directions/schedule.h"
 #include "support/demo_device.h"
 #include "support/test_data.h"
 
@@ -58,6 +60,9 @@ protected:
     }
     void SetUp() override {
         if (!map_) GTEST_SKIP() << message_;
+    }
+    void TearDown() override {
+        if (map_) routing::releaseRouteCalculator();
     }
 
     /// The frame of Äulestrasse in the middle of Vaduz, looking north-west as the brief's pictures do.
@@ -264,6 +269,69 @@ TEST_F(VaduzFrames, TheCompassNeedlePointsWhereTheMapsNorthLiesOnTheScreen) {
             M_PI;
         EXPECT_NEAR(std::remainder(needle - north, 360.0), 0.0, 6.0) << "heading " << heading;
     }
+}
+
+TEST_F(VaduzFrames, TheRoutesOverviewDrawsNoStraightStrokeFromItsStartToItsDestination) {
+    // From the pedestrian zone of the Städtle up to a way closed to cars above Triesenberg: both ends of the car's
+    // route are stretches of the second style (cyan), with the open roads (magenta) between them. Seen whole, no stroke
+    // of either colour may run straight from one end to the other.
+    constexpr std::int32_t kScale = 250000;
+    constexpr double kStrokeReach = 20.0;  // pixels from the line's middle to the edge of its simplified stroke
+    double fromX = 0, fromY = 0, toX = 0, toY = 0;
+    ASSERT_TRUE(map_->geographicToMap(47.1392862, 9.5227962, fromX, fromY));
+    ASSERT_TRUE(map_->geographicToMap(47.0960, 9.5960, toX, toY));
+    base::CPSmartPtr<routing::CPMemoryRouteCalculatorImplementation> calculator;
+    ASSERT_EQ(routing::getRouteCalculator(&calculator), base::S_OK);
+    ASSERT_EQ(calculator->addStop(base::SPDPoint(fromX, fromY), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calculator->addStop(base::SPDPoint(toX, toY), routing::kRouteTypeQuickest), base::S_OK);
+    ASSERT_EQ(calculator->recalculateRoute(routing::kCalcFull), base::S_OK);
+    std::vector<int> styles;  // second-style flag of each stretch, in order
+    directions::CPSchedule* schedule = calculator->getSchedule();
+    for (int i = 0; i < schedule->getCount(); ++i)
+        if (!schedule->getItem(i)->isPointDirection()) styles.push_back(schedule->getItem(i)->isRestricted());
+    const auto first = std::find(styles.begin(), styles.end(), 1);
+    const auto last = std::find(styles.rbegin(), styles.rend(), 1).base();
+    ASSERT_TRUE(first != styles.end() && std::find(first, last, 0) != last)
+        << "the route no longer has stretches of the second style apart near both ends; the frame shows nothing "
+           "here: "
+        << ::testing::PrintToString(styles);
+
+    map_->look((fromX + toX) / 2, (fromY + toY) / 2, kScale, 0, 0);
+    map_->render(device::kFrameRebuild);
+    std::int32_t w = 0, h = 0;
+    const std::vector<std::uint32_t> pixels = map_->readFrame(w, h);
+    ASSERT_EQ(w, 800);
+    const device::CPView3DImpl& view = *map_->view();
+    const auto onScreen = [&](const base::CPPOINT& p) {
+        const device::CPFixedVector2 n = view.projectWorld(device::mapToScene(view.m_transform, p));
+        return std::pair{(device::fixedToDouble(n.x) + 1.0) * w / 2.0, (1.0 - device::fixedToDouble(n.y)) * h / 2.0};
+    };
+    std::vector<std::pair<double, double>> line;  // the route's own line on the screen
+    const geometry::CPPolylineGeometry* route = calculator->getRouteLine();
+    ASSERT_NE(route, nullptr);
+    for (std::uint32_t i = 0; i < route->getPointCount(); ++i) line.push_back(onScreen(route->getPoints()[i]));
+    const auto nearestOnLine = [&](double x, double y) {
+        double best = 1e300;
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            const auto [ax, ay] = line[i - 1];
+            const auto [bx, by] = line[i];
+            const double dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
+            const double t = l > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / l, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
+        }
+        return best;
+    };
+    // Both route colours (0xAABBGGRR: magenta and cyan) only where the route runs, the width of its stroke aside.
+    int drawn = 0, astray = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF;
+            if (c != 0xFF00FF && c != 0xFFFF00) continue;
+            ++drawn;
+            if (nearestOnLine(x, y) > kStrokeReach) ++astray;
+        }
+    EXPECT_GT(drawn, 1000) << "the route is drawn";
+    EXPECT_EQ(astray, 0) << "pixels of the route's colours away from its line";
 }
 
 }  // namespace
