@@ -274,6 +274,9 @@ protected:
     virtual std::unique_ptr<CPFileGraph> makeFileGraph(std::uint8_t kind) const;
     /// Loads the volume when its decoder is missing; null when it cannot be loaded.
     CPFileGraph* ensureLoaded(int volume);
+    /// The volume's single-file decoder, loaded when needed, when its records can be read straight from
+    /// its file; null otherwise.
+    CPSingleFileGraph* inPlaceVolume(int volume);
     /// The 12-byte record of a link; empty when it cannot be had.
     virtual base::ByteView linkRecord(IDLinkGlobal_t link);
     /// Maps the graph file; while mapping fails, the least recently used

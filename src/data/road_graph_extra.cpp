@@ -12,14 +12,18 @@
 #include "data/road_graph.h"
 #include "data/user_messages.h"
 
+#include "base/parallel.h"
 #include "data/data_flavour.h"
 #include "platform/os/file.h"
 #include "platform/os/text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,7 +105,109 @@ void showGraphError(const char16_t* title, const std::string& text) {
     showUserMessage(title, platform::fromUtf8(text));
 }
 
+/// The border nodes that a volume's external-node array names: {32-bit count, count x (32-bit number,
+/// 24-bit node)}, the count taken as far as the array holds items.
+std::uint32_t externalItemCount(const base::ByteView& items) {
+    if (items.empty()) return 0;
+    const std::uint32_t stored = items.read<std::uint32_t>(0).value_or(0);
+    return static_cast<std::uint32_t>(std::min<std::size_t>(stored, (items.size() - 4) / 7));
+}
+
+/// The connectivity check of one single-file volume, read straight from its mapped tables: the same steps
+/// and the same answer as asking the graph node by node and link by link, without a call for each. Takes
+/// nothing from the graph once made, so the passes of several volumes may run side by side.
+class CPReachPass {
+public:
+    CPReachPass(CPSingleFileGraph& file, int volume, std::set<IDLinkGlobal_t>& cut)
+        : m_tables(file.inPlaceTables()),
+          m_countsAt(file.countsOffset()),
+          m_bound(numberOf(file.getNodeBound())),
+          m_items(file.getExternalNodeArray()),
+          m_volume(volume),
+          m_cut(cut) {}
+
+    /// The nodes reached from the border nodes; when fewer than half the volume's nodes are, false, and
+    /// nothing is recorded. Otherwise the links of every node not reached go into the volume's set.
+    bool run() {
+        std::vector<std::uint8_t> reached(m_bound, 0);
+        std::vector<std::uint32_t> queue;
+        std::uint32_t count = 0;
+        const std::uint32_t itemCount = externalItemCount(m_items);
+        for (std::uint32_t i = 0; i < itemCount; ++i) {
+            const std::uint32_t number = *graph_bytes::read24(m_items, 4 + 7 * static_cast<std::size_t>(i) + 4);
+            if (number == 0 || number >= m_bound || reached[number]) continue;
+            reached[number] = 1;
+            queue.push_back(number);
+            ++count;
+        }
+        const std::uint32_t threshold = m_tables.threshold();
+        // Every node is reached once, in whatever order: the nodes reached, and so the answer, are the same.
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            const std::uint32_t node = queue[head];
+            ++count;
+            const std::uint8_t* list = nullptr;
+            const int entries = entriesOf(node, list);
+            for (int j = 0; j < entries; ++j) {
+                const std::uint32_t entry = SPInPlaceTables::read24At(list + 3 * static_cast<std::size_t>(j));
+                if (entry == 0 || entry > threshold) continue;
+                const std::uint8_t* link = m_tables.linkRecord(entry);
+                if (!link) continue;
+                // The end first, the start where the end is this node; a link without an end leads nowhere.
+                std::uint32_t next = SPInPlaceTables::read24At(link + 6);
+                if (next == 0) continue;
+                if (next == node) next = SPInPlaceTables::read24At(link + 3);
+                if (next == 0 || next >= m_bound || reached[next]) continue;
+                reached[next] = 1;
+                queue.push_back(next);
+            }
+        }
+        if (count < m_bound / 2) return false;
+        for (std::uint32_t node = 1; node < m_bound; ++node) {
+            if (reached[node]) continue;
+            const std::uint8_t* list = nullptr;
+            const int entries = entriesOf(node, list);
+            for (int j = 0; j < entries; ++j) {
+                const std::uint32_t entry = SPInPlaceTables::read24At(list + 3 * static_cast<std::size_t>(j));
+                if (entry != 0 && entry <= threshold) m_cut.insert(makeGraphId(m_volume, entry));
+            }
+        }
+        return true;
+    }
+
+private:
+    /// The entries of a node's record that the record holds whole, and where they start.
+    int entriesOf(std::uint32_t node, const std::uint8_t*& list) const {
+        if (m_tables.recordsWhole()) {
+            const std::uint8_t* const record = m_tables.wholeRecord(node);
+            if (!record) return 0;
+            list = record + m_countsAt + 1;
+            return record[m_countsAt] & 0x0F;
+        }
+        const base::ByteView record = m_tables.nodeRecord(node);
+        const auto counts = record.read<std::uint8_t>(m_countsAt);
+        if (!counts) return 0;
+        const std::size_t held = (record.size() - m_countsAt - 1) / 3;
+        const int last = static_cast<int>(std::min<std::size_t>(*counts & 0x0F, held));
+        list = last > 0 ? record.at(m_countsAt + 1, 3 * static_cast<std::size_t>(last)) : nullptr;
+        return list ? last : 0;
+    }
+
+    const SPInPlaceTables& m_tables;
+    const std::size_t m_countsAt;
+    const std::uint32_t m_bound;
+    const base::ByteView m_items;
+    const int m_volume;
+    std::set<IDLinkGlobal_t>& m_cut;
+};
+
 }  // namespace
+
+CPSingleFileGraph* CPRoadGraph::inPlaceVolume(int volume) {
+    CPFileGraph* graph = ensureLoaded(volume);
+    CPSingleFileGraph* single = graph ? graph->asSingleFile() : nullptr;
+    // Ids read from the file name its own volume: read in place only where that is this one.
+    return single && single->getVolume() == volume ? single : nullptr;
+}
 
 bool CPRoadGraph::readExtraHeader(CPDiskFile& file, std::uint32_t version, std::uint8_t* present) {
     std::memset(present, 0, kGraphVolumeCount);
@@ -264,14 +370,15 @@ HRESULT CPRoadGraph::checkConnectivity(int volume) {
     log.printf("Checking graph: %d\n", volume);
     CPFileGraph* graph = ensureLoaded(volume);
     if (!graph) return E_FAIL;
+    if (CPSingleFileGraph* single = inPlaceVolume(volume)) {
+        return CPReachPass(*single, volume, m_aDisconnectedLinks[volume]).run() ? S_OK : E_FAIL;
+    }
     const std::uint32_t bound = numberOf(graph->getNodeBound());
     std::vector<bool> reached(bound, false);
     std::deque<IDNodeGlobal_t> queue;
     std::uint32_t count = 0;
     const base::ByteView items = graph->getExternalNodeArray();
-    const std::uint32_t stored = items.read<std::uint32_t>(0).value_or(0);
-    const std::uint32_t itemCount =
-        items.empty() ? 0 : static_cast<std::uint32_t>(std::min<std::size_t>(stored, (items.size() - 4) / 7));
+    const std::uint32_t itemCount = externalItemCount(items);
     for (std::uint32_t i = 0; i < itemCount; ++i) {
         const std::uint32_t number = *graph_bytes::read24(items, 4 + 7 * static_cast<std::size_t>(i) + 4);
         if (number == 0 || number >= bound || reached[number]) continue;
@@ -347,14 +454,41 @@ HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder)
     std::uint8_t present[kGraphVolumeCount] = {};
     std::uint32_t count = 0;
     for (auto& set : m_aDisconnectedLinks) set.clear();
+    // The volumes read in place are checked side by side once every volume is loaded; the others one by
+    // one as they come. Each check fills its own volume's set alone.
+    std::vector<int> inPlace;
     for (int volume = 0; volume < kGraphVolumeCount; ++volume) {
         if (!hasGraphFile(volume) || !ensureLoaded(volume)) continue;
         m_aNodeBounds[volume] = getNodeBound(volume);
         m_aLinkBounds[volume] = getLinkBound(volume);
         present[volume] = 1;
         ++count;
+        if (inPlaceVolume(volume)) {
+            DiagnosticLog(logPath(kConnectivityLog)).printf("Checking graph: %d\n", volume);
+            inPlace.push_back(volume);
+            continue;
+        }
         base::ignoreResult(checkConnectivity(volume),
                            "the volume was loaded just above, and the check fails only without it");
+    }
+    // Loading one volume may have let go of another's mapping to make room: the passes are made only of
+    // volumes still loaded, and a volume let go is checked alone, loaded again.
+    std::vector<std::unique_ptr<CPReachPass>> passes;
+    for (const int volume : inPlace) {
+        CPFileGraph* graph = getFileGraph(volume);
+        CPSingleFileGraph* single = graph ? graph->asSingleFile() : nullptr;
+        if (single) passes.push_back(std::make_unique<CPReachPass>(*single, volume, m_aDisconnectedLinks[volume]));
+    }
+    if (passes.size() == inPlace.size()) {
+        base::parallelFor(passes.size(), 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) static_cast<void>(passes[k]->run());
+        });
+    } else {
+        passes.clear();
+        for (const int volume : inPlace) {
+            if (CPSingleFileGraph* single = inPlaceVolume(volume))
+                static_cast<void>(CPReachPass(*single, volume, m_aDisconnectedLinks[volume]).run());
+        }
     }
     if (!kept) return S_OK;
     HRESULT hr = writeExtraHeader(file, kDisconnectedVersion, present, count);

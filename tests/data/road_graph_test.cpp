@@ -435,6 +435,41 @@ TEST(RoadGraph, ALowMappingLimitReleasesTheOldestVolumesAndMapsThemAgain) {
     EXPECT_FALSE(data::CPMappedFileList::instance().isMapped(1, data::kMappedRoadGraphFile));
 }
 
+// The volumes are checked side by side once all are loaded; loading the later ones lets go of the earlier
+// ones here, and every volume still gets its own answer, the same as with room for all.
+TEST(RoadGraph, DisconnectedLinksOfEveryVolumeSurviveVolumesLetGoWhileLoading) {
+    GraphFolder set;
+    for (int volume = 1; volume <= 4; ++volume) {
+        Sketch s = townSketch(volume);
+        // A pair of nodes that no link joins to the rest: link 6 cannot be reached from the border.
+        s.node(500, 500, {6});
+        s.node(600, 500 + 10 * volume, {6});
+        s.link(kRoadCE, 7, 8, 0, 0);
+        const std::string name = std::string("v").append(std::to_string(volume));
+        set.addVolume(volume, name, graphtest::graphFile(graphtest::singlePayload(s), volume));
+    }
+    const auto bytes = [&] {
+        std::ifstream in(set.host("roadgraphextradata.dr"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::string roomy;
+    for (const std::size_t limit : {0, 1}) {
+        // Every small file counts one megabyte: with the limit at most two graph files stay mapped.
+        base::CPMemoryMappedFile::setMappingLimit(limit);
+        auto graph = set.loaded();
+        ASSERT_EQ(graph->loadDisconnectedRoads(true, set.folder().c_str()), 0);
+        for (int volume = 1; volume <= 4; ++volume) {
+            EXPECT_TRUE(graph->isLinkDisconnected(link(6, volume))) << limit << " " << volume;
+            for (int n = 1; n <= 5; ++n) EXPECT_FALSE(graph->isLinkDisconnected(link(n, volume))) << limit << " " << n;
+        }
+        if (limit == 0)
+            roomy = bytes();
+        else
+            EXPECT_EQ(bytes(), roomy);
+    }
+    EXPECT_FALSE(roomy.empty());
+}
+
 /// A mapped file of another kind that the mapped-file list may ask to let go.
 class MappedStandIn : public data::CPMappingsListBase {
 public:
