@@ -5,6 +5,7 @@
 #include "map_build_run.h"
 #include "mapquery_run.h"
 
+#include "support/shell_command.h"
 #include "support/test_data.h"
 
 #include <osmium/io/any_input.hpp>
@@ -16,7 +17,7 @@
 namespace {
 
 using mapbuildtest::Outcome;
-using mapbuildtest::quoted;
+using testsupport::shellQuoted;
 
 std::string place(double lat, double lon) {
     char text[64];
@@ -28,11 +29,11 @@ TEST(TiledLiechtenstein, AStopOnAnUnnamedWayTakesNoTownFromKilometresAway) {
     WENDAR_REQUIRE_REAL_DATA(pbf, "liechtenstein.osm.pbf");
     testsupport::TempFolder folder;
     const auto tiled = folder / "li4.osm.pbf";
-    const Outcome tiling =
-        mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + quoted(pbf) + " " + quoted(tiled) + " --grid 2");
+    const Outcome tiling = mapbuildtest::run(std::string(OSMTILE_PROGRAM) + " " + shellQuoted(pbf) + " " +
+                                             shellQuoted(tiled) + " --grid 2");
     ASSERT_EQ(tiling.status, 0) << tiling.output;
     const Outcome built =
-        mapbuildtest::run(std::string(MAPBUILD_PROGRAM) + " " + quoted(tiled) + " " + quoted(folder / "map"));
+        mapbuildtest::run(std::string(MAPBUILD_PROGRAM) + " " + shellQuoted(tiled) + " " + shellQuoted(folder / "map"));
     ASSERT_EQ(built.status, 0) << built.output;
     osmium::io::Reader reader(tiled.string(), osmium::osm_entity_bits::nothing);
     const osmium::Box box = reader.header().box();
