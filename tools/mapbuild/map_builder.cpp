@@ -166,8 +166,10 @@ public:
                 more_ = true;
                 break;
             }
+            // The value stands right after the key's closing zero, where the
+            // tag's own accessor finds it by measuring the key once more.
             const std::string_view key(t.key());
-            entries_[count_++] = {key.data(), key.size(), t.value()};
+            entries_[count_++] = {key.data(), key.size(), key.data() + key.size() + 1};
         }
     }
 
@@ -419,8 +421,9 @@ public:
 
     void node(const osmium::Node& n) {
         ++report_.nodes;
-        if (n.tags().empty()) return;
-        const CPTagValues tags(n.tags());
+        const osmium::TagList& list = n.tags();
+        if (list.empty()) return;
+        const CPTagValues tags(list);
         const CPTagClassifier c = tags.classes();
         if (!n.location().valid()) {
             if (c.code(FeatureKind::poi) || c.code(FeatureKind::settlement)) skip("node without a valid position");
@@ -431,8 +434,9 @@ public:
 
     void way(const osmium::Way& w) {
         ++report_.ways;
-        if (w.tags().empty()) return;
-        const CPTagValues tags(w.tags());
+        const osmium::TagList& list = w.tags();
+        if (list.empty()) return;
+        const CPTagValues tags(list);
         const CPTagClassifier c = tags.classes();
         const osmium::WayNodeList& nodes = w.nodes();
         bool missing = false;
