@@ -166,8 +166,10 @@ public:
                 more_ = true;
                 break;
             }
+            // The value stands right after the key's closing zero, where the
+            // tag's own accessor finds it by measuring the key once more.
             const std::string_view key(t.key());
-            entries_[count_++] = {key.data(), key.size(), t.value()};
+            entries_[count_++] = {key.data(), key.size(), key.data() + key.size() + 1};
         }
     }
 
@@ -419,8 +421,9 @@ public:
 
     void node(const osmium::Node& n) {
         ++report_.nodes;
-        if (n.tags().empty()) return;
-        const CPTagValues tags(n.tags());
+        const osmium::TagList& list = n.tags();
+        if (list.empty()) return;
+        const CPTagValues tags(list);
         const CPTagClassifier c = tags.classes();
         if (!n.location().valid()) {
             if (c.code(FeatureKind::poi) || c.code(FeatureKind::settlement)) skip("node without a valid position");
@@ -431,8 +434,9 @@ public:
 
     void way(const osmium::Way& w) {
         ++report_.ways;
-        if (w.tags().empty()) return;
-        const CPTagValues tags(w.tags());
+        const osmium::TagList& list = w.tags();
+        if (list.empty()) return;
+        const CPTagValues tags(list);
         const CPTagClassifier c = tags.classes();
         const osmium::WayNodeList& nodes = w.nodes();
         bool missing = false;
@@ -455,15 +459,18 @@ public:
                 }
             }
         }
-        if (c.code(FeatureKind::area) && !w.is_closed() && !tags.has("area", "no") && !c.code(FeatureKind::line))
-            skip("area way that is not closed");
-        if (const std::uint16_t code = c.code(FeatureKind::area); code && w.is_closed() && !tags.has("area", "no"))
-            closedWayArea(nodes, code, missing);
+        if (const std::uint16_t code = c.code(FeatureKind::area); code && !tags.has("area", "no")) {
+            if (w.is_closed())
+                closedWayArea(nodes, code, missing);
+            else if (!c.code(FeatureKind::line))
+                skip("area way that is not closed");
+        }
         // Points of interest and addresses drawn as outlines stand at their centre.
-        if (!missing && nodes.size() > 0 && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
-            point(tags, c, centreOf(w), false);
-        } else if (missing && (tags["addr:housenumber"] || c.code(FeatureKind::poi))) {
-            skip("way referencing missing nodes");
+        if (tags["addr:housenumber"] || c.code(FeatureKind::poi)) {
+            if (missing)
+                skip("way referencing missing nodes");
+            else if (nodes.size() > 0)
+                point(tags, c, centreOf(w), false);
         }
         if (const std::uint16_t code = c.code(FeatureKind::settlement); code && w.is_closed())
             placeArea(w, tags, code, missing);
@@ -598,6 +605,7 @@ public:
     // once the input is read; the arrays give back what growing left spare,
     // which would otherwise stay through the whole build.
     void finishReading() {
+        if (counting) finishOutlinesAside();
         checkWayOutlines();
         if (counting) countAreas();
         roadIndex_.clear();
@@ -618,21 +626,9 @@ public:
         std::vector<std::uint8_t> crossing(areas.size(), 0);
         constexpr std::size_t kGrain = 1024;
         base::parallelFor(areas.size(), kGrain, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i)
-                if (areas[i].fromWay) crossing[i] = crossesItself(shapes.line(areaRings[areas[i].first]));
+            markCrossing(areas, areaRings, shapes, begin, end, crossing);
         });
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < areas.size(); ++i) {
-            if (areas[i].fromWay) {
-                if (crossing[i]) {
-                    skip("area whose outline crosses itself");
-                    continue;
-                }
-                ++found(FeatureKind::area, areas[i].code);
-            }
-            areas[kept++] = areas[i];
-        }
-        areas.resize(kept);
+        keepUncrossed(areas, crossing);
     }
 
     // A counting reading keeps the outlines of closed ways only until a batch
@@ -642,6 +638,34 @@ public:
         areas.clear();
         areaRings.clear();
         shapes.clear();
+    }
+
+    // A counting reading's full batch of closed-way outlines is checked on a
+    // thread of its own while the reading goes on, one batch at a time: the
+    // collector is the reading's slowest stage, and the machine's other
+    // threads are busy with the positions and the areas. What the batch
+    // keeps is counted when the next batch is full, or at the end.
+    void countOutlinesAside() {
+        finishOutlinesAside();
+        auto batch = std::make_unique<SPOutlineBatch>();
+        batch->areas = std::exchange(areas, {});
+        batch->rings = std::exchange(areaRings, {});
+        batch->shapes = std::exchange(shapes, CPShapeStore{});
+        outlinesAside_ = std::async(std::launch::async, [batch = std::move(batch)]() mutable {
+            batch->crossing.assign(batch->areas.size(), 0);
+            markCrossing(batch->areas, batch->rings, batch->shapes, 0, batch->areas.size(), batch->crossing);
+            // The points are done with; the areas' codes are all that is counted.
+            batch->rings = {};
+            batch->shapes.clear();
+            return std::move(batch);
+        });
+    }
+
+    void finishOutlinesAside() {
+        if (!outlinesAside_.valid()) return;
+        const std::unique_ptr<SPOutlineBatch> batch = outlinesAside_.get();
+        keepUncrossed(batch->areas, batch->crossing);
+        tally.areas += batch->areas.size();
     }
 
     /// What a counting reading found of each kind that it does not keep,
@@ -685,6 +709,40 @@ public:
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
+    /// Closed-way areas whose outlines are checked apart from the collector's.
+    struct SPOutlineBatch {
+        std::vector<SPAreaShape> areas;
+        std::vector<CPShapeStore::SPRing> rings;
+        CPShapeStore shapes;
+        std::vector<std::uint8_t> crossing;  // by area: 1 where its outline crosses itself
+    };
+
+    static void markCrossing(const std::vector<SPAreaShape>& areas, const std::vector<CPShapeStore::SPRing>& rings,
+                             const CPShapeStore& shapes, std::size_t begin, std::size_t end,
+                             std::vector<std::uint8_t>& crossing) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (areas[i].fromWay) crossing[i] = crossesItself(shapes.line(rings[areas[i].first]));
+    }
+
+    // Drops the closed-way areas marked as crossing themselves, and counts
+    // the rest as found.
+    void keepUncrossed(std::vector<SPAreaShape>& shapes, const std::vector<std::uint8_t>& crossing) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            if (shapes[i].fromWay) {
+                if (crossing[i]) {
+                    skip("area whose outline crosses itself");
+                    continue;
+                }
+                ++found(FeatureKind::area, shapes[i].code);
+            }
+            shapes[kept++] = shapes[i];
+        }
+        shapes.resize(kept);
+    }
+
+    std::future<std::unique_ptr<SPOutlineBatch>> outlinesAside_;
+
     // A country boundary whose ISO code the system's country table knows.
     void country(const osmium::Area& a) {
         const char* iso = a.tags()["ISO3166-1:alpha2"];
@@ -828,10 +886,7 @@ private:
         areaRings.push_back(shapes.add(nodes));
         ++areasFromWays_;
         constexpr std::size_t kCountedBatch = std::size_t{1} << 16;
-        if (counting && areas.size() >= kCountedBatch) {
-            checkWayOutlines();
-            countAreas();
-        }
+        if (counting && areas.size() >= kCountedBatch) countOutlinesAside();
     }
 
     // A shop's node and the building it stands in often carry the same

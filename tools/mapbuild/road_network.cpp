@@ -40,6 +40,15 @@ bool SPGeoExtent::nearEdge(const SPGeoPoint& p, double metres) const {
            metresBetween(p, {p.lon, minLat}) < metres || metresBetween(p, {p.lon, maxLat}) < metres;
 }
 
+namespace {
+
+std::uint32_t textHash(std::u16string_view text) {
+    const std::size_t h = std::hash<std::u16string_view>{}(text);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
 void CPAddressBook::add(SPAddress address) {
     entries_.push_back({textOf(std::move(address.number)), textOf(std::move(address.street)),
                         textOf(std::move(address.city)), textOf(std::move(address.postcode)), address.at});
@@ -58,8 +67,11 @@ std::size_t CPAddressBook::mergeNear(double metres) {
     };
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
     // A town or postcode that one of them leaves out does not tell them apart.
-    const auto found = known_.find(std::u16string());
-    const std::uint32_t none = found == known_.end() ? std::numeric_limits<std::uint32_t>::max() : found->second;
+    const std::uint32_t none = [this] {
+        if (slots_.empty()) return std::numeric_limits<std::uint32_t>::max();
+        const std::uint64_t slot = slots_[slotOf({}, textHash({}))];
+        return slot ? static_cast<std::uint32_t>(slot) - 1 : std::numeric_limits<std::uint32_t>::max();
+    }();
     const auto agree = [none](std::uint32_t a, std::uint32_t b) { return a == b || a == none || b == none; };
     std::vector<bool> gone(entries_.size(), false);
     // The addresses kept of one street and number, by latitude: a common
@@ -110,17 +122,45 @@ std::size_t CPAddressBook::mergeNear(double metres) {
     return merged;
 }
 
+std::size_t CPAddressBook::slotOf(std::u16string_view text, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint64_t slot = slots_[at];
+        if (!slot) return at;
+        if (static_cast<std::uint32_t>(slot >> 32) == hash && texts_[static_cast<std::uint32_t>(slot) - 1] == text)
+            return at;
+    }
+}
+
+void CPAddressBook::growSlots() {
+    constexpr std::size_t kFirstSlots = 1024;
+    std::vector<std::uint64_t> old = std::exchange(slots_, {});
+    slots_.assign(old.empty() ? kFirstSlots : old.size() * 2, 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (const std::uint64_t slot : old) {
+        if (!slot) continue;
+        std::size_t at = static_cast<std::uint32_t>(slot >> 32) & mask;
+        while (slots_[at]) at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+}
+
 std::uint32_t CPAddressBook::textOf(std::u16string&& text) {
-    const auto [it, added] = known_.try_emplace(std::move(text), static_cast<std::uint32_t>(texts_.size()));
-    if (added) texts_.push_back(&it->first);
-    return it->second;
+    if (2 * (texts_.size() + 1) > slots_.size()) growSlots();
+    const std::uint32_t hash = textHash(text);
+    const std::size_t at = slotOf(text, hash);
+    if (slots_[at]) return static_cast<std::uint32_t>(slots_[at]) - 1;
+    const auto number = static_cast<std::uint32_t>(texts_.size());
+    texts_.push_back(std::move(text));
+    slots_[at] = (std::uint64_t{hash} << 32) | (number + 1);
+    return number;
 }
 
 void CPAddressBook::clear() {
     std::vector<SPEntry>().swap(entries_);
     std::vector<bool>().swap(fromNode_);
-    std::unordered_map<std::u16string, std::uint32_t>().swap(known_);
-    std::vector<const std::u16string*>().swap(texts_);
+    std::vector<std::u16string>().swap(texts_);
+    std::vector<std::uint64_t>().swap(slots_);
 }
 
 namespace {

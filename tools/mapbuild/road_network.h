@@ -142,17 +142,26 @@ public:
     std::vector<SPEntry>::const_iterator begin() const { return entries_.begin(); }
     std::vector<SPEntry>::const_iterator end() const { return entries_.end(); }
     /// A text of the addresses by its number; empty texts have one too.
-    const std::u16string& text(std::uint32_t number) const { return *texts_[number]; }
+    const std::u16string& text(std::uint32_t number) const { return texts_[number]; }
     /// The number of distinct texts; each text's number is below it.
     std::size_t textCount() const { return texts_.size(); }
 
 private:
     std::uint32_t textOf(std::u16string&& text);
+    /// The slot of `slots_` that holds a text of this hash and these
+    /// characters, or the free one where it would go.
+    std::size_t slotOf(std::u16string_view text, std::uint32_t hash) const;
+    void growSlots();
 
     std::vector<SPEntry> entries_;
     std::vector<bool> fromNode_;
-    std::unordered_map<std::u16string, std::uint32_t> known_;
-    std::vector<const std::u16string*> texts_;
+    /// Every distinct text once, by its number.
+    std::vector<std::u16string> texts_;
+    /// The texts by their hash, open addressed in a table of a power of two
+    /// that is never more than half full: each slot a text's hash in its
+    /// high half and its number + 1 in its low half, 0 when free. A country
+    /// names the same few streets and towns millions of times over.
+    std::vector<std::uint64_t> slots_;
 };
 
 struct SPRoadNetwork {

@@ -89,3 +89,28 @@ TEST(AddressBook, MakesOneOfAnAddressCarriedByObjectsCloseTogether) {
         }
     }
 }
+
+// A country's addresses name tens of thousands of streets, each many times over.
+TEST(AddressBook, KeepsEachTextOnceHoweverManyThereAre) {
+    constexpr int kStreets = 20000;
+    const auto street = [](int i) {
+        return u"Strasse " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+               std::u16string(static_cast<std::size_t>(i / 26 % 7), u'x') +
+               std::u16string(1, static_cast<char16_t>(0x100 + i / 182));
+    };
+    CPAddressBook book;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kStreets; ++i) book.add({u"1", street(i), u"Vaduz", u"", {9.5, 47.1}, true});
+    // The number, the town and the empty postcode, and every street.
+    EXPECT_EQ(book.textCount(), std::size_t{kStreets} + 3);
+    for (int i = 0; i < kStreets; ++i) {
+        const CPAddressBook::SPEntry& first = book[static_cast<std::size_t>(i)];
+        const CPAddressBook::SPEntry& again = book[static_cast<std::size_t>(i + kStreets)];
+        EXPECT_EQ(book.text(first.street), street(i)) << i;
+        EXPECT_EQ(again.street, first.street) << i;
+        EXPECT_EQ(again.city, first.city) << i;
+        EXPECT_EQ(book.text(first.postcode), u"") << i;
+    }
+    // The two addresses of each street stand at one spot, and are made one.
+    EXPECT_EQ(book.mergeNear(50), std::size_t{kStreets});
+}
