@@ -61,26 +61,13 @@ namespace mapbuildtest {
 // well under a centimetre.
 inline constexpr double kStoredPointTolerance = 2.0;
 
-class TownReadBack : public ::testing::Test {
+class TownReadBack : public testsupport::SampleTownSuite<SourceTown, readTown> {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new testsupport::TempFolder();
-        const fs::path osm = *folder_ / "bursztynow.osm";
-        const auto built = mapbuildtest::buildSampleTown(osm, *folder_ / "maps");
-        ASSERT_EQ(built.status, 0) << built.output;
-        town_ = new SourceTown(readTown(osm));
-    }
-    static void TearDownTestSuite() {
-        delete town_;
-        delete folder_;
-    }
-
     void SetUp() override {
         base::ignoreResult(data::getObjectCache(&objects_), "setup: the checks that follow see what it did");
-        const fs::path maps = *folder_ / "maps";
-        ASSERT_EQ(
-            data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "bursztynow.kvdf").c_str(), kVolume),
-            base::S_OK);
+        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps() / "bursztynow.kvdf").c_str(),
+                                                      kVolume),
+                  base::S_OK);
         file_ = data::CPKVDFCache::fromFileIndex(kVolume);
         ASSERT_NE(file_, nullptr);
         // A query over everything makes the file's regions known.
@@ -162,8 +149,6 @@ protected:
     }
 
     static constexpr int kVolume = 1;  // the map builder's data files are volume 1
-    inline static testsupport::TempFolder* folder_ = nullptr;
-    inline static SourceTown* town_ = nullptr;
     data::CPObjectCache* objects_ = nullptr;
     data::CPKVDFCache* file_ = nullptr;
     double metresPerUnit_ = 0;
