@@ -1,6 +1,7 @@
 // The real country, built as users build it, against an independent reading
 // of the same file by osmium-tool, and its road graph walked between towns.
 
+#include "built_data_file.h"
 #include "built_liechtenstein.h"
 #include "installed_graph.h"
 #include "map_build_run.h"
@@ -57,22 +58,10 @@ constexpr int kVolume = 1;  // the map builder's data files are volume 1
 class Liechtenstein : public BuiltLiechtenstein {
 protected:
     void openDataFile() {
-        base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps() / "liechtenstein.kvdf").c_str(),
-                                                      kVolume),
-                  base::S_OK);
-        file = data::CPKVDFCache::fromFileIndex(kVolume);
+        file = openBuiltDataFile(maps() / "liechtenstein.kvdf", kVolume, &objects);
         ASSERT_NE(file, nullptr);
-        base::SPDRect everything;
-        everything.set(-1e9, 1e9, 1e9, -1e9);
-        data::CPCollectionArray regions;
-        ASSERT_EQ(file->getObjectsInRect(everything, regions), base::S_OK);
     }
-    static void closeDataFile() {
-        data::CPKVDFCache::closeAllDataFiles();
-        base::ignoreResult(data::destroyObjectCache(), "teardown: nothing is left to undo when letting go fails");
-        data::clearRegionUsage();
-    }
+    static void closeDataFile() { closeBuiltDataFiles(); }
 
     data::CPObjectCache* objects = nullptr;
     data::CPKVDFCache* file = nullptr;

@@ -4,6 +4,7 @@
 // feature readers and the road graph of the programs, beside the town's own
 // source file, for the tests that compare the two.
 
+#include "built_data_file.h"
 #include "installed_graph.h"
 #include "map_build_run.h"
 #include "source_town.h"
@@ -64,17 +65,8 @@ inline constexpr double kStoredPointTolerance = 2.0;
 class TownReadBack : public testsupport::SampleTownSuite<SourceTown, readTown> {
 protected:
     void SetUp() override {
-        base::ignoreResult(data::getObjectCache(&objects_), "setup: the checks that follow see what it did");
-        ASSERT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps() / "bursztynow.kvdf").c_str(),
-                                                      kVolume),
-                  base::S_OK);
-        file_ = data::CPKVDFCache::fromFileIndex(kVolume);
+        file_ = openBuiltDataFile(maps() / "bursztynow.kvdf", kVolume, &objects_);
         ASSERT_NE(file_, nullptr);
-        // A query over everything makes the file's regions known.
-        base::SPDRect everything;
-        everything.set(-1e9, 1e9, 1e9, -1e9);
-        data::CPCollectionArray regions;
-        ASSERT_EQ(file_->getObjectsInRect(everything, regions), base::S_OK);
         ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
         ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
         ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
@@ -82,11 +74,7 @@ protected:
         converter_ = file_->getCoordConverter();
         ASSERT_NE(converter_, nullptr);
     }
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
-        data::clearRegionUsage();
-    }
+    void TearDown() override { closeBuiltDataFiles(); }
 
     Geo geo(std::int32_t x, std::int32_t y) const {
         Geo g;
