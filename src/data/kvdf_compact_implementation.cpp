@@ -117,8 +117,6 @@ const CPObjectImplementationClass* CPKVDFPDAPointImplementation::getImplementati
     return &CPKVDFPDAPointImplementationClass::instance();
 }
 
-CPKVDFPDAPointImplementation::~CPKVDFPDAPointImplementation() { delete m_geometry.load(); }
-
 HRESULT CPKVDFPDAPointImplementation::getPoint(std::int32_t* x, std::int32_t* y) {
     CPKVDFCache* cache = CPKVDFCache::fromObjectId(m_id);
     const ByteView record = getRecordView();
@@ -131,10 +129,10 @@ HRESULT CPKVDFPDAPointImplementation::getPoint(std::int32_t* x, std::int32_t* y)
 }
 
 geometry::CPGeometry* CPKVDFPDAPointImplementation::getGeometry() {
-    if (auto* built = m_geometry.load()) return built;
+    if (auto* built = m_geometry.get()) return built;
     std::int32_t x = 0, y = 0;
     if (base::failed(getPoint(&x, &y))) return nullptr;
-    return publishGeometry(m_geometry, new geometry::CPPointGeometry(x, y));
+    return m_geometry.publish(new geometry::CPPointGeometry(x, y));
 }
 
 // Compact lines.
@@ -143,12 +141,10 @@ const CPObjectImplementationClass* CPKVDFPDALineImplementation::getImplementatio
     return &CPKVDFPDALineImplementationClass::instance();
 }
 
-CPKVDFPDALineImplementation::~CPKVDFPDALineImplementation() { delete m_geometry.load(); }
-
 ByteView CPKVDFPDALineImplementation::packedBlock() { return packedBlockOf(getRecordView(), m_id); }
 
 geometry::CPGeometry* CPKVDFPDALineImplementation::getGeometry() {
-    if (auto* built = m_geometry.load()) return built;
+    if (auto* built = m_geometry.get()) return built;
     const base::ByteView block = packedBlock();
     if (block.empty() || m_refused.load()) return nullptr;
     SPDecodedShape shape;
@@ -156,7 +152,7 @@ geometry::CPGeometry* CPKVDFPDALineImplementation::getGeometry() {
         m_refused.store(true);
         return nullptr;
     }
-    return publishGeometry(m_geometry, lineFrom(shape));
+    return m_geometry.publish(lineFrom(shape));
 }
 
 HRESULT CPKVDFPDALineImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
@@ -191,12 +187,10 @@ const CPObjectImplementationClass* CPKVDFPDAAreaImplementation::getImplementatio
     return &CPKVDFPDAAreaImplementationClass::instance();
 }
 
-CPKVDFPDAAreaImplementation::~CPKVDFPDAAreaImplementation() { delete m_geometry.load(); }
-
 ByteView CPKVDFPDAAreaImplementation::packedBlock() { return packedBlockOf(getRecordView(), m_id); }
 
 geometry::CPGeometry* CPKVDFPDAAreaImplementation::getGeometry() {
-    if (auto* built = m_geometry.load()) return built;
+    if (auto* built = m_geometry.get()) return built;
     const base::ByteView block = packedBlock();
     if (block.empty() || m_refused.load()) return nullptr;
     SPDecodedShape shape;
@@ -205,7 +199,7 @@ geometry::CPGeometry* CPKVDFPDAAreaImplementation::getGeometry() {
         m_refused.store(true);
         return nullptr;
     }
-    return publishGeometry(m_geometry, polygon);
+    return m_geometry.publish(polygon);
 }
 
 HRESULT CPKVDFPDAAreaImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
@@ -256,8 +250,6 @@ ByteView CPK3SpatialObjectImpl::blockView(const std::uint8_t* block) {
 
 const CPObjectImplementationClass* CPK3PointImpl::getImplementationClass() { return &CPK3PointImplClass::instance(); }
 
-CPK3PointImpl::~CPK3PointImpl() { delete m_geometry.load(); }
-
 HRESULT CPK3PointImpl::getPoint(const std::uint8_t* block, std::int32_t* x, std::int32_t* y) {
     CPRECT rect;
     int wx = 0, wy = 0;
@@ -278,23 +270,21 @@ HRESULT CPK3PointImpl::getPoint(const std::uint8_t* block, std::int32_t* x, std:
 }
 
 geometry::CPGeometry* CPK3PointImpl::getGeometry(const std::uint8_t* block) {
-    if (auto* built = m_geometry.load()) return built;
+    if (auto* built = m_geometry.get()) return built;
     std::int32_t x = 0, y = 0;
     if (base::failed(getPoint(block, &x, &y))) return nullptr;
-    return publishGeometry(m_geometry, new geometry::CPPointGeometry(x, y));
+    return m_geometry.publish(new geometry::CPPointGeometry(x, y));
 }
 
 HRESULT CPK3PointImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
-    if (auto* built = m_geometry.load()) return built->getBounds(min, max);
+    if (auto* built = m_geometry.get()) return built->getBounds(min, max);
     return CPK3SpatialObjectImpl::getBounds(min, max);
 }
 
 const CPObjectImplementationClass* CPK3LineImpl::getImplementationClass() { return &CPK3LineImplClass::instance(); }
 
-CPK3LineImpl::~CPK3LineImpl() { delete m_geometry.load(); }
-
 geometry::CPGeometry* CPK3LineImpl::getGeometry(const std::uint8_t* block) {
-    if (auto* built = m_geometry.load()) return built;
+    if (auto* built = m_geometry.get()) return built;
     if (!block || m_refused.load()) return nullptr;
     SPDecodedShape& shape = lineScratch();
     const bool decoded = decodeLineOf(m_id, blockView(block), shape);
@@ -304,7 +294,7 @@ geometry::CPGeometry* CPK3LineImpl::getGeometry(const std::uint8_t* block) {
         m_refused.store(true);
         return nullptr;
     }
-    return publishGeometry(m_geometry, line);
+    return m_geometry.publish(line);
 }
 
 bool CPK3LineImpl::copyLineRange(const std::uint8_t* block, std::uint32_t first, std::uint32_t last,
@@ -329,7 +319,7 @@ bool CPK3LineImpl::copyLineRange(const std::uint8_t* block, std::uint32_t first,
 }
 
 HRESULT CPK3LineImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
-    if (auto* built = m_geometry.load()) return built->getBounds(min, max);
+    if (auto* built = m_geometry.get()) return built->getBounds(min, max);
     return CPK3SpatialObjectImpl::getBounds(min, max);
 }
 
@@ -356,10 +346,8 @@ HRESULT CPK3LineImpl::getPoints(const std::uint8_t* block, CPPOINT* buffer, cons
 
 const CPObjectImplementationClass* CPK3AreaImpl::getImplementationClass() { return &CPK3AreaImplClass::instance(); }
 
-CPK3AreaImpl::~CPK3AreaImpl() { delete m_geometry.load(); }
-
 geometry::CPGeometry* CPK3AreaImpl::getGeometry(const std::uint8_t* block) {
-    if (auto* built = m_geometry.load()) return built;
+    if (auto* built = m_geometry.get()) return built;
     if (!block || m_refused.load()) return nullptr;
     SPDecodedShape shape;
     geometry::CPPolygonGeometry* polygon = decodeAreaOf(m_id, blockView(block), shape) ? polygonFrom(shape) : nullptr;
@@ -367,11 +355,11 @@ geometry::CPGeometry* CPK3AreaImpl::getGeometry(const std::uint8_t* block) {
         m_refused.store(true);
         return nullptr;
     }
-    return publishGeometry(m_geometry, polygon);
+    return m_geometry.publish(polygon);
 }
 
 HRESULT CPK3AreaImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
-    if (auto* built = m_geometry.load()) return built->getBounds(min, max);
+    if (auto* built = m_geometry.get()) return built->getBounds(min, max);
     return CPK3SpatialObjectImpl::getBounds(min, max);
 }
 

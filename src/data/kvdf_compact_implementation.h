@@ -32,19 +32,17 @@ bool objectRectOf(IDObject_t id, CPRECT* rect, int* widthX, int* widthY);
 class CPKVDFPDAPointImplementation : public CPKVDFSpatialImplementation {
 public:
     DATA_IMPLEMENTATION_CLASS(CPKVDFPDAPointImplementationClass, kClassKVDFPDAPointImplementation);
-    ~CPKVDFPDAPointImplementation() override;
     const CPObjectImplementationClass* getImplementationClass() override;
     geometry::CPGeometry* getGeometry() override;
     HRESULT getPoint(std::int32_t* x, std::int32_t* y);
 
 private:
-    std::atomic<geometry::CPPointGeometry*> m_geometry{nullptr};
+    CPBuiltGeometry<geometry::CPPointGeometry> m_geometry;
 };
 
 class CPKVDFPDALineImplementation : public CPKVDFSpatialImplementation {
 public:
     DATA_IMPLEMENTATION_CLASS(CPKVDFPDALineImplementationClass, kClassKVDFPDALineImplementation);
-    ~CPKVDFPDALineImplementation() override;
     const CPObjectImplementationClass* getImplementationClass() override;
     geometry::CPGeometry* getGeometry() override;
     /// The object's rectangle.
@@ -57,7 +55,7 @@ protected:
     base::ByteView packedBlock();
 
 private:
-    std::atomic<geometry::CPPolylineGeometry*> m_geometry{nullptr};
+    CPBuiltGeometry<geometry::CPPolylineGeometry> m_geometry;
     /// Set once the record's line failed to decode: a damaged record stays damaged, and asking again would decode
     /// it again for every element of a road.
     std::atomic<bool> m_refused{false};
@@ -66,7 +64,6 @@ private:
 class CPKVDFPDAAreaImplementation : public CPKVDFSpatialImplementation {
 public:
     DATA_IMPLEMENTATION_CLASS(CPKVDFPDAAreaImplementationClass, kClassKVDFPDAAreaImplementation);
-    ~CPKVDFPDAAreaImplementation() override;
     const CPObjectImplementationClass* getImplementationClass() override;
     geometry::CPGeometry* getGeometry() override;
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
@@ -76,7 +73,7 @@ public:
 
 private:
     base::ByteView packedBlock();
-    std::atomic<geometry::CPPolygonGeometry*> m_geometry{nullptr};
+    CPBuiltGeometry<geometry::CPPolygonGeometry> m_geometry;
     /// Set once the record's outline failed to decode.
     std::atomic<bool> m_refused{false};
 };
@@ -96,7 +93,6 @@ protected:
 class CPK3PointImpl : public CPK3SpatialObjectImpl {
 public:
     DATA_IMPLEMENTATION_CLASS(CPK3PointImplClass, kClassK3PointImpl);
-    ~CPK3PointImpl() override;
     const CPObjectImplementationClass* getImplementationClass() override;
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
     /// From the block's two fields, or without a block the rectangle's first corner.
@@ -104,13 +100,12 @@ public:
     geometry::CPGeometry* getGeometry(const std::uint8_t* block);
 
 private:
-    std::atomic<geometry::CPPointGeometry*> m_geometry{nullptr};
+    CPBuiltGeometry<geometry::CPPointGeometry> m_geometry;
 };
 
 class CPK3LineImpl : public CPK3SpatialObjectImpl {
 public:
     DATA_IMPLEMENTATION_CLASS(CPK3LineImplClass, kClassK3LineImpl);
-    ~CPK3LineImpl() override;
     const CPObjectImplementationClass* getImplementationClass() override;
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
     geometry::CPGeometry* getGeometry(const std::uint8_t* block);
@@ -121,7 +116,7 @@ public:
 
 protected:
     /// The line once `getGeometry` has built it, else null: no block needs finding for it.
-    geometry::CPPolylineGeometry* builtLine() const { return m_geometry.load(std::memory_order_acquire); }
+    geometry::CPPolylineGeometry* builtLine() const { return m_geometry.get(); }
     /// Points `first` to `last` of the line into `out`, decoding the line only
     /// as far as `last` when it is not built; the built line stays as it was.
     /// False where the line has no such points or its block is damaged.
@@ -129,7 +124,7 @@ protected:
                        std::vector<geometry::CPPOINT>& out);
 
 private:
-    std::atomic<geometry::CPPolylineGeometry*> m_geometry{nullptr};
+    CPBuiltGeometry<geometry::CPPolylineGeometry> m_geometry;
     /// Set once the record's line failed to decode.
     std::atomic<bool> m_refused{false};
 };
@@ -137,13 +132,12 @@ private:
 class CPK3AreaImpl : public CPK3SpatialObjectImpl {
 public:
     DATA_IMPLEMENTATION_CLASS(CPK3AreaImplClass, kClassK3AreaImpl);
-    ~CPK3AreaImpl() override;
     const CPObjectImplementationClass* getImplementationClass() override;
     HRESULT getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) override;
     geometry::CPGeometry* getGeometry(const std::uint8_t* block);
 
 private:
-    std::atomic<geometry::CPPolygonGeometry*> m_geometry{nullptr};
+    CPBuiltGeometry<geometry::CPPolygonGeometry> m_geometry;
     /// Set once the record's outline failed to decode.
     std::atomic<bool> m_refused{false};
 };

@@ -89,8 +89,6 @@ const CPObjectImplementationClass* CPKVDFPointImplementation::getImplementationC
     return &CPKVDFPointImplementationClass::instance();
 }
 
-CPKVDFPointImplementation::~CPKVDFPointImplementation() { delete m_geometry.load(); }
-
 HRESULT CPKVDFPointImplementation::getPoint(std::int32_t* x, std::int32_t* y) {
     const ByteView record = getRecordView();
     const auto px = record.read<std::int32_t>(recordField(m_id, kPointX));
@@ -102,10 +100,10 @@ HRESULT CPKVDFPointImplementation::getPoint(std::int32_t* x, std::int32_t* y) {
 }
 
 geometry::CPGeometry* CPKVDFPointImplementation::getGeometry() {
-    if (auto* built = m_geometry.load()) return built;
+    if (auto* built = m_geometry.get()) return built;
     std::int32_t x = 0, y = 0;
     if (base::failed(getPoint(&x, &y))) return nullptr;
-    return publishGeometry(m_geometry, new geometry::CPPointGeometry(x, y));
+    return m_geometry.publish(new geometry::CPPointGeometry(x, y));
 }
 
 // Lines.
@@ -113,8 +111,6 @@ geometry::CPGeometry* CPKVDFPointImplementation::getGeometry() {
 const CPObjectImplementationClass* CPKVDFLineImplementation::getImplementationClass() {
     return &CPKVDFLineImplementationClass::instance();
 }
-
-CPKVDFLineImplementation::~CPKVDFLineImplementation() { delete m_geometry.load(); }
 
 bool CPKVDFLineImplementation::block(const std::uint8_t** points, std::uint32_t* count, const std::uint8_t** indexes) {
     const ByteView record = getRecordView();
@@ -131,7 +127,7 @@ bool CPKVDFLineImplementation::block(const std::uint8_t** points, std::uint32_t*
 geometry::CPGeometry* CPKVDFLineImplementation::getGeometry() {
     const std::uint8_t *points = nullptr, *indexes = nullptr;
     std::uint32_t count = 0;
-    geometry::CPPolylineGeometry* built = m_geometry.load();
+    geometry::CPPolylineGeometry* built = m_geometry.get();
     if (built && !built->isShared()) return built;
     if (!block(&points, &count, &indexes)) return built;
     if (built) {
@@ -151,7 +147,7 @@ geometry::CPGeometry* CPKVDFLineImplementation::getGeometry() {
         for (std::uint32_t i = 0; i < count; ++i) copy[i] = pointAt(points, i);
         line = new geometry::CPPolylineGeometry(count, copy, 0);
     }
-    geometry::CPPolylineGeometry* published = publishGeometry(m_geometry, line);
+    geometry::CPPolylineGeometry* published = m_geometry.publish(line);
     if (published == line) m_builtOver = points;
     return published;
 }
@@ -200,8 +196,6 @@ const CPObjectImplementationClass* CPKVDFAreaImplementation::getImplementationCl
     return &CPKVDFAreaImplementationClass::instance();
 }
 
-CPKVDFAreaImplementation::~CPKVDFAreaImplementation() { delete m_geometry.load(); }
-
 bool CPKVDFAreaImplementation::block(SPAreaBlock* out) {
     const ByteView record = getRecordView();
     const auto at = followOffset16(record, recordField(m_id, kBlockField));
@@ -224,7 +218,7 @@ bool CPKVDFAreaImplementation::block(SPAreaBlock* out) {
 }
 
 geometry::CPGeometry* CPKVDFAreaImplementation::getGeometry() {
-    if (auto* built = m_geometry.load()) return built;
+    if (auto* built = m_geometry.get()) return built;
     SPAreaBlock area;
     if (!block(&area)) return nullptr;
     std::vector<CPPOINT> points(area.pointCount);
@@ -233,7 +227,7 @@ geometry::CPGeometry* CPKVDFAreaImplementation::getGeometry() {
     for (std::uint32_t i = 0; i < area.ringCount; ++i) std::memcpy(&rings[i], area.ringCounts + 4 * i, 4);
     geometry::CPPolygonGeometry* polygon = geometry::createPolygon(points.data(), rings.data(), area.ringCount);
     if (!polygon) return nullptr;
-    return publishGeometry(m_geometry, polygon);
+    return m_geometry.publish(polygon);
 }
 
 HRESULT CPKVDFAreaImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {

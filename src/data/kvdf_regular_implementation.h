@@ -15,12 +15,12 @@
 // a thread that loses the race deletes its own copy.
 
 #include "base/containers/ref_count.h"
+#include "data/built_geometry.h"
 #include "data/kvdf_object_implementation.h"
 #include "geometry/point_geometry.h"
 #include "geometry/polygon_geometry.h"
 #include "geometry/polyline_geometry.h"
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -39,15 +39,6 @@ inline constexpr std::uint16_t kClassKVDFGhostImplementation = 308;
 /// byte 1, two bytes later for fields from byte 0.
 std::size_t recordField(IDObject_t id, std::size_t offset);
 
-/// Publishes a geometry built on first use; the loser of a race deletes its copy.
-template <class G>
-G* publishGeometry(std::atomic<G*>& member, G* built) {
-    G* expected = nullptr;
-    if (member.compare_exchange_strong(expected, built)) return built;
-    delete built;
-    return expected;
-}
-
 class CPKVDFSpatialImplementation : public CPKVDFObjectImplementation {
 public:
     DATA_IMPLEMENTATION_CLASS(CPKVDFSpatialImplementationClass, kClassKVDFSpatialImplementation);
@@ -61,7 +52,6 @@ public:
 class CPKVDFPointImplementation : public CPKVDFSpatialImplementation {
 public:
     DATA_IMPLEMENTATION_CLASS(CPKVDFPointImplementationClass, kClassKVDFPointImplementation);
-    ~CPKVDFPointImplementation() override;
     const CPObjectImplementationClass* getImplementationClass() override;
 
     geometry::CPGeometry* getGeometry() override;
@@ -69,13 +59,12 @@ public:
     HRESULT getPoint(std::int32_t* x, std::int32_t* y);
 
 private:
-    std::atomic<geometry::CPPointGeometry*> m_geometry{nullptr};
+    CPBuiltGeometry<geometry::CPPointGeometry> m_geometry;
 };
 
 class CPKVDFLineImplementation : public CPKVDFSpatialImplementation {
 public:
     DATA_IMPLEMENTATION_CLASS(CPKVDFLineImplementationClass, kClassKVDFLineImplementation);
-    ~CPKVDFLineImplementation() override;
     const CPObjectImplementationClass* getImplementationClass() override;
 
     /// A polyline over the mapped points (a copy when the stored array is not aligned).
@@ -92,7 +81,7 @@ private:
     /// The block's points; false for a damaged record.
     bool block(const std::uint8_t** points, std::uint32_t* count, const std::uint8_t** indexes);
 
-    std::atomic<geometry::CPPolylineGeometry*> m_geometry{nullptr};
+    CPBuiltGeometry<geometry::CPPolylineGeometry> m_geometry;
     /// The points the shared geometry was built over; a move of the mapping re-points it.
     const std::uint8_t* m_builtOver = nullptr;
 };
@@ -100,7 +89,6 @@ private:
 class CPKVDFAreaImplementation : public CPKVDFSpatialImplementation {
 public:
     DATA_IMPLEMENTATION_CLASS(CPKVDFAreaImplementationClass, kClassKVDFAreaImplementation);
-    ~CPKVDFAreaImplementation() override;
     const CPObjectImplementationClass* getImplementationClass() override;
 
     /// A polygon whose rings own copies of the stored points, so that it
@@ -122,7 +110,7 @@ private:
     };
     bool block(SPAreaBlock* out);
 
-    std::atomic<geometry::CPPolygonGeometry*> m_geometry{nullptr};
+    CPBuiltGeometry<geometry::CPPolygonGeometry> m_geometry;
 };
 
 /// The base of aggregates of the regular and compact families: their

@@ -84,8 +84,6 @@ HRESULT CPAdminUnit::getDisplayName(char16_t* text, unsigned maxLength) {
     return S_OK;
 }
 
-CPKVDFAdminUnitImplementation::~CPKVDFAdminUnitImplementation() { delete m_point.load(); }
-
 const data::CPObjectImplementationClass* CPKVDFAdminUnitImplementation::getImplementationClass() {
     return &CPKVDFAdminUnitImplementationClass::instance();
 }
@@ -122,11 +120,11 @@ HRESULT CPKVDFAdminUnitImplementation::getPosition(CPPOINT* out) {
 }
 
 geometry::CPPointGeometry* CPKVDFAdminUnitImplementation::getPointGeometry() {
-    if (geometry::CPPointGeometry* built = m_point.load(std::memory_order_acquire)) return built;
+    if (geometry::CPPointGeometry* built = m_point.get()) return built;
     CPPOINT position;
     if (base::failed(getPosition(&position))) return nullptr;
     auto* fresh = new geometry::CPPointGeometry(position);
-    return data::publishGeometry(m_point, fresh);
+    return m_point.publish(fresh);
 }
 
 bool CPKVDFAdminUnitImplementation::outline(ByteView& ringTable, ByteView& points, int& ringCount, int& pointCount) {
@@ -135,14 +133,14 @@ bool CPKVDFAdminUnitImplementation::outline(ByteView& ringTable, ByteView& point
 }
 
 geometry::CPGeometry* CPKVDFAdminUnitImplementation::getGeometry() {
-    if (geometry::CPPolygonGeometry* built = m_outline.load(std::memory_order_acquire)) return built;
+    if (geometry::CPPolygonGeometry* built = m_outline.get()) return built;
     ByteView table;
     ByteView pointBytes;
     int ringCount = 0;
     int pointCount = 0;
     if (!outline(table, pointBytes, ringCount, pointCount)) return nullptr;
     data::SPDecodedShape shape = copyRegularOutline(table, pointBytes, ringCount, pointCount);
-    return data::publishGeometry(m_outline, polygonOf(shape));
+    return m_outline.publish(polygonOf(shape));
 }
 
 HRESULT CPKVDFAdminUnitImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
@@ -279,10 +277,10 @@ bool CPKVDFPDAAdminUnitImplementation::decodeOutline(data::SPDecodedShape& shape
 }
 
 geometry::CPGeometry* CPKVDFPDAAdminUnitImplementation::getGeometry() {
-    if (geometry::CPPolygonGeometry* built = m_packedOutline.load(std::memory_order_acquire)) return built;
+    if (geometry::CPPolygonGeometry* built = m_packedOutline.get()) return built;
     data::SPDecodedShape shape;
     if (!decodeOutline(shape)) return nullptr;
-    return data::publishGeometry(m_packedOutline, polygonOf(shape));
+    return m_packedOutline.publish(polygonOf(shape));
 }
 
 HRESULT CPKVDFPDAAdminUnitImplementation::getOutlineCounts(int* pointCount, int* ringCount) {
@@ -315,8 +313,6 @@ HRESULT CPKVDFPDAAdminUnitImplementation::getParent(CPSmartPtr<CPObject>* out) {
     }
     return hr;
 }
-
-CPKVDFPDAAdminUnitImplementation::~CPKVDFPDAAdminUnitImplementation() { delete m_packedOutline.load(); }
 
 // Units of K3 records.
 
@@ -384,10 +380,10 @@ bool CPK3AdminUnitImpl::decodeOutline(data::SPDecodedShape& shape) {
 }
 
 geometry::CPGeometry* CPK3AdminUnitImpl::getGeometry() {
-    if (geometry::CPPolygonGeometry* built = m_outline.load(std::memory_order_acquire)) return built;
+    if (geometry::CPPolygonGeometry* built = m_outline.get()) return built;
     data::SPDecodedShape shape;
     if (!decodeOutline(shape)) return nullptr;
-    return data::publishGeometry(m_outline, polygonOf(shape));
+    return m_outline.publish(polygonOf(shape));
 }
 
 HRESULT CPK3AdminUnitImpl::getOutlineCounts(int* pointCount, int* ringCount) {

@@ -66,7 +66,6 @@ public:
     FEATURES_POOLED(CPKVDFAdminUnitImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAdminUnitImplementationClass, kClassKVDFAdminUnit,
                                        CPKVDFAdminUnitImplementation);
-    ~CPKVDFAdminUnitImplementation() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
 
@@ -101,7 +100,7 @@ private:
     /// or when the block does not fit its record.
     bool outline(base::ByteView& ringTable, base::ByteView& points, int& ringCount, int& pointCount);
 
-    std::atomic<geometry::CPPointGeometry*> m_point{nullptr};
+    data::CPBuiltGeometry<geometry::CPPointGeometry> m_point;
 };
 
 /// A unit of a compact map data file: the label point is a packed grid
@@ -114,7 +113,6 @@ public:
     FEATURES_POOLED(CPKVDFPDAAdminUnitImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFPDAAdminUnitImplementationClass, kClassKVDFPDAAdminUnit,
                                        CPKVDFPDAAdminUnitImplementation);
-    ~CPKVDFPDAAdminUnitImplementation() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
     HRESULT queryInterface(std::uint16_t classId, void** out) override;
@@ -132,7 +130,7 @@ protected:
 private:
     bool decodeOutline(data::SPDecodedShape& shape);
 
-    std::atomic<geometry::CPPolygonGeometry*> m_packedOutline{nullptr};
+    data::CPBuiltGeometry<geometry::CPPolygonGeometry> m_packedOutline;
 };
 
 /// The header of a compact-generation unit record: level and kind in byte

@@ -69,8 +69,6 @@ HRESULT copyPOIValues(CPPOI& from, CPPOI& to) {
     return from.isFlagged() ? to.setFlag() : to.clearFlag();
 }
 
-CPKVDFRegularPOIImplementation::~CPKVDFRegularPOIImplementation() { delete m_geometry.load(); }
-
 const data::CPObjectImplementationClass* CPKVDFRegularPOIImplementation::getImplementationClass() {
     return &CPKVDFRegularPOIImplementationClass::instance();
 }
@@ -107,12 +105,12 @@ data::IDObject_t* CPKVDFRegularPOIImplementation::getId(data::IDObject_t* out) {
 
 geometry::CPPointGeometry* CPKVDFRegularPOIImplementation::getPointGeometry() {
     if (CPPOI* copy = userCopy()) return copy->getPointGeometry();
-    geometry::CPPointGeometry* built = m_geometry.load(std::memory_order_acquire);
+    geometry::CPPointGeometry* built = m_geometry.get();
     if (built != nullptr) return built;
     geometry::CPPOINT position;
     if (base::failed(readPosition(position))) return nullptr;
     auto* fresh = new geometry::CPPointGeometry(position);
-    return data::publishGeometry(m_geometry, fresh);
+    return m_geometry.publish(fresh);
 }
 
 HRESULT CPKVDFRegularPOIImplementation::getPosition(geometry::CPPOINT* out) {

@@ -6,6 +6,7 @@
 // the data-file POI answers from the copy and hands every change to it.
 
 #include "base/codec/byte_view.h"
+#include "data/built_geometry.h"
 #include "data/kvdf_object_implementation.h"
 #include "features/feature_pool.h"
 #include "features/poi.h"
@@ -50,7 +51,6 @@ public:
     FEATURES_POOLED(CPKVDFRegularPOIImplementation);
     DATA_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFRegularPOIImplementationClass, kClassKVDFRegularPOI,
                                        CPKVDFRegularPOIImplementation);
-    ~CPKVDFRegularPOIImplementation() override;
 
     const data::CPObjectImplementationClass* getImplementationClass() override;
     HRESULT getInterface(base::CPSmartPtr<data::CPObject>* out) override;
@@ -110,7 +110,7 @@ private:
     HRESULT readText(int entry, char16_t* text, unsigned maxLength);
     std::uint32_t reference(int entry);
 
-    std::atomic<geometry::CPPointGeometry*> m_geometry{nullptr};
+    data::CPBuiltGeometry<geometry::CPPointGeometry> m_geometry;
     base::CPSmartPtr<data::CPObject> m_userCopy;
 };
 

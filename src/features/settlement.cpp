@@ -398,12 +398,12 @@ bool CPKVDFSettlementImplementation::outline(ByteView& ringTable, ByteView& poin
 }
 
 geometry::CPGeometry* CPKVDFSettlementImplementation::getGeometry() {
-    if (geometry::CPPolygonGeometry* built = m_outline.load(std::memory_order_acquire)) return built;
+    if (geometry::CPPolygonGeometry* built = m_outline.get()) return built;
     ByteView table, pointBytes;
     int ringCount = 0, pointCount = 0;
     if (outline(table, pointBytes, ringCount, pointCount)) {
         data::SPDecodedShape shape = copyRegularOutline(table, pointBytes, ringCount, pointCount);
-        return data::publishGeometry(m_outline, polygonOf(shape));
+        return m_outline.publish(polygonOf(shape));
     }
     if (getFlags() & kSettlementParentOutline) return parentGeometry();
     return getPointGeometry();
@@ -454,9 +454,9 @@ bool CPKVDFPDASettlementImplementation::hasOwnOutline() {
 }
 
 geometry::CPGeometry* CPKVDFPDASettlementImplementation::getGeometry() {
-    if (geometry::CPPolygonGeometry* built = m_outline.load(std::memory_order_acquire)) return built;
+    if (geometry::CPPolygonGeometry* built = m_outline.get()) return built;
     data::SPDecodedShape shape;
-    if (decodeOutline(shape)) return data::publishGeometry(m_outline, polygonOf(shape));
+    if (decodeOutline(shape)) return m_outline.publish(polygonOf(shape));
     if (getFlags() & kSettlementParentOutline) return parentGeometry();
     return getPointGeometry();
 }
@@ -554,9 +554,9 @@ bool CPK3SettlementImpl::decodeOutline(data::SPDecodedShape& shape) {
 }
 
 geometry::CPGeometry* CPK3SettlementImpl::getGeometry() {
-    if (geometry::CPPolygonGeometry* built = m_outline.load(std::memory_order_acquire)) return built;
+    if (geometry::CPPolygonGeometry* built = m_outline.get()) return built;
     data::SPDecodedShape shape;
-    if (decodeOutline(shape)) return data::publishGeometry(m_outline, polygonOf(shape));
+    if (decodeOutline(shape)) return m_outline.publish(polygonOf(shape));
     if (getFlags() & kSettlementParentOutline) return parentGeometry();
     return getPointGeometry();
 }

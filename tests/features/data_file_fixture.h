@@ -13,9 +13,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <initializer_list>
+#include <string>
 
 namespace featuretest {
+
+/// The object's short display text.
+inline std::u16string shortText(data::CPObject& object) {
+    char16_t text[128] = {};
+    base::ignoreResult(object.getDisplayName(text, 128), "setup: the checks that follow see what it did");
+    return text;
+}
+
+/// Checks that the object answers each of the class ids with `expected`.
+inline void expectAnswers(data::CPObject& object, std::initializer_list<std::uint16_t> classIds,
+                          base::HRESULT expected) {
+    for (const std::uint16_t id : classIds) {
+        void* out = nullptr;
+        EXPECT_EQ(object.queryInterface(id, &out), expected) << id;
+    }
+}
 
 class DataFileTest : public ::testing::Test {
 protected:

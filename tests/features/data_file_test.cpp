@@ -23,6 +23,7 @@ using base::CPSmartPtr;
 using base::S_OK;
 using data::CPObject;
 using namespace features;
+using featuretest::shortText;
 using kvdftest::Bytes;
 
 namespace {
@@ -211,12 +212,6 @@ protected:
         return object;
     }
 };
-
-std::u16string shortText(CPObject& object) {
-    char16_t text[128] = {};
-    base::ignoreResult(object.getDisplayName(text, 128), "setup: the checks that follow see what it did");
-    return text;
-}
 
 }  // namespace
 

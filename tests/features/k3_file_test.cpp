@@ -29,6 +29,7 @@ using base::E_FAIL;
 using base::S_OK;
 using data::CPObject;
 using namespace features;
+using featuretest::shortText;
 using kvdftest::Bytes;
 
 namespace {
@@ -55,12 +56,6 @@ std::vector<std::pair<int, int>> pairs(const geometry::CPPOINT* points, int coun
     std::vector<std::pair<int, int>> out;
     for (int i = 0; i < count; ++i) out.emplace_back(points[i].x, points[i].y);
     return out;
-}
-
-std::u16string shortText(CPObject& object) {
-    char16_t text[128] = {};
-    base::ignoreResult(object.getDisplayName(text, 128), "setup: the checks that follow see what it did");
-    return text;
 }
 
 // Slot 1 a line along its rectangle's diagonal, slot 2 a square area, slot 3
@@ -213,12 +208,8 @@ TEST_F(K3FileFeatures, DrawingLineDecodesItsRecord) {
     EXPECT_EQ(line->getGeometry(), line->getPolyline());
 
     // The identities of the K3 chain, not those of the regular and compact ones.
-    for (const std::uint16_t id : {144, 145, 1280, 1282, 1345, 147, 292, 294, 401, 442}) {
-        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
-    }
-    for (const std::uint16_t id : {288, 290, 310, 384, 648, 386, 1283}) {
-        EXPECT_EQ(object->queryInterface(id, &out), E_FAIL) << id;
-    }
+    featuretest::expectAnswers(*object, {144, 145, 1280, 1282, 1345, 147, 292, 294, 401, 442}, S_OK);
+    featuretest::expectAnswers(*object, {288, 290, 310, 384, 648, 386, 1283}, E_FAIL);
 }
 
 TEST_F(K3FileFeatures, ALineWhoseFileCannotBeMappedAgainIsDrawnOnceItCanBe) {
@@ -266,9 +257,7 @@ TEST_F(K3FileFeatures, DrawingAreaDecodesItsRings) {
     geometry::CPPointGeometry max;
     ASSERT_EQ(area->getBounds(&min, &max), S_OK);
     EXPECT_EQ(std::make_pair(max.x(), max.y()), std::make_pair(1050, 2050));
-    for (const std::uint16_t id : {1280, 1283, 1344, 295, 402, 442}) {
-        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
-    }
+    featuretest::expectAnswers(*object, {1280, 1283, 1344, 295, 402, 442}, S_OK);
     EXPECT_EQ(object->queryInterface(1282, &out), E_FAIL);
 }
 
@@ -304,9 +293,7 @@ TEST_F(K3FileFeatures, DrawingNameDecodesItsHeaderOnce) {
     geometry::CPPointGeometry max;
     ASSERT_EQ(name->getBounds(&min, &max), S_OK);
     EXPECT_EQ(std::make_pair(min.x(), max.x()), std::make_pair(10, 30));
-    for (const std::uint16_t id : {144, 145, 1280, 1346, 147, 292, 404, 442}) {
-        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
-    }
+    featuretest::expectAnswers(*object, {144, 145, 1280, 1346, 147, 292, 404, 442}, S_OK);
     EXPECT_EQ(object->queryInterface(kClassKVDFDrawingName, &out), E_FAIL);
 }
 
@@ -360,12 +347,8 @@ TEST_F(K3FileFeatures, POIDecodesItsTextsAndSettlement) {
     ASSERT_EQ(object->queryInterface(kClassK3POI, &out), S_OK);
     EXPECT_FALSE(static_cast<CPK3POIImpl*>(static_cast<data::CPObjectImplementation*>(out))->getUserCopy());
 
-    for (const std::uint16_t id : {144, 145, 1328, 147, 292, 293, 341, 369}) {
-        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
-    }
-    for (const std::uint16_t id : {288, 289, 354, 645}) {
-        EXPECT_EQ(object->queryInterface(id, &out), E_FAIL) << id;
-    }
+    featuretest::expectAnswers(*object, {144, 145, 1328, 147, 292, 293, 341, 369}, S_OK);
+    featuretest::expectAnswers(*object, {288, 289, 354, 645}, E_FAIL);
 }
 
 TEST_F(K3FileFeatures, POIOfZerosHasNoTextsAndNoSettlement) {
@@ -401,9 +384,7 @@ TEST_F(K3FileFeatures, MultiPOIListsItsMembers) {
     ASSERT_EQ(group->getPosition(&position), S_OK);
     EXPECT_EQ(position, (geometry::CPPOINT{900, 950}));
     EXPECT_EQ(shortText(*object).rfind(u"Informacja zbiorcza", 0), 0u);
-    for (const std::uint16_t id : {144, 145, 1329, 147, 292, 293, 357, 442}) {
-        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
-    }
+    featuretest::expectAnswers(*object, {144, 145, 1329, 147, 292, 293, 357, 442}, S_OK);
     EXPECT_EQ(object->queryInterface(kClassKVDFMultiPOI, &out), E_FAIL);
 }
 
@@ -442,9 +423,7 @@ TEST_F(K3FileFeatures, AdminUnitDecodesItsHeaderPointAndOutline) {
     geometry::CPPointGeometry max;
     ASSERT_EQ(unit->getBounds(&min, &max), S_OK);
     EXPECT_EQ(std::make_pair(min.x(), max.y()), std::make_pair(2005, 3006));
-    for (const std::uint16_t id : {144, 145, 1280, 1281, 1360, 147, 292, 293, 501, 508}) {
-        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
-    }
+    featuretest::expectAnswers(*object, {144, 145, 1280, 1281, 1360, 147, 292, 293, 501, 508}, S_OK);
     EXPECT_EQ(object->queryInterface(kClassKVDFAdminUnit, &out), E_FAIL);
 
     CPSmartPtr<CPObject> parent;
@@ -493,12 +472,8 @@ TEST_F(K3FileFeatures, CompactAdminUnitReadsItsGridPointAndPackedOutline) {
     geometry::CPPointGeometry max;
     ASSERT_EQ(unit->getBounds(&min, &max), S_OK);
     EXPECT_EQ(std::make_pair(min.x(), max.y()), std::make_pair(4000, 4050));
-    for (const std::uint16_t id : {144, 145, 288, 309, 663, 501, 508}) {
-        EXPECT_EQ(object->queryInterface(id, &out), S_OK) << id;
-    }
-    for (const std::uint16_t id : {289, 502, 1360}) {
-        EXPECT_EQ(object->queryInterface(id, &out), E_FAIL) << id;
-    }
+    featuretest::expectAnswers(*object, {144, 145, 288, 309, 663, 501, 508}, S_OK);
+    featuretest::expectAnswers(*object, {289, 502, 1360}, E_FAIL);
 }
 
 }  // namespace

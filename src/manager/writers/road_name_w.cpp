@@ -11,15 +11,14 @@ using base::E_FAIL;
 using base::failed;
 using base::S_OK;
 
-base::SPIntPoint CPRoadNameW::getCenter() const { return boxCenter(box); }
+base::SPIntPoint CPStreetObjectW::getCenter() const { return boxCenter(box); }
 
-HRESULT CPRoadNameW::scale(std::int32_t numerator, std::int32_t denominator) {
+HRESULT CPStreetObjectW::scale(std::int32_t numerator, std::int32_t denominator) {
     box = scaleBox(box, numerator, denominator);
     return S_OK;
 }
 
-HRESULT resolveStreetReferences(const CPIdTranslation& translation, std::uint32_t& nameId, std::uint32_t& secondTextId,
-                                CPId& adminUnit, std::vector<CPId>& components) {
+HRESULT CPStreetObjectW::resolveReferences(const CPIdTranslation& translation) {
     for (std::uint32_t* text : {&nameId, &secondTextId})
         if (*text != 0 && failed(translation.findString(*text, *text))) return E_FAIL;
     if (isNullReference(adminUnit)) {
@@ -38,10 +37,6 @@ HRESULT resolveStreetReferences(const CPIdTranslation& translation, std::uint32_
         component = finalId(target);
     }
     return S_OK;
-}
-
-HRESULT CPRoadNameW::resolveReferences(const CPIdTranslation& translation) {
-    return resolveStreetReferences(translation, nameId, secondTextId, adminUnit, components);
 }
 
 HRESULT CPRoadNameW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {

@@ -22,13 +22,6 @@ inline constexpr std::uint16_t kClassRoadName = 339;
 /// The family that the aggregates of road names register in.
 inline constexpr int kFamilyRoadNameAggregate = 4;
 
-/// The references that road names and route numbers hold alike: the texts to
-/// their offsets, the unit to a settlement (or, failing that, a road element)
-/// and the components to their aggregates, each to its final value. The null
-/// unit becomes final id 0. E_FAIL when one of them names nothing in the file.
-HRESULT resolveStreetReferences(const CPIdTranslation& translation, std::uint32_t& nameId, std::uint32_t& secondTextId,
-                                CPId& adminUnit, std::vector<CPId>& components);
-
 /// What road names and route numbers have alike: the texts, the unit and
 /// the aggregates they refer to, and a box that their roads widen.
 class CPStreetObjectW : public CPSpatialObjectW {
@@ -39,6 +32,13 @@ public:
     int getFamily() const override { return kFamilyRoadName; }
     SPBoxW getBoundingBox() const override { return box; }
     bool intersects(const SPBoxW& rect) const override { return box.intersects(rect); }
+    base::SPIntPoint getCenter() const override;
+    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
+    /// The texts to their offsets, the unit to a settlement (or, failing that,
+    /// a road element) and the components to their aggregates, each to its
+    /// final value. The null unit becomes final id 0. E_FAIL when one of them
+    /// names nothing in the file.
+    HRESULT resolveReferences(const CPIdTranslation& translation) override;
     /// E_FAIL without a box: the object is placed where its roads lie.
     HRESULT finishGeometry() override { return box.isEmpty() ? base::E_FAIL : base::S_OK; }
 
@@ -63,11 +63,6 @@ public:
     CPRoadNameW(const CPId& sourceId, std::uint16_t code) : CPStreetObjectW(sourceId, code) {}
 
     std::uint16_t getClassId() const override { return kClassRoadNameRegular; }
-    base::SPIntPoint getCenter() const override;
-    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
-    /// The texts to their offsets, the unit and the aggregates to their final
-    /// ids; E_FAIL when one of them names nothing in the file.
-    HRESULT resolveReferences(const CPIdTranslation& translation) override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 
 protected:

@@ -7,7 +7,6 @@ namespace manager {
 
 using base::E_FAIL;
 using base::failed;
-using base::S_OK;
 
 namespace {
 
@@ -20,17 +19,6 @@ std::uint8_t lengthOf(std::uint32_t value) {
 }
 
 }  // namespace
-
-base::SPIntPoint CPRouteNumberW::getCenter() const { return boxCenter(box); }
-
-HRESULT CPRouteNumberW::scale(std::int32_t numerator, std::int32_t denominator) {
-    box = scaleBox(box, numerator, denominator);
-    return S_OK;
-}
-
-HRESULT CPRouteNumberW::resolveReferences(const CPIdTranslation& translation) {
-    return resolveStreetReferences(translation, nameId, secondTextId, adminUnit, components);
-}
 
 HRESULT CPRouteNumberW::internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) {
     if (const HRESULT listed = writeTextIndexRouteNumber(getFinalId(), nameId); failed(listed)) return listed;

@@ -25,11 +25,6 @@ public:
     CPRouteNumberW(const CPId& sourceId, std::uint16_t code) : CPStreetObjectW(sourceId, code) {}
 
     std::uint16_t getClassId() const override { return kClassRouteNumberK3; }
-    base::SPIntPoint getCenter() const override;
-    HRESULT scale(std::int32_t numerator, std::int32_t denominator) override;
-    /// The texts to their offsets, the unit and the components to their
-    /// final ids; E_FAIL when one of them names nothing in the file.
-    HRESULT resolveReferences(const CPIdTranslation& translation) override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 
 protected:

@@ -138,21 +138,9 @@ std::u16string roadNameText(data::CPObject* object) {
     return name && base::succeeded(name->getName(text, 256)) ? std::u16string(text) : std::u16string();
 }
 
-class TownSearch : public ::testing::Test {
+class TownSearch : public testsupport::SampleTownSuite<SourceTown, readTown> {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new testsupport::TempFolder();
-        const fs::path osm = *folder_ / "bursztynow.osm";
-        const auto built = mapbuildtest::buildSampleTown(osm, *folder_ / "maps");
-        ASSERT_EQ(built.status, 0) << built.output;
-        town_ = new SourceTown(readTown(osm));
-    }
-    static void TearDownTestSuite() {
-        delete town_;
-        delete folder_;
-    }
-
-    void SetUp() override { attach(*folder_ / "maps"); }
+    void SetUp() override { attach(maps()); }
     void TearDown() override { detach(); }
 
     void attach(const fs::path& maps) { dataSet_.attach(maps, "bursztynow.kvdf", u"Polska"); }
@@ -194,13 +182,8 @@ protected:
         return names;
     }
 
-    static testsupport::TempFolder* folder_;
-    static SourceTown* town_;
     searchtest::AttachedDataSet dataSet_;
 };
-
-testsupport::TempFolder* TownSearch::folder_ = nullptr;
-SourceTown* TownSearch::town_ = nullptr;
 
 }  // namespace
 
@@ -356,7 +339,7 @@ TEST_F(TownSearch, ADamagedIndexFailsCleanly) {
     const fs::path damaged = *folder_ / "damaged";
     fs::create_directories(damaged);
     for (const char* name : {"bursztynow.kvdf", "bursztynow.qsi", "data.ini"})
-        fs::copy_file(*folder_ / "maps" / name, damaged / name, fs::copy_options::overwrite_existing);
+        fs::copy_file(maps() / name, damaged / name, fs::copy_options::overwrite_existing);
     fs::resize_file(damaged / "bursztynow.qsi", fs::file_size(damaged / "bursztynow.qsi") / 2);
     attach(damaged);
     for (const std::u16string& street : town_->streets) {
@@ -371,8 +354,8 @@ TEST_F(TownSearch, ADamagedIndexFailsCleanly) {
 
     // Garbage over the whole index after its header.
     detach();
-    std::string bytes(static_cast<std::size_t>(fs::file_size(*folder_ / "maps" / "bursztynow.qsi")), '\xA5');
-    std::ifstream(*folder_ / "maps" / "bursztynow.qsi", std::ios::binary).read(bytes.data(), 371);
+    std::string bytes(static_cast<std::size_t>(fs::file_size(maps() / "bursztynow.qsi")), '\xA5');
+    std::ifstream(maps() / "bursztynow.qsi", std::ios::binary).read(bytes.data(), 371);
     std::ofstream(damaged / "bursztynow.qsi", std::ios::binary) << bytes;
     attach(damaged);
     for (const std::u16string& street : town_->streets) {

@@ -94,15 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     region.records = {Bytes(data + 1, data + size), Bytes(data + 1, data + size)};
     region.objectRects = {{10, 20, 4000, 4500}, {10, 20, 4000, 4500}};
     spec.regions = {region};
-    LayerSpec layer;
-    layer.codes = {100};
-    layer.nodes = {{1, {0, 0, 5000, 5000}}};
-    spec.layers = {layer};
     static const kvdffuzz::ScratchFile scratch("road_network_records");
-    scratch.write(build(spec));
     kvdffuzz::OpenedRecord opened;
     CPSmartPtr<data::CPObject> object;
-    if (!opened.open(scratch, kFileIndex, &object)) return 0;
+    if (!opened.open(scratch, spec, kFileIndex, &object)) return 0;
     char16_t text[64];
     base::ignoreResult(object->getDisplayName(text, 64), "a fuzzer looks only for crashes, leaks and hangs");
     void* answer = nullptr;

@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "data/kvdf_cache.h"
+#include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
 #include "features/kvdf_regular_road.h"
@@ -48,6 +49,17 @@ public:
         }
         const data::IDObject_t id = data::kPcObjectIdLayout.compose(1, 1, fileIndex);
         return base::succeeded(manager->getObject(&id, object)) && *object;
+    }
+    /// Writes the file of `spec` over the scratch file, with one layer of feature code 100 over the map, and
+    /// opens it as above.
+    bool open(const ScratchFile& file, kvdftest::FileSpec spec, int fileIndex,
+              base::CPSmartPtr<data::CPObject>* object) {
+        kvdftest::LayerSpec layer;
+        layer.codes = {100};
+        layer.nodes = {{1, {0, 0, 5000, 5000}}};
+        spec.layers = {layer};
+        file.write(kvdftest::build(spec));
+        return open(file, fileIndex, object);
     }
 };
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 using namespace manager;
 using namespace writerstest;
@@ -57,10 +58,16 @@ private:
     std::filesystem::path folder_;
 };
 
-/// The settings that write a set into the folder's data file.
-SPPOIFileSettings fileIn(const testsupport::TempFolder& folder) {
+/// The points added to the set, whatever it answers to each.
+void addAll(CPPOISet& set, const std::vector<SPPOIInput>& points) {
+    for (const SPPOIInput& in : points)
+        base::ignoreResult(set.addPOI(in), "setup: the checks that follow see what it did");
+}
+
+/// The settings that write a set into the folder's data file of that name.
+SPPOIFileSettings fileIn(const testsupport::TempFolder& folder, const char* name = "map.kvdf") {
     SPPOIFileSettings settings;
-    settings.path = CPString(programPath(folder / "map.kvdf").c_str());
+    settings.path = CPString(programPath(folder / name).c_str());
     return settings;
 }
 
@@ -116,12 +123,8 @@ TEST(POISet, TheMediaTextAlwaysHoldsAllSixSchemes) {
 
 TEST(POISet, IdsAreSharedAndATownSitsAtItsFirstPoint) {
     CPPOISet set;
-    base::ignoreResult(set.addPOI(point(u"A", u"Kraków", 19.9f, 50.0f)),
-                       "setup: the checks that follow see what it did");
-    base::ignoreResult(set.addPOI(point(u"B", u"Kraków", 20.5f, 50.5f)),
-                       "setup: the checks that follow see what it did");
-    base::ignoreResult(set.addPOI(point(u"C", u"Tarnów")), "setup: the checks that follow see what it did");
-    base::ignoreResult(set.addPOI(point(u"D", u"")), "setup: the checks that follow see what it did");
+    addAll(set, {point(u"A", u"Kraków", 19.9f, 50.0f), point(u"B", u"Kraków", 20.5f, 50.5f), point(u"C", u"Tarnów"),
+                 point(u"D", u"")});
     ASSERT_EQ(set.getSettlements().size(), 2u);
     EXPECT_EQ(set.getSettlements()[0].id, 1u);
     EXPECT_EQ(set.getSettlements()[0].longitude, 19.9f);
@@ -170,14 +173,9 @@ TEST(POISet, ATownWhoseIdIsTakenIsLeftOutAndNoPointNamesTheRecordThatHoldsIt) {
 TEST(POISet, TheDataFileAndItsTextIndexFilesAreWritten) {
     testsupport::TempFolder folder;
     CPPOISet set;
-    base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków", 19.935f, 50.054f)),
-                       "setup: the checks that follow see what it did");
-    base::ignoreResult(set.addPOI(point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320)),
-                       "setup: the checks that follow see what it did");
-    base::ignoreResult(set.addPOI(point(u"Kopalnia", u"", 20.055f, 49.983f)),
-                       "setup: the checks that follow see what it did");
-    SPPOIFileSettings settings;
-    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+    addAll(set, {point(u"Wawel", u"Kraków", 19.935f, 50.054f), point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320),
+                 point(u"Kopalnia", u"", 20.055f, 49.983f)});
+    SPPOIFileSettings settings = fileIn(folder, "gpx.kvdf");
     settings.volumeIds = {1};
     CPCountingGenerator generator;
     SPPOIWriteReport report;
@@ -203,8 +201,7 @@ TEST(POISet, TheIndexStepReadsTheTextIndexFilesOfTheWrittenObjects) {
     testsupport::TempFolder folder;
     CPPOISet set;
     base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
-    SPPOIFileSettings settings;
-    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+    SPPOIFileSettings settings = fileIn(folder, "gpx.kvdf");
     CPCountingGenerator generator(folder.path());
     ASSERT_EQ(set.writeDataFile(settings, &generator), base::S_OK);
     const std::string& ti6 = generator.ti6;
@@ -219,36 +216,35 @@ TEST(POISet, TheIndexStepReadsTheTextIndexFilesOfTheWrittenObjects) {
     EXPECT_EQ(generator.ti3.substr(74), std::to_string(makeObjectId(1, 1, 0)) + "\t" + offset + "\t6\r\n");
 }
 
-TEST(POISet, APointWithTheTownCodeIsLeftOutAndCounted) {
-    testsupport::TempFolder folder;
-    CPPOISet set;
-    base::ignoreResult(set.addPOI(point(u"Rynek", u"Kraków")), "setup: the checks that follow see what it did");
-    base::ignoreResult(set.addPOI(point(u"Odd", u"", 19.9f, 50.0f, kPOISettlementCode)),
-                       "setup: the checks that follow see what it did");
-    SPPOIFileSettings settings;
-    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
-    SPPOIWriteReport report;
-    CPCountingGenerator generator;
-    ASSERT_EQ(set.writeDataFile(settings, &generator, &report), base::S_OK);
-    EXPECT_EQ(report.poisWritten, 1u);
-    EXPECT_EQ(report.skippedRefused, 1u);
-}
-
-TEST(POISet, APointWithoutAPlaceIsSkippedWithItsReason) {
-    testsupport::TempFolder folder;
-    CPPOISet set;
-    base::ignoreResult(set.addPOI(point(u"Good", u"Kraków")), "setup: the checks that follow see what it did");
-    base::ignoreResult(set.addPOI(point(u"Nowhere", u"", std::numeric_limits<float>::quiet_NaN(), 50.0f)),
-                       "setup: the checks that follow see what it did");
-    base::ignoreResult(set.addPOI(point(u"Beyond", u"", 19.0f, 123.0f)),
-                       "setup: the checks that follow see what it did");
-    SPPOIFileSettings settings;
-    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
-    SPPOIWriteReport report;
-    CPCountingGenerator generator;
-    ASSERT_EQ(set.writeDataFile(settings, &generator, &report), base::S_OK);
-    EXPECT_EQ(report.poisWritten, 1u);
-    EXPECT_EQ(report.skippedBadPosition, 2u);
+// Points that the file cannot hold are left out, each counted under its reason, and the others written.
+TEST(POISet, PointsThatCannotBeStoredAreLeftOutAndCountedByReason) {
+    const struct {
+        const char* story;
+        std::vector<SPPOIInput> points;
+        std::uint32_t SPPOIWriteReport::*reason;
+        std::uint32_t skipped;
+    } cases[] = {
+        {"a point with the town code",
+         {point(u"Rynek", u"Kraków"), point(u"Odd", u"", 19.9f, 50.0f, kPOISettlementCode)},
+         &SPPOIWriteReport::skippedRefused,
+         1},
+        {"points without a place",
+         {point(u"Good", u"Kraków"), point(u"Nowhere", u"", std::numeric_limits<float>::quiet_NaN(), 50.0f),
+          point(u"Beyond", u"", 19.0f, 123.0f)},
+         &SPPOIWriteReport::skippedBadPosition,
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        testsupport::TempFolder folder;
+        CPPOISet set;
+        addAll(set, c.points);
+        SPPOIWriteReport report;
+        CPCountingGenerator generator;
+        ASSERT_EQ(set.writeDataFile(fileIn(folder, "gpx.kvdf"), &generator, &report), base::S_OK);
+        EXPECT_EQ(report.poisWritten, 1u);
+        EXPECT_EQ(report.*c.reason, c.skipped);
+    }
 }
 
 TEST(POISet, AFailedWriteLeavesThePreviousFile) {
@@ -278,8 +274,7 @@ TEST(POISet, AFailedIndexGenerationKeepsTheTextIndexFiles) {
     testsupport::TempFolder folder;
     CPPOISet set;
     base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
-    SPPOIFileSettings settings;
-    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+    SPPOIFileSettings settings = fileIn(folder, "gpx.kvdf");
     CPCountingGenerator generator;
     generator.result = base::E_FAIL;
     EXPECT_EQ(set.writeDataFile(settings, &generator), base::E_FAIL);
@@ -310,8 +305,7 @@ TEST(POISet, TheIndexIsMadeFromTheWholeDataFileUnderItsName) {
         testsupport::TempFolder folder;
         CPPOISet set;
         base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
-        SPPOIFileSettings settings;
-        settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+        SPPOIFileSettings settings = fileIn(folder, "gpx.kvdf");
         settings.targetInWorkingFolder = working;
         CPDataFileReader generator(folder.path());
         ASSERT_EQ(set.writeDataFile(settings, &generator), base::S_OK);
@@ -335,11 +329,8 @@ TEST(POISet, TheIndexIsMadeFromTheWholeDataFileUnderItsName) {
 TEST(POISet, TheSearchIndexIsMadeBesideTheDataFile) {
     testsupport::TempFolder folder;
     CPPOISet set;
-    base::ignoreResult(set.addPOI(point(u"Wawel", u"Kraków")), "setup: the checks that follow see what it did");
-    base::ignoreResult(set.addPOI(point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320)),
-                       "setup: the checks that follow see what it did");
-    SPPOIFileSettings settings;
-    settings.path = CPString(programPath(folder / "gpx.kvdf").c_str());
+    addAll(set, {point(u"Wawel", u"Kraków"), point(u"Sukiennice", u"Kraków", 19.937f, 50.061f, 7320)});
+    SPPOIFileSettings settings = fileIn(folder, "gpx.kvdf");
     ASSERT_EQ(set.writeDataFile(settings), base::S_OK);
     const Bytes qsi = readHostFile(folder / "gpx.qsi");
     ASSERT_GT(qsi.size(), 371u);

@@ -1,6 +1,7 @@
 // The real country, built as users build it, against an independent reading
 // of the same file by osmium-tool, and its road graph walked between towns.
 
+#include "built_data_file.h"
 #include "built_liechtenstein.h"
 #include "installed_graph.h"
 #include "map_build_run.h"
@@ -50,7 +51,39 @@ long osmiumCount(const std::string& arguments) {
 
 long orZero(long value) { return value < 0 ? 0 : value; }
 
-using Liechtenstein = BuiltLiechtenstein;
+constexpr int kVolume = 1;  // the map builder's data files are volume 1
+
+/// The built country's data file, opened as the programs open it, with its regions made known by a query over
+/// everything.
+class Liechtenstein : public BuiltLiechtenstein {
+protected:
+    void openDataFile() {
+        file = openBuiltDataFile(maps() / "liechtenstein.kvdf", kVolume, &objects);
+        ASSERT_NE(file, nullptr);
+    }
+    static void closeDataFile() { closeBuiltDataFiles(); }
+
+    data::CPObjectCache* objects = nullptr;
+    data::CPKVDFCache* file = nullptr;
+};
+
+/// Visits the id, region and slot of every record that the file holds itself (no ghost) under a class that
+/// `wanted` takes; a fatal failure in a visit ends the walk.
+template <class Wanted, class Visit>
+void forEachRecord(data::CPKVDFCache& file, int volume, Wanted wanted, Visit visit) {
+    for (int r = 1; r <= file.getHighestRegionNumber(); ++r) {
+        base::CPSmartPtr<data::CPProxyRegion> region = file.getRegionPtr(r);
+        if (!region.get()) continue;
+        for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
+            const data::IDObject_t id = manager::makeObjectId(r, slot, volume);
+            if (!wanted(file.classIdOf(id))) continue;
+            bool ghost = false;
+            if (!region->recordOfSlot(slot, &ghost) || ghost) continue;
+            visit(id, r, slot);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
 
 }  // namespace
 
@@ -152,35 +185,28 @@ std::vector<Town> settlementsOf(data::CPKVDFCache& file, int volume) {
     data::CPObjectCache* objects = nullptr;
     base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
     EXPECT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
-    for (int r = 1; r <= file.getHighestRegionNumber(); ++r) {
-        base::CPSmartPtr<data::CPProxyRegion> region = file.getRegionPtr(r);
-        if (!region.get()) continue;
-        for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
-            data::IDObject_t id = manager::makeObjectId(r, slot, volume);
-            if (file.classIdOf(id) != manager::kClassSettlementV3) continue;
-            bool ghost = false;
-            if (!region->recordOfSlot(slot, &ghost) || ghost) continue;
-            base::CPSmartPtr<data::CPObject> object;
-            void* answer = nullptr;
-            if (base::failed(objects->getObject(&id, &object)) || !object ||
-                base::failed(object->queryInterface(features::kClassSettlement, &answer))) {
-                ADD_FAILURE() << "settlement in region " << r << " slot " << slot << " does not read";
-                continue;
-            }
-            auto* settlement = static_cast<features::CPSettlement*>(answer);
-            Town town;
-            char16_t name[64] = {};
-            if (base::succeeded(settlement->getUnitName(name, 64))) town.name = name;
-            geometry::CPPOINT at{};
-            EXPECT_EQ(settlement->getPosition(&at), base::S_OK);
-            town.x = at.x;
-            town.y = at.y;
-            int points = 0, rings = 0;
-            town.ownOutline = (settlement->getFlags() & features::kSettlementParentOutline) == 0 &&
-                              base::succeeded(settlement->getOutlineSize(&points, &rings)) && rings > 0;
-            out.push_back(town);
+    const auto isSettlement = [](std::uint16_t kind) { return kind == manager::kClassSettlementV3; };
+    forEachRecord(file, volume, isSettlement, [&](data::IDObject_t id, int r, int slot) {
+        base::CPSmartPtr<data::CPObject> object;
+        void* answer = nullptr;
+        if (base::failed(objects->getObject(&id, &object)) || !object ||
+            base::failed(object->queryInterface(features::kClassSettlement, &answer))) {
+            ADD_FAILURE() << "settlement in region " << r << " slot " << slot << " does not read";
+            return;
         }
-    }
+        auto* settlement = static_cast<features::CPSettlement*>(answer);
+        Town town;
+        char16_t name[64] = {};
+        if (base::succeeded(settlement->getUnitName(name, 64))) town.name = name;
+        geometry::CPPOINT at{};
+        EXPECT_EQ(settlement->getPosition(&at), base::S_OK);
+        town.x = at.x;
+        town.y = at.y;
+        int points = 0, rings = 0;
+        town.ownOutline = (settlement->getFlags() & features::kSettlementParentOutline) == 0 &&
+                          base::succeeded(settlement->getOutlineSize(&points, &rings)) && rings > 0;
+        out.push_back(town);
+    });
     return out;
 }
 
@@ -189,24 +215,12 @@ std::vector<Town> settlementsOf(data::CPKVDFCache& file, int volume) {
 // From the junction nearest each town's centre the graph leads, along the
 // directions that its links allow, to the other towns.
 TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
-    constexpr int kVolume = 1;  // the map builder's data files are volume 1
-    const fs::path maps = *folder_ / "maps";
-    data::CPObjectCache* objects = nullptr;
-    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
-    ASSERT_EQ(
-        data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "liechtenstein.kvdf").c_str(), kVolume),
-        base::S_OK);
-    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kVolume);
-    ASSERT_NE(file, nullptr);
-    base::SPDRect everything;
-    everything.set(-1e9, 1e9, 1e9, -1e9);
-    data::CPCollectionArray regions;
-    ASSERT_EQ(file->getObjectsInRect(everything, regions), base::S_OK);
+    ASSERT_NO_FATAL_FAILURE(openDataFile());
     const std::vector<Town> towns = settlementsOf(*file, kVolume);
 
     data::CPRoadGraph graph;
     graph.setLogFolder(platform::paths().fromHost(folder_->path()));
-    const std::u16string root = platform::paths().fromHost(maps);
+    const std::u16string root = platform::paths().fromHost(maps());
     ASSERT_EQ(graph.load(root.c_str(), nullptr), base::S_OK);
     // As the programs start it: with the border nodes and islands the builder found.
     ASSERT_EQ(graph.loadExternalNodes(false, root.c_str()), base::S_OK);
@@ -319,39 +333,24 @@ TEST_F(Liechtenstein, TheRoadGraphLeadsFromVaduzToBalzersAndRuggell) {
         EXPECT_FALSE(graph.isLinkDisconnected(links[0]));
     }
     EXPECT_GT(islands, 0);
-    data::CPKVDFCache::closeAllDataFiles();
-    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
-    data::clearRegionUsage();
+    closeDataFile();
 }
 
 // Every named area of a settlement kind is a settlement's own outline or is
 // skipped with its reason.
 TEST_F(Liechtenstein, SettlementAreasAreTheirSettlementsOutlines) {
-    constexpr int kVolume = 1;  // the map builder's data files are volume 1
     const std::string& r = built_->output;
-    const std::string file = shellQuoted(pbf_);
+    const std::string source = shellQuoted(pbf_);
     const std::string kinds = " place=city,town,village,hamlet,isolated_dwelling,suburb,quarter,neighbourhood";
     const fs::path areas = *folder_ / "place_areas.osm.pbf";
-    ASSERT_EQ(run("osmium tags-filter -O -R " + file + " w/place r/place -o " + shellQuoted(areas)).status, 0);
+    ASSERT_EQ(run("osmium tags-filter -O -R " + source + " w/place r/place -o " + shellQuoted(areas)).status, 0);
     const long named = orZero(osmiumCount(shellQuoted(areas) + " -t way" + kinds)) +
                        orZero(osmiumCount(shellQuoted(areas) + " -t relation" + kinds));
 
-    data::CPObjectCache* objects = nullptr;
-    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
-    ASSERT_EQ(data::CPKVDFCache::registerDataFile(
-                  platform::paths().fromHost(*folder_ / "maps" / "liechtenstein.kvdf").c_str(), kVolume),
-              base::S_OK);
-    data::CPKVDFCache* data = data::CPKVDFCache::fromFileIndex(kVolume);
-    ASSERT_NE(data, nullptr);
-    base::SPDRect everything;
-    everything.set(-1e9, 1e9, 1e9, -1e9);
-    data::CPCollectionArray regions;
-    ASSERT_EQ(data->getObjectsInRect(everything, regions), base::S_OK);
-    const std::vector<Town> towns = settlementsOf(*data, kVolume);
+    ASSERT_NO_FATAL_FAILURE(openDataFile());
+    const std::vector<Town> towns = settlementsOf(*file, kVolume);
     const long own = std::count_if(towns.begin(), towns.end(), [](const Town& t) { return t.ownOutline; });
-    data::CPKVDFCache::closeAllDataFiles();
-    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
-    data::clearRegionUsage();
+    closeDataFile();
 
     // The country draws its places as nodes only: no settlement has an area
     // of its own, and its towns take their communes' outlines.
@@ -381,7 +380,6 @@ TEST_F(Liechtenstein, TheDataSetDoesNotDependOnTheThreads) {
 // The roads whose names OpenStreetMap marks as not signed read back from the data file with the flag that keeps
 // their names off the maps, and no other road has it.
 TEST_F(Liechtenstein, RoadsWhoseNamesAreNotSignedAreStoredSo) {
-    constexpr int kVolume = 1;  // the map builder's data files are volume 1
     const fs::path roads = *folder_ / "unsigned_roads.osm.pbf";
     ASSERT_EQ(
         run("osmium tags-filter -O " + shellQuoted(pbf_) + " w/highway w/route=ferry -o " + shellQuoted(roads)).status,
@@ -390,60 +388,31 @@ TEST_F(Liechtenstein, RoadsWhoseNamesAreNotSignedAreStoredSo) {
     ASSERT_GT(marked, 0) << "the country has no road whose name is not signed";
     EXPECT_EQ(reported(built_->output, "road whose name is not signed"), marked) << built_->output;
 
-    data::CPObjectCache* objects = nullptr;
-    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
-    ASSERT_EQ(data::CPKVDFCache::registerDataFile(
-                  platform::paths().fromHost(*folder_ / "maps" / "liechtenstein.kvdf").c_str(), kVolume),
-              base::S_OK);
-    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kVolume);
-    ASSERT_NE(file, nullptr);
-    base::SPDRect everything;
-    everything.set(-1e9, 1e9, 1e9, -1e9);
-    data::CPCollectionArray regions;
-    ASSERT_EQ(file->getObjectsInRect(everything, regions), base::S_OK);
+    ASSERT_NO_FATAL_FAILURE(openDataFile());
     ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
     long flagged = 0, read = 0;
-    for (int r = 1; r <= file->getHighestRegionNumber(); ++r) {
-        base::CPSmartPtr<data::CPProxyRegion> region = file->getRegionPtr(r);
-        if (!region.get()) continue;
-        for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
-            data::IDObject_t id = manager::makeObjectId(r, slot, kVolume);
-            const std::uint16_t kind = file->classIdOf(id);
-            if (kind != manager::kClassRoadRegular && kind != manager::kClassRoadBrunnelRegular) continue;
-            bool ghost = false;
-            if (!region->recordOfSlot(slot, &ghost) || ghost) continue;
-            base::CPSmartPtr<data::CPObject> object;
-            if (base::failed(objects->getObject(&id, &object)) || !object) continue;
-            features::CPRoad* road = features::asRoad(object.get());
-            if (!road) continue;
-            ++read;
-            flagged += road->isLabelSuppressed();
-        }
-    }
+    const auto isRoad = [](std::uint16_t kind) {
+        return kind == manager::kClassRoadRegular || kind == manager::kClassRoadBrunnelRegular;
+    };
+    forEachRecord(*file, kVolume, isRoad, [&](data::IDObject_t id, int, int) {
+        base::CPSmartPtr<data::CPObject> object;
+        if (base::failed(objects->getObject(&id, &object)) || !object) return;
+        features::CPRoad* road = features::asRoad(object.get());
+        if (!road) return;
+        ++read;
+        flagged += road->isLabelSuppressed();
+    });
     EXPECT_GT(read, 1000);
     // A road cut where its nodes are missing may be stored as several roads, each with the flag.
     EXPECT_GE(flagged, marked);
     EXPECT_LT(flagged, 2 * marked);
-    data::CPKVDFCache::closeAllDataFiles();
-    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
-    data::clearRegionUsage();
+    closeDataFile();
 }
 
 // A street's line is its name aggregate's roads joined end to end: as long as its roads together, from the first
 // road's end to the last one's, built once and handed to every caller alike.
 TEST_F(Liechtenstein, AStreetsLinesJoinItsRoadsAndAreBuiltOnce) {
-    constexpr int kVolume = 1;
-    data::CPObjectCache* objects = nullptr;
-    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
-    ASSERT_EQ(data::CPKVDFCache::registerDataFile(
-                  platform::paths().fromHost(*folder_ / "maps" / "liechtenstein.kvdf").c_str(), kVolume),
-              base::S_OK);
-    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kVolume);
-    ASSERT_NE(file, nullptr);
-    base::SPDRect everything;
-    everything.set(-1e9, 1e9, 1e9, -1e9);
-    data::CPCollectionArray regions;
-    ASSERT_EQ(file->getObjectsInRect(everything, regions), base::S_OK);
+    ASSERT_NO_FATAL_FAILURE(openDataFile());
     ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
     const auto lengthOf = [](const geometry::CPPOINT* p, std::uint32_t n) {
         double length = 0;
@@ -452,62 +421,53 @@ TEST_F(Liechtenstein, AStreetsLinesJoinItsRoadsAndAreBuiltOnce) {
         return length;
     };
     long streets = 0, joined = 0, aulestrasse = 0;
-    for (int r = 1; r <= file->getHighestRegionNumber(); ++r) {
-        base::CPSmartPtr<data::CPProxyRegion> region = file->getRegionPtr(r);
-        if (!region.get()) continue;
-        for (int slot = 1; slot <= region->getSlotCount(); ++slot) {
-            data::IDObject_t id = manager::makeObjectId(r, slot, kVolume);
-            if (file->classIdOf(id) != manager::kClassRoadNameRegular) continue;
-            bool ghost = false;
-            if (!region->recordOfSlot(slot, &ghost) || ghost) continue;
-            base::CPSmartPtr<data::CPObject> object;
-            if (base::failed(objects->getObject(&id, &object)) || !object) continue;
-            auto* name = dynamic_cast<features::CPRoadName*>(object.get());
-            if (!name || name->isRouteNumber()) continue;
-            ++streets;
-            const std::vector<geometry::CPPolylineGeometry>* lines = nullptr;
-            const std::vector<base::CPArray<std::int32_t>>* namePoints = nullptr;
-            ASSERT_EQ(name->getAggregateGeometries(&lines, &namePoints), base::S_OK);
-            ASSERT_EQ(lines->size(), static_cast<std::size_t>(name->getComponentCount()));
-            ASSERT_EQ(namePoints->size(), lines->size());
-            const std::vector<geometry::CPPolylineGeometry>* again = nullptr;
-            const std::vector<base::CPArray<std::int32_t>>* againPoints = nullptr;
-            ASSERT_EQ(name->getAggregateGeometries(&again, &againPoints), base::S_OK);
-            EXPECT_EQ(again, lines);
-            EXPECT_EQ(againPoints, namePoints);
-            for (int c = 0; c < name->getComponentCount(); ++c) {
-                auto* aggregate = dynamic_cast<data::CPAggregate*>(name->getComponent(c).get());
-                ASSERT_NE(aggregate, nullptr);
-                const geometry::CPPolylineGeometry& line = (*lines)[static_cast<std::size_t>(c)];
-                ASSERT_EQ(line.getPointCount(), static_cast<std::uint32_t>(aggregate->getPointCount()));
-                double members = 0;
-                std::vector<geometry::CPPOINT> ends;
-                for (int m = 0; m < aggregate->getMemberCount(); ++m) {
-                    base::CPSmartPtr<data::CPObject> member = aggregate->getMember(m);
-                    auto* road = member ? features::asRoad(member.get()) : nullptr;
-                    ASSERT_NE(road, nullptr);
-                    auto* shape = dynamic_cast<geometry::CPPolylineGeometry*>(road->getGeometry());
-                    ASSERT_NE(shape, nullptr);
-                    members += lengthOf(shape->getPoints(), shape->getPointCount());
-                    ends.push_back(shape->getPoints()[0]);
-                    ends.push_back(shape->getPoints()[shape->getPointCount() - 1]);
-                }
-                EXPECT_NEAR(lengthOf(line.getPoints(), line.getPointCount()), members, 1e-6 * members + 1e-9);
-                // The line begins at an end of its first road and ends at an end of its last one.
-                const geometry::CPPOINT first = line.getPoints()[0], last = line.getPoints()[line.getPointCount() - 1];
-                EXPECT_TRUE(first == ends[0] || first == ends[1]);
-                EXPECT_TRUE(last == ends[ends.size() - 2] || last == ends.back());
-                joined += aggregate->getMemberCount() > 1;
+    const auto isRoadName = [](std::uint16_t kind) { return kind == manager::kClassRoadNameRegular; };
+    forEachRecord(*file, kVolume, isRoadName, [&](data::IDObject_t id, int, int) {
+        base::CPSmartPtr<data::CPObject> object;
+        if (base::failed(objects->getObject(&id, &object)) || !object) return;
+        auto* name = dynamic_cast<features::CPRoadName*>(object.get());
+        if (!name || name->isRouteNumber()) return;
+        ++streets;
+        const std::vector<geometry::CPPolylineGeometry>* lines = nullptr;
+        const std::vector<base::CPArray<std::int32_t>>* namePoints = nullptr;
+        ASSERT_EQ(name->getAggregateGeometries(&lines, &namePoints), base::S_OK);
+        ASSERT_EQ(lines->size(), static_cast<std::size_t>(name->getComponentCount()));
+        ASSERT_EQ(namePoints->size(), lines->size());
+        const std::vector<geometry::CPPolylineGeometry>* again = nullptr;
+        const std::vector<base::CPArray<std::int32_t>>* againPoints = nullptr;
+        ASSERT_EQ(name->getAggregateGeometries(&again, &againPoints), base::S_OK);
+        EXPECT_EQ(again, lines);
+        EXPECT_EQ(againPoints, namePoints);
+        for (int c = 0; c < name->getComponentCount(); ++c) {
+            auto* aggregate = dynamic_cast<data::CPAggregate*>(name->getComponent(c).get());
+            ASSERT_NE(aggregate, nullptr);
+            const geometry::CPPolylineGeometry& line = (*lines)[static_cast<std::size_t>(c)];
+            ASSERT_EQ(line.getPointCount(), static_cast<std::uint32_t>(aggregate->getPointCount()));
+            double members = 0;
+            std::vector<geometry::CPPOINT> ends;
+            for (int m = 0; m < aggregate->getMemberCount(); ++m) {
+                base::CPSmartPtr<data::CPObject> member = aggregate->getMember(m);
+                auto* road = member ? features::asRoad(member.get()) : nullptr;
+                ASSERT_NE(road, nullptr);
+                auto* shape = dynamic_cast<geometry::CPPolylineGeometry*>(road->getGeometry());
+                ASSERT_NE(shape, nullptr);
+                members += lengthOf(shape->getPoints(), shape->getPointCount());
+                ends.push_back(shape->getPoints()[0]);
+                ends.push_back(shape->getPoints()[shape->getPointCount() - 1]);
             }
-            char16_t text[256] = {};
-            if (name->getName(text, 256) == base::S_OK && std::u16string(text) == u"Äulestrasse")
-                aulestrasse += static_cast<long>(lines->size());
+            EXPECT_NEAR(lengthOf(line.getPoints(), line.getPointCount()), members, 1e-6 * members + 1e-9);
+            // The line begins at an end of its first road and ends at an end of its last one.
+            const geometry::CPPOINT first = line.getPoints()[0], last = line.getPoints()[line.getPointCount() - 1];
+            EXPECT_TRUE(first == ends[0] || first == ends[1]);
+            EXPECT_TRUE(last == ends[ends.size() - 2] || last == ends.back());
+            joined += aggregate->getMemberCount() > 1;
         }
-    }
+        char16_t text[256] = {};
+        if (name->getName(text, 256) == base::S_OK && std::u16string(text) == u"Äulestrasse")
+            aulestrasse += static_cast<long>(lines->size());
+    });
     EXPECT_GT(streets, 500);
     EXPECT_GT(joined, 100) << "streets of several roads";
     EXPECT_GT(aulestrasse, 0);
-    data::CPKVDFCache::closeAllDataFiles();
-    base::ignoreResult(data::destroyObjectCache(), "teardown: nothing is left to undo when letting go fails");
-    data::clearRegionUsage();
+    closeDataFile();
 }

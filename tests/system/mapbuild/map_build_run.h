@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/sample_town.h"
 #include "support/shell_command.h"
 
 namespace mapbuildtest {
@@ -19,17 +20,9 @@ using Outcome = testsupport::ShellOutcome;
 inline Outcome run(const std::string& command) { return testsupport::runShell(command); }
 using testsupport::shellQuoted;
 
-inline Outcome mapbuild(const fs::path& input, const fs::path& output) {
-    return run(std::string(MAPBUILD_PROGRAM) + " " + shellQuoted(input) + " " + shellQuoted(output));
-}
-
+using testsupport::mapbuild;
 #ifdef SAMPLETOWN_PROGRAM
-/// The sample town drawn into `osm` and built into the map folder `maps` as users build it: the outcome of the
-/// drawing when it failed, else of the build.
-inline Outcome buildSampleTown(const fs::path& osm, const fs::path& maps) {
-    const Outcome drawn = run(std::string(SAMPLETOWN_PROGRAM) + " " + shellQuoted(osm));
-    return drawn.status == 0 ? mapbuild(osm, maps) : drawn;
-}
+using testsupport::buildSampleTown;
 #endif
 
 /// A count of the report's line "label: N", or -1.

@@ -2,6 +2,7 @@
 // through the map data readers, damaged and absurd input, and an output
 // folder that cannot be written.
 
+#include "built_data_file.h"
 #include "map_build_run.h"
 
 #include "base/coords/coord_converter.h"
@@ -44,18 +45,11 @@ void writeText(const fs::path& path, const std::string& text) { std::ofstream(pa
 std::vector<std::pair<double, double>> settlementPositions(const fs::path& kvdf) {
     std::vector<std::pair<double, double>> out;
     data::CPObjectCache* objects = nullptr;
-    base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
     constexpr int kVolume = 1;  // the map builder's data files are volume 1
-    EXPECT_EQ(data::CPKVDFCache::registerDataFile(platform::paths().fromHost(kvdf).c_str(), kVolume), base::S_OK);
-    data::CPKVDFCache* file = data::CPKVDFCache::fromFileIndex(kVolume);
+    data::CPKVDFCache* file = openBuiltDataFile(kvdf, kVolume, &objects);
     double metresPerUnit = 0;
-    // A query over everything makes the file's regions known.
-    base::SPDRect everything;
-    everything.set(-1e9, 1e9, 1e9, -1e9);
-    data::CPCollectionArray regions;
     EXPECT_EQ(features::registerRoadNetworkClasses(), base::S_OK);
-    if (objects && file && base::succeeded(file->getObjectsInRect(everything, regions)) &&
-        base::succeeded(file->getMetresPerUnit(&metresPerUnit)) && file->getCoordConverter()) {
+    if (objects && file && base::succeeded(file->getMetresPerUnit(&metresPerUnit)) && file->getCoordConverter()) {
         for (int r = 1; r <= file->getHighestRegionNumber(); ++r) {
             base::CPSmartPtr<data::CPProxyRegion> region = file->getRegionPtr(r);
             if (!region.get()) continue;
@@ -77,9 +71,7 @@ std::vector<std::pair<double, double>> settlementPositions(const fs::path& kvdf)
             }
         }
     }
-    data::CPKVDFCache::closeAllDataFiles();
-    base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
-    data::clearRegionUsage();
+    closeBuiltDataFiles();
     return out;
 }
 

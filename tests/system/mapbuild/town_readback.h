@@ -4,6 +4,7 @@
 // feature readers and the road graph of the programs, beside the town's own
 // source file, for the tests that compare the two.
 
+#include "built_data_file.h"
 #include "installed_graph.h"
 #include "map_build_run.h"
 #include "source_town.h"
@@ -61,33 +62,11 @@ namespace mapbuildtest {
 // well under a centimetre.
 inline constexpr double kStoredPointTolerance = 2.0;
 
-class TownReadBack : public ::testing::Test {
+class TownReadBack : public testsupport::SampleTownSuite<SourceTown, readTown> {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new testsupport::TempFolder();
-        const fs::path osm = *folder_ / "bursztynow.osm";
-        const auto built = mapbuildtest::buildSampleTown(osm, *folder_ / "maps");
-        ASSERT_EQ(built.status, 0) << built.output;
-        town_ = new SourceTown(readTown(osm));
-    }
-    static void TearDownTestSuite() {
-        delete town_;
-        delete folder_;
-    }
-
     void SetUp() override {
-        base::ignoreResult(data::getObjectCache(&objects_), "setup: the checks that follow see what it did");
-        const fs::path maps = *folder_ / "maps";
-        ASSERT_EQ(
-            data::CPKVDFCache::registerDataFile(platform::paths().fromHost(maps / "bursztynow.kvdf").c_str(), kVolume),
-            base::S_OK);
-        file_ = data::CPKVDFCache::fromFileIndex(kVolume);
+        file_ = openBuiltDataFile(maps() / "bursztynow.kvdf", kVolume, &objects_);
         ASSERT_NE(file_, nullptr);
-        // A query over everything makes the file's regions known.
-        base::SPDRect everything;
-        everything.set(-1e9, 1e9, 1e9, -1e9);
-        data::CPCollectionArray regions;
-        ASSERT_EQ(file_->getObjectsInRect(everything, regions), base::S_OK);
         ASSERT_EQ(features::registerRoadClasses(), base::S_OK);
         ASSERT_EQ(features::registerDrawingObjectClasses(), base::S_OK);
         ASSERT_EQ(features::registerPOIClasses(), base::S_OK);
@@ -95,11 +74,7 @@ protected:
         converter_ = file_->getCoordConverter();
         ASSERT_NE(converter_, nullptr);
     }
-    void TearDown() override {
-        data::CPKVDFCache::closeAllDataFiles();
-        base::ignoreResult(data::destroyObjectCache(), "setup: the checks that follow see what it did");
-        data::clearRegionUsage();
-    }
+    void TearDown() override { closeBuiltDataFiles(); }
 
     Geo geo(std::int32_t x, std::int32_t y) const {
         Geo g;
@@ -162,8 +137,6 @@ protected:
     }
 
     static constexpr int kVolume = 1;  // the map builder's data files are volume 1
-    inline static testsupport::TempFolder* folder_ = nullptr;
-    inline static SourceTown* town_ = nullptr;
     data::CPObjectCache* objects_ = nullptr;
     data::CPKVDFCache* file_ = nullptr;
     double metresPerUnit_ = 0;

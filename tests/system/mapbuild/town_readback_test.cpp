@@ -160,7 +160,7 @@ TEST_F(TownReadBack, NumberedRoadsListTheirNumbersAndNameThemselvesByThem) {
 }
 
 TEST_F(TownReadBack, TheBridgeReadsBackAsABridgeOfItsRoadAndIsDriven) {
-    const std::u16string root = platform::paths().fromHost(*folder_ / "maps");
+    const std::u16string root = platform::paths().fromHost(maps());
     data::CPRoadGraph graph;
     graph.setLogFolder(platform::paths().fromHost(folder_->path()));
     ASSERT_EQ(graph.load(root.c_str(), nullptr), base::S_OK);
@@ -296,7 +296,7 @@ struct RoutedRoad {
 }  // namespace
 
 TEST_F(TownReadBack, OneWaysAndTheTurnRestrictionAreDrivenAsTheTownSays) {
-    const std::u16string root = platform::paths().fromHost(*folder_ / "maps");
+    const std::u16string root = platform::paths().fromHost(maps());
     data::CPRoadGraph graph;
     graph.setLogFolder(platform::paths().fromHost(folder_->path()));
     ASSERT_EQ(graph.load(root.c_str(), nullptr), base::S_OK);
@@ -444,7 +444,7 @@ TEST_F(TownReadBack, BothProgramsBindEveryPointToTheNearestRoadAndItsLink) {
     geometry::registerGeometryCalculator();
     data::CPRoadGraph graph;
     graph.setLogFolder(platform::paths().fromHost(folder_->path()));
-    ASSERT_EQ(graph.load(platform::paths().fromHost(*folder_ / "maps").c_str(), nullptr), base::S_OK);
+    ASSERT_EQ(graph.load(platform::paths().fromHost(maps()).c_str(), nullptr), base::S_OK);
     const InstalledGraph installed(graph);
 
     std::vector<geometry::CPPolylineGeometry> lines;

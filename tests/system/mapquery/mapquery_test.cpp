@@ -22,21 +22,8 @@ namespace {
 // Positions are stored to the nearest grid unit; a street stands at one of its points.
 constexpr double kFoundWithin = 10.0;
 
-class TownQuery : public ::testing::Test {
+class TownQuery : public testsupport::SampleTownSuite<SourceTown, mapbuildtest::readTown> {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new testsupport::TempFolder();
-        const fs::path osm = *folder_ / "bursztynow.osm";
-        const auto built = mapbuildtest::buildSampleTown(osm, maps());
-        ASSERT_EQ(built.status, 0) << built.output;
-        town_ = new SourceTown(mapbuildtest::readTown(osm));
-    }
-    static void TearDownTestSuite() {
-        delete town_;
-        delete folder_;
-    }
-    static fs::path maps() { return *folder_ / "maps"; }
-
     /// The entries of a search, the exit code checked.
     static std::vector<Result> search(const std::vector<std::string>& words) {
         std::vector<std::string> all{"search"};
@@ -54,13 +41,7 @@ protected:
                 lines.push_back(town_->line(way));
         return lines;
     }
-
-    static testsupport::TempFolder* folder_;
-    static SourceTown* town_;
 };
-
-testsupport::TempFolder* TownQuery::folder_ = nullptr;
-SourceTown* TownQuery::town_ = nullptr;
 
 }  // namespace
 
