@@ -1073,10 +1073,10 @@ private:
             stretch.points.reserve(range.second - range.first);
             for (std::size_t i = range.first; i < range.second; ++i) {
                 stretch.nodes.push_back(nodes[i].ref());
-                stretch.points.push_back({nodes[i].location().lon(), nodes[i].location().lat()});
+                stretch.points.push_back(nodes[i].location());
             }
             // Lengths along the ground, in metres.
-            const SPGeoLine& line = stretch.points;
+            const CPFixedLine& line = stretch.points;
             for (std::size_t i = 1; i < line.size(); ++i)
                 report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
             if (counting) {
