@@ -41,7 +41,6 @@
 #include <osmium/osm/object_comparisons.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/tags/tags_filter.hpp>
-#include <osmium/thread/pool.hpp>
 #include <osmium/visitor.hpp>
 
 #include <malloc.h>
@@ -127,18 +126,19 @@ constexpr std::uintmax_t kFiledPositionsFrom = 32u << 20;
 constexpr std::size_t kInputBytesOfASet = 40;
 
 // The reader keeps up to twenty blocks of the file read ahead of the
-// builder, and as many decoded: with one decoding thread that is some 70 MB
-// of a country's objects waiting at the reading's peak, and the builder goes
-// no faster for it. Its queues get room for what its threads decode at once
-// and a few more; sizes that the user set for them are left as they are.
-constexpr int kLeastBlocksAhead = 4;
+// builder, and as many decoded. The collector is the reading's slowest step,
+// so blocks decoded far ahead of it only wait: at the end of a country's
+// ways, where the blocks of relations (each several times the size of a
+// block of ways once decoded) come all at once, as many blocks as the
+// machine has threads made some 90 MB of the reading's peak. Four blocks
+// ahead keep the collector as busy; sizes that the user set for the queues
+// are left as they are.
+constexpr const char* kBlocksAhead = "4";
 
 void boundReadingQueues() {
-    const int threads = static_cast<int>(osmium::thread::Pool::default_instance().num_threads());
-    const std::string ahead = std::to_string(std::max(kLeastBlocksAhead, threads + 2));
     // Where the setting cannot be made, the reader keeps its own sizes and reads all the same.
     for (const char* queue : {"OSMIUM_MAX_INPUT_QUEUE_SIZE", "OSMIUM_MAX_OSMDATA_QUEUE_SIZE"})
-        (void)setenv(queue, ahead.c_str(), 0);
+        (void)setenv(queue, kBlocksAhead, 0);
 }
 
 /// The country id of Poland in the kernel's country table.
@@ -1073,10 +1073,10 @@ private:
             stretch.points.reserve(range.second - range.first);
             for (std::size_t i = range.first; i < range.second; ++i) {
                 stretch.nodes.push_back(nodes[i].ref());
-                stretch.points.push_back({nodes[i].location().lon(), nodes[i].location().lat()});
+                stretch.points.push_back(nodes[i].location());
             }
             // Lengths along the ground, in metres.
-            const SPGeoLine& line = stretch.points;
+            const CPFixedLine& line = stretch.points;
             for (std::size_t i = 1; i < line.size(); ++i)
                 report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
             if (counting) {

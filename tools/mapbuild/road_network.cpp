@@ -999,7 +999,7 @@ private:
     }
 
     std::uint32_t settlementOf(const SPRoadWay& way) const {
-        const std::uint32_t s = network_.settlementOf ? network_.settlementOf(way.name, way.points) : 0;
+        const std::uint32_t s = network_.settlementOf ? network_.settlementOf(way.name, way.points.line()) : 0;
         return settlements_.count(s) ? s : 0;
     }
 
@@ -1176,7 +1176,7 @@ private:
         std::u16string().swap(way.name);
         std::vector<std::u16string>().swap(way.routeNumbers);
         std::vector<OsmId>().swap(way.nodes);
-        SPGeoLine().swap(way.points);
+        CPFixedLine().swap(way.points);
     }
 
     // Once the house numbers have found their roads, the graph needs of the

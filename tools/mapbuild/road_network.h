@@ -10,9 +10,12 @@
 #include "map_builder.h"
 #include "tag_table.h"
 
+#include <osmium/osm/location.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -68,6 +71,57 @@ struct SPGeoExtent {
     bool nearEdge(const SPGeoPoint& p, double metres) const;
 };
 
+/// A road way's points as the input gives them, in 32-bit units of 1e-7
+/// degrees: half the room of two doubles, for the millions of points of a
+/// country's roads. Each reads back as the very degrees of its node's
+/// position, so nothing made of the points changes for being kept so.
+class CPFixedLine {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = SPGeoPoint;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = SPGeoPoint;
+
+        const_iterator() = default;
+        explicit const_iterator(std::vector<osmium::Location>::const_iterator at) : at_(at) {}
+        SPGeoPoint operator*() const { return degrees(*at_); }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) { return const_iterator(at_++); }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+    private:
+        std::vector<osmium::Location>::const_iterator at_;
+    };
+
+    void reserve(std::size_t n) { points_.reserve(n); }
+    /// A valid position of a node.
+    void push_back(const osmium::Location& at) { points_.push_back(at); }
+    std::size_t size() const { return points_.size(); }
+    bool empty() const { return points_.empty(); }
+    SPGeoPoint operator[](std::size_t i) const { return degrees(points_[i]); }
+    SPGeoPoint front() const { return degrees(points_.front()); }
+    const_iterator begin() const { return const_iterator(points_.begin()); }
+    const_iterator end() const { return const_iterator(points_.end()); }
+    /// The points as a line of degrees.
+    SPGeoLine line() const {
+        SPGeoLine out;
+        out.reserve(points_.size());
+        for (const osmium::Location& at : points_) out.push_back(degrees(at));
+        return out;
+    }
+    void swap(CPFixedLine& other) noexcept { points_.swap(other.points_); }
+
+private:
+    static SPGeoPoint degrees(const osmium::Location& at) { return {at.lon_without_check(), at.lat_without_check()}; }
+    std::vector<osmium::Location> points_;
+};
+
 /// A road way as read from the input.
 struct SPRoadWay {
     std::uint16_t code = 0;
@@ -84,7 +138,7 @@ struct SPRoadWay {
     std::u16string name;
     std::vector<std::u16string> routeNumbers;
     std::vector<OsmId> nodes;
-    SPGeoLine points;
+    CPFixedLine points;
 };
 
 /// A turn from one road way onto another at a node: banned, or the only one allowed.
