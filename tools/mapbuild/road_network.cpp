@@ -1071,6 +1071,7 @@ private:
         // a block's facts depend on its own ways alone. Blocks are small
         // enough that a small country's ways make several.
         constexpr std::size_t kBlockWays = 4096;
+        constexpr std::size_t kTrimEveryWays = 32 * kBlockWays;
         const std::vector<SPRoadWay>& ways = network_.ways;
         CPWayBlock block, ahead;
         const auto prepare = [&](CPWayBlock& into, std::size_t first) {
@@ -1089,6 +1090,7 @@ private:
                     std::swap(block, ahead);
                 }
                 prepareAhead(w + kBlockWays);
+                if (w % kTrimEveryWays == 0 && w > 0) base::returnFreeHeapPages();
             }
             const SPRoadWay& way = network_.ways[w];
             if (!CPWayBlock::isCut(way)) continue;
@@ -1757,6 +1759,9 @@ private:
         std::vector<SPGraphJunction>().swap(junctions);
     }
 
+    /// The shapes read by the graph's links between two returns of their pages: some megabytes.
+    static constexpr std::size_t kShapesReturnedAtOnce = (4u << 20) / sizeof(SPElementShape);
+
     HRESULT buildGraph() {
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
         // The junctions by the number of their graph node, less one; their
@@ -1779,7 +1784,14 @@ private:
         junctions.reserve(2 * routable);
         CPTally linksWritten(report_.written, "road graph link"),
             oneWayLinks(report_.written, "one-way road graph link");
+        // The shapes are read once, front to back: their pages go back
+        // behind the reader, so that the links grow into the room they left.
+        std::size_t shapesReturned = 0;
         for (std::size_t i = 0; i < elements_.size(); ++i) {
+            if (i - shapesReturned >= kShapesReturnedAtOnce) {
+                base::returnPagesOf(shapes_.data() + shapesReturned, (i - shapesReturned) * sizeof(SPElementShape));
+                shapesReturned = i;
+            }
             const SPElement& e = elements_[i];
             const SPElementShape& shape = shapes_[i];
             const SPWayClass& way = wayClasses_[e.way];
