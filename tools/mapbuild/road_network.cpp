@@ -421,17 +421,17 @@ public:
     /// number, are not cut and have no facts.
     static bool isCut(const SPRoadWay& way) { return way.nodes.size() >= 2 && way.nodes.size() == way.points.size(); }
 
-    void prepare(const std::vector<SPRoadWay>& ways, std::size_t first, std::size_t end, const CPSharedNodes& shared,
+    /// `ways` are the block's, the first of them the way numbered `first`.
+    void prepare(std::span<const SPRoadWay> ways, std::size_t first, const CPSharedNodes& shared,
                  const manager::CPMapObjectContext& context) {
         first_ = first;
         starts_.assign(1, 0);
-        for (std::size_t w = first; w < end; ++w)
-            starts_.push_back(starts_.back() + (isCut(ways[w]) ? ways[w].points.size() : 0));
+        for (const SPRoadWay& way : ways) starts_.push_back(starts_.back() + (isCut(way) ? way.points.size() : 0));
         facts_.assign(starts_.back(), SPPointFacts{});
         constexpr std::size_t kGrain = 64;
-        base::parallelFor(end - first, kGrain, [&](std::size_t begin, std::size_t stop) {
+        base::parallelFor(ways.size(), kGrain, [&](std::size_t begin, std::size_t stop) {
             for (std::size_t k = begin; k < stop; ++k) {
-                const SPRoadWay& way = ways[first + k];
+                const SPRoadWay& way = ways[k];
                 if (!isCut(way)) continue;
                 SPPointFacts* facts = facts_.data() + starts_[k];
                 for (std::size_t i = 0; i < way.points.size(); ++i) {
@@ -1071,26 +1071,48 @@ private:
         // a block's facts depend on its own ways alone. Blocks are small
         // enough that a small country's ways make several.
         constexpr std::size_t kBlockWays = 4096;
-        const std::vector<SPRoadWay>& ways = network_.ways;
+        constexpr std::size_t kTrimEveryWays = 32 * kBlockWays;
+        // Ways are let go of some megabytes at a time: runs large enough to
+        // be mapped on their own go back to the system whole when freed.
+        constexpr std::size_t kStoredWays = 16 * kBlockWays;
+        // The graph asks of the ways only their classes, which cutting
+        // leaves as they are. The ways themselves stand in runs, each let
+        // go of once cut: the country's array of them would otherwise stand
+        // beside all of its pieces.
+        const std::size_t wayCount = network_.ways.size();
+        wayClasses_.reserve(wayCount);
+        for (const SPRoadWay& way : network_.ways) wayClasses_.emplace_back(way);
+        std::vector<std::vector<SPRoadWay>> wayRuns((wayCount + kStoredWays - 1) / kStoredWays);
+        for (std::size_t b = 0; b < wayRuns.size(); ++b) {
+            const auto first = network_.ways.begin() + static_cast<std::ptrdiff_t>(b * kStoredWays);
+            const auto end =
+                network_.ways.begin() + static_cast<std::ptrdiff_t>(std::min(wayCount, (b + 1) * kStoredWays));
+            wayRuns[b].assign(std::make_move_iterator(first), std::make_move_iterator(end));
+        }
+        std::vector<SPRoadWay>().swap(network_.ways);
         CPWayBlock block, ahead;
         const auto prepare = [&](CPWayBlock& into, std::size_t first) {
-            into.prepare(ways, first, std::min(ways.size(), first + kBlockWays), shared, context_);
+            const std::span<const SPRoadWay> run = wayRuns[first / kStoredWays];
+            const std::size_t at = first % kStoredWays;
+            into.prepare(run.subspan(at, std::min(kBlockWays, run.size() - at)), first, shared, context_);
         };
         std::future<void> aheadReady;
         const auto prepareAhead = [&](std::size_t first) {
-            if (first < ways.size()) aheadReady = std::async(std::launch::async, [&, first] { prepare(ahead, first); });
+            if (first < wayCount) aheadReady = std::async(std::launch::async, [&, first] { prepare(ahead, first); });
         };
-        for (std::size_t w = 0; w < network_.ways.size(); ++w) {
+        for (std::size_t w = 0; w < wayCount; ++w) {
             if (w % kBlockWays == 0) {
                 if (w == 0) {
                     prepare(block, 0);
                 } else {
                     aheadReady.get();
                     std::swap(block, ahead);
+                    if (w % kStoredWays == 0) std::vector<SPRoadWay>().swap(wayRuns[w / kStoredWays - 1]);
                 }
                 prepareAhead(w + kBlockWays);
+                if (w % kTrimEveryWays == 0 && w > 0) base::returnFreeHeapPages();
             }
-            const SPRoadWay& way = network_.ways[w];
+            SPRoadWay& way = wayRuns[w / kStoredWays][w % kStoredWays];
             if (!CPWayBlock::isCut(way)) continue;
             const std::span<const SPPointFacts> facts = block.of(w);
             cutsOf(way, facts, cuts);
@@ -1105,7 +1127,7 @@ private:
                 runStart = pieces.size();
             };
             for (std::size_t k = 1; k < cuts.size(); ++k) {
-                if (const manager::CPRoadW* road = addPiece(w, facts, cuts[k - 1], cuts[k])) {
+                if (const manager::CPRoadW* road = addPiece(way, w, facts, cuts[k - 1], cuts[k])) {
                     pieces.push_back(road);
                     pieceElements.push_back(elements_.size() - 1);
                 } else {
@@ -1123,16 +1145,12 @@ private:
             for (const auto& [first, end] : runs)
                 addRoutingRoads(way, std::span<const std::size_t>(pieceElements.data() + first, end - first));
             keepShapes(way, wayElements, wayPoints);
-            releaseWay(network_.ways[w]);
+            releaseWay(way);
         }
         // The binding of the house numbers asks of each way the town it lies in; the settlements become those
         // in place, as a country's ways are many.
         for (std::uint32_t& s : settlements) s = s && network_.townOf ? network_.townOf(s) : 0;
         wayTowns_ = std::move(settlements);
-        // The graph asks of the ways only their classes: the ways themselves go.
-        wayClasses_.reserve(network_.ways.size());
-        for (const SPRoadWay& way : network_.ways) wayClasses_.emplace_back(way);
-        std::vector<SPRoadWay>().swap(network_.ways);
     }
 
     // The road name and route numbers of the way about to be cut are looked
@@ -1257,8 +1275,8 @@ private:
     }
 
     // The stored road of a piece; null when the piece is left out.
-    const manager::CPRoadW* addPiece(std::size_t w, std::span<const SPPointFacts> facts, std::size_t a, std::size_t b) {
-        const SPRoadWay& way = network_.ways[w];
+    const manager::CPRoadW* addPiece(const SPRoadWay& way, std::size_t w, std::span<const SPPointFacts> facts,
+                                     std::size_t a, std::size_t b) {
         std::unique_ptr<manager::CPRoadW> road;
         if (way.brunnel)
             road = std::make_unique<manager::CPRoadBrunnelW>(sourceId(nextId_++), storedCodeOf(way));
@@ -1757,6 +1775,9 @@ private:
         std::vector<SPGraphJunction>().swap(junctions);
     }
 
+    /// The shapes read by the graph's links between two returns of their pages: some megabytes.
+    static constexpr std::size_t kShapesReturnedAtOnce = (4u << 20) / sizeof(SPElementShape);
+
     HRESULT buildGraph() {
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
         // The junctions by the number of their graph node, less one; their
@@ -1779,7 +1800,14 @@ private:
         junctions.reserve(2 * routable);
         CPTally linksWritten(report_.written, "road graph link"),
             oneWayLinks(report_.written, "one-way road graph link");
+        // The shapes are read once, front to back: their pages go back
+        // behind the reader, so that the links grow into the room they left.
+        std::size_t shapesReturned = 0;
         for (std::size_t i = 0; i < elements_.size(); ++i) {
+            if (i - shapesReturned >= kShapesReturnedAtOnce) {
+                base::returnPagesOf(shapes_.data() + shapesReturned, (i - shapesReturned) * sizeof(SPElementShape));
+                shapesReturned = i;
+            }
             const SPElement& e = elements_[i];
             const SPElementShape& shape = shapes_[i];
             const SPWayClass& way = wayClasses_[e.way];
