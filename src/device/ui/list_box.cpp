@@ -345,6 +345,15 @@ void CPListBox::draw(platform::DeviceContext* dc, const platform::BrushRef& back
             dc->fillRect({row.left, row.top + 1, row.right, row.bottom}, emptyBrush);
         }
     }
+    // Rows share their border lines, so the last one ends a few pixels above the control's bottom. That strip
+    // shows the page behind the list: the offscreen picture that every page draws into holds whatever another
+    // page left there, and the whole control is copied to the screen.
+    const std::int32_t rowsEnd = rows_ > 0 ? rowRect(rows_ - 1).bottom : y_;
+    if (backgroundBrush && rowsEnd < y_ + cy_) {
+        const platform::Point origin = dc->setBrushOrg(0, 0);
+        dc->fillRect({x_, rowsEnd, x_ + cx_, y_ + cy_}, backgroundBrush);
+        dc->setBrushOrg(origin.x, origin.y);
+    }
     dc->restoreDC(saved);
 }
 

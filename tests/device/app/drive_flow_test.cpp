@@ -770,3 +770,53 @@ TEST_F(DriveFlow, ADemonstrationLeftOnTheRouteOverviewIsGuidedAndArrivesAsOnTheM
 }
 
 }  // namespace
+
+TEST_F(DriveFlow, ATapOnTheItineraryWhileNavigatingRepaintsOnlyTheItineraryAndNothingOfTheHiddenDashboard) {
+    addPointByCoordinates(u"52.132", u"19.202");
+    addPointByCoordinates(u"52.132", u"19.222");
+    tap(*demonstrationButton());
+    ASSERT_TRUE(CPNavigationController::getInstance().isDemoDriveRunning());
+    const auto epochs = takeOverTheDemonstration();
+    ASSERT_GE(epochs.size(), 3u);
+    view()->showPage(0, CPMapPg::kNavigation, nullptr, 0);
+    pump();
+    second(epochs[0]);
+    pump();
+    view()->showPage(kItineraryPageId, 0, nullptr, 0);
+    pump();
+    ASSERT_EQ(currentPage(), kItineraryPageId);
+    auto* page = dynamic_cast<CPItineraryPg*>(view()->getPage(kItineraryPageId));
+    ASSERT_TRUE(page && page->getList().getCount() >= 2);
+    shoot("drive_itinerary_before_tap");
+    const auto grab = [this] {
+        std::vector<platform::Color> pixels;
+        const platform::BitmapRef picture = host->grab();
+        auto dc = platform::DeviceContext::createCompatible(nullptr);
+        dc->selectObject(picture);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 800; ++x) pixels.push_back(dc->getPixel(x, y) & 0xFFFFFF);
+        return pixels;
+    };
+    const std::vector<platform::Color> before = grab();
+    // The drive goes on under the page: the hidden map's dashboard gets its reports.
+    second(epochs[1]);
+    second(epochs[2]);
+    pump();
+    const platform::Rect r = page->getList().rowRect(1);
+    tapAt(*page, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    ASSERT_EQ(page->getList().getSelected(), 1);
+    shoot("drive_itinerary_after_tap");
+    const std::vector<platform::Color> after = grab();
+    // Only the rows may change; every pixel outside them, the strip below the last one included, stands as before.
+    const platform::Rect list = page->getList().getRect();
+    const platform::Point corner = page->clientToScreen({list.left, list.top});
+    const int rowsBottom = page->clientToScreen({0, page->getList().rowRect(page->getList().getRows() - 1).bottom}).y;
+    int changed = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const bool inList = x >= corner.x && x < corner.x + list.width() && y >= corner.y && y < rowsBottom;
+            if (inList || before[y * 800 + x] == after[y * 800 + x]) continue;
+            if (changed++ == 0) firstX = x, firstY = y;
+        }
+    EXPECT_EQ(changed, 0) << "first changed pixel outside the list at " << firstX << "," << firstY;
+}
