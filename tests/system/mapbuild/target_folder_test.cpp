@@ -240,14 +240,14 @@ TEST_F(TargetFolder, ABuildKilledAtAnyStepKeepsTheEarlierSetWhole) {
         const char* step;
         const char* call;  // killed on entering its first call, in any thread
     };
-    for (const Case& c : {Case{"the data file put under its name", "rename"},
-                          Case{"a finished file's write-back started", "sync_file_range"},
-                          Case{"the first flush to the disk", "fsync"},
-                          Case{"the swap of the two folders", "renameat2"}}) {
-        const Outcome killed = run("strace -f -qq -o /dev/null -e trace=" + std::string(c.call) +
-                                   " -e inject=" + c.call + ":signal=KILL:when=1 " + MAPBUILD_PROGRAM + " " +
-                                   testsupport::shellQuoted(folder_ / "village.osm") + " " +
-                                   testsupport::shellQuoted(folder_ / "earlier"));
+    for (const Case& c :
+         {Case{"the data file put under its name", "rename"},
+          Case{"a finished file's write-back started", "sync_file_range"}, Case{"the first flush to the disk", "fsync"},
+          Case{"the swap of the two folders", "renameat2"}}) {
+        const Outcome killed =
+            run("strace -f -qq -o /dev/null -e trace=" + std::string(c.call) + " -e inject=" + c.call +
+                ":signal=KILL:when=1 " + MAPBUILD_PROGRAM + " " + testsupport::shellQuoted(folder_ / "village.osm") +
+                " " + testsupport::shellQuoted(folder_ / "earlier"));
         EXPECT_NE(killed.status, 0) << c.step << "\n" << killed.output;
         EXPECT_EQ(killed.output.find("nothing written"), std::string::npos) << c.step << "\n" << killed.output;
         EXPECT_EQ(contentsOf(folder_ / "earlier"), before) << c.step;
