@@ -1,6 +1,5 @@
 #include "data_set_swap.h"
 
-#include "base/parallel.h"
 #include "platform/os/error.h"
 #include "platform/os/file.h"
 
@@ -17,6 +16,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -158,17 +158,27 @@ std::string flushDataSet(const fs::path& folder) {
         if (type == fs::file_type::regular || type == fs::file_type::directory) paths.push_back(it->path());
     }
     if (ec) return "cannot read the folder " + folder.string() + ": " + ec.message();
-    // Each flush waits on the disk alone; side by side they wait about as long as the slowest.
+    // Each flush only waits on the disk, and flushes that wait together share
+    // the file system's commits: every one has a thread of its own, so that
+    // all of them take about as long as the slowest.
     std::mutex failing;
     std::string failure;
-    base::parallelFor(paths.size(), 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            if (const platform::Error error = platform::flushHostPath(paths[i])) {
-                const std::lock_guard<std::mutex> lock(failing);
-                if (failure.empty()) failure = flushFailure(paths[i], error);
-            }
+    const auto flush = [&](const fs::path& path) {
+        if (const platform::Error error = platform::flushHostPath(path)) {
+            const std::lock_guard<std::mutex> lock(failing);
+            if (failure.empty()) failure = flushFailure(path, error);
         }
-    });
+    };
+    std::vector<std::thread> flushing;
+    flushing.reserve(paths.size());
+    for (const fs::path& path : paths) {
+        try {
+            flushing.emplace_back(flush, std::cref(path));
+        } catch (const std::system_error&) {
+            flush(path);  // no thread to spare: flushed here
+        }
+    }
+    for (std::thread& thread : flushing) thread.join();
     return failure;
 }
 
