@@ -1,5 +1,8 @@
 #include "data_set_swap.h"
 
+#include "platform/os/error.h"
+#include "platform/os/file.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -9,9 +12,11 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -123,15 +128,70 @@ std::string whyNotReplaceable(const fs::path& folder, const std::string& shownAs
     return {};
 }
 
+std::string flushFailure(const fs::path& path, platform::Error error) {
+    return "the disk did not take " + path.string() + ": " +
+           std::error_code(platform::hostErrno(error), std::generic_category()).message();
+}
+
+// After a swap the new set stands under the target's name; that the name
+// holds is on the disk once the folder that lists it is flushed.
+std::string flushNames(const fs::path& target) {
+    const fs::path parent = target.parent_path();
+    if (const platform::Error error = platform::flushHostPath(parent))
+        return "the new data set is in " + target.string() + ", but " + flushFailure(parent, error);
+    return {};
+}
+
 }  // namespace
+
+void startWriteBack(const fs::path& file) {
+    // Only a head start: whatever it leaves, `flushDataSet` flushes.
+    (void)platform::startWriteBackHost(file);
+}
+
+std::string flushDataSet(const fs::path& folder) {
+    std::vector<fs::path> paths{folder};
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        const fs::file_type type = it->symlink_status(typeError).type();
+        if (type == fs::file_type::regular || type == fs::file_type::directory) paths.push_back(it->path());
+    }
+    if (ec) return "cannot read the folder " + folder.string() + ": " + ec.message();
+    // Each flush only waits on the disk, and flushes that wait together share
+    // the file system's commits: every one has a thread of its own, so that
+    // all of them take about as long as the slowest.
+    std::mutex failing;
+    std::string failure;
+    const auto flush = [&](const fs::path& path) {
+        if (const platform::Error error = platform::flushHostPath(path)) {
+            const std::lock_guard<std::mutex> lock(failing);
+            if (failure.empty()) failure = flushFailure(path, error);
+        }
+    };
+    std::vector<std::thread> flushing;
+    flushing.reserve(paths.size());
+    for (const fs::path& path : paths) {
+        try {
+            flushing.emplace_back(flush, std::cref(path));
+        } catch (const std::system_error&) {
+            flush(path);  // no thread to spare: flushed here
+        }
+    }
+    for (std::thread& thread : flushing) thread.join();
+    return failure;
+}
 
 std::string whyNotReplaceable(const fs::path& target) { return whyNotReplaceable(target, target.string()); }
 
 std::string replaceDataSet(const fs::path& finished, const fs::path& target) {
+    // Whole on the disk before it takes the older set's place, so that a
+    // power cut leaves one or the other and never a set of short files.
+    if (std::string failure = flushDataSet(finished); !failure.empty()) return failure;
     std::error_code ec;
     if (!fs::exists(target, ec)) {
         fs::rename(finished, target, ec);
-        return ec ? "cannot rename the data set into " + target.string() + ": " + ec.message() : std::string();
+        return ec ? "cannot rename the data set into " + target.string() + ": " + ec.message() : flushNames(target);
     }
     if (const std::string why = whyNotReplaceable(target); !why.empty()) return why;
     if (renameat2(AT_FDCWD, finished.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
@@ -143,8 +203,9 @@ std::string replaceDataSet(const fs::path& finished, const fs::path& target) {
                 return why + "; it now lies at " + finished.string() + ", and the new data set at " + target.string();
             return why;
         }
+        const std::string unconfirmed = flushNames(target);
         fs::remove_all(finished, ec);
-        return {};
+        return unconfirmed;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         return "cannot replace " + target.string() + ": " + std::error_code(errno, std::generic_category()).message();
@@ -166,8 +227,9 @@ std::string replaceDataSet(const fs::path& finished, const fs::path& target) {
         fs::rename(old, target, ignored);
         return "cannot rename the data set into " + target.string() + ": " + ec.message();
     }
+    const std::string unconfirmed = flushNames(target);
     fs::remove_all(old, ec);
-    return {};
+    return unconfirmed;
 }
 
 void removeStaleWork(const fs::path& target) {

@@ -12,7 +12,17 @@ namespace mapbuild {
 /// is never replaced.
 std::string whyNotReplaceable(const std::filesystem::path& target);
 
-/// Puts a finished data set in place of the target folder. Where the target
+/// Starts writing a finished file of a data set to the disk, without waiting
+/// for it, so that the flush before the set is put in place waits less.
+void startWriteBack(const std::filesystem::path& file);
+
+/// Flushes every file and folder of a data set's folder to the disk, side by
+/// side, and waits for them all. Returns an empty text, or what failed.
+std::string flushDataSet(const std::filesystem::path& folder);
+
+/// Puts a finished data set in place of the target folder. The set is
+/// flushed to the disk first (`flushDataSet`), and the folder that holds the
+/// target after the swap. Where the target
 /// exists, the two folders trade places in one step and the older set is
 /// removed afterwards, so that a build stopped at any moment leaves one whole
 /// set under the target's name. The older folder is removed only when it

@@ -1516,7 +1516,10 @@ private:
         fs::current_path(folder_, ec);
         manager::CPQSIGenerator generator(settings.path.getTextPtr());
         generator.setPostcodeFilesDiscarded(true);
+        // The index goes to the disk with the rest of the set, before the set is put in place.
+        generator.setFlushLeftToCaller(true);
         const HRESULT hr = generator.generate(2, 10, 30, 0, 100);
+        if (base::succeeded(hr)) startWriteBack(folder_ / (name_ + ".qsi"));
         if (!before.empty()) fs::current_path(before, ec);
         countUnmatched();
         // The user-data file that attaching the working folder opened lies inside it, and goes with it.
@@ -1915,8 +1918,10 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
 // The road graph file beside a written data file that carries a graph. It
 // reads the data file alone, and asks nothing of the data access.
 HRESULT writeGraphFile(const fs::path& folder, const std::string& name) {
-    return manager::writeRoadGraphFile(platform::paths().fromHost(folder / (name + ".kvdf")),
-                                       platform::paths().fromHost(folder / (name + ".kvg")));
+    const HRESULT hr = manager::writeRoadGraphFile(platform::paths().fromHost(folder / (name + ".kvdf")),
+                                                   platform::paths().fromHost(folder / (name + ".kvg")));
+    if (base::succeeded(hr)) startWriteBack(folder / (name + ".kvg"));
+    return hr;
 }
 
 // The data file's cache descriptor and, when the file carries a road graph,

@@ -188,10 +188,12 @@ HRESULT CPQSIGenerator::generate(int streetWordMode, std::uint16_t rankingLength
     base::CPDiskFile output;
     if (failed(hr = output.open(beside.c_str(), base::kFileWrite | base::kFileCreate))) return hr;
     hr = writeQsiFile(output, exporter);
-    if (!failed(hr)) hr = output.flush();
+    if (!failed(hr) && !flushLeftToCaller_) hr = output.flush();
     hr = base::firstFailure(hr, output.close());
     if (!failed(hr))
-        if (const platform::Error replaced = platform::replaceDurably(beside, target); replaced != 0)
+        if (const platform::Error replaced = flushLeftToCaller_ ? platform::moveFile(beside, target, true)
+                                                                : platform::replaceDurably(beside, target);
+            replaced != 0)
             hr = base::fromWin32(replaced);
     if (failed(hr)) platform::deleteFile(beside);
     return hr;

@@ -35,6 +35,10 @@ public:
     /// the index is made: they are then renamed into place without waiting
     /// for the disk to hold them. The index itself is always made durable.
     void setPostcodeFilesDiscarded(bool discarded) { postcodeFilesDiscarded_ = discarded; }
+    /// For a caller that flushes the index to the disk itself, with the rest
+    /// of the files it is written among, before any of them is used: the
+    /// index is then renamed into place without waiting for the disk.
+    void setFlushLeftToCaller(bool left) { flushLeftToCaller_ = left; }
 
 private:
 public:
@@ -60,6 +64,7 @@ private:
     std::set<std::uint32_t> unmatched_;
     std::uint32_t settlementCount_ = 0;
     bool postcodeFilesDiscarded_ = false;
+    bool flushLeftToCaller_ = false;
 };
 
 /// The generator as a point-of-interest file asks for it: the index of the

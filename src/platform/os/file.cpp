@@ -324,6 +324,19 @@ Error flushHost(const std::filesystem::path& path, int flags) {
 
 }  // namespace
 
+Error startWriteBackHost(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? missingError(path) : lastError();
+    // Where the file system cannot start it, the flush that follows does all the work.
+    const bool started = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 || errno == EINVAL ||
+                         errno == ESPIPE || errno == ENOSYS;
+    const Error error = started ? ERROR_SUCCESS : lastError();
+    ::close(fd);
+    return error;
+}
+
+Error flushHostPath(const std::filesystem::path& path) { return flushHost(path, O_RDONLY); }
+
 Error replaceDurablyHost(const std::filesystem::path& beside, const std::filesystem::path& target) {
     Error error = flushHost(beside, O_RDONLY);
     struct stat existing {};

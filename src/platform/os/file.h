@@ -119,6 +119,12 @@ Error moveFile(std::u16string_view from, std::u16string_view to, bool replace);
 /// that cannot be flushed is reported although the new file is in place.
 Error replaceDurably(std::u16string_view beside, std::u16string_view target);
 Error replaceDurablyHost(const std::filesystem::path& beside, const std::filesystem::path& target);
+/// Starts writing a host file's changed pages to the disk and returns without
+/// waiting for them, so that a later `flushHostPath` finds little left to do.
+Error startWriteBackHost(const std::filesystem::path& path);
+/// Flushes a host file or folder to the disk and waits until it is there; a
+/// file system that cannot flush it is no failure.
+Error flushHostPath(const std::filesystem::path& path);
 /// Writes the bytes as the whole content of a host file: into the file beside
 /// it (the name with ".new" appended), then put in its place as above.
 Error writeFileDurably(const std::filesystem::path& target, const void* bytes, std::size_t size);

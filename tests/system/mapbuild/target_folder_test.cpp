@@ -226,3 +226,35 @@ TEST_F(TargetFolder, AFullDiskIsNamedAndNothingIsLeftOnIt) {
         EXPECT_EQ(r.output.substr(listed + 5).find_first_not_of('\n'), std::string::npos) << size << "\n" << r.output;
     }
 }
+
+// A build stopped at a step of its writing, or at the swap itself, leaves the
+// earlier set whole under the target's name and reports nothing as made; the
+// next build clears what it left and puts its set in place. Each build is
+// killed on entering the first system call of a kind that its step makes.
+TEST_F(TargetFolder, ABuildKilledAtAnyStepKeepsTheEarlierSetWhole) {
+    if (run("strace -o /dev/null true").status != 0)
+        GTEST_SKIP() << "strace cannot trace here, so no build can be stopped at a chosen step";
+    buildEarlierSet(folder_ / "earlier");
+    const auto before = contentsOf(folder_ / "earlier");
+    struct Case {
+        const char* step;
+        const char* call;  // killed on entering its first call, in any thread
+    };
+    for (const Case& c :
+         {Case{"the data file put under its name", "rename"},
+          Case{"a finished file's write-back started", "sync_file_range"}, Case{"the first flush to the disk", "fsync"},
+          Case{"the swap of the two folders", "renameat2"}}) {
+        const Outcome killed =
+            run("strace -f -qq -o /dev/null -e trace=" + std::string(c.call) + " -e inject=" + c.call +
+                ":signal=KILL:when=1 " + MAPBUILD_PROGRAM + " " + testsupport::shellQuoted(folder_ / "village.osm") +
+                " " + testsupport::shellQuoted(folder_ / "earlier"));
+        EXPECT_NE(killed.status, 0) << c.step << "\n" << killed.output;
+        EXPECT_EQ(killed.output.find("nothing written"), std::string::npos) << c.step << "\n" << killed.output;
+        EXPECT_EQ(contentsOf(folder_ / "earlier"), before) << c.step;
+    }
+    const Outcome next = mapbuildtest::mapbuild(folder_ / "village.osm", folder_ / "earlier");
+    ASSERT_EQ(next.status, 0) << next.output;
+    EXPECT_TRUE(fs::exists(folder_ / "earlier" / "village.kvdf"));
+    EXPECT_FALSE(fs::exists(folder_ / "earlier" / "other.kvdf"));
+    expectNoWorkFolderLeft();
+}
