@@ -1068,21 +1068,28 @@ private:
         way.access = accessOf(code, [&](const char* key) { return tags[key]; });
         ++found(kAccessLabels[static_cast<int>(way.access)]);
         way.toll = isYes(tags["toll"]);
+        const auto pointAt = [&](std::size_t i) -> SPGeoPoint {
+            return {nodes[i].location().lon(), nodes[i].location().lat()};
+        };
+        // Lengths along the ground, in metres.
+        const auto measure = [&](std::pair<std::size_t, std::size_t> range) {
+            for (std::size_t i = range.first + 1; i < range.second; ++i)
+                report_.roadKilometres += metresBetween(pointAt(i - 1), pointAt(i)) / 1000.0;
+        };
         const auto add = [&](SPRoadWay&& stretch, std::pair<std::size_t, std::size_t> range) {
+            measure(range);
+            // A counting reading keeps only the roads of turn restrictions,
+            // and builds no node lists for the rest.
+            if (counting) {
+                ++tally.ways;
+                for (std::size_t i = range.first; i < range.second; ++i) tally.seen.widen(pointAt(i));
+                if (!restrictedWays.count(w.id())) return;
+            }
             stretch.nodes.reserve(range.second - range.first);
             stretch.points.reserve(range.second - range.first);
             for (std::size_t i = range.first; i < range.second; ++i) {
                 stretch.nodes.push_back(nodes[i].ref());
-                stretch.points.push_back({nodes[i].location().lon(), nodes[i].location().lat()});
-            }
-            // Lengths along the ground, in metres.
-            const SPGeoLine& line = stretch.points;
-            for (std::size_t i = 1; i < line.size(); ++i)
-                report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
-            if (counting) {
-                ++tally.ways;
-                for (const SPGeoPoint& p : line) tally.seen.widen(p);
-                if (!restrictedWays.count(w.id())) return;
+                stretch.points.push_back(pointAt(i));
             }
             roadIndex_.add(w.id(), network.ways.size());
             network.ways.push_back(std::move(stretch));
@@ -2471,6 +2478,17 @@ HRESULT writeRootGraphData(const fs::path& root, SPBuildReport& report) {
     return S_OK;
 }
 
+// Lets go of `spool` on a thread of its own; with no thread to spare, here and now.
+std::future<void> releaseBeside(std::unique_ptr<CPObjectSpool> spool) {
+    auto release = [owned = std::shared_ptr<CPObjectSpool>(std::move(spool))]() mutable { owned.reset(); };
+    try {
+        return std::async(std::launch::async, release);
+    } catch (const std::system_error&) {
+        release();
+        return {};
+    }
+}
+
 /// Returned when a band of the map holds more than a set takes.
 constexpr HRESULT kErrTooFewSets = base::resultCode(0xC0049001u);
 
@@ -2505,6 +2523,7 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
     std::future<std::unique_ptr<SPSetReading>> ahead;
     const bool readAhead = kept.usable() && base::workerCount() >= 2;
     std::size_t made = 0;
+    std::future<void> spoolReleased;
     for (std::size_t k = 0; k < count; ++k) {
         const std::unique_ptr<SPSetReading> set = ahead.valid() ? ahead.get() : readSet(k);
         SPBuildReport& part = set->part;
@@ -2524,6 +2543,10 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
             crowded = objectEstimate(collector);
             return kErrTooFewSets;
         }
+        // The last set is read and takes no narrower bands: the kept objects'
+        // file goes beside its writing rather than after it (a file of
+        // gigabytes takes a while to give back).
+        if (k + 1 == count && kept.spool) spoolReleased = releaseBeside(std::move(kept.spool));
         collector.network.seamNodes = &collector.seamNodes;
         if (collector.seamsBeyondNumbering)
             part.skipped["road crossing between map sets beyond the border nodes numbered (not joined)"] +=
@@ -2549,6 +2572,7 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
         ++made;
     }
     // Every set is read: the kept objects' file goes before the sets are joined.
+    if (spoolReleased.valid()) spoolReleased.get();
     kept.spool.reset();
     report.sets = made;
     if (base::failed(writeScaleBands(work, report))) return E_FAIL;
