@@ -439,13 +439,13 @@ public:
         const CPTagValues tags(list);
         const CPTagClassifier c = tags.classes();
         const osmium::WayNodeList& nodes = w.nodes();
-        bool missing = false;
-        for (const osmium::NodeRef& r : nodes)
-            if (!r.location().valid()) missing = true;
+        // A road finds its own missing nodes, and keeps the stretches between them.
         if (const std::uint16_t code = c.code(FeatureKind::road)) {
             road(w, tags, code);
             return;
         }
+        const bool missing =
+            std::any_of(nodes.begin(), nodes.end(), [](const osmium::NodeRef& r) { return !r.location().valid(); });
         if (const std::uint16_t code = c.code(FeatureKind::line)) {
             if (missing || nodes.size() < 2) {
                 skip("way referencing missing nodes");
@@ -976,11 +976,14 @@ private:
         for (const auto& [first, end] : stretches) {
             std::size_t runStart = first;
             bool running = false;
+            std::size_t before = 0;  // the band of the node before
             // A node is a border node where the piece before it comes from another band, its way's last node too:
             // a road of one piece may cross the edge, and another set's roads go on from its end.
             for (std::size_t i = first; i < end; ++i) {
                 const std::size_t set = setOf(i);
-                if (i > first && set != setOf(i - 1)) {
+                const bool crossed = i > first && set != before;
+                before = set;
+                if (crossed) {
                     const OsmId node = nodes[i].ref();
                     if (!seamNodes.count(node)) {
                         if (seamNodes.size() < kMaxSeamNodes)
@@ -1077,7 +1080,8 @@ private:
                 report_.roadKilometres += metresBetween(pointAt(i - 1), pointAt(i)) / 1000.0;
         };
         const auto add = [&](SPRoadWay&& stretch, std::pair<std::size_t, std::size_t> range) {
-            measure(range);
+            // The whole reading's report gives the road kilometres; a set's reading meets the same roads.
+            if (!sets) measure(range);
             // A counting reading keeps only the roads of turn restrictions,
             // and builds no node lists for the rest.
             if (counting) {
