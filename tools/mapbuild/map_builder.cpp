@@ -439,13 +439,13 @@ public:
         const CPTagValues tags(list);
         const CPTagClassifier c = tags.classes();
         const osmium::WayNodeList& nodes = w.nodes();
-        bool missing = false;
-        for (const osmium::NodeRef& r : nodes)
-            if (!r.location().valid()) missing = true;
+        // A road finds its own missing nodes, and keeps the stretches between them.
         if (const std::uint16_t code = c.code(FeatureKind::road)) {
             road(w, tags, code);
             return;
         }
+        const bool missing =
+            std::any_of(nodes.begin(), nodes.end(), [](const osmium::NodeRef& r) { return !r.location().valid(); });
         if (const std::uint16_t code = c.code(FeatureKind::line)) {
             if (missing || nodes.size() < 2) {
                 skip("way referencing missing nodes");
@@ -976,11 +976,14 @@ private:
         for (const auto& [first, end] : stretches) {
             std::size_t runStart = first;
             bool running = false;
+            std::size_t before = 0;  // the band of the node before
             // A node is a border node where the piece before it comes from another band, its way's last node too:
             // a road of one piece may cross the edge, and another set's roads go on from its end.
             for (std::size_t i = first; i < end; ++i) {
                 const std::size_t set = setOf(i);
-                if (i > first && set != setOf(i - 1)) {
+                const bool crossed = i > first && set != before;
+                before = set;
+                if (crossed) {
                     const OsmId node = nodes[i].ref();
                     if (!seamNodes.count(node)) {
                         if (seamNodes.size() < kMaxSeamNodes)
@@ -1068,21 +1071,29 @@ private:
         way.access = accessOf(code, [&](const char* key) { return tags[key]; });
         ++found(kAccessLabels[static_cast<int>(way.access)]);
         way.toll = isYes(tags["toll"]);
+        const auto pointAt = [&](std::size_t i) -> SPGeoPoint {
+            return {nodes[i].location().lon(), nodes[i].location().lat()};
+        };
+        // Lengths along the ground, in metres.
+        const auto measure = [&](std::pair<std::size_t, std::size_t> range) {
+            for (std::size_t i = range.first + 1; i < range.second; ++i)
+                report_.roadKilometres += metresBetween(pointAt(i - 1), pointAt(i)) / 1000.0;
+        };
         const auto add = [&](SPRoadWay&& stretch, std::pair<std::size_t, std::size_t> range) {
+            // The whole reading's report gives the road kilometres; a set's reading meets the same roads.
+            if (!sets) measure(range);
+            // A counting reading keeps only the roads of turn restrictions,
+            // and builds no node lists for the rest.
+            if (counting) {
+                ++tally.ways;
+                for (std::size_t i = range.first; i < range.second; ++i) tally.seen.widen(pointAt(i));
+                if (!restrictedWays.count(w.id())) return;
+            }
             stretch.nodes.reserve(range.second - range.first);
             stretch.points.reserve(range.second - range.first);
             for (std::size_t i = range.first; i < range.second; ++i) {
                 stretch.nodes.push_back(nodes[i].ref());
                 stretch.points.push_back(nodes[i].location());
-            }
-            // Lengths along the ground, in metres.
-            const CPFixedLine& line = stretch.points;
-            for (std::size_t i = 1; i < line.size(); ++i)
-                report_.roadKilometres += metresBetween(line[i - 1], line[i]) / 1000.0;
-            if (counting) {
-                ++tally.ways;
-                for (const SPGeoPoint& p : line) tally.seen.widen(p);
-                if (!restrictedWays.count(w.id())) return;
             }
             roadIndex_.add(w.id(), network.ways.size());
             network.ways.push_back(std::move(stretch));
@@ -2476,6 +2487,17 @@ HRESULT writeRootGraphData(const fs::path& root, SPBuildReport& report) {
     return S_OK;
 }
 
+// Lets go of `spool` on a thread of its own; with no thread to spare, here and now.
+std::future<void> releaseBeside(std::unique_ptr<CPObjectSpool> spool) {
+    auto release = [owned = std::shared_ptr<CPObjectSpool>(std::move(spool))]() mutable { owned.reset(); };
+    try {
+        return std::async(std::launch::async, release);
+    } catch (const std::system_error&) {
+        release();
+        return {};
+    }
+}
+
 /// Returned when a band of the map holds more than a set takes.
 constexpr HRESULT kErrTooFewSets = base::resultCode(0xC0049001u);
 
@@ -2510,6 +2532,7 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
     std::future<std::unique_ptr<SPSetReading>> ahead;
     const bool readAhead = kept.usable() && base::workerCount() >= 2;
     std::size_t made = 0;
+    std::future<void> spoolReleased;
     for (std::size_t k = 0; k < count; ++k) {
         const std::unique_ptr<SPSetReading> set = ahead.valid() ? ahead.get() : readSet(k);
         SPBuildReport& part = set->part;
@@ -2529,6 +2552,10 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
             crowded = objectEstimate(collector);
             return kErrTooFewSets;
         }
+        // The last set is read and takes no narrower bands: the kept objects'
+        // file goes beside its writing rather than after it (a file of
+        // gigabytes takes a while to give back).
+        if (k + 1 == count && kept.spool) spoolReleased = releaseBeside(std::move(kept.spool));
         collector.network.seamNodes = &collector.seamNodes;
         if (collector.seamsBeyondNumbering)
             part.skipped["road crossing between map sets beyond the border nodes numbered (not joined)"] +=
@@ -2554,6 +2581,7 @@ HRESULT writeSets(const fs::path& input, const fs::path& work, const SPGeoExtent
         ++made;
     }
     // Every set is read: the kept objects' file goes before the sets are joined.
+    if (spoolReleased.valid()) spoolReleased.get();
     kept.spool.reset();
     report.sets = made;
     if (base::failed(writeScaleBands(work, report))) return E_FAIL;

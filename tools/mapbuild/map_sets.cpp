@@ -14,15 +14,6 @@ CPMapSets::CPMapSets(const SPGeoExtent& whole, std::size_t count)
     acrossLongitude_ = (whole.maxLon - whole.minLon) * std::cos(middle) >= whole.maxLat - whole.minLat;
 }
 
-std::size_t CPMapSets::of(const SPGeoPoint& p) const {
-    const double from = acrossLongitude_ ? whole_.minLon : whole_.minLat;
-    const double to = acrossLongitude_ ? whole_.maxLon : whole_.maxLat;
-    const double at = acrossLongitude_ ? p.lon : p.lat;
-    if (!(to > from) || !(at > from)) return 0;
-    const double band = std::floor((at - from) / (to - from) * static_cast<double>(count_));
-    return std::min(count_ - 1, static_cast<std::size_t>(band));
-}
-
 SPGeoExtent CPMapSets::band(std::size_t set) const {
     SPGeoExtent box = whole_;
     double& low = acrossLongitude_ ? box.minLon : box.minLat;

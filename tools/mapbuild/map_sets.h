@@ -10,6 +10,8 @@
 
 #include "road_network.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,7 +33,15 @@ public:
 
     std::size_t count() const { return count_; }
     /// The set that holds a point: bands are closed at their western (southern) edge, the last one at both.
-    std::size_t of(const SPGeoPoint& p) const;
+    /// Asked of every node of a set's roads: inline.
+    std::size_t of(const SPGeoPoint& p) const {
+        const double from = acrossLongitude_ ? whole_.minLon : whole_.minLat;
+        const double to = acrossLongitude_ ? whole_.maxLon : whole_.maxLat;
+        const double at = acrossLongitude_ ? p.lon : p.lat;
+        if (!(to > from) || !(at > from)) return 0;
+        const double band = std::floor((at - from) / (to - from) * static_cast<double>(count_));
+        return std::min(count_ - 1, static_cast<std::size_t>(band));
+    }
     /// The box of a set's band.
     SPGeoExtent band(std::size_t set) const;
 
