@@ -79,12 +79,7 @@ Bytes earlier(const Bytes& record, std::uint16_t tableIndex, bool fieldsFromByte
     return out;
 }
 
-void putReference(Bytes& b, int slot) {
-    const data::IDObject_t id = slotId(slot);
-    b.push_back(static_cast<std::uint8_t>(id >> 8));
-    b.push_back(static_cast<std::uint8_t>(id >> 16));
-    b.push_back(static_cast<std::uint8_t>(id >> 24));
-}
+void putReference(Bytes& b, int slot) { kvdftest::pushReference(b, slotId(slot)); }
 
 void putValue(Bytes& b, std::uint32_t value, int length) {
     for (int i = 0; i < length; ++i) b.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
