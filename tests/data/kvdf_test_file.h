@@ -33,6 +33,13 @@ inline void put32(Bytes& b, std::size_t at, std::uint32_t v) {
     put16(b, at, v);
     put16(b, at + 2, v >> 16);
 }
+/// An object reference as records store it, at `at`: the id's region and slot, its upper three bytes, low first.
+inline void putReference(Bytes& b, std::size_t at, std::uint32_t id) {
+    put16(b, at, (id >> 8) & 0xFFFF);
+    put8(b, at + 2, id >> 24);
+}
+/// The same reference appended to `b`.
+inline void pushReference(Bytes& b, std::uint32_t id) { putReference(b, b.size(), id); }
 inline void putDouble(Bytes& b, std::size_t at, double v) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, 8);

@@ -25,6 +25,7 @@ using data::CPObject;
 using namespace features;
 using featuretest::shortText;
 using kvdftest::Bytes;
+using kvdftest::putReference;
 
 namespace {
 
@@ -32,11 +33,6 @@ constexpr int kFileIndex = 31;
 constexpr int kGroupFileIndex = 32;
 
 data::IDObject_t slotId(int slot, int region = 1) { return data::kPcObjectIdLayout.compose(region, slot, kFileIndex); }
-
-void putReference(Bytes& b, std::size_t at, data::IDObject_t id) {
-    kvdftest::put16(b, at, (id >> 8) & 0xFFFF);
-    kvdftest::put8(b, at + 2, id >> 24);
-}
 
 class DataFileFeatures : public featuretest::DataFileTest {
 protected:

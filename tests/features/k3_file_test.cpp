@@ -31,18 +31,13 @@ using data::CPObject;
 using namespace features;
 using featuretest::shortText;
 using kvdftest::Bytes;
+using kvdftest::pushReference;
 
 namespace {
 
 constexpr int kFileIndex = 41;
 
 data::IDObject_t slotId(int slot) { return data::kPcObjectIdLayout.compose(1, slot, kFileIndex); }
-
-void putReference(Bytes& b, data::IDObject_t id) {
-    b.push_back(static_cast<std::uint8_t>(id >> 8));
-    b.push_back(static_cast<std::uint8_t>(id >> 16));
-    b.push_back(static_cast<std::uint8_t>(id >> 24));
-}
 
 void putVarUInt(Bytes& b, std::uint32_t value) {
     while (value >= 0x80) {
@@ -119,8 +114,8 @@ protected:
         Bytes name;
         putVarUInt(name, river);
         putVarUInt(name, 2);
-        putReference(name, slotId(1));
-        putReference(name, slotId(2));
+        pushReference(name, slotId(1));
+        pushReference(name, slotId(2));
         Bytes empty;
         putVarUInt(empty, river);
         putVarUInt(empty, 0);
@@ -135,22 +130,22 @@ protected:
         poi.push_back(static_cast<std::uint8_t>(river));
         poi.push_back(static_cast<std::uint8_t>(river >> 8));
         poi.push_back(static_cast<std::uint8_t>(number));
-        putReference(poi, slotId(3));
-        putReference(poi, slotId(1));
+        pushReference(poi, slotId(3));
+        pushReference(poi, slotId(1));
         spec.regions[0].records[5] = poi;
         // A first integer of two bytes and a count of one: references from byte 3.
         Bytes group = {0xC8, 0x01, 2};
-        putReference(group, slotId(6));
-        putReference(group, slotId(7));
+        pushReference(group, slotId(6));
+        pushReference(group, slotId(7));
         spec.regions[0].records[7] = group;
         // Level 4, kind 1; the flag, a two-byte name, a one-byte member count
         // and an outline behind the four-byte label point.
         Bytes unit = {0x14, 0x01 | (2 << 1) | (1 << 5) | 0x80};
-        putReference(unit, slotId(10));
+        pushReference(unit, slotId(10));
         unit.push_back(static_cast<std::uint8_t>(river));
         unit.push_back(static_cast<std::uint8_t>(river >> 8));
         unit.push_back(1);
-        putReference(unit, slotId(6));
+        pushReference(unit, slotId(6));
         for (const std::uint8_t b : {5, 0, 6, 0}) unit.push_back(b);
         unit.insert(unit.end(), area.begin(), area.end());
         spec.regions[0].records[8] = unit;
@@ -169,7 +164,7 @@ protected:
         for (int i = 0; i < 3; ++i) county.push_back(0);
         county.push_back(0x23);
         county.push_back(0);
-        putReference(county, slotId(10));
+        pushReference(county, slotId(10));
         for (const std::uint8_t b : {0, 0, 2, 0}) county.push_back(b);
         county.insert(county.end(), area.begin(), area.end());
         spec.regions[0].records[10] = county;
@@ -494,8 +489,8 @@ TEST(K3EarlierRevision, MultiPOIReadsItsIntegersBehindTheTwoLeadingBytes) {
     // of two: the group lists itself twice.
     const data::IDObject_t self = data::kDeviceObjectIdLayout.compose(1, 1, kFileIndex);
     Bytes group = {0, 0, 0xC8, 0x01, 2};
-    putReference(group, self);
-    putReference(group, self);
+    pushReference(group, self);
+    pushReference(group, self);
     region.records = {group};
     region.objectRects = {{900, 950, 900, 950}};
     spec.regions = {region};

@@ -429,8 +429,8 @@ TEST_F(K5Roads, NearestCentreAndSelection) {
     ASSERT_EQ(r->getSelection(&mode, &selected, &sub), 1);
     EXPECT_EQ(std::vector<int>({mode, selected, sub}), std::vector<int>({0, 3, -1}));
 
+    featuretest::expectAnswers(*r, {145, 292, 294, 338}, S_OK);
     void* out = nullptr;
-    for (const std::uint16_t id : {145, 292, 294, 338}) EXPECT_EQ(r->queryInterface(id, &out), S_OK) << id;
     EXPECT_EQ(r->queryInterface(kClassRoadName, &out), E_FAIL);
     EXPECT_NE(asFCRoad(kept[0].get()), nullptr);
     EXPECT_EQ(r->getDisplayName(nullptr, 0), E_FAIL);

@@ -23,17 +23,13 @@ using data::CPObject;
 using geometry::CPPOINT;
 using namespace features;
 using kvdftest::Bytes;
+using kvdftest::pushReference;
 
 namespace {
 
 constexpr int kFileIndex = 52;
 
 data::IDObject_t slotId(int slot) { return data::kPcObjectIdLayout.compose(1, slot, kFileIndex); }
-
-void pushReference(Bytes& b, data::IDObject_t id) {
-    kvdftest::put16(b, b.size(), (id >> 8) & 0xFFFF);
-    kvdftest::put8(b, b.size(), id >> 24);
-}
 
 void pushPoints(Bytes& b, const std::vector<CPPOINT>& points) {
     for (const CPPOINT& p : points) {

@@ -22,17 +22,13 @@ using data::CPObject;
 using geometry::CPPOINT;
 using namespace features;
 using kvdftest::Bytes;
+using kvdftest::pushReference;
 
 namespace {
 
 constexpr int kFileIndex = 54;
 
 data::IDObject_t slotId(int slot) { return data::kPcObjectIdLayout.compose(1, slot, kFileIndex); }
-
-void pushReference(Bytes& b, data::IDObject_t id) {
-    kvdftest::put16(b, b.size(), (id >> 8) & 0xFFFF);
-    kvdftest::put8(b, b.size(), id >> 24);
-}
 
 /// A compact route number of the given text, without components.
 Bytes routeNumber(std::uint32_t text) {

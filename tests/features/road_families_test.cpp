@@ -7,6 +7,7 @@
 #include "data/kvdf_test_file.h"
 #include "data/object_cache.h"
 #include "data/region_usage.h"
+#include "data_file_fixture.h"
 #include "features/address_point_families.h"
 #include "features/k3_road.h"
 #include "features/k3_road_name.h"
@@ -78,12 +79,7 @@ Bytes earlier(const Bytes& record, std::uint16_t tableIndex, bool fieldsFromByte
     return out;
 }
 
-void putReference(Bytes& b, int slot) {
-    const data::IDObject_t id = slotId(slot);
-    b.push_back(static_cast<std::uint8_t>(id >> 8));
-    b.push_back(static_cast<std::uint8_t>(id >> 16));
-    b.push_back(static_cast<std::uint8_t>(id >> 24));
-}
+void putReference(Bytes& b, int slot) { kvdftest::pushReference(b, slotId(slot)); }
 
 void putValue(Bytes& b, std::uint32_t value, int length) {
     for (int i = 0; i < length; ++i) b.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -499,9 +495,8 @@ TEST_P(RoadFamilies, CompactRoadReadsItsRecord) {
     EXPECT_EQ(named->getAdminUnit(&unit), S_OK);  // the name has no unit
     EXPECT_FALSE(unit);
 
-    void* out = nullptr;
-    for (const std::uint16_t id : {145, 292, 294, 338, 341, 350})
-        EXPECT_EQ(named->queryInterface(id, &out), S_OK) << id;
+    featuretest::expectAnswers(*named, {145, 292, 294, 338, 341, 350}, S_OK);
+    void* out = &out;  // a refusal clears what it was given
     EXPECT_EQ(named->queryInterface(kClassRoadName, &out), E_FAIL);
     EXPECT_EQ(out, nullptr);
 
@@ -597,8 +592,8 @@ TEST_P(RoadFamilies, CompactRoadNameReadsItsPackedBoxAndList) {
     EXPECT_EQ(name->getAdminUnit(&unit), S_OK);
     EXPECT_FALSE(unit);
     EXPECT_EQ(name->isRouteNumber(), 0);
+    featuretest::expectAnswers(*name, {145, 642, 292, 339, 341}, S_OK);
     void* out = nullptr;
-    for (const std::uint16_t id : {145, 642, 292, 339, 341}) EXPECT_EQ(name->queryInterface(id, &out), S_OK) << id;
     EXPECT_EQ(name->queryInterface(kClassK3RoadName, &out), E_FAIL);
 }
 
@@ -632,7 +627,7 @@ TEST_P(RoadFamilies, K3RoadNameDecodesItsHeader) {
     EXPECT_EQ(name->getListedObjects(listed), E_FAIL);
     ASSERT_EQ(listed.getSize(), 1u);
     EXPECT_EQ(listed[0].get(), fetch(kEmptyK3Road).get());
-    for (const std::uint16_t id : {145, 1298, 339, 341}) EXPECT_EQ(name->queryInterface(id, &out), S_OK) << id;
+    featuretest::expectAnswers(*name, {145, 1298, 339, 341}, S_OK);
     EXPECT_EQ(name->queryInterface(kClassKVDFPDARoadName, &out), E_FAIL);
 }
 
@@ -661,10 +656,8 @@ TEST_P(RoadFamilies, CompactAddressPointsReadTheirTexts) {
     EXPECT_EQ(read([&](char16_t* t, int n) { return bare->getStoredStreetName(t, n); }),
               std::make_pair(E_FAIL, std::u16string()));
     EXPECT_EQ(read([&](char16_t* t, int n) { return bare->getExtraText(t, n); }).first, E_FAIL);
-    void* out = nullptr;
-    for (const std::uint16_t id : {144, 145, 288, 309, 646, 292, 293, 341, 371})
-        EXPECT_EQ(bare->queryInterface(id, &out), S_OK) << id;
-    for (const std::uint16_t id : {289, 372, 1312}) EXPECT_EQ(bare->queryInterface(id, &out), E_FAIL) << id;
+    featuretest::expectAnswers(*bare, {144, 145, 288, 309, 646, 292, 293, 341, 371}, S_OK);
+    featuretest::expectAnswers(*bare, {289, 372, 1312}, E_FAIL);
 }
 
 TEST_P(RoadFamilies, K3AddressPointsDecodeTheirLengths) {
@@ -692,9 +685,8 @@ TEST_P(RoadFamilies, K3AddressPointsDecodeTheirLengths) {
     ASSERT_NE(lost, nullptr);
     EXPECT_EQ(read([&](char16_t* t, int n) { return lost->getStreetName(t, n); }),
               std::make_pair(missingCode(), std::u16string()));
+    featuretest::expectAnswers(*bare, {144, 145, 1312, 292, 293, 341, 371}, S_OK);
     void* out = nullptr;
-    for (const std::uint16_t id : {144, 145, 1312, 292, 293, 341, 371})
-        EXPECT_EQ(bare->queryInterface(id, &out), S_OK) << id;
     EXPECT_EQ(bare->queryInterface(kClassKVDFAddressPoint, &out), E_FAIL);
 }
 

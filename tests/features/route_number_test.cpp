@@ -24,17 +24,13 @@ using base::S_OK;
 using data::CPObject;
 using namespace features;
 using kvdftest::Bytes;
+using kvdftest::pushReference;
 
 namespace {
 
 constexpr int kFileIndex = 53;
 
 data::IDObject_t slotId(int slot) { return data::kPcObjectIdLayout.compose(1, slot, kFileIndex); }
-
-void pushReference(Bytes& b, data::IDObject_t id) {
-    kvdftest::put16(b, b.size(), (id >> 8) & 0xFFFF);
-    kvdftest::put8(b, b.size(), id >> 24);
-}
 
 enum Text { kEmpty, kE77, kEast, kSeven, kTwelve, kS8, kA2, kE30, kS17, kS7, kOne };
 

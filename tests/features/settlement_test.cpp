@@ -29,19 +29,14 @@ using data::CPObject;
 using geometry::CPPOINT;
 using namespace features;
 using kvdftest::Bytes;
+using kvdftest::pushReference;
+using kvdftest::putReference;
 
 namespace {
 
 constexpr int kFileIndex = 51;
 
 data::IDObject_t slotId(int slot) { return data::kPcObjectIdLayout.compose(1, slot, kFileIndex); }
-
-void putReference(Bytes& b, std::size_t at, data::IDObject_t id) {
-    kvdftest::put16(b, at, (id >> 8) & 0xFFFF);
-    kvdftest::put8(b, at + 2, id >> 24);
-}
-
-void pushReference(Bytes& b, data::IDObject_t id) { putReference(b, b.size(), id); }
 
 /// A regular outline block: one ring of the given points.
 Bytes regularRing(const std::vector<CPPOINT>& points) {

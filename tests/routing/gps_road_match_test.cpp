@@ -40,16 +40,8 @@ double distanceTo(const Road& road, double x, double y) {
     return best;
 }
 
-class TownRoads : public ::testing::Test {
+class TownRoads : public testsupport::SampleTownMaps {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new testsupport::TempFolder();
-        const fs::path osm = *folder_ / "bursztynow.osm";
-        const auto built = mapbuildtest::buildSampleTown(osm, *folder_ / "maps");
-        ASSERT_EQ(built.status, 0) << built.output;
-    }
-    static void TearDownTestSuite() { delete folder_; }
-
     void SetUp() override {
         base::ignoreResult(data::getObjectCache(&objects), "setup: the checks that follow see what it did");
         ASSERT_EQ(data::CPKVDFCache::registerDataFile(
@@ -95,13 +87,10 @@ protected:
         data::clearRegionUsage();
     }
 
-    static testsupport::TempFolder* folder_;
     data::CPObjectCache* objects = nullptr;
     std::vector<Road> roads;
     geometry::CPPOINT low{2147483647, 2147483647}, high{-2147483647, -2147483647};
 };
-
-testsupport::TempFolder* TownRoads::folder_ = nullptr;
 
 data::IDObject_t idOf(const CPSmartPtr<data::CPObject>& object) {
     data::IDObject_t id = 0;

@@ -22,16 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SampleTown : public ::testing::Test {
+class SampleTown : public testsupport::SampleTownMaps {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new testsupport::TempFolder();
-        const fs::path osm = *folder_ / "bursztynow.osm";
-        const auto built = mapbuildtest::buildSampleTown(osm, *folder_ / "maps");
-        ASSERT_EQ(built.status, 0) << built.output;
-    }
-    static void TearDownTestSuite() { delete folder_; }
-
     void SetUp() override {
         if (!fs::exists(*folder_ / "maps" / "bursztynow.kvg"))
             GTEST_SKIP() << "the map builder writes no road graph yet";
@@ -79,7 +71,6 @@ protected:
     std::uint32_t nodeCount() const { return data::numberOf(graph->getNodeBound(kVolume)); }
 
     static constexpr int kVolume = 1;  // the map builder's data files are volume 1
-    static testsupport::TempFolder* folder_;
     static data::CPRoadGraph* installed;
     data::CPKVDFCache* file = nullptr;
     data::CPRoadGraph* graph = nullptr;
@@ -87,7 +78,6 @@ protected:
     double metresPerUnit = 0;
 };
 
-testsupport::TempFolder* SampleTown::folder_ = nullptr;
 data::CPRoadGraph* SampleTown::installed = nullptr;
 
 TEST_F(SampleTown, RoutesDriveTheTownsRoadsAtTheirCheapest) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "support/sample_town.h"
 #include "support/shell_command.h"
 #include "support/test_data.h"
 
@@ -37,8 +38,7 @@ protected:
         folder_ = std::make_unique<TempFolder>();
         mapsIn_ = relative;
         std::filesystem::create_directories(maps().parent_path());
-        built_ = std::make_unique<ShellOutcome>(runShell(
-            std::string(MAPBUILD_PROGRAM) + " " + shellQuoted(source_.string()) + " " + shellQuoted(maps().string())));
+        built_ = std::make_unique<ShellOutcome>(mapbuild(source_, maps()));
         return built_->status == 0;
     }
     /// The built data set's folder.

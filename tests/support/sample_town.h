@@ -27,27 +27,40 @@ inline ShellOutcome buildSampleTown(const std::filesystem::path& osm, const std:
 }
 
 /// A suite whose tests share one sample town: drawn and built before the first test into a temporary folder (the
-/// source "bursztynow.osm" beside the map folder "maps"), its source read as `Source` by `readSource`, and all of
-/// it removed after the last test.
-template <class Source, Source (*readSource)(const std::filesystem::path&)>
-class SampleTownSuite : public ::testing::Test {
+/// source "bursztynow.osm" beside the map folder "maps"), and all of it removed after the last test.
+class SampleTownMaps : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new TempFolder();
-        const std::filesystem::path osm = *folder_ / "bursztynow.osm";
-        const ShellOutcome built = buildSampleTown(osm, maps());
-        ASSERT_EQ(built.status, 0) << built.output;
-        town_ = new Source(readSource(osm));
-    }
+    static void SetUpTestSuite() { drawAndBuild(); }
     static void TearDownTestSuite() {
-        delete town_;
         delete folder_;
-        town_ = nullptr;
         folder_ = nullptr;
     }
+    /// Draws and builds the town into a new folder: false, with the failure reported, when either failed.
+    static bool drawAndBuild() {
+        folder_ = new TempFolder();
+        const ShellOutcome built = buildSampleTown(source(), maps());
+        EXPECT_EQ(built.status, 0) << built.output;
+        return built.status == 0;
+    }
+    static std::filesystem::path source() { return *folder_ / "bursztynow.osm"; }
     static std::filesystem::path maps() { return *folder_ / "maps"; }
 
     inline static TempFolder* folder_ = nullptr;
+};
+
+/// The shared sample town with its source read as `Source` by `readSource`.
+template <class Source, Source (*readSource)(const std::filesystem::path&)>
+class SampleTownSuite : public SampleTownMaps {
+protected:
+    static void SetUpTestSuite() {
+        if (drawAndBuild()) town_ = new Source(readSource(source()));
+    }
+    static void TearDownTestSuite() {
+        delete town_;
+        town_ = nullptr;
+        SampleTownMaps::TearDownTestSuite();
+    }
+
     inline static Source* town_ = nullptr;
 };
 #endif

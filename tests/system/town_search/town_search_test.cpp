@@ -114,16 +114,8 @@ std::vector<TownRoad> readRoads(data::CPObjectCache& manager) {
     return roads;
 }
 
-class TownSearch : public ::testing::Test {
+class TownSearch : public testsupport::SampleTownMaps {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new testsupport::TempFolder();
-        const fs::path osm = *folder_ / "bursztynow.osm";
-        const auto built = mapbuildtest::buildSampleTown(osm, *folder_ / "maps");
-        ASSERT_EQ(built.status, 0) << built.output;
-    }
-    static void TearDownTestSuite() { delete folder_; }
-
     void SetUp() override {
         base::ignoreResult(data::getObjectCache(&manager), "setup: the checks that follow see what it did");
         data::CPKVDFCache::resetDataIni();
@@ -259,15 +251,12 @@ protected:
         return nullptr;
     }
 
-    static testsupport::TempFolder* folder_;
     data::CPObjectCache* manager = nullptr;
     std::vector<TownRoad> roads;
     std::vector<ScannedElement> scan;
     CPPOINT extent{};
     double townMetresPerUnit = 0.0;
 };
-
-testsupport::TempFolder* TownSearch::folder_ = nullptr;
 
 /// The same roads as the device program reads them: whole roads of the
 /// compact family in the road layer of a file of the earlier revision.
