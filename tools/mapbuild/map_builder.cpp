@@ -2,6 +2,7 @@
 
 #include "area_assembly.h"
 #include "base/coords/coord_converter.h"
+#include "base/memory/block_memory.h"
 #include "base/parallel.h"
 #include "base/text/cp_string.h"
 #include "buffer_relay.h"
@@ -43,7 +44,6 @@
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
 
-#include <malloc.h>
 
 #include <unistd.h>
 
@@ -96,25 +96,6 @@ int writeWholeFile(const fs::path& path, const char* bytes, std::size_t size) {
     errno = 0;
     if (std::fclose(f) != 0 && !error) error = errno ? errno : EIO;
     return error;
-}
-
-// What the allocator holds free goes back to the system between the stages
-// of a large build, where it keeps the peak down. A small build is left as it
-// is: its heap has little to give back, and the next stage would fault the
-// pages in again at once, which costs more than the trim saves. The resident
-// size is read from the system (one read, where the allocator's own figures
-// would walk the heap).
-constexpr long kTrimFromBytes = 128L << 20;
-
-void trimHeap() {
-    long size = 0;
-    long resident = -1;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = -1;
-        std::fclose(f);
-    }
-    if (resident >= 0 && resident * sysconf(_SC_PAGESIZE) < kTrimFromBytes) return;
-    malloc_trim(0);
 }
 
 /// From this size of input on (some four million nodes) the positions of its
@@ -1516,7 +1497,7 @@ private:
         // The data file is written and its model gone: what the model held
         // goes back to the system before the index and the road graph file
         // are made, which would otherwise stand on top of it.
-        trimHeap();
+        base::returnFreeHeapPages();
         const fs::path list = folder_ / kPostcodeListName;
         if (std::FILE* f = std::fopen(list.c_str(), "wb")) {
             const bool ok = std::fwrite(postcodes_.data(), 1, postcodes_.size(), f) == postcodes_.size();
@@ -2001,7 +1982,7 @@ void releaseCollected(CPCollector& collected, std::optional<CPSettlementFiling>&
     std::vector<SPUnitShape>().swap(collected.units);
     std::vector<SPCountryShape>().swap(collected.countries);
     std::vector<SPPostalArea>().swap(collected.postalAreas);
-    trimHeap();
+    base::returnFreeHeapPages();
 }
 
 // `objectsWritten`, when given, is called once the data file holds its
@@ -2240,7 +2221,7 @@ HRESULT finishInput(SPReading& reading, SPBuildReport& report) {
     // What reading freed (the location index, the decoders' buffers in the
     // arenas of their threads) goes back to the system before the objects
     // of the map are made; the allocator would otherwise keep it.
-    trimHeap();
+    base::returnFreeHeapPages();
     collector.addPlaceAreas();
     report.transliterated = texts.transliterated();
     if (texts.cutTexts())
@@ -2596,7 +2577,7 @@ HRESULT writeManySets(const fs::path& input, const fs::path& work, std::size_t c
     const SPGeoExtent region = whole.collector->region ? *whole.collector->region : extentOf(*whole.collector);
     whole.collector.reset();
     whole.encoder.reset();
-    trimHeap();
+    base::returnFreeHeapPages();
     const SPBuildReport read = report;
     for (;;) {
         if (count > kMaxSets) {
@@ -2694,7 +2675,7 @@ HRESULT buildMap(const fs::path& input, const fs::path& output, const SPBuildOpt
         report = initial;
         reading.collector.reset();
         reading.encoder.reset();
-        trimHeap();
+        base::returnFreeHeapPages();
         const HRESULT hr = kept.usable() ? readKept(kept, progress, nullptr, 0, reading, report)
                                          : readInput(input, work, progress, nullptr, 0, false, reading, report);
         kept.spool.reset();
