@@ -41,6 +41,25 @@ std::vector<std::pair<int, int>> row(int n, int y = 0) {
     return places;
 }
 
+// Each region of a tree in pre-order: its box, the ids it owns and those its
+// ghosts stand for.
+using RegionIds = std::tuple<SPBoxW, std::vector<std::int64_t>, std::vector<std::int64_t>>;
+
+std::vector<RegionIds> regionsOf(CPKVDFRegion& root) {
+    std::vector<RegionIds> regions;
+    for (std::vector<CPKVDFRegion*> pending{&root}; !pending.empty();) {
+        CPKVDFRegion* region = pending.back();
+        pending.pop_back();
+        std::vector<std::int64_t> owned, ghosts;
+        for (const auto& e : region->owned()) owned.push_back(e.object()->id.asInt64());
+        for (const auto& e : region->ghosts) ghosts.push_back(e.object()->getTarget()->id.asInt64());
+        regions.emplace_back(region->boundingBox, owned, ghosts);
+        if (region->right) pending.push_back(region->right.get());
+        if (region->left) pending.push_back(region->left.get());
+    }
+    return regions;
+}
+
 }  // namespace
 
 TEST(RegionTree, FourHundredObjectsStayInOneRegion) {
@@ -355,8 +374,7 @@ TEST(RegionTree, ALargeTreeSplitsAsOneWalkOfItWould) {
         SPBoxW box;
         std::int64_t id;
     };
-    // Each region of a walk: its box, the ids it owns and those its ghosts stand for.
-    using Region = std::tuple<SPBoxW, std::vector<std::int64_t>, std::vector<std::int64_t>>;
+    using Region = RegionIds;
     std::vector<Region> expected;
     std::size_t ghostsBelowTheRoot = 0;
     const std::function<void(SPBoxW, std::vector<Entry>, std::vector<Entry>, int, int)> reference =
@@ -412,18 +430,7 @@ TEST(RegionTree, ALargeTreeSplitsAsOneWalkOfItWould) {
     ASSERT_GT(ghostsBelowTheRoot, 40000u);
     ASSERT_EQ(root.split(), base::S_OK);
 
-    std::vector<Region> got;
-    std::vector<CPKVDFRegion*> pending{&root};
-    while (!pending.empty()) {
-        CPKVDFRegion* region = pending.back();
-        pending.pop_back();
-        std::vector<std::int64_t> ownedIds, ghostIds;
-        for (const auto& e : region->owned()) ownedIds.push_back(e.object()->id.asInt64());
-        for (const auto& e : region->ghosts) ghostIds.push_back(e.object()->getTarget()->id.asInt64());
-        got.emplace_back(region->boundingBox, ownedIds, ghostIds);
-        if (region->right) pending.push_back(region->right.get());
-        if (region->left) pending.push_back(region->left.get());
-    }
+    const std::vector<Region> got = regionsOf(root);
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
@@ -461,21 +468,6 @@ TEST(RegionTree, LayersSplitTogetherGrowTheTreesEachWouldAlone) {
             objects.push_back(std::move(poi));
         }
     }
-    using Region = std::tuple<SPBoxW, std::vector<std::int64_t>, std::vector<std::int64_t>>;
-    const auto regionsOf = [](CPKVDFRegion& root) {
-        std::vector<Region> regions;
-        for (std::vector<CPKVDFRegion*> pending{&root}; !pending.empty();) {
-            CPKVDFRegion* region = pending.back();
-            pending.pop_back();
-            std::vector<std::int64_t> owned, ghosts;
-            for (const auto& e : region->owned()) owned.push_back(e.object()->id.asInt64());
-            for (const auto& e : region->ghosts) ghosts.push_back(e.object()->getTarget()->id.asInt64());
-            regions.emplace_back(region->boundingBox, owned, ghosts);
-            if (region->right) pending.push_back(region->right.get());
-            if (region->left) pending.push_back(region->left.get());
-        }
-        return regions;
-    };
     const auto rootsOf = [&](CPKVDFRegion::GhostStore& store) {
         std::vector<std::unique_ptr<CPKVDFRegion>> roots;
         for (std::size_t l = 0; l < layers.size(); ++l) {
