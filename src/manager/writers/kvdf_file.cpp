@@ -203,6 +203,12 @@ HRESULT CPKVDFFile::distribute() {
     return S_OK;
 }
 
+std::vector<CPKVDFRegion*> CPKVDFFile::layerRoots() const {
+    std::vector<CPKVDFRegion*> roots;
+    for (const auto& layer : layers_) roots.push_back(layer->rootRegion.get());
+    return roots;
+}
+
 // Regions of 400 objects keep a country's file from numbering its regions:
 // one file numbers at most 32,767 of them, data and empty regions together.
 // Such a file is split into regions that hold as many objects as a region
@@ -225,10 +231,9 @@ HRESULT CPKVDFFile::splitLayers() {
     if (layers_.empty()) return kErrNoLayerWithObjects;
     const auto firstGhost = static_cast<std::ptrdiff_t>(ghosts_.size());
     std::int64_t regions = 0;
-    for (const auto& layer : layers_) {
-        if (failed(hr = layer->rootRegion->split(&geometryStore))) return hr;
-        regions += layer->rootRegion->countRegions();
-    }
+    const std::vector<CPKVDFRegion*> roots = layerRoots();
+    if (failed(hr = CPKVDFRegion::splitAll(roots, &geometryStore))) return hr;
+    for (const CPKVDFRegion* root : roots) regions += root->countRegions();
     if (regions > kMaxRegionNumber) {
         // Objects that rank alike are numbered in the order of their
         // entries: the order of the usual capacity's leaves keeps such a
@@ -240,11 +245,8 @@ HRESULT CPKVDFFile::splitLayers() {
         // The regions and ghosts stood in small blocks among the heap's:
         // their pages go back before the layers are split again.
         base::returnFreeHeapPages();
-        for (const auto& layer : layers_) {
-            CPKVDFRegion& root = *layer->rootRegion;
-            root.capacity = kLargeRegionCapacity;
-            if (failed(hr = root.split(&geometryStore))) return hr;
-        }
+        for (CPKVDFRegion* root : roots) root->capacity = kLargeRegionCapacity;
+        if (failed(hr = CPKVDFRegion::splitAll(roots, &geometryStore))) return hr;
     }
     // What the layers' splits gave up on the pool's threads goes back at once.
     base::returnFreeHeapPages();
@@ -294,17 +296,19 @@ HRESULT CPKVDFFile::prepare() {
     for (int family = 0; family < kTranslationFamilies; ++family)
         if (registering[static_cast<std::size_t>(family)])
             translation.reserve(family, registering[static_cast<std::size_t>(family)]);
-    for (auto& layer : layers_)
-        if (failed(hr = layer->rootRegion->renumObjectIds(translation))) return hr;
+    const std::vector<CPKVDFRegion*> roots = layerRoots();
+    // Layer by layer: the ids that a layer's runs note wait for the
+    // translation together, and a country's layers' all at once would add
+    // to the build's peak.
+    for (CPKVDFRegion* root : roots)
+        if (failed(hr = root->renumObjectIds(translation))) return hr;
     // Numbering gave up the regions' entries, which stood among the
     // objects' indexes: their pages go back before the graph is numbered.
     base::returnFreeHeapPages();
-    for (auto& layer : layers_)
-        if (failed(hr = layer->rootRegion->resolveReferences(translation))) return hr;
+    if (failed(hr = CPKVDFRegion::resolveReferences(roots, translation))) return hr;
     // Processing the geometry frees only a few megabytes, not worth a walk of
     // the heap: the writer returns what preparing left once the objects go.
-    for (auto& layer : layers_)
-        if (failed(hr = layer->rootRegion->processGeometry(geometry_, &geometryStore))) return hr;
+    if (failed(hr = CPKVDFRegion::processGeometry(roots, geometry_, &geometryStore))) return hr;
     return S_OK;
 }
 

@@ -184,6 +184,8 @@ private:
     HRESULT distribute();
     HRESULT splitLayers();
     HRESULT numberRegions();
+    /// The layers' root regions, in the order of the layers.
+    std::vector<CPKVDFRegion*> layerRoots() const;
 
     std::vector<std::unique_ptr<CPKVDFLayer>> layers_;
     // In blocks that stay in place as objects are added: one array of a

@@ -123,78 +123,6 @@ HRESULT CPKVDFRegion::sortObjects() {
     return S_OK;
 }
 
-// The top of the tree grows a level at a time, the regions of a level split
-// side by side (or, while they are fewer than the threads, one after another,
-// each across the threads), until there are enough subtrees to go round them;
-// each subtree then grows depth first on one thread, whose heap takes back
-// what its own splits gave up. Every split makes its ghosts into a store of
-// its own, handed to the file's store afterwards. Every region splits as it
-// would in one walk of the tree, so the tree does not depend on the threads;
-// only the order in which the store owns the ghosts does.
-namespace {
-constexpr std::size_t kSubtrees = 64;
-}  // namespace
-
-HRESULT CPKVDFRegion::split(CPByteArena* store) {
-    struct Pending {
-        CPKVDFRegion* region;
-        int stalled;
-    };
-    struct Outcome {
-        GhostStore ghosts;
-        bool split = false;
-        int leftStalled = 0, rightStalled = 0;
-    };
-    std::vector<Pending> level{{this, 0}};
-    while (!level.empty() && level.size() < kSubtrees) {
-        std::vector<Outcome> outcomes(level.size());
-        const auto splitAt = [&](std::size_t i, bool wide) {
-            Outcome& o = outcomes[i];
-            o.split = level[i].region->splitOnce(level[i].stalled, o.ghosts, o.leftStalled, o.rightStalled, wide);
-        };
-        // Fewer regions than threads split one after another, each across
-        // the threads; more split side by side, each on one.
-        if (level.size() < base::workerCount()) {
-            for (std::size_t i = 0; i < level.size(); ++i) splitAt(i, true);
-        } else {
-            base::parallelFor(level.size(), 1, [&](std::size_t begin, std::size_t end) {
-                for (std::size_t i = begin; i < end; ++i) splitAt(i, false);
-            });
-        }
-        std::vector<Pending> next;
-        for (std::size_t i = 0; i < level.size(); ++i) {
-            Outcome& o = outcomes[i];
-            std::move(o.ghosts.begin(), o.ghosts.end(), std::back_inserter(ghostStore_));
-            if (!o.split) continue;
-            next.push_back({level[i].region->left.get(), o.leftStalled});
-            next.push_back({level[i].region->right.get(), o.rightStalled});
-        }
-        level = std::move(next);
-        if (store) store->dropResident();
-    }
-    // A subtree's ghosts join the file's store as soon as the subtree is
-    // done, in whatever order the subtrees finish: the store only owns them,
-    // and a country's millions of them are not held twice.
-    std::mutex storing;
-    base::parallelFor(level.size(), 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            GhostStore ghosts;
-            level[i].region->splitDepthFirst(level[i].stalled, ghosts);
-            {
-                const std::lock_guard<std::mutex> hold(storing);
-                std::move(ghosts.begin(), ghosts.end(), std::back_inserter(ghostStore_));
-            }
-            GhostStore().swap(ghosts);
-            if (store) store->dropResident();
-        }
-    });
-    // What the subtrees' splits gave up stands in the threads' heaps, where
-    // the next layer's split finds it again; the file's writer returns the
-    // pages once every layer is split (a trim walks every heap under its
-    // lock, and slows as the heaps fragment, too slow for each layer).
-    return S_OK;
-}
-
 void CPKVDFRegion::splitDepthFirst(int stalled, GhostStore& store) {
     int leftStalled = 0, rightStalled = 0;
     if (!splitOnce(stalled, store, leftStalled, rightStalled, false)) return;
@@ -290,6 +218,105 @@ std::size_t partInPlace(std::span<Entry> entries, const ToRight& toRight, std::s
 }
 
 }  // namespace
+
+// The top of each tree grows a level at a time, until the tree has enough
+// subtrees to go round the threads; each subtree then grows depth first on
+// one thread, whose heap takes back what its own splits gave up. The trees
+// of several roots grow their levels together: the regions of a step split
+// side by side, but for the large ones of a tree whose level is still
+// narrower than the threads, which split one after another, each across the
+// threads. The subtrees of all the trees then share one pass. Every split
+// makes its ghosts into a store of its own, handed to the file's store
+// afterwards. Every region splits as it would in one walk of its tree, so
+// the trees do not depend on the threads; only the order in which the store
+// owns the ghosts does.
+namespace {
+constexpr std::size_t kSubtrees = 64;
+}  // namespace
+
+HRESULT CPKVDFRegion::split(CPByteArena* store) {
+    CPKVDFRegion* const self = this;
+    return splitAll(std::span(&self, 1), store);
+}
+
+HRESULT CPKVDFRegion::splitAll(std::span<CPKVDFRegion* const> roots, CPByteArena* store) {
+    struct Pending {
+        CPKVDFRegion* region;
+        int stalled;
+    };
+    struct Outcome {
+        GhostStore ghosts;
+        bool split = false;
+        int leftStalled = 0, rightStalled = 0;
+    };
+    // Each tree's current level; a tree whose level is wide enough, or that
+    // is done, leaves its level's regions to the depth-first pass.
+    std::vector<std::vector<Pending>> levels;
+    for (CPKVDFRegion* root : roots) levels.push_back({{root, 0}});
+    std::vector<Pending> subtrees;
+    for (;;) {
+        struct Item {
+            std::size_t tree;
+            Pending at;
+            bool wide;
+        };
+        std::vector<Item> items;
+        for (std::size_t t = 0; t < levels.size(); ++t) {
+            if (levels[t].size() >= kSubtrees) {
+                subtrees.insert(subtrees.end(), levels[t].begin(), levels[t].end());
+                levels[t].clear();
+            }
+            const bool narrowLevel = levels[t].size() < base::workerCount();
+            for (const Pending& at : levels[t])
+                items.push_back({t, at, narrowLevel && piecesOf(at.region->owned().size(), true) > 1});
+            levels[t].clear();
+        }
+        if (items.empty()) break;
+        std::vector<Outcome> outcomes(items.size());
+        const auto splitAt = [&](std::size_t i) {
+            Outcome& o = outcomes[i];
+            const Pending& at = items[i].at;
+            o.split = at.region->splitOnce(at.stalled, o.ghosts, o.leftStalled, o.rightStalled, items[i].wide);
+        };
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].wide) splitAt(i);
+        base::parallelFor(items.size(), 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                if (!items[i].wide) splitAt(i);
+        });
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            Outcome& o = outcomes[i];
+            CPKVDFRegion* region = items[i].at.region;
+            std::move(o.ghosts.begin(), o.ghosts.end(), std::back_inserter(region->ghostStore_));
+            if (!o.split) continue;
+            levels[items[i].tree].push_back({region->left.get(), o.leftStalled});
+            levels[items[i].tree].push_back({region->right.get(), o.rightStalled});
+        }
+        if (store) store->dropResident();
+    }
+    // A subtree's ghosts join the file's store as soon as the subtree is
+    // done, in whatever order the subtrees finish: the store only owns them,
+    // and a country's millions of them are not held twice.
+    std::mutex storing;
+    base::parallelFor(subtrees.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            GhostStore ghosts;
+            subtrees[i].region->splitDepthFirst(subtrees[i].stalled, ghosts);
+            {
+                const std::lock_guard<std::mutex> hold(storing);
+                GhostStore& to = subtrees[i].region->ghostStore_;
+                std::move(ghosts.begin(), ghosts.end(), std::back_inserter(to));
+            }
+            GhostStore().swap(ghosts);
+            if (store) store->dropResident();
+        }
+    });
+    // What the subtrees' splits gave up stands in the threads' heaps, where
+    // the next split finds it again; the file's writer returns the pages
+    // once every layer is split (a trim walks every heap under its lock, and
+    // slows as the heaps fragment, too slow for each layer).
+    return S_OK;
+}
 
 // `stalled` counts the splits in a row that sent every object to one side.
 // Two of them mean that both axes were tried (or the rectangle no longer
@@ -420,6 +447,15 @@ HRESULT CPKVDFRegion::renumEmptyRegion(std::int32_t& counter, std::vector<CPKVDF
     return renumber(*this, counter, list, false, u"CPKVDFRegion::renumEmptyRegion");
 }
 
+std::vector<CPKVDFRegion*> CPKVDFRegion::inPreOrder(std::span<CPKVDFRegion* const> roots) {
+    std::vector<CPKVDFRegion*> regions;
+    for (CPKVDFRegion* root : roots) {
+        const std::vector<CPKVDFRegion*> tree = root->inPreOrder();
+        regions.insert(regions.end(), tree.begin(), tree.end());
+    }
+    return regions;
+}
+
 std::vector<CPKVDFRegion*> CPKVDFRegion::inPreOrder() {
     std::vector<CPKVDFRegion*> regions;
     for (std::vector<CPKVDFRegion*> pending{this}; !pending.empty();) {
@@ -525,9 +561,14 @@ HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
 }
 
 // The objects resolve their references on their own, the regions side by
-// side; the first failure in the order of the tree is the answer.
+// side; the first failure in the order of the trees is the answer.
 HRESULT CPKVDFRegion::resolveReferences(const CPIdTranslation& translation) {
-    const std::vector<CPKVDFRegion*> regions = inPreOrder();
+    CPKVDFRegion* const self = this;
+    return resolveReferences(std::span(&self, 1), translation);
+}
+
+HRESULT CPKVDFRegion::resolveReferences(std::span<CPKVDFRegion* const> roots, const CPIdTranslation& translation) {
+    const std::vector<CPKVDFRegion*> regions = inPreOrder(roots);
     std::vector<HRESULT> results(regions.size(), S_OK);
     base::parallelFor(regions.size(), 16, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
@@ -570,7 +611,13 @@ struct CPKVDFRegion::SPEncodedRegion {
 // up before the next batch. The first failure in the order of the tree is the
 // answer.
 HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file, CPByteArena* store) {
-    const std::vector<CPKVDFRegion*> regions = inPreOrder();
+    CPKVDFRegion* const self = this;
+    return processGeometry(std::span(&self, 1), file, store);
+}
+
+HRESULT CPKVDFRegion::processGeometry(std::span<CPKVDFRegion* const> roots, const SPFileGeometryConfig& file,
+                                      CPByteArena* store) {
+    const std::vector<CPKVDFRegion*> regions = inPreOrder(roots);
     constexpr std::size_t kBatch = 64;
     std::vector<HRESULT> results(kBatch, S_OK);
     for (std::size_t first = 0; first < regions.size(); first += kBatch) {

@@ -131,6 +131,10 @@ public:
     /// which objects cross a split reads their packed geometry in `store`,
     /// which leaves memory again as the tree grows.
     HRESULT split(CPByteArena* store = nullptr);
+    /// Splits several roots (a file's layers) as `split` splits each, the
+    /// levels of all of them side by side, so that small layers do not wait
+    /// on one another level by level.
+    static HRESULT splitAll(std::span<CPKVDFRegion* const> roots, CPByteArena* store = nullptr);
     /// Undoes the split of a root: the owned entries of its leaves, leaf
     /// after leaf from the left and each leaf's in the order it holds them,
     /// become the root's own again, and the subtree goes. The ghosts that
@@ -148,6 +152,12 @@ public:
     /// What the regions read of `store`, the objects' packed geometry, may
     /// leave memory after each batch of them.
     HRESULT processGeometry(const SPFileGeometryConfig& file, CPByteArena* store = nullptr);
+    /// The same for several roots (a file's layers) at once, their regions
+    /// side by side and taken root after root, as the calls for each root
+    /// one after another would take them.
+    static HRESULT resolveReferences(std::span<CPKVDFRegion* const> roots, const CPIdTranslation& translation);
+    static HRESULT processGeometry(std::span<CPKVDFRegion* const> roots, const SPFileGeometryConfig& file,
+                                   CPByteArena* store = nullptr);
     std::int32_t countObjects() const;
     /// The regions of the subtree, this one included.
     std::int32_t countRegions() const;
@@ -219,6 +229,8 @@ private:
     HRESULT renumOwnObjects(CPIdTranslation& translation);
     /// The region and the regions below it, each before its children and the left child's before the right's.
     std::vector<CPKVDFRegion*> inPreOrder();
+    /// The regions of several trees in pre-order, tree after tree.
+    static std::vector<CPKVDFRegion*> inPreOrder(std::span<CPKVDFRegion* const> roots);
     /// The box that the region's table holds for one of its objects: a ghost's is cut to the region.
     SPBoxW storedBox(const CPSpatialObjectW& object) const;
     struct SPEncodedRegion;

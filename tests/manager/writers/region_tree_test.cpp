@@ -41,6 +41,25 @@ std::vector<std::pair<int, int>> row(int n, int y = 0) {
     return places;
 }
 
+// Each region of a tree in pre-order: its box, the ids it owns and those its
+// ghosts stand for.
+using RegionIds = std::tuple<SPBoxW, std::vector<std::int64_t>, std::vector<std::int64_t>>;
+
+std::vector<RegionIds> regionsOf(CPKVDFRegion& root) {
+    std::vector<RegionIds> regions;
+    for (std::vector<CPKVDFRegion*> pending{&root}; !pending.empty();) {
+        CPKVDFRegion* region = pending.back();
+        pending.pop_back();
+        std::vector<std::int64_t> owned, ghosts;
+        for (const auto& e : region->owned()) owned.push_back(e.object()->id.asInt64());
+        for (const auto& e : region->ghosts) ghosts.push_back(e.object()->getTarget()->id.asInt64());
+        regions.emplace_back(region->boundingBox, owned, ghosts);
+        if (region->right) pending.push_back(region->right.get());
+        if (region->left) pending.push_back(region->left.get());
+    }
+    return regions;
+}
+
 }  // namespace
 
 TEST(RegionTree, FourHundredObjectsStayInOneRegion) {
@@ -355,8 +374,7 @@ TEST(RegionTree, ALargeTreeSplitsAsOneWalkOfItWould) {
         SPBoxW box;
         std::int64_t id;
     };
-    // Each region of a walk: its box, the ids it owns and those its ghosts stand for.
-    using Region = std::tuple<SPBoxW, std::vector<std::int64_t>, std::vector<std::int64_t>>;
+    using Region = RegionIds;
     std::vector<Region> expected;
     std::size_t ghostsBelowTheRoot = 0;
     const std::function<void(SPBoxW, std::vector<Entry>, std::vector<Entry>, int, int)> reference =
@@ -412,22 +430,68 @@ TEST(RegionTree, ALargeTreeSplitsAsOneWalkOfItWould) {
     ASSERT_GT(ghostsBelowTheRoot, 40000u);
     ASSERT_EQ(root.split(), base::S_OK);
 
-    std::vector<Region> got;
-    std::vector<CPKVDFRegion*> pending{&root};
-    while (!pending.empty()) {
-        CPKVDFRegion* region = pending.back();
-        pending.pop_back();
-        std::vector<std::int64_t> ownedIds, ghostIds;
-        for (const auto& e : region->owned()) ownedIds.push_back(e.object()->id.asInt64());
-        for (const auto& e : region->ghosts) ghostIds.push_back(e.object()->getTarget()->id.asInt64());
-        got.emplace_back(region->boundingBox, ownedIds, ghostIds);
-        if (region->right) pending.push_back(region->right.get());
-        if (region->left) pending.push_back(region->left.get());
-    }
+    const std::vector<Region> got = regionsOf(root);
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(got[i] == expected[i]);
+    }
+}
+
+TEST(RegionTree, LayersSplitTogetherGrowTheTreesEachWouldAlone) {
+    // Three layers of points and tall bars: a large one whose top splits
+    // run across the threads, one that grows past the level-by-level part,
+    // and one that stays whole. Split side by side, each tree has the
+    // regions, objects and ghosts of its own split.
+    class CPBarW : public CPPOIW {
+    public:
+        using CPPOIW::CPPOIW;
+        SPBoxW getBoundingBox() const override {
+            return SPBoxW(position.x - 1, position.y - 3000, position.x + 1, position.y + 3000);
+        }
+        bool intersects(const SPBoxW& r) const override { return getBoundingBox().intersects(r); }
+    };
+    std::uint32_t seed = 777;
+    const auto next = [&seed] { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 12) % 100000; };
+    std::vector<std::unique_ptr<CPPOIW>> objects;
+    const std::vector<std::pair<std::uint32_t, std::int32_t>> layers{{40000, 400}, {3000, 40}, {50, 400}};
+    std::vector<std::vector<CPPOIW*>> ofLayer;
+    std::uint32_t id = 0;
+    for (const auto& [count, capacity] : layers) {
+        ofLayer.emplace_back();
+        for (std::uint32_t i = 0; i < count; ++i, ++id) {
+            auto poi = i % 3 ? std::make_unique<CPPOIW>(CPId(1, id + 1, 1, 0), 7311)
+                             : std::make_unique<CPBarW>(CPId(1, id + 1, 1, 0), 7311);
+            const int x = next();
+            poi->position = CPPointGeomW(x, next());
+            ofLayer.back().push_back(poi.get());
+            objects.push_back(std::move(poi));
+        }
+    }
+    const auto rootsOf = [&](CPKVDFRegion::GhostStore& store) {
+        std::vector<std::unique_ptr<CPKVDFRegion>> roots;
+        for (std::size_t l = 0; l < layers.size(); ++l) {
+            roots.push_back(std::make_unique<CPKVDFRegion>(store, 0, layers[l].second, 0));
+            for (CPPOIW* object : ofLayer[l]) EXPECT_EQ(roots.back()->addObject(object), base::S_OK);
+            EXPECT_EQ(roots.back()->sortObjects(), base::S_OK);
+        }
+        return roots;
+    };
+    CPKVDFRegion::GhostStore aloneGhosts, togetherGhosts;
+    auto alone = rootsOf(aloneGhosts);
+    auto together = rootsOf(togetherGhosts);
+    for (auto& root : alone) ASSERT_EQ(root->split(), base::S_OK);
+    std::vector<CPKVDFRegion*> roots;
+    for (auto& root : together) roots.push_back(root.get());
+    ASSERT_EQ(CPKVDFRegion::splitAll(roots), base::S_OK);
+    EXPECT_GT(alone[0]->countRegions(), 127);
+    EXPECT_GT(alone[1]->countRegions(), 127);
+    EXPECT_EQ(alone[2]->countRegions(), 1);
+    EXPECT_FALSE(aloneGhosts.empty());
+    EXPECT_EQ(togetherGhosts.size(), aloneGhosts.size());
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+        SCOPED_TRACE(l);
+        EXPECT_TRUE(regionsOf(*together[l]) == regionsOf(*alone[l]));
     }
 }
 
