@@ -44,7 +44,6 @@
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
 
-
 #include <unistd.h>
 
 #include <algorithm>
