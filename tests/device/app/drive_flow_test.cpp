@@ -694,6 +694,9 @@ TEST_F(DriveFlow, OnTheDemonstrationDriveThePointsOnTheRightAreWarnedOfBeforeThe
     category.maxDistance = 500.0f;
     category.minDistanceDifference = 0.0f;
     searcher.addCategory(category);
+    // Searched at once, as the warnings page does on a change: the heartbeat may already have made the new route's
+    // first search, for the categories chosen before, and the next one would come only a kilometre on.
+    searcher.search(true);
 
     // The oracle: the places within 100 m of the route line and past its first 20 m, with their sides, from their
     // own positions.

@@ -96,6 +96,19 @@ constexpr std::uintmax_t kCardBytes = 2147483648u;
 bool canGoOn(const platform::Bitmap& s) {
     return darkIn(s, kNextX - 35, kButtonsY - 8, kNextX + 35, kButtonsY + 8) > 20;
 }
+// The pixels of the sheet's buttons that differ between two pictures of the start page. The press on a language
+// button already takes the focus frame off Next, before the release changes the captions; Cancel holds the focus
+// in no picture and stands clear of the pointer there, so only its caption changes it.
+int buttonsChanged(const platform::Bitmap& a, const platform::Bitmap& b) {
+    return wendarwindow::changedIn(a, b, 560, kButtonsY - 11, 811, kButtonsY + 11);
+}
+int cancelChanged(const platform::Bitmap& a, const platform::Bitmap& b) {
+    return wendarwindow::changedIn(a, b, 731, kButtonsY - 11, 811, kButtonsY + 11);
+}
+/// The captions of a second picture differ from those of the first.
+bool captionsChanged(const platform::Bitmap& a, const platform::Bitmap& b) {
+    return buttonsChanged(a, b) > 40 && cancelChanged(a, b) > 20;
+}
 // The start page's language buttons, at the bottom right where no other page has any, show the flags: the red
 // half of the Polish one, the dark blue field of the British one.
 bool polishRed(const Rgb& c) { return c.r > 180 && c.g < 60 && c.b < 100; }
@@ -466,9 +479,7 @@ TEST_F(ManagerWindow, TheStartPageSwitchesTheSheetsButtonsToEnglishAndOffersNoHe
     EXPECT_EQ(row(*polish, 190, 555), 0) << "no Help button beside them";
     EXPECT_GT(row(*polish, 731, 811), 20) << "Anuluj";
     click(762, 524);  // English
-    const auto switched = [&](const platform::Bitmap& s) {
-        return wendarwindow::changedIn(*polish, s, 560, kButtonsY - 11, 811, kButtonsY + 11) > 40;
-    };
+    const auto switched = [&](const platform::Bitmap& s) { return captionsChanged(*polish, s); };
     ASSERT_TRUE(waitFor("start_page_english", switched)) << "the buttons' captions change at once";
     platform::BitmapRef english = readScreen();
     ASSERT_TRUE(english);
@@ -486,22 +497,15 @@ TEST_F(ManagerWindow, TheNextStartSpeaksTheLanguageChosenOnTheStartPage) {
         waitFor("start_page", [](const platform::Bitmap& s) { return startPage(s) && at(s, 250, 400).r > 200; }));
     platform::BitmapRef polish = readScreen();
     ASSERT_TRUE(polish);
-    const auto buttons = [](const platform::Bitmap& a, const platform::Bitmap& b) {
-        return wendarwindow::changedIn(a, b, 560, kButtonsY - 11, 811, kButtonsY + 11);
-    };
     click(762, 524);  // English
-    ASSERT_TRUE(waitFor("start_page_english", [&](const platform::Bitmap& s) { return buttons(*polish, s) > 40; }));
+    ASSERT_TRUE(waitFor("start_page_english", [&](const platform::Bitmap& s) { return captionsChanged(*polish, s); }));
     platform::BitmapRef english = readScreen();
     ASSERT_TRUE(english);
     closeManager();
 
-    // Cancel is the one button that holds the focus in neither picture.
-    const auto cancel = [](const platform::Bitmap& a, const platform::Bitmap& b) {
-        return wendarwindow::changedIn(a, b, 731, kButtonsY - 11, 811, kButtonsY + 11);
-    };
     startManager();
     EXPECT_TRUE(waitFor("restarted_in_english", [&](const platform::Bitmap& s) {
-        return at(s, 250, 400).r > 200 && cancel(*english, s) == 0 && cancel(*polish, s) > 20;
+        return at(s, 250, 400).r > 200 && cancelChanged(*english, s) == 0 && cancelChanged(*polish, s) > 20;
     })) << "Cancel reads as it did in English";
     closeManager();
 }
