@@ -1,5 +1,7 @@
 #include "base/memory/block_memory.h"
 
+#include "platform/os/large_blocks.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -44,6 +46,7 @@ void returnFreeHeapPages() {
     rusage usage{};
     if (::getrusage(RUSAGE_SELF, &usage) == 0 && usage.ru_maxrss * 1024L < kTrimFromBytes) return;
     malloc_trim(0);
+    platform::returnKeptLargeBlocks();
 }
 
 void returnPagesOf(void* data, size_t bytes) {

@@ -26,9 +26,11 @@ BlockAllocator setBlockAllocator(BlockAllocator allocator);
 /// The allocator installed at start.
 BlockAllocator heapBlockAllocator();
 
-/// Gives the whole free pages of the process heap back to the system. The
-/// heap keeps what a stage of a large job frees, in holes between the blocks
-/// still in use, and would hold it resident while the next stage grows. A
+/// Gives the whole free pages of the process heap back to the system, and
+/// with them the large blocks kept for the next model. The heap keeps what a
+/// stage of a large job frees, in holes between the blocks still in use, and
+/// would hold it resident while the next stage grows; the kept blocks, of the
+/// sizes that the stage's tables grew through, would stand beside it too. A
 /// process that has never held 128 MB resident is left as it is: its heap
 /// has little to give back, and the next stage would fault the pages in
 /// again at once, which costs more than the trim saves.

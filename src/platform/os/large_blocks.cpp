@@ -33,6 +33,19 @@ std::size_t roundedUp(std::size_t bytes) { return (bytes + kLargePage - 1) / kLa
 // (their arenas' blocks are all alike), so only a block of the size asked
 // for is taken.
 class CPLargeBlockResource final : public std::pmr::memory_resource {
+public:
+    /// Unmaps every kept block.
+    void returnKept() {
+        std::vector<std::pair<void*, std::size_t>> kept;
+        {
+            const std::lock_guard lock(mutex_);
+            kept.swap(kept_);
+            keptBytes_ = 0;
+        }
+        for (const auto& [block, size] : kept) ::munmap(block, size);
+    }
+
+private:
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
         if (bytes < kLargePage || alignment > kLargePage) return ::operator new (bytes, std::align_val_t{alignment});
         const std::size_t size = roundedUp(bytes);
@@ -87,11 +100,15 @@ class CPLargeBlockResource final : public std::pmr::memory_resource {
     std::size_t keptBytes_ = 0;
 };
 
+CPLargeBlockResource& resource() {
+    static CPLargeBlockResource* const resource = new CPLargeBlockResource;
+    return *resource;
+}
+
 }  // namespace
 
-std::pmr::memory_resource* largeBlocks() {
-    static CPLargeBlockResource* const resource = new CPLargeBlockResource;
-    return resource;
-}
+std::pmr::memory_resource* largeBlocks() { return &resource(); }
+
+void returnKeptLargeBlocks() { resource().returnKept(); }
 
 }  // namespace platform

@@ -13,4 +13,11 @@ namespace platform {
 /// The process's resource for large blocks; thread-safe, never destroyed.
 std::pmr::memory_resource* largeBlocks();
 
+/// Gives the blocks that the resource keeps for the next model back to the
+/// system. A stage that has done with its model calls this when the next
+/// stage does not build one of the same sizes: a table that grew by doubling
+/// leaves blocks that no request will ask for again, and those kept stay
+/// resident beside everything the next stage makes.
+void returnKeptLargeBlocks();
+
 }  // namespace platform

@@ -58,4 +58,20 @@ TEST(LargeBlocks, ABlockGivenBackServesTheNextRequestOfItsSize) {
     room->deallocate(again, kBytes - 100, 8);
 }
 
+// Blocks kept for reuse go back to the system when asked: the next request
+// of their size gets fresh pages, which the system clears, rather than what
+// the last owner left.
+TEST(LargeBlocks, KeptBlocksGoBackToTheSystemWhenAsked) {
+    std::pmr::memory_resource* room = platform::largeBlocks();
+    constexpr std::size_t kBytes = 4u << 20;
+    auto* first = static_cast<std::uint8_t*>(room->allocate(kBytes, 8));
+    std::memset(first, 7, kBytes);
+    room->deallocate(first, kBytes, 8);
+    platform::returnKeptLargeBlocks();
+    auto* fresh = static_cast<std::uint8_t*>(room->allocate(kBytes, 8));
+    EXPECT_EQ(fresh[0], 0);
+    EXPECT_EQ(fresh[kBytes - 1], 0);
+    room->deallocate(fresh, kBytes, 8);
+}
+
 }  // namespace
