@@ -323,8 +323,16 @@ HRESULT CPSchedule::cleanUp(RefinedDirectionList& list) {
             for (auto it = raw.rbegin(); it != raw.rend(); ++it)
                 base::ignoreResult(b.merge(std::move(*it), true), kMergeKeepsSums);
         }
+        // The way onto the road from a stop beside it is no road the driver turns from: after it, B keeps the
+        // turn it has on the road itself, as a merge after it does.
+        //
+        //      stop *               the leg's begin: a straight line from the stop to the road
+        //            `-.
+        //      ====road=+==D==+====B====>
+        //
         SPJunctionTurn turn;
-        if (base::succeeded(angleBetween(a, b, &turn)))
+        const bool fromRoad = !a.isPointDirection() && a.getCode() != kCodeReach;
+        if (fromRoad && base::succeeded(angleBetween(a, b, &turn)))
             base::ignoreResult(b.setSide(turn.angle, turn.side), "a setter of a plain value, which cannot fail");
         SPDirectionPoint onA, junction, onB;
         if (base::succeeded(nearestEnds(a, b, &onA, &junction, &onB))) {

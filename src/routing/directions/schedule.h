@@ -166,8 +166,11 @@ protected:
     void appendDirection(SPRefinement& run, const RawDirectionList& raw, std::size_t i,
                          std::unique_ptr<CPDirection> item, int code, const SPItemTurn& turn,
                          RefinedDirectionList& out);
-    void analyseJunction(SPRefinement& run, CPDirection& e, int& code, bool nameChanged, int* turn, bool* undecided,
-                         bool* keepSeparate, bool rampChange);
+    void analyseJunction(SPRefinement& run, CPDirection& e, int& code, bool nameChanged,
+                         const geometry::CPPolylineGeometry* approach, int* turn, bool* undecided, bool* keepSeparate,
+                         bool rampChange);
+    /// The line that leads to the start of the next raw item, from which its junction is measured.
+    static const geometry::CPPolylineGeometry* approachLine(SPRefinement& run);
     void mergeIntoLast(SPRefinement& run, std::unique_ptr<CPDirection> item, int code, RefinedDirectionList& out);
     /// Adds a finished direction's cost and length to the running totals and
     /// stores them on it; hands out its running time and its own time.

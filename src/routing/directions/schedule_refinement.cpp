@@ -5,10 +5,12 @@
 #include "config/flavour.h"
 #include "data/object_cache.h"
 #include "geometry/primitives/measure.h"
+#include "routing/directions/polyline_join.h"
 #include "routing/directions/road_piece.h"
 #include "routing/directions/schedule.h"
 #include "routing/search/graph_knowledge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -256,7 +258,33 @@ struct CPSchedule::SPRefinement {
     SPDirectionPoint u;
     /// The ring of a roundabout the route passed at a node without driving on it.
     kernel::SPObjectRef passedRing;
+    /// The road that leads to the junction where the last raw item has no length of its own (below).
+    geometry::CPPolylineGeometry approach;
 };
+
+// The line a junction is measured from: the last raw item's own line, unless it has no length, as the piece from a
+// stop that lies on a node to that node. Such a piece has no heading; the road it lies on has, up to the node:
+//
+//      ====road====N  stop's piece: N to N
+//                   \== E
+//
+// The road's line then ends at N (reversed when it starts there). A road that runs through N leaves the piece's
+// own line: which side of N the stop was reached from is not known.
+const geometry::CPPolylineGeometry* CPSchedule::approachLine(SPRefinement& run) {
+    const geometry::CPPolylineGeometry* own = run.prev->getLineGeometry();
+    if (!own || own->getPointCount() == 0) return own;
+    const CPPOINT at = own->getPoints()[0];
+    for (std::uint32_t i = 1; i < own->getPointCount(); ++i)
+        if (!(own->getPoints()[i] == at)) return own;
+    const kernel::SPObjectRef element = elementOf(*run.prev);
+    geometry::CPPolylineGeometry road;
+    if (element.isNull() || base::failed(getRoadElementLine(element, &road)) || road.getPointCount() < 2) return own;
+    std::vector<CPPOINT> points(road.getPoints(), road.getPoints() + road.getPointCount());
+    if (points.front() == at) std::reverse(points.begin(), points.end());
+    if (!(points.back() == at)) return own;
+    setPolylinePoints(run.approach, points);
+    return &run.approach;
+}
 
 HRESULT CPSchedule::refineDirections(const RawDirectionList& raw, RefinedDirectionList& out, int) {
     if (raw.empty()) return E_FAIL;
@@ -330,10 +358,11 @@ bool CPSchedule::joinsLast(SPRefinement& run, const CPRefinedDirection& last, CP
                        run.prev->isRestricted() != e.isRestricted() ||
                        (nameChanged && !bothRamps && code != kCodeThirdWayKind);
     }
-    turn.angle = turnAngle30(run.prev->getLineGeometry(), e.getLineGeometry());
+    const geometry::CPPolylineGeometry* approach = approachLine(run);
+    turn.angle = turnAngle30(approach, e.getLineGeometry());
     if (last.isLeftHandTraffic() && turn.angle > 0 && turn.angle < 178) turn.side = 0;
     if (!last.isLeftHandTraffic() && turn.angle > -178 && turn.angle < 0) turn.side = 1;
-    analyseJunction(run, e, code, nameChanged, &turn.angle, &undecided, &keepSeparate, rampChange);
+    analyseJunction(run, e, code, nameChanged, approach, &turn.angle, &undecided, &keepSeparate, rampChange);
     if (isRampCode(code)) {
         base::ignoreResult(e.setCode(1), "a setter of a plain value, which cannot fail");
         code = 1;
@@ -393,8 +422,9 @@ void CPSchedule::accumulateTotals(CPRefinedDirection& d, float* runningTime, flo
     *time = d.getTime();
 }
 
-void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, bool nameChanged, int* turn,
-                                 bool* undecided, bool* keepSeparate, bool rampChange) {
+void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, bool nameChanged,
+                                 const geometry::CPPolylineGeometry* approach, int* turn, bool* undecided,
+                                 bool* keepSeparate, bool rampChange) {
     if (!m_calculator) return;
     const bool device = isDeviceForm();
     const int gate = device ? 60 : 75;
@@ -429,14 +459,14 @@ void CPSchedule::analyseJunction(SPRefinement& run, CPDirection& e, int& code, b
     const IDLink_t eLink = firstLinkOf(graph, eElement);
     const IDLink_t pLink = prevLink != data::kNullLink ? prevLink : firstLinkOf(graph, elementOf(*run.prev));
     if (eLink == data::kNullLink || pLink == data::kNullLink) return;
-    const bool same = isSameRoadJunction(j, eLink, pLink, eElement, run.prev->getLineGeometry());
+    const bool same = isSameRoadJunction(j, eLink, pLink, eElement, approach);
     *undecided = *undecided || same;
     if (!(isRampCode(code) || (!*undecided && -45 < *turn && *turn < 45))) return;
     SPJunctionInput in;
     in.cClass = graph.getLinkAttributes(eLink).getRoadClass();
     in.pClass = graph.getLinkAttributes(pLink).getRoadClass();
     in.eLine = e.getLineGeometry();
-    in.pLine = run.prev->getLineGeometry();
+    in.pLine = approach;
     in.eElement = eElement;
     in.junction = &j;
     int m = classifyJunction(in, turn);

@@ -639,3 +639,47 @@ TEST_F(SampleTown, TrafficNamesCoverTheStretchesOfTheRouteTheyName) {
     for (const auto& name : seen[0]) EXPECT_EQ(seen[1].count(name), 1u) << "one way names no more than both ways";
     directions::setTrafficNameLookup(nullptr);
 }
+
+using calctest::Liechtenstein;
+
+TEST_F(Liechtenstein, FromAStartBesideLandstrasseInSchaanTheFirstTurnIsTheLeftOneIntoSteckergass) {
+    // Landstrasse runs north one way; Steckergass leaves it to the left. The side comes from the extract's own
+    // nodes: the last one of Landstrasse before the fork, the fork, and the second of Steckergass after it
+    // (latitude, longitude).
+    constexpr double before[2] = {47.1649494, 9.5088275}, fork[2] = {47.1650735, 9.5088501},
+                     after[2] = {47.1652278, 9.5086399};
+    const double east = std::cos(before[0] * std::numbers::pi / 180.0);
+    const double ax = (fork[1] - before[1]) * east, ay = fork[0] - before[0];
+    const double bx = (after[1] - fork[1]) * east, by = after[0] - fork[0];
+    ASSERT_GT(ax * by - ay * bx, 0.0) << "Steckergass leaves to the left";
+
+    // Two starts east of the road: one whose way onto the road meets it 6 m before the fork, and one that meets
+    // it at the fork itself, so that the piece along Landstrasse has no length.
+    const std::pair<double, double> starts[] = {{47.165, 9.509}, {47.16505, 9.509}};
+    for (const auto& [lat, lon] : starts) {
+        auto calc = calculator();
+        base::ignoreResult(calc->reset(1, 1), "setup: the checks that follow see what it did");
+        ASSERT_EQ(calc->addStop(fromDegrees(lat, lon), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->addStop(fromDegrees(47.1395, 9.5235), routing::kRouteTypeQuickest), base::S_OK);
+        ASSERT_EQ(calc->recalculateRoute(routing::kCalcFull), base::S_OK);
+        for (const auto kind : {kernel::FlavourKind::pc, kernel::FlavourKind::device}) {
+            kernel::ScopedFlavour flavour(kind);
+            SCOPED_TRACE(std::string(kind == kernel::FlavourKind::pc ? "pc" : "device") + " from " +
+                         std::to_string(lat));
+            auto schedule = directions::newSchedule();
+            schedule->setCalculator(calc.get());
+            ASSERT_EQ(schedule->setDirections(calc->getDirections()), base::S_OK);
+            const std::vector<std::u16string> texts = textsOf(*schedule);
+            int first = -1;
+            for (int i = 1; i < schedule->getCount() && first < 0; ++i)
+                if (schedule->getItem(i)->getCode() != directions::kCodeReach &&
+                    schedule->getItem(i)->getCode() != directions::kCodeStraight)
+                    first = i;
+            ASSERT_GT(first, 0);
+            const int code = schedule->getItem(first)->getCode();
+            const std::string text = platform::toUtf8(texts[static_cast<std::size_t>(first)]);
+            EXPECT_TRUE(code == directions::kCodeLeft || code == 22 || code == 24) << text;
+            EXPECT_NE(text.find(": Steckergass"), std::string::npos) << text;
+        }
+    }
+}

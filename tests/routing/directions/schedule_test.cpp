@@ -86,6 +86,36 @@ TEST(Schedule, ATurnShorterThanTenMetresJoinsANeighbour) {
     EXPECT_EQ(schedule.getCount(), 3);
 }
 
+TEST(Schedule, AShortPieceAfterTheWayFromAStopLeavesTheNextTurnOnItsOwnSide) {
+    //            B
+    //             `.
+    //               |
+    //               D   A: from the stop's position east of the road (leg begin), or a road from the east
+    //               +------A
+    // The short piece D along the road joins B. A road that the driver came along turns B by the angle
+    // from it; the straight way from a stop beside the road leaves B the left turn it has on the road.
+    struct Case {
+        int before;
+        int side;
+    };
+    for (const Case c : {Case{directions::kCodeReach, 0}, Case{directions::kCodeStraight, 1}}) {
+        CPSchedule schedule;
+        fill(schedule, {{c.before, {{20, 0}, {0, 0}}, 0, 0},
+                        {directions::kCodeStraight, {{0, 0}, {0, 5}}, 0, 0},
+                        {directions::kCodeStraight, {{0, 5}, {-3, 40}, {-50, 60}}, 45, 0}});
+        ASSERT_EQ(schedule.cleanUp(schedule.getItems()), base::S_OK);
+        ASSERT_EQ(schedule.getCount(), 2);
+        ASSERT_EQ(schedule.getItem(1)->getRawCount(), 2) << "the short piece begins the turn after it";
+        float angle = 0.0f;
+        int side = -1;
+        base::ignoreResult(schedule.getItem(1)->getSide(&angle, &side), "a plain getter");
+        EXPECT_EQ(side, c.side) << "before: code " << c.before;
+        if (c.before == directions::kCodeReach) {
+            EXPECT_EQ(angle, 45.0f);
+        }
+    }
+}
+
 TEST(Schedule, AFoldedTurnWithoutAJunctionTakesTheStartStopsPoint) {
     //  S          B
     //  A--------D-+    B runs across the end of A and D, so no end of B is
