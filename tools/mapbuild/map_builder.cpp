@@ -882,7 +882,8 @@ private:
     void otherSetPlace(const CPTagValues& tags, const CPTagClassifier& c, osmium::Location at) {
         const std::uint16_t code = c.code(FeatureKind::settlement);
         const char* name = tags["name"];
-        if (code && name && *name && !counting) otherSetPlaces.emplace_back(texts_.encode(name), code, at.lon(), at.lat());
+        if (code && name && *name && !counting)
+            otherSetPlaces.emplace_back(texts_.encode(name), code, at.lon(), at.lat());
     }
 
     void mergeSameAddresses() {

@@ -178,8 +178,8 @@ void CPSettlementFiling::addTowns(const CPAddressBook& addresses, SPBuildReport&
             continue;
         }
         if (const auto elsewhere = elsewhereNamed.find(town); elsewhere != elsewhereNamed.end()) {
-            const auto nearest = std::min_element(
-                elsewhere->second.begin(), elsewhere->second.end(), [&](std::size_t a, std::size_t b) {
+            const auto nearest =
+                std::min_element(elsewhere->second.begin(), elsewhere->second.end(), [&](std::size_t a, std::size_t b) {
                     return metresBetween({otherSetPlaces[a].lon, otherSetPlaces[a].lat}, middle) <
                            metresBetween({otherSetPlaces[b].lon, otherSetPlaces[b].lat}, middle);
                 });

@@ -103,7 +103,8 @@ TEST(SettlementFiling, ATownThatTwoPlacesAreNamedForIsTheOneNearestItsAddresses)
 // stands where that place does, as the nearest of its name, and its streets are filed under it. A town that no
 // place anywhere bears the name of still stands at one of its houses.
 TEST_F(Municipality, ATownWhosePlaceLiesInAnotherSetStandsWhereItsPlaceDoes) {
-    const std::vector<SPPlace> otherSets = {{u"Vaduz", 4004, 9.521, 47.140}, {u"Gamprin-Bendern", 4002, 9.52, 47.30},
+    const std::vector<SPPlace> otherSets = {{u"Vaduz", 4004, 9.521, 47.140},
+                                            {u"Gamprin-Bendern", 4002, 9.52, 47.30},
                                             {u"Gamprin-Bendern", 4003, 9.509, 47.216}};
     places.erase(places.begin() + static_cast<long>(indexOf(u"Vaduz")));
     const CPSettlementFiling filing(places, addresses, nullptr, report, otherSets);
