@@ -686,6 +686,10 @@ public:
     std::unordered_map<OsmId, std::uint32_t> seamNodes;
     std::size_t seamsBeyondNumbering = 0;
     bool owns(double lon, double lat) const { return !sets || sets->of({lon, lat}) == ownSet; }
+    /// In a map of several sets: the places of the other sets' bands. A town
+    /// whose houses reach into this set's band from another's stands here
+    /// where its place does, not at one of its houses.
+    std::vector<SPPlace> otherSetPlaces;
     std::size_t areasFromWays_ = 0, areasFromRelations_ = 0;
 
 private:
@@ -875,13 +879,23 @@ private:
     // a slip in the data) stay apart.
     static constexpr double kSameAddressMetres = 50;
 
+    void otherSetPlace(const CPTagValues& tags, const CPTagClassifier& c, osmium::Location at) {
+        const std::uint16_t code = c.code(FeatureKind::settlement);
+        const char* name = tags["name"];
+        if (code && name && *name && !counting)
+            otherSetPlaces.emplace_back(texts_.encode(name), code, at.lon(), at.lat());
+    }
+
     void mergeSameAddresses() {
         if (const std::size_t merged = network.addresses.mergeNear(kSameAddressMetres))
             found("address carried by several objects (merged)") += merged;
     }
 
     void point(const CPTagValues& tags, const CPTagClassifier& c, osmium::Location at, bool isNode) {
-        if (!owns(at.lon(), at.lat())) return;
+        if (!owns(at.lon(), at.lat())) {
+            if (isNode) otherSetPlace(tags, c, at);
+            return;
+        }
         if (const char* number = tags["addr:housenumber"]) {
             if (!plausibleHouseNumber(number))
                 skip("house number that is no house number");
@@ -1998,7 +2012,8 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     std::optional<CPSettlementFiling> filing;
     filing.emplace(
         collected.places, collected.network.addresses,
-        [&collected](const SPGeoPoint& at) { return smallestUnitHolding(collected.units, at); }, report);
+        [&collected](const SPGeoPoint& at) { return smallestUnitHolding(collected.units, at); }, report,
+        collected.otherSetPlaces);
     collected.network.settlementOf = [&filing](const std::u16string& street, const SPGeoLine& line) {
         return filing->settlementOf(street, line);
     };

@@ -71,9 +71,9 @@ bool ringsContain(const std::vector<SPGeoLine>& rings, const SPGeoPoint& p) {
 }
 
 CPSettlementFiling::CPSettlementFiling(std::vector<SPPlace>& places, const CPAddressBook& addresses, UnitAt unitAt,
-                                       SPBuildReport& report)
+                                       SPBuildReport& report, const std::vector<SPPlace>& otherSetPlaces)
     : places_(places), addresses_(addresses), unitAt_(std::move(unitAt)) {
-    addTowns(addresses, report);
+    addTowns(addresses, report, otherSetPlaces);
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         const auto town = towns_.find(addresses.text(addresses[i].city));
         streets_[addresses.text(addresses[i].street)].push_back(
@@ -146,9 +146,16 @@ std::optional<std::size_t> CPPlaceGrid::nearest(const SPGeoLine& line) const {
 }
 
 // Each town stands for itself: of the places of its name the one nearest its
-// addresses (two places may share a name), else a place made at the address
-// nearest the middle of them all.
-void CPSettlementFiling::addTowns(const CPAddressBook& addresses, SPBuildReport& report) {
+// addresses (two places may share a name), else the nearest of that name in
+// another set's band, else a place made at the address nearest the middle of
+// them all.
+//
+//     ------------+---------------- edge of the sets' bands
+//        * Schaan |                  the northern set holds the place
+//     ....        |  ....            Schaan's houses south of the edge: the
+//     ------------+----------------  southern set's Schaan stands at * too
+void CPSettlementFiling::addTowns(const CPAddressBook& addresses, SPBuildReport& report,
+                                  const std::vector<SPPlace>& otherSetPlaces) {
     std::map<std::u16string, std::vector<std::size_t>> byTown;
     for (std::size_t i = 0; i < addresses.size(); ++i)
         if (const std::u16string& city = addresses.text(addresses[i].city); !city.empty()) byTown[city].push_back(i);
@@ -156,6 +163,8 @@ void CPSettlementFiling::addTowns(const CPAddressBook& addresses, SPBuildReport&
     // order. The names are copied: the places made below move the others.
     std::unordered_map<std::u16string, std::vector<std::size_t>> placesNamed;
     for (std::size_t p = 0; p < places_.size(); ++p) placesNamed[places_[p].name].push_back(p);
+    std::unordered_map<std::u16string, std::vector<std::size_t>> elsewhereNamed;
+    for (std::size_t p = 0; p < otherSetPlaces.size(); ++p) elsewhereNamed[otherSetPlaces[p].name].push_back(p);
     for (const auto& [town, members] : byTown) {
         SPGeoPoint middle{0, 0};
         for (std::size_t a : members) middle.lon += addresses[a].at.lon, middle.lat += addresses[a].at.lat;
@@ -166,6 +175,17 @@ void CPSettlementFiling::addTowns(const CPAddressBook& addresses, SPBuildReport&
             const std::vector<std::size_t>& named = found->second;
             towns_[town] = nearestOf(named, {middle});
             if (named.size() > 1) ++report.skipped["town that several places are named for (the nearest taken)"];
+            continue;
+        }
+        if (const auto elsewhere = elsewhereNamed.find(town); elsewhere != elsewhereNamed.end()) {
+            const auto nearest =
+                std::min_element(elsewhere->second.begin(), elsewhere->second.end(), [&](std::size_t a, std::size_t b) {
+                    return metresBetween({otherSetPlaces[a].lon, otherSetPlaces[a].lat}, middle) <
+                           metresBetween({otherSetPlaces[b].lon, otherSetPlaces[b].lat}, middle);
+                });
+            towns_[town] = places_.size();
+            places_.push_back(otherSetPlaces[*nearest]);
+            ++report.found["settlement of a town whose place lies in another set"];
             continue;
         }
         if (members.size() < kFewestAddressesOfATown) {

@@ -74,9 +74,12 @@ public:
     /// place for each town that none bears the name of and sets the town of
     /// every place whose nearest addresses name another (a town in the unit
     /// that holds the place before any other). What cannot be settled is
-    /// counted in the report with its reason.
+    /// counted in the report with its reason. In a map of several sets, a
+    /// town that no place of this set bears the name of, but a place of
+    /// another set's band does (`otherSetPlaces`), is added where that place
+    /// stands.
     CPSettlementFiling(std::vector<SPPlace>& places, const CPAddressBook& addresses, UnitAt unitAt,
-                       SPBuildReport& report);
+                       SPBuildReport& report, const std::vector<SPPlace>& otherSetPlaces = {});
 
     /// The settlement of a named street (the index of its place plus one; 0
     /// when there are no places): the place of its addresses' town nearest
@@ -88,7 +91,7 @@ public:
     std::optional<std::size_t> town(const std::u16string& name) const;
 
 private:
-    void addTowns(const CPAddressBook& addresses, SPBuildReport& report);
+    void addTowns(const CPAddressBook& addresses, SPBuildReport& report, const std::vector<SPPlace>& otherSetPlaces);
     void settlePlaces(const CPAddressBook& addresses);
     std::optional<std::size_t> townOf(const std::u16string& street, const SPGeoLine& line) const;
     std::size_t nearestOf(const std::vector<std::size_t>& candidates, const SPGeoLine& line) const;

@@ -153,6 +153,31 @@ TEST_F(MapSetsOfLiechtenstein, TownsAndStreetsAreFoundInEitherSet) {
     }
 }
 
+// Schaan's place lies in the northern set, and some of its streets and houses south of the edge, in the
+// southern one, which keeps a settlement of its own for them: it stands where the town does, as in the one set's
+// map, and not at one of those houses.
+TEST_F(MapSetsOfLiechtenstein, ATownWhoseHousesCrossTheEdgeStandsWhereItsPlaceIsInBothSets) {
+    const auto settlements = [](const std::string& folder) {
+        const auto out = mapquerytest::mapquery(folder, {"search", "Schaan", ""});
+        EXPECT_EQ(out.status, 0) << out.output;
+        std::vector<mapquerytest::Result> found;
+        for (const auto& r : mapquerytest::results(out.output))
+            if (r.kind == "settlement" && r.text.rfind("Schaan,", 0) == 0) found.push_back(r);
+        return found;
+    };
+    const auto one = settlements(maps("one"));
+    ASSERT_EQ(one.size(), 1u);
+    const auto two = settlements(maps("two"));
+    ASSERT_FALSE(two.empty());
+    for (const auto& r : two)
+        EXPECT_LT(mapquerytest::metresToLine(one.front().at, {r.at}), 1.0)
+            << r.text << " at " << r.at.lat << "," << r.at.lon << ", the town at " << one.front().at.lat << ","
+            << one.front().at.lon;
+    // Its streets south of the edge are filed under it there, and found by its name with their houses.
+    const auto street = mapquerytest::mapquery(maps("two"), {"search", "Schaan", "Saxgass", "5"});
+    EXPECT_FALSE(mapquerytest::results(street.output).empty()) << street.output;
+}
+
 TEST_F(MapSetsOfLiechtenstein, ABuildOfSetsThatTheDiskCannotHoldLeavesThePreviousMapWhole) {
     // The previous map is the one set; a data file may not grow past 2 MB, which each set's passes.
     const fs::path maps = *folder_ / "full";

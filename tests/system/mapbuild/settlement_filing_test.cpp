@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace mapbuild;
 
 namespace {
@@ -95,6 +97,35 @@ TEST(SettlementFiling, ATownThatTwoPlacesAreNamedForIsTheOneNearestItsAddresses)
     EXPECT_EQ(report.skipped["town that several places are named for (the nearest taken)"], 1u);
     EXPECT_EQ(places[1].town, 2u);
     EXPECT_FALSE(places[0].town);
+}
+
+// A set of a map of several sets holds some houses of a town whose place stands in another set's band: the town
+// stands where that place does, as the nearest of its name, and its streets are filed under it. A town that no
+// place anywhere bears the name of still stands at one of its houses.
+TEST_F(Municipality, ATownWhosePlaceLiesInAnotherSetStandsWhereItsPlaceDoes) {
+    const std::vector<SPPlace> otherSets = {{u"Vaduz", 4004, 9.521, 47.140},
+                                            {u"Gamprin-Bendern", 4002, 9.52, 47.30},
+                                            {u"Gamprin-Bendern", 4003, 9.509, 47.216}};
+    places.erase(places.begin() + static_cast<long>(indexOf(u"Vaduz")));
+    const CPSettlementFiling filing(places, addresses, nullptr, report, otherSets);
+    const std::size_t vaduz = indexOf(u"Vaduz"), municipality = indexOf(u"Gamprin-Bendern");
+    ASSERT_LT(vaduz, places.size());
+    EXPECT_FALSE(places[vaduz].fromAddresses);
+    EXPECT_EQ(places[vaduz].lon, 9.521);
+    EXPECT_EQ(places[vaduz].lat, 47.140);
+    EXPECT_EQ(places[vaduz].code, 4004);
+    EXPECT_EQ(filing.settlementOf(u"Städtle", {{9.522, 47.1402}, {9.524, 47.1402}}), vaduz + 1);
+    ASSERT_LT(municipality, places.size());
+    EXPECT_EQ(places[municipality].lat, 47.216) << "of two places of its name, the one nearest its houses";
+    EXPECT_EQ(places[indexOf(u"Gamprin")].town, municipality);
+    // With no place of its name anywhere, the town is made at its houses.
+    std::vector<SPPlace> alone = {{u"Gamprin", 4003, 9.510, 47.219}};
+    SPBuildReport other;
+    const CPSettlementFiling made(alone, addresses, nullptr, other, {{u"Schaan", 4004, 9.51, 47.166}});
+    const auto town = std::find_if(alone.begin(), alone.end(), [](const SPPlace& p) { return p.name == u"Vaduz"; });
+    ASSERT_NE(town, alone.end());
+    EXPECT_TRUE(town->fromAddresses);
+    EXPECT_EQ(town->lat, 47.1402);
 }
 
 TEST(SettlementFiling, NoPlacesFileNothing) {
