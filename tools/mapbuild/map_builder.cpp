@@ -2447,11 +2447,16 @@ SPGeoExtent extentOf(const CPCollector& c) {
     return box;
 }
 
-// Adds what one set's build wrote and left out to the report of the whole
-// map. What the whole input's reading found and left out is the whole
-// reading's; a set's reading meets the same objects and counts them again.
+// Adds what one set's build wrote, found and left out to the report of the
+// whole map. What the whole input's reading found and left out is the whole
+// reading's; a set's reading meets the same objects and counts them again,
+// so of a set's counts only those of kinds and reasons that the reading
+// never counts are added: what its writing found and left out (the towns
+// that its streets were filed under, and why some were not).
 void addSetReport(const SPBuildReport& whole, const SPBuildReport& set, SPBuildReport& into) {
     for (const auto& [kind, n] : set.written) into.written[kind] += n;
+    for (const auto& [kind, n] : set.found)
+        if (!whole.found.count(kind)) into.found[kind] += n;
     for (const auto& [why, n] : set.skipped)
         if (!whole.skipped.count(why)) into.skipped[why] += n;
 }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,9 +125,21 @@ TEST_F(MapSetsOfLiechtenstein, TheReadingThatOnlyCountsFindsWhatAWholeReadingFin
     std::erase_if(two, [](const std::string& line) { return line.rfind("map sets:", 0) == 0; });
     ASSERT_GT(one.size(), 100u) << one_.output;
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(two[i], one[i]) << "the reading's totals";
-    for (const std::string& line : two)
+    // Besides, the sets' own writing: the roads cut at the seam, and the towns that each set filed its streets under,
+    // which a town on both sides counts twice.
+    const auto kind = [](const std::string& line) { return line.substr(0, line.find(':')); };
+    const std::set<std::string> ofTheSets = {"  stretch of a cut road way",
+                                             "  settlement of a town whose place lies in another set",
+                                             "  settlement from the town of its addresses"};
+    std::set<std::string> setsFound;
+    for (const std::string& line : two) {
+        if (ofTheSets.count(kind(line))) {
+            setsFound.insert(kind(line));
+            continue;
+        }
         EXPECT_NE(std::find(one.begin(), one.end(), line), one.end()) << line << " is not the one set's";
-    // Only what writing one set finds besides (settlements of addresses' towns) may be missing.
+    }
+    EXPECT_EQ(setsFound, ofTheSets) << "what writing the sets found is reported";
     EXPECT_GE(two.size() + 2, one.size());
     EXPECT_NE(std::find(two.begin(), two.end(), "  restriction no_u_turn: 57"), two.end());
 }
