@@ -1988,6 +1988,7 @@ void releaseCollected(CPCollector& collected, std::optional<CPSettlementFiling>&
     collected.network.settlementOf = nullptr;
     collected.network.townSettlement = nullptr;
     collected.network.townOf = nullptr;
+    collected.network.townsDone = nullptr;
     collected.network.insideCountry = nullptr;
     filing.reset();
     std::vector<SPPlace>().swap(collected.places);
@@ -2027,6 +2028,10 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         const std::optional<std::size_t> town = collected.places[settlement - 1].town;
         return town ? static_cast<std::uint32_t>(*town + 1) : settlement;
     };
+    // The postcodes are drawn up before the objects are made, and the
+    // network asks for its towns no more once its house numbers are bound:
+    // the filing goes then rather than stand beside the names and the graph.
+    collected.network.townsDone = [&filing] { filing.reset(); };
     // The search index's list of postcodes is drawn up beside what follows,
     // up to the objects, which reads what the list reads and changes none
     // of it; the list's own figures join the report once it is done.
@@ -2122,6 +2127,9 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
         if (base::failed(set.insertPOI(e))) ++report.skipped["point of interest refused by the point list"];
     }
     std::vector<std::uint32_t>().swap(poiSettlements);
+    // The point list holds the points now: their names and positions go
+    // before the objects are made rather than stand beside them.
+    std::vector<SPPoint>().swap(collected.pois);
     manager::SPPOIFileSettings settings;
     // The search picks index files by the country they are listed under.
     settings.volumeIds = {countryId};

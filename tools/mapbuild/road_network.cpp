@@ -1593,9 +1593,13 @@ private:
         });
         addStreetGrids();
         const std::vector<SPAddressBinding> bindings = findAddressRoads();
-        releaseShapes();
         std::vector<std::uint32_t>().swap(wayTowns_);
         std::vector<std::uint32_t>().swap(textTowns_);
+        network_.settlementOf = nullptr;
+        network_.townSettlement = nullptr;
+        network_.townOf = nullptr;
+        if (network_.townsDone) network_.townsDone();
+        releaseShapes();
         CPTally addressPoints(report_.written, "address point");
         for (std::size_t i = 0; i < bindings.size(); ++i) {
             const CPAddressBook::SPEntry& address = addresses_[i];

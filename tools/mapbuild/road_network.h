@@ -231,6 +231,9 @@ struct SPRoadNetwork {
     /// search looks for it. Null when the data names no towns.
     std::function<std::uint32_t(const std::u16string& town)> townSettlement;
     std::function<std::uint32_t(std::uint32_t settlement)> townOf;
+    /// Called once the house numbers have found their roads: the three
+    /// above are asked nothing more, and what they read may go.
+    std::function<void()> townsDone;
     /// Whether a position lies inside the country the data covers; null
     /// when the data holds no country.
     std::function<bool(const SPGeoPoint&)> insideCountry;
