@@ -224,7 +224,9 @@ base::CPString CPCuriosityEvent::findAnnouncementFile(const base::CPString& soun
 
 bool CPManoeuvreEvent::isDue(SPGuidanceState& state) {
     if (alreadyAnnounced(state)) return false;
-    if (lastAnnounced_ < 0 && timeToDistance(state, state.distanceToNext) < state.lastWarningTime) return false;
+    // Until it has itself spoken since the reset, a manoeuvre already within the last warning's time is left to
+    // the last warning. A warning that settled an earlier manoeuvre for this event does not count as speaking.
+    if (saidIndex_ < 0 && timeToDistance(state, state.distanceToNext) < state.lastWarningTime) return false;
     if (remembered_ < 0.0f || state.distanceToNext > remembered_) {
         remembered_ = state.distanceToNext;
         return false;

@@ -157,6 +157,37 @@ TEST_F(PlayedEvents, TheFirstAnnouncementWaitsForFiftyMetresOfApproachAndComesOn
     EXPECT_EQ(close.getLastAnnounced(), 3);
 }
 
+TEST_F(PlayedEvents, AfterAResetOnlyItsOwnAnnouncementLetsTheFirstOneSpeakWithinTheLastWarningsTime) {
+    // At 50 km/h the last warning's 5 s are taken at 60 km/h: 83 m. The second manoeuvre is approached from 130 m
+    // to 85 m, then to 75 m: fifty-five metres of approach, the last one within the last warning's time.
+    Items items;
+    items.add(1, 2000).add(3, 200).add(1, 900).add(2, 100);
+    CPManoeuvreEvent first;
+    CPFarWarningEvent far;
+    far.setLink(&first, 0);
+    const auto dueWithinLastWarning = [&] {
+        SPGuidanceState state = approaching(items, 3, 50.0f, 130.0f);
+        EXPECT_FALSE(first.isDue(state)) << "the distance is only remembered";
+        state.distanceToNext = 85.0f;
+        EXPECT_FALSE(first.isDue(state)) << "not yet fifty metres nearer";
+        state.distanceToNext = 75.0f;
+        return first.isDue(state);
+    };
+    // Settled by the far warning of the first manoeuvre, the event has not spoken since its reset.
+    SPGuidanceState state = approaching(items, 1, 100.0f, 1500.0f);
+    (void)fired(far, state);
+    ASSERT_EQ(first.getLastAnnounced(), 1);
+    EXPECT_FALSE(dueWithinLastWarning());
+    // Once it has announced the first manoeuvre itself, it announces the next one even that near.
+    first.reset();
+    state = approaching(items, 1, 50.0f, 1200.0f);
+    (void)first.isDue(state);
+    state.distanceToNext = 1140.0f;
+    ASSERT_TRUE(first.isDue(state));
+    (void)fired(first, state);
+    EXPECT_TRUE(dueWithinLastWarning());
+}
+
 TEST_F(PlayedEvents, AWarningThatWouldRepeatTheFirstAnnouncementsWordsIsNotGiven) {
     // At 50 km/h the close warning is due from 383 m to 333 m (23 to 20 s at 60 km/h), at 100 km/h the far one
     // below 1583 m.
