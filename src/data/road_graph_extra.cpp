@@ -68,6 +68,26 @@ HRESULT writeValue(CPDiskFile& file, const T& value) {
     return file.writeExact(&value, sizeof(T));
 }
 
+/// Reads the lists that follow a header, one a volume: a count, then that
+/// many 32-bit values. The values of the volumes the header lists go to
+/// keep(volume, value); those of the others are passed over. False when the
+/// file is cut short or a count is more than the whole file could hold.
+template <class Keep>
+bool readVolumeLists(CPDiskFile& file, const std::uint8_t* present, Keep keep) {
+    std::uint32_t fileLength = 0;
+    bool ok = base::succeeded(file.getLength(fileLength));
+    for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
+        std::uint32_t count = 0;
+        ok = readValue(file, count) && count <= fileLength / 4;
+        for (std::uint32_t i = 0; ok && i < count; ++i) {
+            std::uint32_t value = 0;
+            ok = readValue(file, value);
+            if (ok && present[volume]) keep(volume, value);
+        }
+    }
+    return ok;
+}
+
 /// Appends one line of narrow text to a diagnostic log; failures are ignored,
 /// and a log without a path writes nothing.
 class DiagnosticLog {
@@ -431,17 +451,9 @@ HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder)
                                    "closing a file that was only read, or whose writes were checked, loses nothing");
                 return loadDisconnectedRoads(true, folder);
             }
-            std::uint32_t fileLength = 0;
-            bool ok = base::succeeded(file.getLength(fileLength));
-            for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
-                std::uint32_t count = 0;
-                ok = readValue(file, count) && count <= fileLength / 4;
-                for (std::uint32_t i = 0; ok && i < count; ++i) {
-                    std::uint32_t link = 0;
-                    ok = readValue(file, link);
-                    if (ok && present[volume]) m_aDisconnectedLinks[volume].insert(link);
-                }
-            }
+            const bool ok = readVolumeLists(file, present, [this](int volume, std::uint32_t link) {
+                m_aDisconnectedLinks[volume].insert(link);
+            });
             base::ignoreResult(file.close(),
                                "closing a file that was only read, or whose writes were checked, loses nothing");
             if (ok) return S_OK;
@@ -518,19 +530,10 @@ HRESULT CPRoadGraph::readDisconnectedRoadIds(bool rebuild, const std::u16string&
             return E_FAIL;
         }
     }
-    std::uint32_t fileLength = 0;
-    bool ok = base::succeeded(file.getLength(fileLength));
-    for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
-        std::uint32_t count = 0;
-        ok = readValue(file, count) && count <= fileLength / 4;
-        for (std::uint32_t i = 0; ok && i < count; ++i) {
-            std::uint32_t road = 0;
-            ok = readValue(file, road);
-            if (ok && present[volume] && fileIndexOf(road) < kGraphVolumeCount) {
-                m_aDisconnectedRoads[fileIndexOf(road)].insert(road);
-            }
-        }
-    }
+    // What a file cut short still holds is kept.
+    static_cast<void>(readVolumeLists(file, present, [this](int, std::uint32_t road) {
+        if (fileIndexOf(road) < kGraphVolumeCount) m_aDisconnectedRoads[fileIndexOf(road)].insert(road);
+    }));
     base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return S_OK;
 }
