@@ -479,7 +479,7 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     // translation: a country's layer's noted ids all at once would stand
     // beside the translation they go to.
     constexpr std::size_t kRun = 8;
-    constexpr std::size_t kRunsInWave = 128;
+    constexpr std::size_t kRunsInWave = 32;
     const std::vector<CPKVDFRegion*> regions = inPreOrder();
     const std::size_t runs = (regions.size() + kRun - 1) / kRun;
     std::vector<HRESULT> results(regions.size(), S_OK);
