@@ -3,6 +3,7 @@
 #include "base/codec/packed_record.h"
 #include "base/coords/random.h"
 #include "base/io/disk_file.h"
+#include "base/memory/block_memory.h"
 #include "base/parallel.h"
 #include "manager/writers/parcel_writers.h"
 #include "manager/writers/record_bytes.h"
@@ -280,6 +281,10 @@ HRESULT appendFile(base::CPDiskFile& from, base::CPFile& to) {
 // the tail's own alignment holds, and only the offsets that point into the
 // tail (the offset block's and the two indexes') move by where it starts.
 HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
+    // The objects resolved their references when the model was prepared;
+    // the road graph still finds its roads' final ids.
+    model.translation.keepOnly(kFamilyRoadElement);
+    base::returnFreeHeapPages();
     CPKVDFFileHeaderWriter header;
     HRESULT hr = header.create(model);
     if (failed(hr) || failed(hr = header.writeInitial(output))) return hr;

@@ -116,6 +116,10 @@ public:
     HRESULT find(int family, const CPId& id, std::uint32_t& out) const;
     HRESULT findString(std::uint32_t temporaryId, std::uint32_t& out) const;
     void clear();
+    /// Gives up, memory and all, every family's ids but those of `family`,
+    /// and the texts': what is left to resolve once the objects have resolved
+    /// theirs needs no more.
+    void keepOnly(int family);
     /// Makes room for `n` ids of a family, before a file's objects are numbered.
     void reserve(int family, std::size_t n);
 
