@@ -118,7 +118,7 @@ namespace {
 /// The data regions encoded at once: enough that the threads seldom wait for
 /// the batch's largest region, few enough that their parcels (some tens of
 /// kilobytes each) take little room beside the model.
-constexpr std::size_t kRegionsInFlight = 128;
+constexpr std::size_t kRegionsInFlight = 64;
 
 struct SPDataRegion {
     CPKVDFRegion* region;
@@ -175,6 +175,9 @@ HRESULT CPKVDFFileWriter::writeRegions(base::CPFile& output, CPKVDFFile& model,
             if (model.geometryWhenWritten) at.region->releaseGeometry();
         }
         model.geometryStore.dropResident();
+        // What the batch's objects gave up stood in small blocks all over
+        // the heap: it goes back before the next batch is encoded.
+        if (model.geometryWhenWritten) base::returnFreeHeapPages();
     }
     return S_OK;
 }

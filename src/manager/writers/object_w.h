@@ -256,6 +256,9 @@ public:
     /// Gives up what `encodeGeometry` or `keepGeometry` kept, once the object
     /// is written: an object is written once.
     virtual void releaseGeometry() {}
+    /// Gives up, once the object is written, the members that only its own
+    /// record reads; a record written again from them then fails.
+    virtual void releaseMembers() {}
     /// Whether the encoded geometry reads back, through the readers' decoders, as the geometry it was made from.
     /// It only reads, so the objects of several regions are checked side by side.
     virtual HRESULT checkGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) const {
