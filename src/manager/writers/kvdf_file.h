@@ -181,8 +181,13 @@ public:
     CPByteArena geometryStore;
 
 private:
+    /// Finds the layer of every object and where its entry stands in its layer's root.
     HRESULT distribute();
+    /// Makes the entries of one layer's root, as `distribute` placed them.
+    void placeLayer(std::size_t layer);
     HRESULT splitLayers();
+    /// Gives up what `distribute` found, once every layer is placed.
+    void releasePlacing();
     HRESULT numberRegions();
     /// The layers' root regions, in the order of the layers.
     std::vector<CPKVDFRegion*> layerRoots() const;
@@ -193,6 +198,17 @@ private:
     // it was copied to grow.
     std::deque<std::unique_ptr<CPObjectW>> objects_;
     CPKVDFRegion::GhostStore ghosts_;
+    // From distributing until every layer is placed: each object's layer
+    // (`kNoLayer` for none), where each chunk of objects starts in each
+    // layer's root, and for each layer the entries placed before and in all.
+    static constexpr std::uint16_t kNoLayer = 0xFFFF;
+    static constexpr std::size_t kPlaceChunk = 1 << 12;
+    struct SPPlacing {
+        std::size_t before = 0, total = 0;
+    };
+    std::vector<std::uint16_t> layerOf_;
+    std::vector<std::size_t> chunkStarts_;
+    std::vector<SPPlacing> placing_;
     std::vector<std::unique_ptr<CPKVDFHashedStringW>> manifestStrings_;
     SPFileGeometryConfig geometry_;
 };

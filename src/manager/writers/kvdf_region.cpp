@@ -468,6 +468,29 @@ std::vector<CPKVDFRegion*> CPKVDFRegion::inPreOrder() {
     return regions;
 }
 
+namespace {
+
+/// The ranges that a run of regions holds of one array, which stand side by
+/// side in the order of the tree; their pages go back at once after the run.
+template <class T>
+struct SPRunPiece {
+    T* first = nullptr;
+    std::size_t bytes = 0;
+    bool adjoining = true;
+
+    void take(std::span<T> range) {
+        if (range.empty()) return;
+        if (!first) first = range.data();
+        adjoining = adjoining && range.data() == first + bytes / sizeof(T);
+        bytes += range.size_bytes();
+    }
+    void returnPages() const {
+        if (first && adjoining) base::returnPagesOf(first, bytes);
+    }
+};
+
+}  // namespace
+
 // Each object is numbered in the one region that owns it, each ghost in the
 // one that holds it, so runs of regions are numbered side by side. Each run
 // notes the ids that register apart; the file's translation takes them run
@@ -487,15 +510,11 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
             // the order of the tree, so a run owns one piece of it, whose
             // pages go back once the run is numbered: one call for the run,
             // as each call stops every thread a moment.
-            SPEntry<CPSpatialObjectW>* first = nullptr;
-            std::size_t bytes = 0;
-            bool adjoining = true;
+            SPRunPiece<SPEntry<CPSpatialObjectW>> entries;
+            SPRunPiece<SPKept> kept;
             for (std::size_t i = begin; i < end; ++i) {
-                const auto range = regions[i]->owned();
-                if (range.empty()) continue;
-                if (!first) first = range.data();
-                adjoining = adjoining && range.data() == first + bytes / sizeof(*first);
-                bytes += range.size_bytes();
+                entries.take(regions[i]->owned());
+                kept.take(regions[i]->kept_);
             }
             noted[run] = std::make_unique<CPIdTranslation>();
             noted[run]->noteOnly();
@@ -503,7 +522,8 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
                 results[i] = regions[i]->renumOwnObjects(*noted[run]);
                 if (failed(results[i])) break;
             }
-            if (first && adjoining) base::returnPagesOf(first, bytes);
+            entries.returnPages();
+            kept.returnPages();
         }
     });
     for (std::size_t run = 0; run < runs; ++run) {
@@ -516,6 +536,7 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     // The tree's entries stand in the root's array, which goes once every
     // region has been numbered.
     release(sorted);
+    release(keptArray_);
     return S_OK;
 }
 
@@ -526,12 +547,16 @@ HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
         std::uint32_t size;
     };
     std::vector<Item> items;
-    items.reserve(owned().size() + ghosts.size());
+    items.reserve(owned().size() + ghosts.size() + kept_.size());
     const auto collect = [&](CPSpatialObjectW* object, const SPBoxW& box) {
         items.push_back({object, object->featureCode, std::max(box.width(), box.height())});
     };
     for (const auto& entry : owned()) collect(entry.object(), entry.box);
     for (const auto& entry : ghosts) collect(entry.object(), entry.box);
+    for (const SPKept& entry : kept_) {
+        CPSpatialObjectW* object = entry.object;
+        items.push_back({object, object->featureCode, entry.size});
+    }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.code != b.code) return a.code < b.code;
         return a.size > b.size;
@@ -557,6 +582,8 @@ HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
     }
     ownRange({});
     release(ghosts);
+    kept_ = {};
+    keptOwned_ = 0;
     return S_OK;
 }
 
@@ -782,15 +809,77 @@ void CPKVDFRegion::gatherLeaves() {
         }
         sorted = std::move(entries);
     }
+    // Leaves that keep their order only hold their owned objects first,
+    // and their ranges follow each other in the order of the walk: the
+    // owned ones close up towards the front of the root's array.
+    std::size_t keptAt = 0;
+    if (!keptArray_.empty()) {
+        for (const CPKVDFRegion* leaf : leaves)
+            for (std::size_t i = 0; i < leaf->keptOwned_; ++i) keptArray_[keptAt++] = leaf->kept_[i];
+        keptArray_.resize(keptAt);
+    }
     left.reset();
     right.reset();
     release(ghosts);
     range_ = {};
     inRange_ = false;
+    kept_ = std::span(keptArray_);
+    keptOwned_ = keptAt;
+}
+
+void CPKVDFRegion::keepOrderOnly() {
+    if (!keptArray_.empty()) return;
+    const std::vector<CPKVDFRegion*> regions = inPreOrder();
+    std::vector<std::size_t> begins(regions.size() + 1, 0);
+    for (std::size_t i = 0; i < regions.size(); ++i)
+        begins[i + 1] = begins[i] + regions[i]->owned().size() + regions[i]->ghosts.size();
+    std::vector<SPKept> kept(begins.back());
+    base::parallelFor(regions.size(), 16, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            std::size_t at = begins[i];
+            const auto keep = [&](CPSpatialObjectW* object, const SPBoxW& box) {
+                kept[at++] = {object, std::max(box.width(), box.height())};
+            };
+            for (const auto& entry : regions[i]->owned()) keep(entry.object(), entry.box);
+            for (const auto& entry : regions[i]->ghosts) keep(entry.object(), entry.box);
+        }
+    });
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        CPKVDFRegion& region = *regions[i];
+        region.kept_ = std::span(kept).subspan(begins[i], begins[i + 1] - begins[i]);
+        region.keptOwned_ = region.owned().size();
+        release(region.ghosts);
+        region.ownRange({});
+    }
+    release(sorted);
+    // A vector's move hands its storage over: the ranges stay where they are.
+    keptArray_ = std::move(kept);
+}
+
+void CPKVDFRegion::placeKeptOrder(CPByteArena* store) {
+    constexpr std::size_t kChunk = 1 << 12;
+    constexpr std::size_t kChunksPerDrop = 16;
+    const std::span<const SPKept> kept = kept_.first(keptOwned_);
+    sorted.resize(kept.size());
+    const std::size_t chunks = (kept.size() + kChunk - 1) / kChunk;
+    base::parallelFor(chunks, 1, [&](std::size_t first, std::size_t end) {
+        for (std::size_t c = first; c < end; ++c) {
+            for (std::size_t i = c * kChunk; i < std::min(kept.size(), (c + 1) * kChunk); ++i) {
+                CPSpatialObjectW* object = kept[i].object;
+                sorted[i] = {object->getCenter(), object->getBoundingBox(), object};
+            }
+            if (store && ((c + 1) % kChunksPerDrop == 0 || c + 1 == chunks)) store->dropResident();
+        }
+    });
+    range_ = {};
+    inRange_ = false;
+    kept_ = {};
+    keptOwned_ = 0;
+    release(keptArray_);
 }
 
 std::int32_t CPKVDFRegion::countObjects() const {
-    auto n = static_cast<std::int32_t>(owned().size() + ghosts.size() + indexedObjects.size());
+    auto n = static_cast<std::int32_t>(owned().size() + ghosts.size() + kept_.size() + indexedObjects.size());
     if (left) n += left->countObjects();
     if (right) n += right->countObjects();
     return n;

@@ -140,6 +140,17 @@ public:
     /// become the root's own again, and the subtree goes. The ghosts that
     /// the split made stay in the store, which nothing then refers to.
     void gatherLeaves();
+    /// Once a root has split, its regions need of their entries only what
+    /// numbering asks (each object and its size, in the order held), and a
+    /// country's boxes would stand in memory beside every other layer's
+    /// until they are numbered: the subtree keeps that much in one array and
+    /// gives up the entries. Numbering, counting and gathering take either.
+    void keepOrderOnly();
+    /// Places the objects that a gathered root kept in order only as
+    /// entries again, in that order, asking each object for its box and
+    /// centre, so that the root can split anew. `store` is what their boxes
+    /// read, which may leave memory again afterwards.
+    void placeKeptOrder(CPByteArena* store = nullptr);
     /// Pre-order numbering with one counter for the whole file; data regions
     /// (or empty ones) are appended to `list`.
     HRESULT renumDataRegion(std::int32_t& counter, std::vector<CPKVDFRegion*>& list);
@@ -161,7 +172,9 @@ public:
     std::int32_t countObjects() const;
     /// The regions of the subtree, this one included.
     std::int32_t countRegions() const;
-    bool hasData() const { return !owned().empty() || !ghosts.empty() || !indexedObjects.empty(); }
+    bool hasData() const {
+        return !owned().empty() || !ghosts.empty() || !kept_.empty() || !indexedObjects.empty();
+    }
     /// The axis: 1 when the height is not less than the width.
     static int axisOf(const SPBoxW& box) { return box.height() >= box.width() ? 1 : 0; }
 
@@ -250,8 +263,22 @@ private:
         inRange_ = true;
     }
 
+    // An object as numbering takes it: its size is the larger side of its
+    // box. Packed to 12 bytes, a country's millions of them being kept.
+    struct [[gnu::packed]] SPKept {
+        CPSpatialObjectW* object;
+        std::uint32_t size;
+    };
+    static_assert(sizeof(SPKept) == 12);
+
     GhostStore& ghostStore_;
     std::uint8_t volumeId_;
+    // After `keepOrderOnly`: the root's array, and each region's range of
+    // it (its owned objects, then its ghosts, in the order it held them;
+    // leaves side by side in pre-order), with how many of them are owned.
+    std::vector<SPKept> keptArray_;
+    std::span<SPKept> kept_;
+    std::size_t keptOwned_ = 0;
     std::span<SPEntry<CPSpatialObjectW>> range_;
     bool inRange_ = false;
 };

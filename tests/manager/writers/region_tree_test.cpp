@@ -344,6 +344,83 @@ TEST(RegionTree, AnUndoneSplitGathersTheLeavesInOrderAndSplitsAlikeAgain) {
     }
 }
 
+TEST(RegionTree, ATreeKeptInOrderOnlyNumbersAndSplitsAgainAsItsEntriesWould) {
+    // Points of two codes and a few sizes, so that many rank alike and only
+    // the order the regions hold them in tells them apart; every 40th wide
+    // enough to leave ghosts.
+    class CPWideW : public CPPOIW {
+    public:
+        using CPPOIW::CPPOIW;
+        SPBoxW getBoundingBox() const override { return SPBoxW(position.x - 900, 0, position.x + 900, 0); }
+        bool intersects(const SPBoxW& r) const override { return getBoundingBox().intersects(r); }
+    };
+    std::vector<std::unique_ptr<CPPOIW>> objects;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const auto code = static_cast<std::uint16_t>(i % 3 == 0 ? 20 : 10);
+        auto poi = i % 40 == 0 ? std::make_unique<CPWideW>(CPId(1, i + 1, 1, 0), code)
+                               : std::make_unique<CPPOIW>(CPId(1, i + 1, 1, 0), code);
+        poi->position = CPPointGeomW(static_cast<int>(i * 37 % 3000) * 10, 0);
+        objects.push_back(std::move(poi));
+    }
+    // Each data region's number and, by index, the id of what it holds (a
+    // ghost's negated target's).
+    const auto numbering = [](CPKVDFRegion& root) {
+        std::int32_t counter = 1;
+        std::vector<CPKVDFRegion*> data, empty;
+        EXPECT_EQ(root.renumDataRegion(counter, data), base::S_OK);
+        EXPECT_EQ(root.renumEmptyRegion(counter, empty), base::S_OK);
+        CPIdTranslation translation;
+        EXPECT_EQ(root.renumObjectIds(translation), base::S_OK);
+        std::vector<std::pair<std::int32_t, std::vector<std::int64_t>>> regions;
+        for (const CPKVDFRegion* region : data) {
+            std::vector<std::int64_t> held;
+            for (const auto& [index, object] : region->indexedObjects) {
+                const auto* ghost = dynamic_cast<const CPGhostW*>(object);
+                held.push_back(ghost ? -ghost->getTarget()->id.asInt64() : object->id.asInt64());
+            }
+            regions.emplace_back(region->number, held);
+        }
+        return regions;
+    };
+    const auto place = [&](CPKVDFRegion& root) {
+        for (const auto& object : objects) ASSERT_EQ(root.addObject(object.get()), base::S_OK);
+        ASSERT_EQ(root.sortObjects(), base::S_OK);
+        ASSERT_EQ(root.split(), base::S_OK);
+    };
+    // Numbered from the entries, and from the order kept in their place.
+    CPKVDFRegion::GhostStore ghosts, keptGhosts;
+    CPKVDFRegion entries(ghosts, 0, kRegionCapacity, 0), kept(keptGhosts, 0, kRegionCapacity, 0);
+    place(entries);
+    place(kept);
+    kept.keepOrderOnly();
+    EXPECT_EQ(kept.countObjects(), entries.countObjects());
+    EXPECT_EQ(kept.countRegions(), entries.countRegions());
+    const auto expected = numbering(entries);
+    ASSERT_GT(expected.size(), 4u);
+    EXPECT_EQ(numbering(kept), expected);
+
+    // Gathered from the order alone and placed again, the objects split as
+    // those gathered from their entries do, at the usual capacity and a larger one.
+    for (const std::int32_t capacity : {kRegionCapacity, kLargeRegionCapacity}) {
+        SCOPED_TRACE(capacity);
+        CPKVDFRegion::GhostStore againGhosts, freshGhosts;
+        CPKVDFRegion again(againGhosts, 0, kRegionCapacity, 0), fresh(freshGhosts, 0, kRegionCapacity, 0);
+        place(again);
+        place(fresh);
+        again.keepOrderOnly();
+        again.gatherLeaves();
+        fresh.gatherLeaves();
+        EXPECT_EQ(again.countObjects(), static_cast<std::int32_t>(objects.size()));
+        again.capacity = fresh.capacity = capacity;
+        again.placeKeptOrder();
+        EXPECT_EQ(regionsOf(again), regionsOf(fresh));
+        ASSERT_EQ(again.split(), base::S_OK);
+        ASSERT_EQ(fresh.split(), base::S_OK);
+        EXPECT_EQ(regionsOf(again), regionsOf(fresh));
+        EXPECT_EQ(numbering(again), numbering(fresh));
+    }
+}
+
 TEST(RegionTree, ALargeTreeSplitsAsOneWalkOfItWould) {
     // Points scattered over a square, every second one a tall thin bar: the
     // top splits, which run across the threads, part tens of thousands of
