@@ -167,20 +167,21 @@ HRESULT CPKVDFFile::distribute() {
     placing_.assign(layerCount, {});
     for (std::size_t l = 0; l < layerCount; ++l) {
         SPPlacing& placing = placing_[l];
-        placing.before = layers_[l]->rootRegion->sorted.size();
-        std::size_t next = placing.before;
+        placing.before = layers_[l]->rootRegion->sorted;
+        std::size_t next = placing.before.size();
         for (std::size_t c = 0; c < chunks; ++c) next += std::exchange(chunkStarts_[c * layerCount + l], next);
         placing.total = next;
     }
     return S_OK;
 }
 
-void CPKVDFFile::placeLayer(std::size_t l) {
+void CPKVDFFile::placeLayer(std::size_t l, bool again) {
     const std::size_t layerCount = placing_.size();
     const std::size_t chunks = (objects_.size() + kPlaceChunk - 1) / kPlaceChunk;
     constexpr std::size_t kChunksPerDrop = 16;
     CPKVDFLayer* layer = layers_[l].get();
     CPKVDFRegion& root = *layer->rootRegion;
+    if (again) root.sorted = placing_[l].before;
     root.sorted.resize(placing_[l].total);
     base::parallelFor(chunks, 1, [&](std::size_t begin, std::size_t end) {
         for (std::size_t c = begin; c < end; ++c) {
@@ -195,7 +196,8 @@ void CPKVDFFile::placeLayer(std::size_t l) {
             if ((c + 1) % kChunksPerDrop == 0 || c + 1 == chunks) geometryStore.dropResident();
         }
     });
-    for (std::size_t e = placing_[l].before; e < root.sorted.size(); ++e) {
+    if (again) return;
+    for (std::size_t e = placing_[l].before.size(); e < root.sorted.size(); ++e) {
         const auto& entry = root.sorted[e];
         root.boundingBox.widen(entry.box);
         layer->boundingBox.widen(entry.box);
@@ -217,24 +219,21 @@ std::vector<CPKVDFRegion*> CPKVDFFile::layerRoots() const {
 // usual regions. Every layer is split at the usual capacity first, which
 // most files keep; a file that numbers too many regions that way has its
 // splits undone and done again at the larger capacity. A layer's entries
-// are made as it is split, and once it is split its regions keep only what
-// numbering needs, so that one layer's entries stand in memory at a time.
+// are made as it is split, and once it is split its regions keep only the
+// order in which their objects are numbered, so that one layer's entries
+// stand in memory at a time. The trees do not depend on one another, so the
+// largest layers split first, before the others' orders stand beside them.
 HRESULT CPKVDFFile::splitLayers() {
-    if (boundingBox.isEmpty()) {
-        releasePlacing();
-        return kErrNoSpatialObject;
-    }
-    const auto firstGhost = static_cast<std::ptrdiff_t>(ghosts_.size());
-    std::int64_t regions = 0;
-    // The trees do not depend on one another, so the largest layers split
-    // first, before the orders of the others stand beside their entries.
+    HRESULT hr = boundingBox.isEmpty() ? kErrNoSpatialObject : S_OK;
     std::vector<std::size_t> order(layers_.size());
     for (std::size_t l = 0; l < order.size(); ++l) order[l] = l;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return placing_[a].total > placing_[b].total; });
     std::vector<bool> holds(layers_.size(), false);
-    HRESULT hr = S_OK;
-    for (const std::size_t l : order) {
+    std::int64_t regions = 0;
+    const std::size_t firstGhost = ghosts_.size();
+    for (std::size_t i = 0; i < order.size() && base::succeeded(hr); ++i) {
+        const std::size_t l = order[i];
         CPKVDFLayer& layer = *layers_[l];
         CPKVDFRegion& root = *layer.rootRegion;
         placeLayer(l);
@@ -247,6 +246,7 @@ HRESULT CPKVDFFile::splitLayers() {
         root.keepOrderOnly();
         holds[l] = true;
     }
+    if (base::succeeded(hr) && regions > kMaxRegionNumber) hr = splitLarger(order, holds, firstGhost);
     releasePlacing();
     if (failed(hr)) return hr;
     std::vector<std::unique_ptr<CPKVDFLayer>> kept;
@@ -254,25 +254,6 @@ HRESULT CPKVDFFile::splitLayers() {
         if (holds[l]) kept.push_back(std::move(layers_[l]));
     layers_ = std::move(kept);
     if (layers_.empty()) return kErrNoLayerWithObjects;
-    if (regions > kMaxRegionNumber) {
-        // Objects that rank alike are numbered in the order of their
-        // entries: the order of the usual capacity's leaves keeps such a
-        // file as this system has always laid it out. Every layer gives its
-        // regions and ghosts up before any is split anew, so that no layer's
-        // new split stands beside the old ones of the others.
-        for (const auto& layer : layers_) layer->rootRegion->gatherLeaves();
-        ghosts_.erase(ghosts_.begin() + firstGhost, ghosts_.end());
-        // The regions and ghosts stood in small blocks among the heap's:
-        // their pages go back before the layers are split again.
-        base::returnFreeHeapPages();
-        for (const auto& layer : layers_) {
-            CPKVDFRegion* const root = layer->rootRegion.get();
-            root->capacity = kLargeRegionCapacity;
-            root->placeKeptOrder(&geometryStore);
-            if (failed(hr = CPKVDFRegion::splitAll(std::span(&root, 1), &geometryStore))) return hr;
-            root->keepOrderOnly();
-        }
-    }
     // What the layers' splits gave up on the pool's threads goes back at once.
     base::returnFreeHeapPages();
     minLayerNumber = 0xFFFFFFFFu;
@@ -280,6 +261,36 @@ HRESULT CPKVDFFile::splitLayers() {
     for (const auto& layer : layers_) {
         minLayerNumber = std::min<std::uint32_t>(minLayerNumber, layer->number);
         maxLayerNumber = std::max<std::uint32_t>(maxLayerNumber, layer->number);
+    }
+    return S_OK;
+}
+
+// Objects that rank alike are numbered in the order of their entries: the
+// order of the usual capacity's leaves keeps such a file as this system has
+// always laid it out. The layers kept only their numbering order, so each
+// is placed and split at the usual capacity again, which splits as it did,
+// and its leaves gathered. Every layer gives its regions and ghosts up
+// before any is split anew, so that no layer's new split stands beside the
+// old ones of the others.
+HRESULT CPKVDFFile::splitLarger(const std::vector<std::size_t>& order, const std::vector<bool>& holds,
+                                std::size_t firstGhost) {
+    for (const std::size_t l : order)
+        if (holds[l]) layers_[l]->rootRegion->gatherLeaves();
+    ghosts_.erase(ghosts_.begin() + static_cast<std::ptrdiff_t>(firstGhost), ghosts_.end());
+    // The regions and ghosts stood in small blocks among the heap's: their
+    // pages go back before the layers are split again.
+    base::returnFreeHeapPages();
+    for (const std::size_t l : order) {
+        if (!holds[l]) continue;
+        CPKVDFRegion* const root = layers_[l]->rootRegion.get();
+        placeLayer(l, true);
+        const auto usual = static_cast<std::ptrdiff_t>(ghosts_.size());
+        if (const HRESULT hr = CPKVDFRegion::splitAll(std::span(&root, 1), &geometryStore); failed(hr)) return hr;
+        root->gatherLeaves();
+        ghosts_.erase(ghosts_.begin() + usual, ghosts_.end());
+        root->capacity = kLargeRegionCapacity;
+        if (const HRESULT hr = CPKVDFRegion::splitAll(std::span(&root, 1), &geometryStore); failed(hr)) return hr;
+        root->keepOrderOnly();
     }
     return S_OK;
 }

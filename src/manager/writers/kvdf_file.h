@@ -183,9 +183,13 @@ public:
 private:
     /// Finds the layer of every object and where its entry stands in its layer's root.
     HRESULT distribute();
-    /// Makes the entries of one layer's root, as `distribute` placed them.
-    void placeLayer(std::size_t layer);
+    /// Makes the entries of one layer's root, as `distribute` placed them;
+    /// `again` for a layer whose boxes and codes have been counted.
+    void placeLayer(std::size_t layer, bool again = false);
     HRESULT splitLayers();
+    /// Splits the layers that `holds` anew at the larger capacity, in `order`.
+    /// The ghosts that splitting made stand in the store from `firstGhost` on.
+    HRESULT splitLarger(const std::vector<std::size_t>& order, const std::vector<bool>& holds, std::size_t firstGhost);
     /// Gives up what `distribute` found, once every layer is placed.
     void releasePlacing();
     HRESULT numberRegions();
@@ -204,7 +208,8 @@ private:
     static constexpr std::uint16_t kNoLayer = 0xFFFF;
     static constexpr std::size_t kPlaceChunk = 1 << 12;
     struct SPPlacing {
-        std::size_t before = 0, total = 0;
+        std::vector<CPKVDFRegion::SPEntry<CPSpatialObjectW>> before;
+        std::size_t total = 0;
     };
     std::vector<std::uint16_t> layerOf_;
     std::vector<std::size_t> chunkStarts_;

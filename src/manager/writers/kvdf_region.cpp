@@ -511,7 +511,7 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
             // pages go back once the run is numbered: one call for the run,
             // as each call stops every thread a moment.
             SPRunPiece<SPEntry<CPSpatialObjectW>> entries;
-            SPRunPiece<SPKept> kept;
+            SPRunPiece<CPSpatialObjectW*> kept;
             for (std::size_t i = begin; i < end; ++i) {
                 entries.take(regions[i]->owned());
                 kept.take(regions[i]->kept_);
@@ -540,28 +540,36 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     return S_OK;
 }
 
-HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
+// Objects are numbered by feature code, the larger ones of a code first;
+// those that agree in both keep the order in which the region holds them.
+std::vector<CPSpatialObjectW*> CPKVDFRegion::numberingOrder() const {
     struct Item {
         CPSpatialObjectW* object;
         std::uint16_t code;
         std::uint32_t size;
     };
     std::vector<Item> items;
-    items.reserve(owned().size() + ghosts.size() + kept_.size());
+    items.reserve(owned().size() + ghosts.size());
     const auto collect = [&](CPSpatialObjectW* object, const SPBoxW& box) {
         items.push_back({object, object->featureCode, std::max(box.width(), box.height())});
     };
     for (const auto& entry : owned()) collect(entry.object(), entry.box);
     for (const auto& entry : ghosts) collect(entry.object(), entry.box);
-    for (const SPKept& entry : kept_) {
-        CPSpatialObjectW* object = entry.object;
-        items.push_back({object, object->featureCode, entry.size});
-    }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.code != b.code) return a.code < b.code;
         return a.size > b.size;
     });
-    if (items.size() > static_cast<std::size_t>(kMaxObjectsPerRegion)) {
+    std::vector<CPSpatialObjectW*> order;
+    order.reserve(items.size());
+    for (const Item& item : items) order.push_back(item.object);
+    return order;
+}
+
+HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
+    std::vector<CPSpatialObjectW*> ordered;
+    if (kept_.empty()) ordered = numberingOrder();
+    const std::span<CPSpatialObjectW* const> order = kept_.empty() ? std::span(ordered) : kept_;
+    if (order.size() > static_cast<std::size_t>(kMaxObjectsPerRegion)) {
         constexpr const char16_t* kTitle = u"CPKVDFRegion::renumObjectIds";
         base::reportLogicError(u"Zbyt wiele obiektów w regionie!", kTitle);
         base::CPString text;
@@ -570,20 +578,19 @@ HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
         return E_FAIL;
     }
     std::int32_t index = 0;
-    indexedObjects.reserve(items.size());
-    for (const Item& item : items) {
+    indexedObjects.reserve(order.size());
+    for (CPSpatialObjectW* object : order) {
         ++index;
         const std::uint32_t id =
             makeObjectId(static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(index), volumeId_);
-        const HRESULT hr = item.object->setFinalId(id, translation);
+        const HRESULT hr = object->setFinalId(id, translation);
         if (failed(hr)) return hr;
-        indexedObjects.emplace(index, item.object);
-        ++featureCodeTable[item.code];
+        indexedObjects.emplace(index, object);
+        ++featureCodeTable[object->featureCode];
     }
     ownRange({});
     release(ghosts);
     kept_ = {};
-    keptOwned_ = 0;
     return S_OK;
 }
 
@@ -809,22 +816,13 @@ void CPKVDFRegion::gatherLeaves() {
         }
         sorted = std::move(entries);
     }
-    // Leaves that keep their order only hold their owned objects first,
-    // and their ranges follow each other in the order of the walk: the
-    // owned ones close up towards the front of the root's array.
-    std::size_t keptAt = 0;
-    if (!keptArray_.empty()) {
-        for (const CPKVDFRegion* leaf : leaves)
-            for (std::size_t i = 0; i < leaf->keptOwned_; ++i) keptArray_[keptAt++] = leaf->kept_[i];
-        keptArray_.resize(keptAt);
-    }
     left.reset();
     right.reset();
     release(ghosts);
     range_ = {};
     inRange_ = false;
-    kept_ = std::span(keptArray_);
-    keptOwned_ = keptAt;
+    kept_ = {};
+    release(keptArray_);
 }
 
 void CPKVDFRegion::keepOrderOnly() {
@@ -833,49 +831,22 @@ void CPKVDFRegion::keepOrderOnly() {
     std::vector<std::size_t> begins(regions.size() + 1, 0);
     for (std::size_t i = 0; i < regions.size(); ++i)
         begins[i + 1] = begins[i] + regions[i]->owned().size() + regions[i]->ghosts.size();
-    std::vector<SPKept> kept(begins.back());
+    std::vector<CPSpatialObjectW*> kept(begins.back());
     base::parallelFor(regions.size(), 16, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
-            std::size_t at = begins[i];
-            const auto keep = [&](CPSpatialObjectW* object, const SPBoxW& box) {
-                kept[at++] = {object, std::max(box.width(), box.height())};
-            };
-            for (const auto& entry : regions[i]->owned()) keep(entry.object(), entry.box);
-            for (const auto& entry : regions[i]->ghosts) keep(entry.object(), entry.box);
+            const std::vector<CPSpatialObjectW*> order = regions[i]->numberingOrder();
+            std::copy(order.begin(), order.end(), kept.begin() + static_cast<std::ptrdiff_t>(begins[i]));
         }
     });
     for (std::size_t i = 0; i < regions.size(); ++i) {
         CPKVDFRegion& region = *regions[i];
         region.kept_ = std::span(kept).subspan(begins[i], begins[i + 1] - begins[i]);
-        region.keptOwned_ = region.owned().size();
         release(region.ghosts);
         region.ownRange({});
     }
     release(sorted);
     // A vector's move hands its storage over: the ranges stay where they are.
     keptArray_ = std::move(kept);
-}
-
-void CPKVDFRegion::placeKeptOrder(CPByteArena* store) {
-    constexpr std::size_t kChunk = 1 << 12;
-    constexpr std::size_t kChunksPerDrop = 16;
-    const std::span<const SPKept> kept = kept_.first(keptOwned_);
-    sorted.resize(kept.size());
-    const std::size_t chunks = (kept.size() + kChunk - 1) / kChunk;
-    base::parallelFor(chunks, 1, [&](std::size_t first, std::size_t end) {
-        for (std::size_t c = first; c < end; ++c) {
-            for (std::size_t i = c * kChunk; i < std::min(kept.size(), (c + 1) * kChunk); ++i) {
-                CPSpatialObjectW* object = kept[i].object;
-                sorted[i] = {object->getCenter(), object->getBoundingBox(), object};
-            }
-            if (store && ((c + 1) % kChunksPerDrop == 0 || c + 1 == chunks)) store->dropResident();
-        }
-    });
-    range_ = {};
-    inRange_ = false;
-    kept_ = {};
-    keptOwned_ = 0;
-    release(keptArray_);
 }
 
 std::int32_t CPKVDFRegion::countObjects() const {

@@ -140,17 +140,14 @@ public:
     /// become the root's own again, and the subtree goes. The ghosts that
     /// the split made stay in the store, which nothing then refers to.
     void gatherLeaves();
-    /// Once a root has split, its regions need of their entries only what
-    /// numbering asks (each object and its size, in the order held), and a
-    /// country's boxes would stand in memory beside every other layer's
-    /// until they are numbered: the subtree keeps that much in one array and
-    /// gives up the entries. Numbering, counting and gathering take either.
+    /// Once a root has split, its regions need of their entries only the
+    /// order in which numbering will take their objects, and a country's
+    /// boxes would stand in memory beside every other layer's until they are
+    /// numbered: the subtree keeps its regions' orders in one array and gives
+    /// up the entries. Numbering and counting take either; a root whose
+    /// tree keeps the order only gathers nothing, and its objects are placed
+    /// anew before it splits again.
     void keepOrderOnly();
-    /// Places the objects that a gathered root kept in order only as
-    /// entries again, in that order, asking each object for its box and
-    /// centre, so that the root can split anew. `store` is what their boxes
-    /// read, which may leave memory again afterwards.
-    void placeKeptOrder(CPByteArena* store = nullptr);
     /// Pre-order numbering with one counter for the whole file; data regions
     /// (or empty ones) are appended to `list`.
     HRESULT renumDataRegion(std::int32_t& counter, std::vector<CPKVDFRegion*>& list);
@@ -240,6 +237,8 @@ private:
     bool splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled, bool wide);
     /// Numbers the region's own objects and ghosts; reads no other region.
     HRESULT renumOwnObjects(CPIdTranslation& translation);
+    /// The region's entries, owned ones and then ghosts, in the order in which they are numbered.
+    std::vector<CPSpatialObjectW*> numberingOrder() const;
     /// The region and the regions below it, each before its children and the left child's before the right's.
     std::vector<CPKVDFRegion*> inPreOrder();
     /// The regions of several trees in pre-order, tree after tree.
@@ -263,22 +262,13 @@ private:
         inRange_ = true;
     }
 
-    // An object as numbering takes it: its size is the larger side of its
-    // box. Packed to 12 bytes, a country's millions of them being kept.
-    struct [[gnu::packed]] SPKept {
-        CPSpatialObjectW* object;
-        std::uint32_t size;
-    };
-    static_assert(sizeof(SPKept) == 12);
-
     GhostStore& ghostStore_;
     std::uint8_t volumeId_;
     // After `keepOrderOnly`: the root's array, and each region's range of
-    // it (its owned objects, then its ghosts, in the order it held them;
-    // leaves side by side in pre-order), with how many of them are owned.
-    std::vector<SPKept> keptArray_;
-    std::span<SPKept> kept_;
-    std::size_t keptOwned_ = 0;
+    // it, its objects and ghosts in the order they will be numbered (the
+    // regions' ranges side by side in pre-order).
+    std::vector<CPSpatialObjectW*> keptArray_;
+    std::span<CPSpatialObjectW*> kept_;
     std::span<SPEntry<CPSpatialObjectW>> range_;
     bool inRange_ = false;
 };
