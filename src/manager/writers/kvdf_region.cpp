@@ -475,17 +475,17 @@ namespace {
 template <class T>
 struct SPRunPiece {
     T* first = nullptr;
-    std::size_t bytes = 0;
+    std::size_t count = 0;
     bool adjoining = true;
 
     void take(std::span<T> range) {
         if (range.empty()) return;
         if (!first) first = range.data();
-        adjoining = adjoining && range.data() == first + bytes / sizeof(T);
-        bytes += range.size_bytes();
+        adjoining = adjoining && range.data() == first + count;
+        count += range.size();
     }
     void returnPages() const {
-        if (first && adjoining) base::returnPagesOf(first, bytes);
+        if (first && adjoining) base::returnPagesOf(first, std::span<T>(first, count).size_bytes());
     }
 };
 

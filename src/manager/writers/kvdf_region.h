@@ -169,9 +169,7 @@ public:
     std::int32_t countObjects() const;
     /// The regions of the subtree, this one included.
     std::int32_t countRegions() const;
-    bool hasData() const {
-        return !owned().empty() || !ghosts.empty() || !kept_.empty() || !indexedObjects.empty();
-    }
+    bool hasData() const { return !owned().empty() || !ghosts.empty() || !kept_.empty() || !indexedObjects.empty(); }
     /// The axis: 1 when the height is not less than the width.
     static int axisOf(const SPBoxW& box) { return box.height() >= box.width() ? 1 : 0; }
 
