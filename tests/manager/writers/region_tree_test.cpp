@@ -60,6 +60,14 @@ std::vector<RegionIds> regionsOf(CPKVDFRegion& root) {
     return regions;
 }
 
+// A point whose box reaches 700 units to either side, over the split values around it.
+class CPWideW : public CPPOIW {
+public:
+    using CPPOIW::CPPOIW;
+    SPBoxW getBoundingBox() const override { return SPBoxW(position.x - 700, 0, position.x + 700, 0); }
+    bool intersects(const SPBoxW& r) const override { return getBoundingBox().intersects(r); }
+};
+
 }  // namespace
 
 TEST(RegionTree, FourHundredObjectsStayInOneRegion) {
@@ -262,12 +270,6 @@ TEST(RegionTree, AnUndoneSplitGathersTheLeavesInOrderAndSplitsAlikeAgain) {
     // Points along a line, every 50th of them wide enough to reach over the
     // split values around it, so that ghosts take part in later splits; and
     // a heap of points on one spot, which no split can part.
-    class CPWideW : public CPPOIW {
-    public:
-        using CPPOIW::CPPOIW;
-        SPBoxW getBoundingBox() const override { return SPBoxW(position.x - 700, 0, position.x + 700, 0); }
-        bool intersects(const SPBoxW& r) const override { return getBoundingBox().intersects(r); }
-    };
     std::vector<std::unique_ptr<CPPOIW>> objects;
     for (std::uint32_t i = 0; i < 2000; ++i) {
         auto poi = i % 50 == 0 ? std::make_unique<CPWideW>(CPId(1, i + 1, 1, 0), 7311)
@@ -348,12 +350,6 @@ TEST(RegionTree, ATreeKeptInOrderOnlyNumbersAsItsEntriesWould) {
     // Points of two codes and a few sizes, so that many rank alike and only
     // the order the regions hold them in tells them apart; every 40th wide
     // enough to leave ghosts.
-    class CPWideW : public CPPOIW {
-    public:
-        using CPPOIW::CPPOIW;
-        SPBoxW getBoundingBox() const override { return SPBoxW(position.x - 900, 0, position.x + 900, 0); }
-        bool intersects(const SPBoxW& r) const override { return getBoundingBox().intersects(r); }
-    };
     std::vector<std::unique_ptr<CPPOIW>> objects;
     for (std::uint32_t i = 0; i < 3000; ++i) {
         const auto code = static_cast<std::uint16_t>(i % 3 == 0 ? 20 : 10);
@@ -392,6 +388,7 @@ TEST(RegionTree, ATreeKeptInOrderOnlyNumbersAsItsEntriesWould) {
     CPKVDFRegion entries(ghosts, 0, kRegionCapacity, 0), kept(keptGhosts, 0, kRegionCapacity, 0);
     place(entries);
     place(kept);
+    ASSERT_FALSE(keptGhosts.empty());
     kept.keepOrderOnly();
     EXPECT_EQ(kept.countObjects(), entries.countObjects());
     EXPECT_EQ(kept.countRegions(), entries.countRegions());
