@@ -139,7 +139,7 @@ HRESULT CPKVDFFile::distribute() {
     // objects are taken in chunks side by side: each chunk finds the layers
     // of its objects and counts them, which tells where its entries stand in
     // each layer's root. The entries themselves are made a layer at a time,
-    // as it is split (`placeLayer`): a country's entries of every layer at
+    // as they are split (`placeLayers`): a country's entries of every layer at
     // once would add a tenth to the build's peak.
     // Layer numbers are bytes; a file that adds more layers than a layer's
     // index here can tell from none is refused. Chunks are small enough
@@ -175,35 +175,51 @@ HRESULT CPKVDFFile::distribute() {
     return S_OK;
 }
 
-void CPKVDFFile::placeLayer(std::size_t l, bool again) {
+// The layers of a batch are placed in one pass over the objects: the boxes
+// of some are read from their packed geometry, which leaves memory after each
+// run of chunks, and a pass for each layer would read its pages again.
+void CPKVDFFile::placeLayers(std::span<const std::size_t> batch, bool again) {
     const std::size_t layerCount = placing_.size();
     const std::size_t chunks = (objects_.size() + kPlaceChunk - 1) / kPlaceChunk;
     constexpr std::size_t kChunksPerDrop = 16;
-    CPKVDFLayer* layer = layers_[l].get();
-    CPKVDFRegion& root = *layer->rootRegion;
-    if (again) root.sorted = placing_[l].before;
-    root.sorted.resize(placing_[l].total);
+    std::vector<char> inBatch(layerCount, 0);
+    for (const std::size_t l : batch) {
+        inBatch[l] = 1;
+        CPKVDFRegion& root = *layers_[l]->rootRegion;
+        if (again) root.sorted = placing_[l].before;
+        root.sorted.resize(placing_[l].total);
+    }
     base::parallelFor(chunks, 1, [&](std::size_t begin, std::size_t end) {
+        bool read = false;
         for (std::size_t c = begin; c < end; ++c) {
-            std::size_t at = chunkStarts_[c * layerCount + l];
+            const auto row = chunkStarts_.begin() + static_cast<std::ptrdiff_t>(c * layerCount);
+            std::vector<std::size_t> at(row, row + static_cast<std::ptrdiff_t>(layerCount));
             for (std::size_t i = c * kPlaceChunk; i < std::min(objects_.size(), (c + 1) * kPlaceChunk); ++i) {
-                if (layerOf_[i] != l) continue;
+                const std::uint16_t l = layerOf_[i];
+                if (l == kNoLayer || !inBatch[l]) continue;
                 auto* spatial = static_cast<CPSpatialObjectW*>(objects_[i].get());
-                root.sorted[at++] = {spatial->getCenter(), spatial->getBoundingBox(), spatial};
+                layers_[l]->rootRegion->sorted[at[l]++] = {spatial->getCenter(), spatial->getBoundingBox(), spatial};
+                read = true;
             }
-            // The boxes of some objects are read from their packed
-            // geometry, which the entries need no more.
-            if ((c + 1) % kChunksPerDrop == 0 || c + 1 == chunks) geometryStore.dropResident();
+            // The packed geometry that the boxes read is not needed again here.
+            if (read && ((c + 1) % kChunksPerDrop == 0 || c + 1 == chunks)) {
+                geometryStore.dropResident();
+                read = false;
+            }
         }
     });
     if (again) return;
-    for (std::size_t e = placing_[l].before.size(); e < root.sorted.size(); ++e) {
-        const auto& entry = root.sorted[e];
-        root.boundingBox.widen(entry.box);
-        layer->boundingBox.widen(entry.box);
-        ++layer->presentFeatureCodes[entry.object()->featureCode];
+    for (const std::size_t l : batch) {
+        CPKVDFLayer* layer = layers_[l].get();
+        CPKVDFRegion& root = *layer->rootRegion;
+        for (std::size_t e = placing_[l].before.size(); e < root.sorted.size(); ++e) {
+            const auto& entry = root.sorted[e];
+            root.boundingBox.widen(entry.box);
+            layer->boundingBox.widen(entry.box);
+            ++layer->presentFeatureCodes[entry.object()->featureCode];
+        }
+        if (layer->boundingBox.isEmpty()) layer->boundingBox = boundingBox;
     }
-    if (layer->boundingBox.isEmpty()) layer->boundingBox = boundingBox;
 }
 
 std::vector<CPKVDFRegion*> CPKVDFFile::layerRoots() const {
@@ -220,9 +236,10 @@ std::vector<CPKVDFRegion*> CPKVDFFile::layerRoots() const {
 // most files keep; a file that numbers too many regions that way has its
 // splits undone and done again at the larger capacity. A layer's entries
 // are made as it is split, and once it is split its regions keep only the
-// order in which their objects are numbered, so that one layer's entries
-// stand in memory at a time. The trees do not depend on one another, so the
-// largest layers split first, before the others' orders stand beside them.
+// order in which their objects are numbered, so that the entries of a few
+// layers at most stand in memory at a time. The trees do not depend on one
+// another, so the largest layers split first, before the others' orders
+// stand beside them.
 HRESULT CPKVDFFile::splitLayers() {
     HRESULT hr = boundingBox.isEmpty() ? kErrNoSpatialObject : S_OK;
     std::vector<std::size_t> order(layers_.size());
@@ -232,19 +249,33 @@ HRESULT CPKVDFFile::splitLayers() {
     std::vector<bool> holds(layers_.size(), false);
     std::int64_t regions = 0;
     const std::size_t firstGhost = ghosts_.size();
-    for (std::size_t i = 0; i < order.size() && base::succeeded(hr); ++i) {
-        const std::size_t l = order[i];
-        CPKVDFLayer& layer = *layers_[l];
-        CPKVDFRegion& root = *layer.rootRegion;
-        placeLayer(l);
-        if (root.countObjects() == 0) continue;
-        if (root.boundingBox.isEmpty()) root.boundingBox = layer.boundingBox;
-        CPKVDFRegion* const one = &root;
-        if (failed(hr = root.sortObjects()) || failed(hr = CPKVDFRegion::splitAll(std::span(&one, 1), &geometryStore)))
-            break;
-        regions += root.countRegions();
-        root.keepOrderOnly();
-        holds[l] = true;
+    // Layers split side by side in batches of at most the largest layer's
+    // entries, so that the small ones share the threads.
+    const std::size_t most = order.empty() ? 0 : placing_[order.front()].total;
+    for (std::size_t i = 0; i < order.size() && base::succeeded(hr);) {
+        std::vector<std::size_t> batch;
+        for (std::size_t entries = 0; i < order.size(); ++i) {
+            const std::size_t l = order[i];
+            if (!batch.empty() && entries + placing_[l].total > most) break;
+            entries += placing_[l].total;
+            batch.push_back(l);
+        }
+        std::vector<CPKVDFRegion*> roots;
+        placeLayers(batch);
+        for (const std::size_t l : batch) {
+            CPKVDFLayer& layer = *layers_[l];
+            CPKVDFRegion& root = *layer.rootRegion;
+            if (root.countObjects() == 0) continue;
+            if (root.boundingBox.isEmpty()) root.boundingBox = layer.boundingBox;
+            if (failed(hr = root.sortObjects())) break;
+            roots.push_back(&root);
+            holds[l] = true;
+        }
+        if (failed(hr) || failed(hr = CPKVDFRegion::splitAll(roots, &geometryStore))) break;
+        for (CPKVDFRegion* root : roots) {
+            regions += root->countRegions();
+            root->keepOrderOnly();
+        }
     }
     if (base::succeeded(hr) && regions > kMaxRegionNumber) hr = splitLarger(order, holds, firstGhost);
     releasePlacing();
@@ -283,7 +314,7 @@ HRESULT CPKVDFFile::splitLarger(const std::vector<std::size_t>& order, const std
     for (const std::size_t l : order) {
         if (!holds[l]) continue;
         CPKVDFRegion* const root = layers_[l]->rootRegion.get();
-        placeLayer(l, true);
+        placeLayers(std::span(&l, 1), true);
         const auto usual = static_cast<std::ptrdiff_t>(ghosts_.size());
         if (const HRESULT hr = CPKVDFRegion::splitAll(std::span(&root, 1), &geometryStore); failed(hr)) return hr;
         root->gatherLeaves();

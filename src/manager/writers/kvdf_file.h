@@ -19,6 +19,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -183,9 +184,9 @@ public:
 private:
     /// Finds the layer of every object and where its entry stands in its layer's root.
     HRESULT distribute();
-    /// Makes the entries of one layer's root, as `distribute` placed them;
-    /// `again` for a layer whose boxes and codes have been counted.
-    void placeLayer(std::size_t layer, bool again = false);
+    /// Makes the entries of some layers' roots, as `distribute` placed them;
+    /// `again` for layers whose boxes and codes have been counted.
+    void placeLayers(std::span<const std::size_t> layers, bool again = false);
     HRESULT splitLayers();
     /// Splits the layers that `holds` anew at the larger capacity, in `order`.
     /// The ghosts that splitting made stand in the store from `firstGhost` on.
