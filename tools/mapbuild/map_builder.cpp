@@ -1395,13 +1395,16 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
     // more in flight.
     //
     // The assembler hands its buffers on a group at a time: the relay to
-    // the collector holds a whole group, so that the collector works through
-    // one group while the next is given and assembled. With fewer, the
-    // collector, the slowest stage once the ways come, stood idle for about
-    // a third of them while each group was assembled.
+    // the collector holds two groups, so that the collector works through
+    // one while the next is given and assembled, and a group that is slow
+    // to assemble (a boundary completed) finds it with work still in hand.
+    // With four, the collector, the slowest stage once the ways come, stood
+    // idle for about a third of them. A reading that spools keeps its own
+    // sixteen.
     constexpr std::size_t kBuffersAhead = 4, kBuffersAheadSpooled = 16;
     const std::size_t ahead = spool ? kBuffersAheadSpooled : kBuffersAhead;
-    CPBufferRelay located(ahead), relay(std::max(ahead, kBuffersAssembledTogether));
+    const std::size_t collectorAhead = spool ? kBuffersAheadSpooled : 2 * kBuffersAssembledTogether;
+    CPBufferRelay located(ahead), relay(collectorAhead);
     CPSpoolWriter spooling(spool);
     std::thread locating([&] {
         try {
