@@ -129,10 +129,10 @@ HRESULT CPKVDFPDAPointImplementation::getPoint(std::int32_t* x, std::int32_t* y)
 }
 
 geometry::CPGeometry* CPKVDFPDAPointImplementation::getGeometry() {
-    if (auto* built = m_geometry.get()) return built;
-    std::int32_t x = 0, y = 0;
-    if (base::failed(getPoint(&x, &y))) return nullptr;
-    return m_geometry.publish(new geometry::CPPointGeometry(x, y));
+    return m_geometry.getOrBuild([this]() -> geometry::CPPointGeometry* {
+        std::int32_t x = 0, y = 0;
+        return base::failed(getPoint(&x, &y)) ? nullptr : new geometry::CPPointGeometry(x, y);
+    });
 }
 
 // Compact lines.
@@ -146,13 +146,10 @@ ByteView CPKVDFPDALineImplementation::packedBlock() { return packedBlockOf(getRe
 geometry::CPGeometry* CPKVDFPDALineImplementation::getGeometry() {
     if (auto* built = m_geometry.get()) return built;
     const base::ByteView block = packedBlock();
-    if (block.empty() || m_refused.load()) return nullptr;
-    SPDecodedShape shape;
-    if (!decodeLineOf(m_id, block, shape)) {
-        m_refused.store(true);
-        return nullptr;
-    }
-    return m_geometry.publish(lineFrom(shape));
+    return m_geometry.getOrDecode(!block.empty(), [&]() -> geometry::CPPolylineGeometry* {
+        SPDecodedShape shape;
+        return decodeLineOf(m_id, block, shape) ? lineFrom(shape) : nullptr;
+    });
 }
 
 HRESULT CPKVDFPDALineImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
@@ -192,14 +189,10 @@ ByteView CPKVDFPDAAreaImplementation::packedBlock() { return packedBlockOf(getRe
 geometry::CPGeometry* CPKVDFPDAAreaImplementation::getGeometry() {
     if (auto* built = m_geometry.get()) return built;
     const base::ByteView block = packedBlock();
-    if (block.empty() || m_refused.load()) return nullptr;
-    SPDecodedShape shape;
-    geometry::CPPolygonGeometry* polygon = decodeAreaOf(m_id, block, shape) ? polygonFrom(shape) : nullptr;
-    if (!polygon) {
-        m_refused.store(true);
-        return nullptr;
-    }
-    return m_geometry.publish(polygon);
+    return m_geometry.getOrDecode(!block.empty(), [&]() -> geometry::CPPolygonGeometry* {
+        SPDecodedShape shape;
+        return decodeAreaOf(m_id, block, shape) ? polygonFrom(shape) : nullptr;
+    });
 }
 
 HRESULT CPKVDFPDAAreaImplementation::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
@@ -270,10 +263,10 @@ HRESULT CPK3PointImpl::getPoint(const std::uint8_t* block, std::int32_t* x, std:
 }
 
 geometry::CPGeometry* CPK3PointImpl::getGeometry(const std::uint8_t* block) {
-    if (auto* built = m_geometry.get()) return built;
-    std::int32_t x = 0, y = 0;
-    if (base::failed(getPoint(block, &x, &y))) return nullptr;
-    return m_geometry.publish(new geometry::CPPointGeometry(x, y));
+    return m_geometry.getOrBuild([this, block]() -> geometry::CPPointGeometry* {
+        std::int32_t x = 0, y = 0;
+        return base::failed(getPoint(block, &x, &y)) ? nullptr : new geometry::CPPointGeometry(x, y);
+    });
 }
 
 HRESULT CPK3PointImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {
@@ -284,17 +277,13 @@ HRESULT CPK3PointImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPoi
 const CPObjectImplementationClass* CPK3LineImpl::getImplementationClass() { return &CPK3LineImplClass::instance(); }
 
 geometry::CPGeometry* CPK3LineImpl::getGeometry(const std::uint8_t* block) {
-    if (auto* built = m_geometry.get()) return built;
-    if (!block || m_refused.load()) return nullptr;
-    SPDecodedShape& shape = lineScratch();
-    const bool decoded = decodeLineOf(m_id, blockView(block), shape);
-    geometry::CPPolylineGeometry* line = decoded ? lineFrom(shape) : nullptr;
-    trimLineScratch(shape);
-    if (!line) {
-        m_refused.store(true);
-        return nullptr;
-    }
-    return m_geometry.publish(line);
+    return m_geometry.getOrDecode(block != nullptr, [&] {
+        SPDecodedShape& shape = lineScratch();
+        const bool decoded = decodeLineOf(m_id, blockView(block), shape);
+        geometry::CPPolylineGeometry* line = decoded ? lineFrom(shape) : nullptr;
+        trimLineScratch(shape);
+        return line;
+    });
 }
 
 bool CPK3LineImpl::copyLineRange(const std::uint8_t* block, std::uint32_t first, std::uint32_t last,
@@ -306,7 +295,7 @@ bool CPK3LineImpl::copyLineRange(const std::uint8_t* block, std::uint32_t first,
         out.assign(built->getPoints() + first, built->getPoints() + last + 1);
         return true;
     }
-    if (!block || m_refused.load()) return false;
+    if (!block || m_geometry.refused()) return false;
     SPDecodedShape& shape = lineScratch();
     CPRECT rect;
     int wx = 0, wy = 0;
@@ -347,15 +336,10 @@ HRESULT CPK3LineImpl::getPoints(const std::uint8_t* block, CPPOINT* buffer, cons
 const CPObjectImplementationClass* CPK3AreaImpl::getImplementationClass() { return &CPK3AreaImplClass::instance(); }
 
 geometry::CPGeometry* CPK3AreaImpl::getGeometry(const std::uint8_t* block) {
-    if (auto* built = m_geometry.get()) return built;
-    if (!block || m_refused.load()) return nullptr;
-    SPDecodedShape shape;
-    geometry::CPPolygonGeometry* polygon = decodeAreaOf(m_id, blockView(block), shape) ? polygonFrom(shape) : nullptr;
-    if (!polygon) {
-        m_refused.store(true);
-        return nullptr;
-    }
-    return m_geometry.publish(polygon);
+    return m_geometry.getOrDecode(block != nullptr, [&]() -> geometry::CPPolygonGeometry* {
+        SPDecodedShape shape;
+        return decodeAreaOf(m_id, blockView(block), shape) ? polygonFrom(shape) : nullptr;
+    });
 }
 
 HRESULT CPK3AreaImpl::getBounds(geometry::CPPointGeometry* min, geometry::CPPointGeometry* max) {

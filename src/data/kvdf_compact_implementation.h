@@ -11,8 +11,6 @@
 #include "data/kvdf_regular_implementation.h"
 #include "data/packed_coords.h"
 
-#include <atomic>
-
 namespace data {
 
 inline constexpr std::uint16_t kClassKVDFPDAPointImplementation = 309;
@@ -55,10 +53,7 @@ protected:
     base::ByteView packedBlock();
 
 private:
-    CPBuiltGeometry<geometry::CPPolylineGeometry> m_geometry;
-    /// Set once the record's line failed to decode: a damaged record stays damaged, and asking again would decode
-    /// it again for every element of a road.
-    std::atomic<bool> m_refused{false};
+    CPDecodedGeometry<geometry::CPPolylineGeometry> m_geometry;
 };
 
 class CPKVDFPDAAreaImplementation : public CPKVDFSpatialImplementation {
@@ -73,9 +68,7 @@ public:
 
 private:
     base::ByteView packedBlock();
-    CPBuiltGeometry<geometry::CPPolygonGeometry> m_geometry;
-    /// Set once the record's outline failed to decode.
-    std::atomic<bool> m_refused{false};
+    CPDecodedGeometry<geometry::CPPolygonGeometry> m_geometry;
 };
 
 class CPK3SpatialObjectImpl : public CPKVDFObjectImplementation {
@@ -124,9 +117,7 @@ protected:
                        std::vector<geometry::CPPOINT>& out);
 
 private:
-    CPBuiltGeometry<geometry::CPPolylineGeometry> m_geometry;
-    /// Set once the record's line failed to decode.
-    std::atomic<bool> m_refused{false};
+    CPDecodedGeometry<geometry::CPPolylineGeometry> m_geometry;
 };
 
 class CPK3AreaImpl : public CPK3SpatialObjectImpl {
@@ -137,9 +128,7 @@ public:
     geometry::CPGeometry* getGeometry(const std::uint8_t* block);
 
 private:
-    CPBuiltGeometry<geometry::CPPolygonGeometry> m_geometry;
-    /// Set once the record's outline failed to decode.
-    std::atomic<bool> m_refused{false};
+    CPDecodedGeometry<geometry::CPPolygonGeometry> m_geometry;
 };
 
 /// K3 complexes and aggregates: their members are 3-byte references.

@@ -100,10 +100,10 @@ HRESULT CPKVDFPointImplementation::getPoint(std::int32_t* x, std::int32_t* y) {
 }
 
 geometry::CPGeometry* CPKVDFPointImplementation::getGeometry() {
-    if (auto* built = m_geometry.get()) return built;
-    std::int32_t x = 0, y = 0;
-    if (base::failed(getPoint(&x, &y))) return nullptr;
-    return m_geometry.publish(new geometry::CPPointGeometry(x, y));
+    return m_geometry.getOrBuild([this]() -> geometry::CPPointGeometry* {
+        std::int32_t x = 0, y = 0;
+        return base::failed(getPoint(&x, &y)) ? nullptr : new geometry::CPPointGeometry(x, y);
+    });
 }
 
 // Lines.

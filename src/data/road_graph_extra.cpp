@@ -68,6 +68,40 @@ HRESULT writeValue(CPDiskFile& file, const T& value) {
     return file.writeExact(&value, sizeof(T));
 }
 
+/// Reads a kept extra-data file: `stale(file, present)` checks its header and
+/// fills the volumes it lists, `body(file, present)` reads the rest. False,
+/// for the caller to build the file again, when it cannot be opened, its
+/// header is stale or its body cannot be read.
+template <class Stale, class Body>
+bool readKeptFile(const std::u16string& path, Stale&& stale, Body&& body) {
+    CPDiskFile file;
+    if (base::failed(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) return false;
+    std::uint8_t present[kGraphVolumeCount];
+    const bool ok = !stale(file, present) && body(file, present);
+    base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
+    return ok;
+}
+
+/// Reads the lists that follow a header, one a volume: a count, then that
+/// many 32-bit values. The values of the volumes the header lists go to
+/// keep(volume, value); those of the others are passed over. False when the
+/// file is cut short or a count is more than the whole file could hold.
+template <class Keep>
+bool readVolumeLists(CPDiskFile& file, const std::uint8_t* present, Keep keep) {
+    std::uint32_t fileLength = 0;
+    bool ok = base::succeeded(file.getLength(fileLength));
+    for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
+        std::uint32_t count = 0;
+        ok = readValue(file, count) && count <= fileLength / 4;
+        for (std::uint32_t i = 0; ok && i < count; ++i) {
+            std::uint32_t value = 0;
+            ok = readValue(file, value);
+            if (ok && present[volume]) keep(volume, value);
+        }
+    }
+    return ok;
+}
+
 /// Appends one line of narrow text to a diagnostic log; failures are ignored,
 /// and a log without a path writes nothing.
 class DiagnosticLog {
@@ -307,42 +341,32 @@ HRESULT CPRoadGraph::loadExternalNodes(bool rebuild, const char16_t* folder) {
     if (folder) m_extraFolder = folder;
     const std::u16string path = extraPath(folder, kExternalNodesName);
     const bool kept = !path.empty();
-    if (!rebuild && kept) {
-        CPDiskFile file;
-        if (base::succeeded(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) {
-            std::uint8_t present[kGraphVolumeCount];
-            if (readExtraHeader(file, kExternalNodesVersion, present)) {
-                base::ignoreResult(file.close(),
-                                   "closing a file that was only read, or whose writes were checked, loses nothing");
-                return loadExternalNodes(true, folder);
+    const auto stale = [this](CPDiskFile& file, std::uint8_t* present) {
+        return readExtraHeader(file, kExternalNodesVersion, present);
+    };
+    const auto body = [this](CPDiskFile& file, const std::uint8_t*) {
+        std::uint32_t count = 0;
+        bool ok = readValue(file, count);
+        for (std::uint32_t i = 0; ok && i < count; ++i) {
+            std::uint32_t entry[3];
+            ok = readValue(file, entry);
+            if (ok && entry[0] < static_cast<std::uint32_t>(kExternalNodeCount)) {
+                m_aExternalNodes[entry[0]] = {entry[1], entry[2]};
             }
-            std::uint32_t count = 0;
-            bool ok = readValue(file, count);
-            for (std::uint32_t i = 0; ok && i < count; ++i) {
-                std::uint32_t entry[3];
-                ok = readValue(file, entry);
-                if (ok && entry[0] < static_cast<std::uint32_t>(kExternalNodeCount)) {
-                    m_aExternalNodes[entry[0]] = {entry[1], entry[2]};
-                }
-            }
-            for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
-                std::uint32_t bounds[2];
-                ok = readValue(file, bounds);
-                if (ok) {
-                    m_aNodeBounds[volume] = bounds[0];
-                    m_aLinkBounds[volume] = bounds[1];
-                }
-            }
-            base::ignoreResult(file.close(),
-                               "closing a file that was only read, or whose writes were checked, loses nothing");
-            if (ok) return S_OK;
-            // A file cut short is built again instead of leaving half a table.
-            m_aExternalNodes.fill({});
-            m_aNodeBounds.fill(kNullNode);
-            m_aLinkBounds.fill(kNullLink);
-            return loadExternalNodes(true, folder);
         }
-    }
+        for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
+            std::uint32_t bounds[2];
+            ok = readValue(file, bounds);
+            if (ok) {
+                m_aNodeBounds[volume] = bounds[0];
+                m_aLinkBounds[volume] = bounds[1];
+            }
+        }
+        return ok;
+    };
+    // A stale file, or one cut short, is built again below; the build starts from empty tables, so
+    // half a table read from a file cut short is not left behind.
+    if (!rebuild && kept && readKeptFile(path, stale, body)) return S_OK;
     CPDiskFile file;
     if (kept && base::failed(file.open(path.c_str(), base::kFileWrite | base::kFileCreate))) return E_FAIL;
     std::uint8_t present[kGraphVolumeCount] = {};
@@ -422,33 +446,14 @@ HRESULT CPRoadGraph::loadDisconnectedRoads(bool rebuild, const char16_t* folder)
     const std::u16string path = extraPath(folder, kDisconnectedName);
     const bool kept = !path.empty();
     if (dataFlavour().disconnectedByRoad) return kept ? readDisconnectedRoadIds(rebuild, path) : E_FAIL;
-    if (!rebuild && kept) {
-        CPDiskFile file;
-        if (base::succeeded(file.open(path.c_str(), base::kFileRead | base::kFileShareRead))) {
-            std::uint8_t present[kGraphVolumeCount];
-            if (readExtraHeader(file, kDisconnectedVersion, present)) {
-                base::ignoreResult(file.close(),
-                                   "closing a file that was only read, or whose writes were checked, loses nothing");
-                return loadDisconnectedRoads(true, folder);
-            }
-            std::uint32_t fileLength = 0;
-            bool ok = base::succeeded(file.getLength(fileLength));
-            for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
-                std::uint32_t count = 0;
-                ok = readValue(file, count) && count <= fileLength / 4;
-                for (std::uint32_t i = 0; ok && i < count; ++i) {
-                    std::uint32_t link = 0;
-                    ok = readValue(file, link);
-                    if (ok && present[volume]) m_aDisconnectedLinks[volume].insert(link);
-                }
-            }
-            base::ignoreResult(file.close(),
-                               "closing a file that was only read, or whose writes were checked, loses nothing");
-            if (ok) return S_OK;
-            for (auto& set : m_aDisconnectedLinks) set.clear();
-            return loadDisconnectedRoads(true, folder);
-        }
-    }
+    const auto stale = [this](CPDiskFile& file, std::uint8_t* present) {
+        return readExtraHeader(file, kDisconnectedVersion, present);
+    };
+    const auto body = [this](CPDiskFile& file, const std::uint8_t* present) {
+        return readVolumeLists(file, present,
+                               [this](int volume, std::uint32_t link) { m_aDisconnectedLinks[volume].insert(link); });
+    };
+    if (!rebuild && kept && readKeptFile(path, stale, body)) return S_OK;
     CPDiskFile file;
     if (kept && base::failed(file.open(path.c_str(), base::kFileWrite | base::kFileCreate))) return E_FAIL;
     std::uint8_t present[kGraphVolumeCount] = {};
@@ -518,19 +523,10 @@ HRESULT CPRoadGraph::readDisconnectedRoadIds(bool rebuild, const std::u16string&
             return E_FAIL;
         }
     }
-    std::uint32_t fileLength = 0;
-    bool ok = base::succeeded(file.getLength(fileLength));
-    for (int volume = 0; ok && volume < kGraphVolumeCount; ++volume) {
-        std::uint32_t count = 0;
-        ok = readValue(file, count) && count <= fileLength / 4;
-        for (std::uint32_t i = 0; ok && i < count; ++i) {
-            std::uint32_t road = 0;
-            ok = readValue(file, road);
-            if (ok && present[volume] && fileIndexOf(road) < kGraphVolumeCount) {
-                m_aDisconnectedRoads[fileIndexOf(road)].insert(road);
-            }
-        }
-    }
+    // What a file cut short still holds is kept.
+    static_cast<void>(readVolumeLists(file, present, [this](int, std::uint32_t road) {
+        if (fileIndexOf(road) < kGraphVolumeCount) m_aDisconnectedRoads[fileIndexOf(road)].insert(road);
+    }));
     base::ignoreResult(file.close(), "closing a file that was only read, or whose writes were checked, loses nothing");
     return S_OK;
 }

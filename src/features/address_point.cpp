@@ -36,7 +36,6 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPKVDFAddressPointNameImplementation,
 namespace {
 
 constexpr int kTextCapacity = 255;
-constexpr std::size_t kReferenceSize = 3;
 constexpr int kSettlementLevel = 8;
 
 constexpr int kExtraText = 0;

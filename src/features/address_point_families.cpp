@@ -24,8 +24,6 @@ DATA_DEFINE_CONCRETE_IMPLEMENTATION_CLASS(CPK3AddressPointNameImpl, CPK3AddressP
 
 namespace {
 
-constexpr std::size_t kReferenceSize = 3;
-
 // K3 records.
 constexpr std::size_t kK3PointRoadField = 1;
 constexpr std::size_t kK3PointFirstField = 4;

@@ -21,7 +21,6 @@ namespace {
 constexpr std::size_t kHeaderField = 0;
 constexpr std::size_t kAttributeField = 1;
 constexpr std::size_t kFirstField = 2;
-constexpr std::size_t kReferenceSize = 3;
 
 }  // namespace
 

@@ -23,7 +23,6 @@ namespace {
 constexpr std::size_t kHeaderField = 0;
 constexpr std::size_t kUnitField = 1;
 constexpr std::size_t kFirstField = 4;
-constexpr std::size_t kReferenceSize = 3;
 
 }  // namespace
 

@@ -23,7 +23,6 @@ namespace {
 constexpr std::size_t kAttributeField = 3;
 constexpr std::size_t kNameListField = 4;
 constexpr std::size_t kTextListField = 6;
-constexpr std::size_t kReferenceSize = 3;
 
 }  // namespace
 

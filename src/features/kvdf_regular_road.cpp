@@ -10,6 +10,7 @@
 #include "features/k5_fc_road.h"
 #include "features/kvdf_pda_road.h"
 #include "features/kvdf_road_name.h"
+#include "features/object_fetch.h"
 #include "features/record_decoders.h"
 #include "features/road_network_classes.h"
 #include "features/route_number_order.h"
@@ -34,7 +35,6 @@ constexpr std::size_t kAttributeField = 3;
 constexpr std::size_t kNameField = 4;
 constexpr std::size_t kRouteNumberListField = 7;
 constexpr std::size_t kTextListField = 9;
-constexpr std::size_t kReferenceSize = 3;
 constexpr int kRouteNumberTextCapacity = 32;
 
 // The value of the leading digits of text, as a decimal; 0 without digits.

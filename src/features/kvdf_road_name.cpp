@@ -4,6 +4,7 @@
 #include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
 #include "data/packed_coords.h"
+#include "features/object_fetch.h"
 #include "features/record_decoders.h"
 
 namespace features {
@@ -25,7 +26,6 @@ constexpr std::size_t kNameTextField = 3;
 constexpr std::size_t kSecondTextField = 6;
 constexpr std::size_t kUnitField = 9;
 constexpr std::size_t kBoundsField = 12;
-constexpr std::size_t kReferenceSize = 3;
 
 }  // namespace
 

@@ -16,10 +16,13 @@ inline base::HRESULT fetchObject(data::IDObject_t id, base::CPSmartPtr<data::CPO
     return cache->getObject(&id, out);
 }
 
+/// The size of a reference to another object in a feature record.
+inline constexpr std::size_t kReferenceSize = 3;
+
 /// The 3-byte reference at `at` of the bytes completed with the owner's
 /// file index; the null id when it lies outside them.
 inline data::IDObject_t storedReference(base::ByteView bytes, std::size_t at, data::IDObject_t owner) {
-    const std::uint8_t* stored = bytes.at(at, 3);
+    const std::uint8_t* stored = bytes.at(at, kReferenceSize);
     if (stored == nullptr) return data::kNullObjectId;
     return data::unpackObjectId(stored, static_cast<unsigned char>(data::fileIndexOf(owner)));
 }

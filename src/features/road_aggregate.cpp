@@ -6,6 +6,7 @@
 #include "data/object_cache.h"
 #include "data/packed_coords.h"
 #include "data/region_usage.h"
+#include "features/object_fetch.h"
 #include "features/record_decoders.h"
 #include "geometry/point_geometry.h"
 
@@ -74,7 +75,6 @@ constexpr std::size_t kRegularNameTable = 22;
 constexpr std::size_t kCompactNameTable = 14;
 constexpr std::size_t kMemberEntrySize = 4;
 constexpr std::size_t kNameEntrySize = 6;
-constexpr std::size_t kReferenceSize = 3;
 // A level block has the layout of a regular line block.
 constexpr std::size_t kLevelPointCountField = 8;
 constexpr std::size_t kLevelPointsField = 10;

@@ -3,6 +3,7 @@
 #include "data/kvdf_cache.h"
 #include "data/kvdf_layout.h"
 #include "data/packed_coords.h"
+#include "features/object_fetch.h"
 #include "features/record_decoders.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@ namespace {
 constexpr std::size_t kRegularPartsField = 10;
 constexpr std::size_t kCompactPartsField = 7;
 constexpr std::size_t kRouteNumberListField = 7;
-constexpr std::size_t kReferenceSize = 3;
 constexpr int kKindMask = 0x07;
 // A part's line block: four extreme-point indexes, the count at 8, the points from 10.
 constexpr std::size_t kPartPointCountField = 1 + 8;

@@ -4,6 +4,7 @@
 #include "data/kvdf_regular_implementation.h"
 #include "data/object_cache.h"
 #include "data/packed_coords.h"
+#include "features/object_fetch.h"
 #include "features/record_decoders.h"
 #include "features/route_number_order.h"
 #include "geometry/point_geometry.h"
@@ -30,7 +31,6 @@ constexpr std::size_t kNameField = 3;
 constexpr std::size_t kSecondTextField = 6;
 constexpr std::size_t kBoundsField = 12;
 constexpr std::size_t kGridPointSize = 5;
-constexpr std::size_t kReferenceSize = 3;
 // Route-number texts are short; longer ones are cut.
 constexpr int kSortTextCapacity = 129;
 

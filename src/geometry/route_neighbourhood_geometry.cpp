@@ -74,6 +74,23 @@ HRESULT joinPair(const CPPolylineGeometry* a, const CPPolylineGeometry* b, CPPol
     return S_OK;
 }
 
+// The ends of the segment a-b moved sideways by offset, as the line's point
+// at a distance with an offset moves them: start beside a, end beside b.
+// False when the segment has no direction to measure the side from.
+template <class Point>
+bool offsetSegmentEnds(const Point& a, const Point& b, double offset, CPPointGeometry* start, CPPointGeometry* end) {
+    CPPolylineGeometry seg;
+    base::ignoreResult(seg.addPoint(&a), "fails only for a missing point or when memory runs out");
+    base::ignoreResult(seg.addPoint(&b), "fails only for a missing point or when memory runs out");
+    double len = 0;
+    base::ignoreResult(
+        seg.getLength(&len),
+        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
+    const double zero = 0;
+    return !failed(seg.getPointAtDistance(&zero, &offset, start)) &&
+           !failed(seg.getPointAtDistance(&len, &offset, end));
+}
+
 // Moves every member of the source to the end of the target, in order. On
 // a failure the members not yet moved stay in the source.
 HRESULT moveMembers(CPGeometryCollection* source, CPGeometryCollection& target) {
@@ -390,17 +407,9 @@ HRESULT CPRouteNeighbourhoodGeometry::getSegmentRect(const CPPointGeometry* a, c
                                                      CPPolylineGeometry* out) const {
     if (!out) return kGeomErrNullOutput;
     if (!a || !b) return kGeomErrInvalidArg;
-    CPPolylineGeometry seg;
-    base::ignoreResult(seg.addPoint(a), "fails only for a missing point or when memory runs out");
-    base::ignoreResult(seg.addPoint(b), "fails only for a missing point or when memory runs out");
-    double len = 0;
-    base::ignoreResult(
-        seg.getLength(&len),
-        "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
-    const double zero = 0, plus = m_lineRadius, minus = -static_cast<double>(m_lineRadius);
+    const double plus = m_lineRadius, minus = -static_cast<double>(m_lineRadius);
     CPPointGeometry p1, p2, p3, p4;
-    if (failed(seg.getPointAtDistance(&zero, &plus, &p1)) || failed(seg.getPointAtDistance(&zero, &minus, &p2)) ||
-        failed(seg.getPointAtDistance(&len, &minus, &p3)) || failed(seg.getPointAtDistance(&len, &plus, &p4)))
+    if (!offsetSegmentEnds(*a, *b, plus, &p1, &p4) || !offsetSegmentEnds(*a, *b, minus, &p2, &p3))
         return kGeomErrInvalidArg;
     for (const CPPointGeometry* p : {&p1, &p2, &p3, &p4, &p1})
         if (failed(out->addPoint(p))) return kGeomErrFailed;
@@ -423,16 +432,8 @@ HRESULT CPRouteNeighbourhoodGeometry::getSegmentRings(CPGeometryCollection* out)
             for (uint32_t k = 0; k + 1 < n; ++k) {
                 const CPPOINT& a = line->at(forward ? k : n - 1 - k);
                 const CPPOINT& b = line->at(forward ? k + 1 : n - 2 - k);
-                CPPolylineGeometry seg;
-                base::ignoreResult(seg.addPoint(&a), "fails only for a missing point or when memory runs out");
-                base::ignoreResult(seg.addPoint(&b), "fails only for a missing point or when memory runs out");
-                double len = 0;
-                base::ignoreResult(
-                    seg.getLength(&len),
-                    "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
                 CPPointGeometry start, end;
-                if (failed(seg.getPointAtDistance(&zero, &w, &start)) || failed(seg.getPointAtDistance(&len, &w, &end)))
-                    return kGeomErrFailed;
+                if (!offsetSegmentEnds(a, b, w, &start, &end)) return kGeomErrFailed;
                 if (forward ? k > 0 : true)
                     base::ignoreResult(ring.addPoint(&start), "fails only for a missing point or when memory runs out");
                 base::ignoreResult(ring.addPoint(&end), "fails only for a missing point or when memory runs out");
@@ -649,7 +650,7 @@ HRESULT offsetJointPoint(const CPPOINT& p, const CPPOINT& q, const CPPOINT& r, d
 HRESULT CPRouteNeighbourhoodGeometry::addSide(const CPPolylineGeometry& line, bool forward,
                                               CPGeometryCollection* out) const {
     const uint32_t n = line.getPointCount();
-    const double w = m_lineRadius, zero = 0;
+    const double w = m_lineRadius;
     const auto vertex = [&](uint32_t k) { return line.at(forward ? k : n - 1 - k); };
     CPPolylineGeometry side;
     bool heldBack = false;
@@ -671,16 +672,8 @@ HRESULT CPRouteNeighbourhoodGeometry::addSide(const CPPolylineGeometry& line, bo
                     base::ignoreResult(side.addPoint(&j), "fails only for a missing point or when memory runs out");
             }
         }
-        CPPolylineGeometry seg;
-        base::ignoreResult(seg.addPoint(&a), "fails only for a missing point or when memory runs out");
-        base::ignoreResult(seg.addPoint(&b), "fails only for a missing point or when memory runs out");
-        double len = 0;
-        base::ignoreResult(
-            seg.getLength(&len),
-            "an answer of a shape or table that is valid here; the output keeps its initial value otherwise");
         CPPointGeometry s1, s2;
-        if (failed(seg.getPointAtDistance(&zero, &w, &s1)) || failed(seg.getPointAtDistance(&len, &w, &s2)))
-            return kGeomErrFailed;
+        if (!offsetSegmentEnds(a, b, w, &s1, &s2)) return kGeomErrFailed;
         double d1 = 0, d2 = 0;
         if (failed(pointDistance(s1, line, &d1)) || failed(pointDistance(s2, line, &d2))) return kGeomErrFailed;
         if (k == 0 || d1 >= w - 1)

@@ -53,6 +53,21 @@ std::vector<std::pair<int, int>> pairs(const geometry::CPPOINT* points, int coun
     return out;
 }
 
+// The outline of a unit that must be one ring of five points.
+void readFivePointRing(CPAdminUnit& unit, std::vector<std::pair<int, int>>& outline) {
+    int pointCount = 0;
+    int ringCount = 0;
+    ASSERT_EQ(unit.getOutlineCounts(&pointCount, &ringCount), S_OK);
+    ASSERT_EQ(std::make_pair(pointCount, ringCount), std::make_pair(5, 1));
+    std::vector<geometry::CPPOINT> pointBuffer(5);
+    int ringBuffer[1] = {};
+    const geometry::CPPOINT* points = nullptr;
+    const int* rings = nullptr;
+    ASSERT_EQ(unit.getOutline(pointBuffer.data(), ringBuffer, &points, &rings, &pointCount, &ringCount), S_OK);
+    ASSERT_EQ(pointCount, 5);
+    outline = pairs(points, pointCount);
+}
+
 // Slot 1 a line along its rectangle's diagonal, slot 2 a square area, slot 3
 // a name of the line and the area, slot 4 a name of nothing, slot 5 a name
 // of nothing without a text, slot 6 a POI with a settlement, slot 7 a POI of
@@ -401,16 +416,9 @@ TEST_F(K3FileFeatures, AdminUnitDecodesItsHeaderPointAndOutline) {
     ASSERT_EQ(members.getSize(), 1u);
     EXPECT_EQ(members[0].get(), fetch(6).get());
 
-    int pointCount = 0;
-    int ringCount = 0;
-    ASSERT_EQ(unit->getOutlineCounts(&pointCount, &ringCount), S_OK);
-    EXPECT_EQ(std::make_pair(pointCount, ringCount), std::make_pair(5, 1));
-    std::vector<geometry::CPPOINT> pointBuffer(5);
-    int ringBuffer[1] = {};
-    const geometry::CPPOINT* points = nullptr;
-    const int* rings = nullptr;
-    ASSERT_EQ(unit->getOutline(pointBuffer.data(), ringBuffer, &points, &rings, &pointCount, &ringCount), S_OK);
-    EXPECT_EQ(pairs(points, pointCount),
+    std::vector<std::pair<int, int>> outline;
+    ASSERT_NO_FATAL_FAILURE(readFivePointRing(*unit, outline));
+    EXPECT_EQ(outline,
               (std::vector<std::pair<int, int>>{{2000, 3000}, {2050, 3000}, {2050, 3050}, {2000, 3050}, {2000, 3000}}));
     ASSERT_NE(unit->getGeometry(), nullptr);
     // The bounds stay the label point's, outline or not.
@@ -427,6 +435,8 @@ TEST_F(K3FileFeatures, AdminUnitDecodesItsHeaderPointAndOutline) {
     EXPECT_EQ(shortText(*parent), u"Województwo tekst 1");
     ASSERT_EQ(parent->queryInterface(kClassAdminUnit, &out), S_OK);
     auto* top = static_cast<CPAdminUnit*>(out);
+    int pointCount = 0;
+    int ringCount = 0;
     EXPECT_EQ(top->getOutlineCounts(&pointCount, &ringCount), E_FAIL);
     EXPECT_EQ(std::make_pair(pointCount, ringCount), std::make_pair(0, 0));
     EXPECT_EQ(top->getGeometry(), nullptr);
@@ -452,16 +462,10 @@ TEST_F(K3FileFeatures, CompactAdminUnitReadsItsGridPointAndPackedOutline) {
     CPObjectList members;
     ASSERT_EQ(unit->getMembers(members), S_OK);
     EXPECT_EQ(members.getSize(), 0u);
-    int pointCount = 0;
-    int ringCount = 0;
-    ASSERT_EQ(unit->getOutlineCounts(&pointCount, &ringCount), S_OK);
-    EXPECT_EQ(std::make_pair(pointCount, ringCount), std::make_pair(5, 1));
-    std::vector<geometry::CPPOINT> pointBuffer(5);
-    int ringBuffer[1] = {};
-    const geometry::CPPOINT* points = nullptr;
-    const int* rings = nullptr;
-    ASSERT_EQ(unit->getOutline(pointBuffer.data(), ringBuffer, &points, &rings, &pointCount, &ringCount), S_OK);
-    EXPECT_EQ(pairs(points, 2), (std::vector<std::pair<int, int>>{{4000, 4000}, {4050, 4000}}));
+    std::vector<std::pair<int, int>> outline;
+    ASSERT_NO_FATAL_FAILURE(readFivePointRing(*unit, outline));
+    EXPECT_EQ(std::vector(outline.begin(), outline.begin() + 2),
+              (std::vector<std::pair<int, int>>{{4000, 4000}, {4050, 4000}}));
     // With an outline the bounds are the outline's.
     geometry::CPPointGeometry min;
     geometry::CPPointGeometry max;

@@ -163,6 +163,9 @@ void chooseInDialog(mapview::CPObjectChoiceDialog& dialog) {
     QInputDialog box;
     box.setWindowTitle(QStringLiteral("Obiekty"));
     box.setLabelText(QStringLiteral("Wybierz obiekt:"));
+    // The toolkit's own captions are English; the dialog speaks the viewer's language throughout.
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Anuluj"));
     box.setComboBoxItems(items);
     box.setOption(QInputDialog::UseListViewForComboBoxItems);
     QObject::connect(&box, &QInputDialog::textValueChanged, [&](const QString& text) {

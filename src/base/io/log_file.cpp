@@ -39,6 +39,16 @@ const CPTextModule* moduleFor(std::uint32_t number) {
 
 }  // namespace
 
+void CPLogFile::countFirstKind(std::uint32_t number) {
+    ++firstKindCount_;
+    count(firstKind_, number);
+}
+
+void CPLogFile::countSecondKind(std::uint32_t number) {
+    ++secondKindCount_;
+    count(secondKind_, number);
+}
+
 void CPLogFile::count(CRBTree<std::uint32_t, std::int32_t>& tally, std::uint32_t number) {
     std::int32_t* seen = nullptr;
     if (succeeded(tally.lookup(number, seen)) && seen) {
@@ -98,8 +108,7 @@ HRESULT CPLogFile::writeMessage(const CPTextModule* module, std::uint32_t number
 }
 
 HRESULT CPLogFile::writeFirstKindMessage(const CPTextModule* module, std::uint32_t number, ...) {
-    ++firstKindCount_;
-    count(firstKind_, number);
+    countFirstKind(number);
     va_list args;
     va_start(args, number);
     const HRESULT hr = writeMessageV(module, number, args);
@@ -108,8 +117,7 @@ HRESULT CPLogFile::writeFirstKindMessage(const CPTextModule* module, std::uint32
 }
 
 HRESULT CPLogFile::writeSecondKindMessage(const CPTextModule* module, std::uint32_t number, ...) {
-    ++secondKindCount_;
-    count(secondKind_, number);
+    countSecondKind(number);
     va_list args;
     va_start(args, number);
     const HRESULT hr = writeMessageV(module, number, args);
@@ -118,14 +126,12 @@ HRESULT CPLogFile::writeSecondKindMessage(const CPTextModule* module, std::uint3
 }
 
 HRESULT CPLogFile::writeFirstKindText(const char16_t* text, std::uint32_t number) {
-    ++firstKindCount_;
-    count(firstKind_, number);
+    countFirstKind(number);
     return writeLine(text);
 }
 
 HRESULT CPLogFile::writeSecondKindText(const char16_t* text, std::uint32_t number) {
-    ++secondKindCount_;
-    count(secondKind_, number);
+    countSecondKind(number);
     return writeLine(text);
 }
 
@@ -184,10 +190,13 @@ HRESULT CPLogFile::writeSize(std::uint64_t bytes) {
 }
 
 HRESULT CPLogFile::writeSummary() {
-    HRESULT hr = writeOwn(kLogSummaryHead);
-    if (succeeded(hr)) hr = writeOwn(kLogSecondKindCount, secondKindCount_);
-    if (succeeded(hr)) hr = writeOwn(kLogFirstKindCount, firstKindCount_);
-    return hr;
+    const HRESULT hr = writeOwn(kLogSummaryHead);
+    return succeeded(hr) ? writeTotals() : hr;
+}
+
+HRESULT CPLogFile::writeTotals() {
+    const HRESULT hr = writeOwn(kLogSecondKindCount, secondKindCount_);
+    return succeeded(hr) ? writeOwn(kLogFirstKindCount, firstKindCount_) : hr;
 }
 
 HRESULT CPLogFile::writeDetailedSummary() {
@@ -205,9 +214,7 @@ HRESULT CPLogFile::writeDetailedSummary() {
     };
     lines(secondKind_, kLogSecondKindLine);
     lines(firstKind_, kLogFirstKindLine);
-    if (succeeded(hr)) hr = writeOwn(kLogSecondKindCount, secondKindCount_);
-    if (succeeded(hr)) hr = writeOwn(kLogFirstKindCount, firstKindCount_);
-    return hr;
+    return succeeded(hr) ? writeTotals() : hr;
 }
 
 HRESULT CPLogFile::writeAnsi(const char*) { return S_OK; }

@@ -74,7 +74,12 @@ private:
     [[nodiscard]] HRESULT writeTimedV(const char16_t* format, va_list args);
     [[nodiscard]] HRESULT writeOwn(std::uint32_t number, ...);
     [[nodiscard]] HRESULT writeDateTimeLine(std::uint32_t number, bool withTime);
+    /// Counts a message of a kind, in the kind's total and by its number.
+    void countFirstKind(std::uint32_t number);
+    void countSecondKind(std::uint32_t number);
     static void count(CRBTree<std::uint32_t, std::int32_t>& tally, std::uint32_t number);
+    /// The two totals' lines that end a summary.
+    [[nodiscard]] HRESULT writeTotals();
 
     std::int32_t firstKindCount_ = 0;
     std::int32_t secondKindCount_ = 0;

@@ -120,6 +120,7 @@ public:
     void keepGeometry(std::span<const std::uint8_t> bytes) override {
         lineBits_ = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     }
+    void releaseGeometry() override { lineBits_.release(); }
     HRESULT checkGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) const override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
     SPBoxW getBoundingBox() const override;

@@ -379,6 +379,7 @@ HRESULT CPKVDFFile::prepare() {
     // objects' indexes: their pages go back before the graph is numbered.
     base::returnFreeHeapPages();
     if (failed(hr = CPKVDFRegion::resolveReferences(roots, translation))) return hr;
+    if (geometryWhenWritten) return S_OK;
     // Processing the geometry frees only a few megabytes, not worth a walk of
     // the heap: the writer returns what preparing left once the objects go.
     if (failed(hr = CPKVDFRegion::processGeometry(roots, geometry_, &geometryStore))) return hr;

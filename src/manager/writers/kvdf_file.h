@@ -180,6 +180,12 @@ public:
     CPIdTranslation translation;
     /// The packed geometry of the objects; it outlives them.
     CPByteArena geometryStore;
+    /// Leaves the regions' box tables and their objects' encoded geometry
+    /// out of `prepare`: the writer then makes them for a batch of regions
+    /// at a time and gives them up once the batch is written, so that a
+    /// country's do not stand whole beside its objects. Either way the file
+    /// is the same.
+    bool geometryWhenWritten = false;
 
 private:
     /// Finds the layer of every object and where its entry stands in its layer's root.

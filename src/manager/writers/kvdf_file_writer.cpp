@@ -145,6 +145,13 @@ HRESULT CPKVDFFileWriter::writeRegions(base::CPFile& output, CPKVDFFile& model,
             regions.push_back({layer->regions[static_cast<std::size_t>(i)], layer.get()});
     for (std::size_t first = 0; first < regions.size(); first += kRegionsInFlight) {
         const std::size_t count = std::min(kRegionsInFlight, regions.size() - first);
+        if (model.geometryWhenWritten) {
+            std::vector<CPKVDFRegion*> encoding(count);
+            for (std::size_t i = 0; i < count; ++i) encoding[i] = regions[first + i].region;
+            const HRESULT hr =
+                CPKVDFRegion::processGeometryOf(encoding, model.getGeometryConfig(), &model.geometryStore);
+            if (failed(hr)) return hr;
+        }
         std::vector<SPEncodedRegion> batch(count);
         const std::uint16_t firstParcel = parcel;
         base::parallelFor(count, 1, [&](std::size_t begin, std::size_t end) {
@@ -164,6 +171,7 @@ HRESULT CPKVDFFileWriter::writeRegions(base::CPFile& output, CPKVDFFile& model,
             if (failed(encoded.result)) return encoded.result;
             if (failed(hr = encoded.lines.commit()) || failed(hr = encoded.writer.serialize(output))) return hr;
             total += encoded.writer.getSize();
+            if (model.geometryWhenWritten) at.region->releaseGeometry();
         }
         model.geometryStore.dropResident();
     }

@@ -498,40 +498,47 @@ struct SPRunPiece {
 // failure in the order of the tree is the answer.
 HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     // Runs of a few regions, so that a small file's also go round the threads.
+    // The runs are numbered a wave at a time and their ids then join the
+    // translation: a country's layer's noted ids all at once would stand
+    // beside the translation they go to.
     constexpr std::size_t kRun = 8;
+    constexpr std::size_t kRunsInWave = 32;
     const std::vector<CPKVDFRegion*> regions = inPreOrder();
     const std::size_t runs = (regions.size() + kRun - 1) / kRun;
     std::vector<HRESULT> results(regions.size(), S_OK);
     std::vector<std::unique_ptr<CPIdTranslation>> noted(runs);
-    base::parallelFor(runs, 1, [&](std::size_t firstRun, std::size_t endRun) {
-        for (std::size_t run = firstRun; run < endRun; ++run) {
+    for (std::size_t wave = 0; wave < runs; wave += kRunsInWave) {
+        const std::size_t waveEnd = std::min(runs, wave + kRunsInWave);
+        base::parallelFor(waveEnd - wave, 1, [&](std::size_t firstRun, std::size_t endRun) {
+            for (std::size_t run = wave + firstRun; run < wave + endRun; ++run) {
+                const std::size_t begin = run * kRun, end = std::min(regions.size(), begin + kRun);
+                // The leaves' ranges of the root's array stand side by side in
+                // the order of the tree, so a run owns one piece of it, whose
+                // pages go back once the run is numbered: one call for the run,
+                // as each call stops every thread a moment.
+                SPRunPiece<SPEntry<CPSpatialObjectW>> entries;
+                SPRunPiece<CPSpatialObjectW*> kept;
+                for (std::size_t i = begin; i < end; ++i) {
+                    entries.take(regions[i]->owned());
+                    kept.take(regions[i]->kept_);
+                }
+                noted[run] = std::make_unique<CPIdTranslation>();
+                noted[run]->noteOnly();
+                for (std::size_t i = begin; i < end; ++i) {
+                    results[i] = regions[i]->renumOwnObjects(*noted[run]);
+                    if (failed(results[i])) break;
+                }
+                entries.returnPages();
+                kept.returnPages();
+            }
+        });
+        for (std::size_t run = wave; run < waveEnd; ++run) {
             const std::size_t begin = run * kRun, end = std::min(regions.size(), begin + kRun);
-            // The leaves' ranges of the root's array stand side by side in
-            // the order of the tree, so a run owns one piece of it, whose
-            // pages go back once the run is numbered: one call for the run,
-            // as each call stops every thread a moment.
-            SPRunPiece<SPEntry<CPSpatialObjectW>> entries;
-            SPRunPiece<CPSpatialObjectW*> kept;
-            for (std::size_t i = begin; i < end; ++i) {
-                entries.take(regions[i]->owned());
-                kept.take(regions[i]->kept_);
-            }
-            noted[run] = std::make_unique<CPIdTranslation>();
-            noted[run]->noteOnly();
-            for (std::size_t i = begin; i < end; ++i) {
-                results[i] = regions[i]->renumOwnObjects(*noted[run]);
-                if (failed(results[i])) break;
-            }
-            entries.returnPages();
-            kept.returnPages();
+            for (std::size_t i = begin; i < end; ++i)
+                if (failed(results[i])) return results[i];
+            if (const HRESULT hr = noted[run]->addNotedTo(translation); failed(hr)) return hr;
+            noted[run].reset();
         }
-    });
-    for (std::size_t run = 0; run < runs; ++run) {
-        const std::size_t begin = run * kRun, end = std::min(regions.size(), begin + kRun);
-        for (std::size_t i = begin; i < end; ++i)
-            if (failed(results[i])) return results[i];
-        if (const HRESULT hr = noted[run]->addNotedTo(translation); failed(hr)) return hr;
-        noted[run].reset();
     }
     // The tree's entries stand in the root's array, which goes once every
     // region has been numbered.
@@ -651,7 +658,11 @@ HRESULT CPKVDFRegion::processGeometry(const SPFileGeometryConfig& file, CPByteAr
 
 HRESULT CPKVDFRegion::processGeometry(std::span<CPKVDFRegion* const> roots, const SPFileGeometryConfig& file,
                                       CPByteArena* store) {
-    const std::vector<CPKVDFRegion*> regions = inPreOrder(roots);
+    return processGeometryOf(inPreOrder(roots), file, store);
+}
+
+HRESULT CPKVDFRegion::processGeometryOf(std::span<CPKVDFRegion* const> regions, const SPFileGeometryConfig& file,
+                                        CPByteArena* store) {
     constexpr std::size_t kBatch = 64;
     std::vector<HRESULT> results(kBatch, S_OK);
     for (std::size_t first = 0; first < regions.size(); first += kBatch) {
@@ -671,6 +682,11 @@ HRESULT CPKVDFRegion::processGeometry(std::span<CPKVDFRegion* const> roots, cons
         if (store) store->dropResident();
     }
     return S_OK;
+}
+
+void CPKVDFRegion::releaseGeometry() {
+    geometryConfig = SPRegionGeometryConfig();
+    for (const auto& entry : indexedObjects) entry.second->releaseGeometry();
 }
 
 SPBoxW CPKVDFRegion::storedBox(const CPSpatialObjectW& object) const {

@@ -166,6 +166,12 @@ public:
     static HRESULT resolveReferences(std::span<CPKVDFRegion* const> roots, const CPIdTranslation& translation);
     static HRESULT processGeometry(std::span<CPKVDFRegion* const> roots, const SPFileGeometryConfig& file,
                                    CPByteArena* store = nullptr);
+    /// The same for the listed regions alone, in the order of the list.
+    static HRESULT processGeometryOf(std::span<CPKVDFRegion* const> regions, const SPFileGeometryConfig& file,
+                                     CPByteArena* store = nullptr);
+    /// Gives up the box table and the objects' encoded geometry once the
+    /// region's parcel is written: nothing reads them again.
+    void releaseGeometry();
     std::int32_t countObjects() const;
     /// The regions of the subtree, this one included.
     std::int32_t countRegions() const;

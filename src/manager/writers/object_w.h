@@ -249,6 +249,9 @@ public:
     }
     /// Takes the bytes that `encodeGeometryApart` made as the object's encoded geometry.
     virtual void keepGeometry(std::span<const std::uint8_t>) {}
+    /// Gives up what `encodeGeometry` or `keepGeometry` kept, once the object
+    /// is written: an object is written once.
+    virtual void releaseGeometry() {}
     /// Whether the encoded geometry reads back, through the readers' decoders, as the geometry it was made from.
     /// It only reads, so the objects of several regions are checked side by side.
     virtual HRESULT checkGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) const {

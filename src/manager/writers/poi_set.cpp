@@ -466,6 +466,7 @@ HRESULT CPPOISet::writeDataFile(const SPPOIFileSettings& settings, IPSearchIndex
         // A country's packed geometry waits in the working folder, not in memory, until its regions are written.
         // A store that cannot spill keeps it in memory, and the file is written all the same.
         (void)model.geometryStore.spillTo(temporary + u".geometry");
+        model.geometryWhenWritten = true;
         model.codePage = static_cast<std::uint16_t>(settings.codePage);
         model.charset = static_cast<std::uint16_t>(settings.charset);
         model.fileKind = 0;

@@ -310,6 +310,14 @@ protected:
                                  const char16_t* format, va_list args);
     platform::Point* pixelsOf(const CPPOINT* points, std::int32_t count);
     platform::Point* pixelsOf(const SPDPoint* points, std::int32_t count);
+    /// Draws a polyline of pixels in the line style of the id, selecting its pen when another style drew last;
+    /// the preparation's failure when the style cannot be prepared.
+    HRESULT strokePixels(styling::CPDC* dc, std::int32_t lineStyleId, platform::Point* pixels, std::int32_t count,
+                         bool flatEnds, std::int32_t p2, bool arrowEnd);
+    /// The same for polylines of several parts, drawn whatever the preparation answers.
+    void strokePixelParts(styling::CPDC* dc, std::int32_t lineStyleId, platform::Point* pixels,
+                          const std::int32_t* partCounts, std::int32_t partCount, std::int32_t totalPoints,
+                          bool flatEnds, std::int32_t p2);
     /// Outlines one ring of pixels, closed, in the line style.
     void outlineRing(styling::CPDC* dc, styling::CPGLLineStyle* line, const platform::Point* pixels,
                      std::int32_t count);

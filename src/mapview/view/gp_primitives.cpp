@@ -163,15 +163,7 @@ HRESULT CPGP::drawPolyline(CPDC* dc, std::int32_t lineStyleId, const CPPOINT* po
     if (!m_drawLines || lineStyleId == 0) return S_OK;
     countLine(count);
     if (!points || count < 2) return S_OK;
-    Point* pixels = pixelsOf(points, count);
-    CPGLLineStyle* previous = m_currentLineStyle;
-    HRESULT prepared = S_OK;
-    CPGLLineStyle* line = useLineStyle(dc, lineStyleId, true, &prepared, nullptr);
-    if (base::failed(prepared)) return prepared;
-    if (line)
-        base::ignoreResult(line->drawPolyline(dc, pixels, count, line != previous, p1 != 0, p2, p3 != 0),
-                           styling::kRedrawnNextFrame);
-    return S_OK;
+    return strokePixels(dc, lineStyleId, pixelsOf(points, count), count, p1 != 0, p2, p3 != 0);
 }
 
 HRESULT CPGP::drawDPolyline(CPDC* dc, std::int32_t lineStyleId, const SPDPoint* points, std::int32_t count,
@@ -180,13 +172,17 @@ HRESULT CPGP::drawDPolyline(CPDC* dc, std::int32_t lineStyleId, const SPDPoint* 
     ++m_stats.totalLines;
     ++m_stats.passLines;
     if (!points || count < 2) return S_OK;
-    Point* pixels = pixelsOf(points, count);
+    return strokePixels(dc, lineStyleId, pixelsOf(points, count), count, p1 != 0, p2, false);
+}
+
+HRESULT CPGP::strokePixels(CPDC* dc, std::int32_t lineStyleId, Point* pixels, std::int32_t count, bool flatEnds,
+                           std::int32_t p2, bool arrowEnd) {
     CPGLLineStyle* previous = m_currentLineStyle;
     HRESULT prepared = S_OK;
     CPGLLineStyle* line = useLineStyle(dc, lineStyleId, true, &prepared, nullptr);
     if (base::failed(prepared)) return prepared;
     if (line)
-        base::ignoreResult(line->drawPolyline(dc, pixels, count, line != previous, p1 != 0, p2, false),
+        base::ignoreResult(line->drawPolyline(dc, pixels, count, line != previous, flatEnds, p2, arrowEnd),
                            styling::kRedrawnNextFrame);
     return S_OK;
 }
@@ -261,13 +257,7 @@ HRESULT CPGP::drawPolyPolyline(CPDC* dc, std::int32_t lineStyleId, const CPPOINT
     if (!m_drawLines || lineStyleId == 0) return S_OK;
     if (!points || !partCounts || partCount < 1) return S_OK;
     for (std::int32_t i = 0; i < partCount; ++i) countLine(partCounts[i]);
-    Point* pixels = pixelsOf(points, totalPoints);
-    CPGLLineStyle* previous = m_currentLineStyle;
-    CPGLLineStyle* line = useLineStyle(dc, lineStyleId, true, nullptr, nullptr);
-    if (line)
-        base::ignoreResult(line->drawPolyPolyline(dc, pixels, partCounts, partCount, totalPoints, line != previous,
-                                                  p1 != 0, p2, false),
-                           styling::kRedrawnNextFrame);
+    strokePixelParts(dc, lineStyleId, pixelsOf(points, totalPoints), partCounts, partCount, totalPoints, p1 != 0, p2);
     return S_OK;
 }
 
@@ -278,14 +268,18 @@ HRESULT CPGP::drawDPolyPolyline(CPDC* dc, std::int32_t lineStyleId, const SPDPoi
     if (!points || !partCounts || partCount < 1) return S_OK;
     for (std::int32_t i = 0; i < partCount; ++i) countLine(partCounts[i]);
     if (lineStyleId == 0) return S_OK;
-    Point* pixels = pixelsOf(points, totalPoints);
+    strokePixelParts(dc, lineStyleId, pixelsOf(points, totalPoints), partCounts, partCount, totalPoints, p1 != 0, p2);
+    return S_OK;
+}
+
+void CPGP::strokePixelParts(CPDC* dc, std::int32_t lineStyleId, Point* pixels, const std::int32_t* partCounts,
+                            std::int32_t partCount, std::int32_t totalPoints, bool flatEnds, std::int32_t p2) {
     CPGLLineStyle* previous = m_currentLineStyle;
     CPGLLineStyle* line = useLineStyle(dc, lineStyleId, true, nullptr, nullptr);
     if (line)
         base::ignoreResult(line->drawPolyPolyline(dc, pixels, partCounts, partCount, totalPoints, line != previous,
-                                                  p1 != 0, p2, false),
+                                                  flatEnds, p2, false),
                            styling::kRedrawnNextFrame);
-    return S_OK;
 }
 
 // ---- arrows

@@ -50,7 +50,7 @@ bool sameFormat(const WaveFormat& a, const WaveFormat& b) {
 }  // namespace
 
 FileWaveOut::~FileWaveOut() {
-    if (open_) close();
+    if (isOpen()) close();
 }
 
 bool FileWaveOut::readFormat(const std::filesystem::path& path, WaveFormat& format) {
@@ -69,8 +69,7 @@ bool FileWaveOut::readFormat(const std::filesystem::path& path, WaveFormat& form
 }
 
 WaveResult FileWaveOut::open(const WaveFormat& format, WaveCallback callback, std::uintptr_t instance) {
-    if (open_) return kWaveError;
-    if (const WaveResult r = checkFormat(format); r != kWaveOk) return r;
+    if (const WaveResult r = checkOpen(format); r != kWaveOk) return r;
     WaveFormat existing;
     if (readFormat(path_, existing)) {
         if (!sameFormat(existing, format)) return kWaveBadFormat;
@@ -80,19 +79,14 @@ WaveResult FileWaveOut::open(const WaveFormat& format, WaveCallback callback, st
         if (!file.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size())))
             return kWaveBadDevice;
     }
-    format_ = format;
-    callback_ = callback;
-    instance_ = instance;
-    open_ = true;
-    if (callback_) callback_(this, WOM_OPEN, instance_, nullptr);
+    opened(format, callback, instance);
     return kWaveOk;
 }
 
 WaveResult FileWaveOut::write(WaveHeader& header) {
-    if (!open_) return kWaveNotOpen;
-    if (!(header.flags & kWaveHeaderPrepared)) return kWaveUnprepared;
+    if (const WaveResult r = checkWrite(header); r != kWaveOk) return r;
     std::vector<std::byte> samples(header.data, header.data + header.length);
-    scale(samples.data(), samples.size(), format_);
+    scale(samples.data(), samples.size(), format());
     {
         std::fstream file(path_, std::ios::binary | std::ios::in | std::ios::out);
         file.seekp(0, std::ios::end);
@@ -108,18 +102,10 @@ WaveResult FileWaveOut::write(WaveHeader& header) {
         file.write(reinterpret_cast<const char*>(size), 4);
         if (!file) return kWaveError;
     }
-    header.flags |= kWaveHeaderDone;
-    if (callback_) callback_(this, WOM_DONE, instance_, &header);
+    finished(header);
     return kWaveOk;
 }
 
-WaveResult FileWaveOut::reset() { return open_ ? kWaveOk : kWaveNotOpen; }
-
-WaveResult FileWaveOut::close() {
-    if (!open_) return kWaveNotOpen;
-    open_ = false;
-    if (callback_) callback_(this, WOM_CLOSE, instance_, nullptr);
-    return kWaveOk;
-}
+WaveResult FileWaveOut::reset() { return isOpen() ? kWaveOk : kWaveNotOpen; }
 
 }  // namespace platform

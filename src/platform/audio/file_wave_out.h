@@ -10,27 +10,21 @@
 
 namespace platform {
 
-class FileWaveOut : public WaveOut {
+class FileWaveOut : public ImmediateWaveOut {
 public:
     explicit FileWaveOut(std::filesystem::path path) : path_(std::move(path)) {}
     ~FileWaveOut() override;
 
     /// kWaveBadFormat for a format other than that of the samples already in the file.
     WaveResult open(const WaveFormat& format, WaveCallback callback, std::uintptr_t instance) override;
-    bool isOpen() const override { return open_; }
     WaveResult write(WaveHeader& header) override;
     WaveResult reset() override;
-    WaveResult close() override;
 
     /// The format of a WAV file that this output wrote; false when the file holds none.
     static bool readFormat(const std::filesystem::path& path, WaveFormat& format);
 
 private:
     std::filesystem::path path_;
-    bool open_ = false;
-    WaveFormat format_;
-    WaveCallback callback_ = nullptr;
-    std::uintptr_t instance_ = 0;
 };
 
 }  // namespace platform

@@ -51,40 +51,57 @@ void WaveOut::scale(std::byte* data, std::size_t length, const WaveFormat& forma
     }
 }
 
-WaveResult RecordingWaveOut::open(const WaveFormat& format, WaveCallback callback, std::uintptr_t instance) {
+WaveResult ImmediateWaveOut::checkOpen(const WaveFormat& format) const {
     if (open_) return kWaveError;
-    if (const WaveResult r = checkFormat(format); r != kWaveOk) return r;
+    return checkFormat(format);
+}
+
+void ImmediateWaveOut::opened(const WaveFormat& format, WaveCallback callback, std::uintptr_t instance) {
     format_ = format;
     callback_ = callback;
     instance_ = instance;
     open_ = true;
     if (callback_) callback_(this, WOM_OPEN, instance_, nullptr);
+}
+
+WaveResult ImmediateWaveOut::checkWrite(const WaveHeader& header) const {
+    if (!open_) return kWaveNotOpen;
+    if (!(header.flags & kWaveHeaderPrepared)) return kWaveUnprepared;
+    return kWaveOk;
+}
+
+void ImmediateWaveOut::finished(WaveHeader& header) {
+    header.flags |= kWaveHeaderDone;
+    if (callback_) callback_(this, WOM_DONE, instance_, &header);
+}
+
+WaveResult ImmediateWaveOut::close() {
+    if (!open_) return kWaveNotOpen;
+    open_ = false;
+    if (callback_) callback_(this, WOM_CLOSE, instance_, nullptr);
+    return kWaveOk;
+}
+
+WaveResult RecordingWaveOut::open(const WaveFormat& format, WaveCallback callback, std::uintptr_t instance) {
+    if (const WaveResult r = checkOpen(format); r != kWaveOk) return r;
+    opened(format, callback, instance);
     return kWaveOk;
 }
 
 WaveResult RecordingWaveOut::write(WaveHeader& header) {
-    if (!open_) return kWaveNotOpen;
-    if (!(header.flags & kWaveHeaderPrepared)) return kWaveUnprepared;
+    if (const WaveResult r = checkWrite(header); r != kWaveOk) return r;
     const std::size_t at = samples_.size();
     samples_.insert(samples_.end(), header.data, header.data + header.length);
-    scale(samples_.data() + at, header.length, format_);
+    scale(samples_.data() + at, header.length, format());
     ++writes_;
     if (onWrite) onWrite(*this);
-    header.flags |= kWaveHeaderDone;
-    if (callback_) callback_(this, WOM_DONE, instance_, &header);
+    finished(header);
     return kWaveOk;
 }
 
 WaveResult RecordingWaveOut::reset() {
-    if (!open_) return kWaveNotOpen;
+    if (!isOpen()) return kWaveNotOpen;
     ++resets_;
-    return kWaveOk;
-}
-
-WaveResult RecordingWaveOut::close() {
-    if (!open_) return kWaveNotOpen;
-    open_ = false;
-    if (callback_) callback_(this, WOM_CLOSE, instance_, nullptr);
     return kWaveOk;
 }
 

@@ -126,17 +126,40 @@ private:
     std::thread worker_;
 };
 
-/// An output that plays nothing and keeps the samples written to it, for
-/// tests. A written block is done at once; onWrite runs before that.
-class RecordingWaveOut : public WaveOut {
+/// The bookkeeping of an output whose every block is done as soon as it is
+/// written: the open state, the format and the caller's callback.
+class ImmediateWaveOut : public WaveOut {
 public:
-    WaveResult open(const WaveFormat& format, WaveCallback callback, std::uintptr_t instance) override;
     bool isOpen() const override { return open_; }
-    WaveResult write(WaveHeader& header) override;
-    WaveResult reset() override;
     WaveResult close() override;
 
     const WaveFormat& format() const { return format_; }
+
+protected:
+    /// kWaveError when already open, else what checkFormat says.
+    WaveResult checkOpen(const WaveFormat& format) const;
+    /// Takes the format and the callback and tells the caller it is open.
+    void opened(const WaveFormat& format, WaveCallback callback, std::uintptr_t instance);
+    /// kWaveNotOpen or kWaveUnprepared when the block cannot be written now.
+    WaveResult checkWrite(const WaveHeader& header) const;
+    /// Marks the block done and tells the caller.
+    void finished(WaveHeader& header);
+
+private:
+    bool open_ = false;
+    WaveFormat format_;
+    WaveCallback callback_ = nullptr;
+    std::uintptr_t instance_ = 0;
+};
+
+/// An output that plays nothing and keeps the samples written to it, for
+/// tests. A written block is done at once; onWrite runs before that.
+class RecordingWaveOut : public ImmediateWaveOut {
+public:
+    WaveResult open(const WaveFormat& format, WaveCallback callback, std::uintptr_t instance) override;
+    WaveResult write(WaveHeader& header) override;
+    WaveResult reset() override;
+
     /// Every byte written, volume applied, in order.
     const std::vector<std::byte>& samples() const { return samples_; }
     std::size_t writes() const { return writes_; }
@@ -144,10 +167,6 @@ public:
     std::function<void(const RecordingWaveOut&)> onWrite;
 
 private:
-    bool open_ = false;
-    WaveFormat format_;
-    WaveCallback callback_ = nullptr;
-    std::uintptr_t instance_ = 0;
     std::vector<std::byte> samples_;
     std::size_t writes_ = 0;
     std::size_t resets_ = 0;

@@ -138,7 +138,9 @@ std::int32_t DeviceContext::drawText(std::u16string_view text, Rect& rect, std::
     if (impl_->pathOpen) {
         // Paths take single lines: the text at the position the alignment gives it.
         QPainterPath glyphs;
-        glyphs.addText(QPointF(used.left(), used.top() + m.ascent()), font, s.remove(QLatin1Char('&')));
+        // The outline is that of the glyphs drawn for the same format: a name with an '&' keeps it under
+        // DT_NOPREFIX, or the halo under the text would run short of it from there on.
+        glyphs.addText(QPointF(used.left(), used.top() + m.ascent()), font, shownText(s, format));
         impl_->path.addPath(glyphs);
         return used.height();
     }

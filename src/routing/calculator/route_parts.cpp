@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace routing {
 
@@ -32,6 +33,20 @@ double metresPerUnit() {
     data::CPObjectCache* cache = nullptr;
     if (base::failed(data::getObjectCache(&cache)) || !cache) return 1.0;
     return cache->unitsToMeters(1.0);
+}
+
+// The two parts of a link that a stop splits, in metres, shared out in the
+// proportion of the element's line so that they add up to the link's own
+// length. The graph measures its links apart from the line: a part taken from
+// the line alone can come out longer than the whole link, and the search then
+// drives past the stop to the far node and turns back to it.
+std::pair<std::int32_t, std::int32_t> splitLinkLength(const SPLinkAttributes& link, std::int32_t toStart,
+                                                      std::int32_t toEnd) {
+    const std::int64_t whole = static_cast<std::int64_t>(toStart) + toEnd;
+    const std::int64_t length = link.getLength();
+    if (whole <= 0 || length <= 0) return {toStart, toEnd};
+    const auto start = static_cast<std::int32_t>((length * toStart * 2 + whole) / (whole * 2));
+    return {start, static_cast<std::int32_t>(length - start)};
 }
 
 SPLinkAttributes withLength(SPLinkAttributes a, std::int32_t metres) {
@@ -457,8 +472,7 @@ void CPMemoryRouteCalculatorImplementation::linkStopToRoad(const CPStop& stop, i
             std::llabs(static_cast<long long>(sx) - first.x) + std::llabs(static_cast<long long>(sy) - first.y) <=
             std::llabs(static_cast<long long>(sx) - last.x) + std::llabs(static_cast<long long>(sy) - last.y);
         const SPLinkAttributes road = graph.getLinkAttributes(links[k]);
-        const std::int32_t startPart = startAtFirst ? d1 : d2;
-        const std::int32_t endPart = startAtFirst ? d2 : d1;
+        const auto [startPart, endPart] = splitLinkLength(road, startAtFirst ? d1 : d2, startAtFirst ? d2 : d1);
         SPLinkAttributes a = withLength(road, startPart);
         SPLinkAttributes b = withLength(road, endPart);
         if (routeType == kRouteTypePedestrian) {

@@ -498,3 +498,77 @@ TEST(FileWriter, ManyRegionsFollowOneAnotherInTheOrderOfTheirIndex) {
         EXPECT_TRUE(base::failed(CPKVDFFileWriter().write(failing, model))) << budget;
     }
 }
+
+namespace {
+
+// Some hundreds of regions of points, more than are encoded at once, with one
+// object that cannot encode its geometry when `broken`.
+void fillGrid(CPKVDFFile& model, bool broken) {
+    class CPUnencodableW : public CPPOIW {
+    public:
+        using CPPOIW::CPPOIW;
+        HRESULT encodeGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) override {
+            return base::E_FAIL;
+        }
+    };
+    model.addLayer(4, 16)->featureCodes = {7311};
+    for (std::uint32_t i = 0; i < 60000; ++i) {
+        const CPId id(1, i + 1, 1, 0);
+        auto poi =
+            broken && i == 59000 ? std::make_unique<CPUnencodableW>(id, 7311) : std::make_unique<CPPOIW>(id, 7311);
+        poi->position =
+            CPPointGeomW(static_cast<int>(i % 250) * 10 + static_cast<int>(i % 7), static_cast<int>(i / 250) * 10);
+        poi->texts[kPOIName] = model.stringTable.addString("p");
+        std::unique_ptr<CPObjectW> object = std::move(poi);
+        ASSERT_EQ(model.addObject(object), base::S_OK);
+    }
+}
+
+struct SPGridWrite {
+    HRESULT prepared = base::S_OK;
+    HRESULT written = base::S_OK;
+    std::int32_t regions = 0;
+    Bytes bytes;
+};
+
+SPGridWrite writeGrid(bool geometryWhenWritten, bool broken = false) {
+    CPKVDFFile model(23, 0);
+    fillGrid(model, broken);
+    model.geometryWhenWritten = geometryWhenWritten;
+    SPGridWrite result;
+    if (base::failed(result.prepared = model.prepare())) return result;
+    result.regions = model.getLayers()[0]->dataCount;
+    base::CPMemFile out(4096);
+    EXPECT_EQ(out.grow(1), base::S_OK);
+    result.written = CPKVDFFileWriter().write(out, model);
+    result.bytes = bytesOf(out);
+    return result;
+}
+
+}  // namespace
+
+// Box tables made batch by batch as the regions are written give the file
+// that boxes made in the preparation give, but for the time and random bytes
+// of the header and the checksum over them.
+TEST(FileWriter, GeometryMadeAsTheRegionsAreWrittenLeavesTheFileAsItWas) {
+    const SPGridWrite late = writeGrid(true), early = writeGrid(false);
+    ASSERT_EQ(late.written, base::S_OK);
+    ASSERT_EQ(early.written, base::S_OK);
+    ASSERT_GT(late.regions, 128);
+    ASSERT_EQ(late.bytes.size(), early.bytes.size());
+    EXPECT_EQ(Bytes(late.bytes.begin(), late.bytes.begin() + 16), Bytes(early.bytes.begin(), early.bytes.begin() + 16));
+    EXPECT_EQ(Bytes(late.bytes.begin() + 20, late.bytes.begin() + 23),
+              Bytes(early.bytes.begin() + 20, early.bytes.begin() + 23));
+    EXPECT_TRUE(Bytes(late.bytes.begin() + 46, late.bytes.end()) == Bytes(early.bytes.begin() + 46, early.bytes.end()));
+}
+
+// Geometry that cannot be encoded fails the preparation, or, left to the
+// writer, the write, which never finishes the header.
+TEST(FileWriter, GeometryThatCannotBeEncodedFailsTheWriteWhenLeftToIt) {
+    EXPECT_EQ(writeGrid(false, true).prepared, base::E_FAIL);
+    const SPGridWrite late = writeGrid(true, true);
+    ASSERT_EQ(late.prepared, base::S_OK);
+    EXPECT_EQ(late.written, base::E_FAIL);
+    ASSERT_GE(late.bytes.size(), 66u);
+    EXPECT_EQ(u32(late.bytes, 62), 0u);
+}

@@ -133,6 +133,21 @@ TEST_F(CountryRoute, ARouteFromAPlaceToItselfIsRefusedAndOneToANeighbourIsShort)
     }
 }
 
+TEST_F(CountryRoute, AStopNearTheFarEndOfALongLinkIsReachedWithoutPassingIt) {
+    // Sücka lies some 30 m from the upper end of a 4 km link of the mountain road, whose line measures a little
+    // longer than the graph's length of the link. Coming up the road, the way ends at the stop: it does not run
+    // on to the link's end and turn back.
+    for (const char* type : {"--shortest", "--quickest"}) {
+        SCOPED_TRACE(type);
+        const Outcome out = mapquery(maps(), {"route", "47.06,9.51", "47.14,9.60", type, "--directions"});
+        ASSERT_EQ(out.status, 0) << out.output;
+        const std::vector<std::string> texts = itemTexts(out.output);
+        ASSERT_GE(texts.size(), 3u) << out.output;
+        // The last manoeuvre is the road up, not a U-turn just before the end.
+        EXPECT_EQ(texts[texts.size() - 2], "jazda prosto: Valorschstrasse") << out.output;
+    }
+}
+
 TEST_F(CountryRoute, TheQueryAndTheFrameToolGiveOneLengthForOneRoute) {
     // The same two places give the same stops, wherever the tool that asks takes them from: the frame tool once
     // kept them off the grid of whole map units that the query tool puts them on, and measured Vaduz to Ruggell
@@ -314,7 +329,10 @@ TEST_F(CountryRoute, ShortestRoutesAgreeWithADijkstraSearchOverTheOsmWays) {
         double tolerance;
     };
     // At full precision the search finds the shortest path but for the
-    // rounding of the link lengths that the road graph keeps. At its default
+    // rounding of the link lengths that the road graph keeps and the metre
+    // that each link adds to its cost, which favours a path of fewer links
+    // where two differ by less than that (up to some 0.5% on other trips
+    // than these). At its default
     // precision the estimate weighs 1.3 times the straight distance and the
     // search gives up length for speed: from Triesen it keeps to the side
     // streets that head straight for Vaduz, 3.5% longer than the main road.

@@ -317,6 +317,8 @@ TEST_F(Liechtenstein, AreaOutlinesAreDrawnAtStreetScalesOnly) {
 /// so that the first view is centred on the stop.
 class LoneBusStop : public SampleTown {
 protected:
+    /// The stop's name as the source writes it.
+    virtual const char* stopName() const { return "Haltestelle Mitte"; }
     void SetUp() override {
         SampleTown::SetUp();
         if (HasFatalFailure()) return;
@@ -328,7 +330,7 @@ protected:
   <node id="4" lat="46.9982" lon="9.5010"/>
   <node id="5" lat="47.0000" lon="9.5000">
     <tag k="highway" v="bus_stop"/>
-    <tag k="name" v="Haltestelle Mitte"/>
+    <tag k="name" v=")" << stopName() << R"("/>
   </node>
   <way id="10"><nd ref="1"/><nd ref="2"/><tag k="highway" v="residential"/><tag k="name" v="Nordweg"/></way>
   <way id="11"><nd ref="3"/><nd ref="4"/><tag k="highway" v="residential"/><tag k="name" v="Suedweg"/></way>
@@ -391,6 +393,44 @@ TEST_F(LoneBusStop, TheNameStandsRightOfTheSymbolInEveryView) {
             EXPECT_EQ(before, 0) << view;
             EXPECT_EQ(over, 0) << view;
         }
+}
+
+/// The stop of a name with an ampersand, which the map shows as it stands.
+class BusStopWithAmpersand : public LoneBusStop {
+protected:
+    const char* stopName() const override { return "Bus &amp; Bahn"; }
+};
+
+// The white halo under a name follows its letters to the end: an ampersand in the name, drawn as it stands, has its
+// place in the halo too, where the halo left it out and ran short of the name's last letters by its width.
+TEST_F(BusStopWithAmpersand, TheHaloUnderTheNameRunsToItsLastLetter) {
+    const std::uint32_t name = styleColour("text_poi_names");
+    ASSERT_NE(name, 0xFFFFFFFFu);
+    const Outcome drawn = viewMaps(maps(), "--png " + shellQuoted(png().string()) + " --scale 1000");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    Picture picture;
+    ASSERT_TRUE(decodePng(png(), picture));
+    const auto near = [](std::uint32_t c, std::uint32_t to, int within) {
+        int d = 0;
+        for (int shift : {16, 8, 0})
+            d += std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((to >> shift) & 0xFF));
+        return d < within;
+    };
+    // The symbol is the only dark blue of the frame; the name stands right of it on the grey of the empty map.
+    int symbolRight = -1, top = picture.height, bottom = -1;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (near(picture.at(x, y), 0x1E1E5A, 60))
+                symbolRight = std::max(symbolRight, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GE(symbolRight, 0) << "no symbol";
+    int letters = -1, halo = -1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = symbolRight + 1; x < picture.width; ++x) {
+            if (near(picture.at(x, y), name, 90)) letters = std::max(letters, x);
+            if (near(picture.at(x, y), 0xFFFFFF, 30)) halo = std::max(halo, x);
+        }
+    ASSERT_GT(letters, symbolRight + 30) << "the name";
+    EXPECT_GE(halo, letters) << "the halo ends " << letters - halo << " pixels before the name";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -347,6 +348,58 @@ TEST_F(MapViewerWindow, TheZoomCommandTakesTheWindowOverUntilEscapeHandsItBackTo
     // then shows the first view again, which it would not after a second zoom in.
     std::system(("xdotool key Escape && " + click + " && xdotool key F5 && " + click).c_str());
     EXPECT_TRUE(waitForChange(false, "10_back_to_start")) << "the click after Escape did not zoom";
+    ASSERT_TRUE(close(window));
+}
+
+/// The lowest row with near-black ink in the last columns of each run of inked columns of a strip of the picture:
+/// the ends of the captions of a row of buttons, left to right.
+std::vector<int> captionEndBottoms(const platform::Bitmap& picture, int top, int bottom) {
+    const auto inked = [&](int x, int y) {
+        const testsupport::Rgb c = testsupport::at(picture, x, y);
+        return c.r < 90 && c.g < 90 && c.b < 90;
+    };
+    std::vector<int> columns;
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = top; y < bottom; ++y)
+            if (inked(x, y)) {
+                columns.push_back(x);
+                break;
+            }
+    std::vector<int> bottoms;
+    constexpr int kGap = 10, kTail = 6;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i + 1 < columns.size() && columns[i + 1] - columns[i] < kGap) continue;
+        int lowest = -1;
+        for (int x = columns[i] - kTail + 1; x <= columns[i]; ++x)
+            for (int y = top; y < bottom; ++y)
+                if (inked(x, y)) lowest = std::max(lowest, y);
+        bottoms.push_back(lowest);
+    }
+    return bottoms;
+}
+
+// A click on a shop that stands on a street of the sample town asks which of the two is meant. The dialog's
+// buttons speak Polish as its question does: the caption of the second one ends in the descender of "Anuluj",
+// which reaches below the foot of "OK", where the toolkit's "Cancel" would end on the line.
+TEST_F(MapViewerWindow, TheObjectChoiceAsksInPolishDownToItsButtons) {
+    const std::string window = start({"--center", "206042,189740", "--scale", "4000"});
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitForMap(window, false, "11_choice_map"));
+    std::system(("xdotool mousemove --window " + window + " 495 283 click 1").c_str());
+    const auto dialogs = testsupport::outputLines("timeout 60 xdotool search --sync --onlyvisible --name '^Obiekty$'");
+    ASSERT_FALSE(dialogs.empty()) << "no choice was asked";
+    platform::BitmapRef dialog;
+    for (int attempt = 0; attempt < 50 && !dialog; ++attempt) {
+        dialog = testsupport::readScreen("-id " + dialogs.front());
+        if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(dialog);
+    writePng(*dialog, kShots + "/12_choice.png");
+    // The buttons' row, below the list.
+    const std::vector<int> ends = captionEndBottoms(*dialog, dialog->height() - 35, dialog->height() - 8);
+    ASSERT_EQ(ends.size(), 2u) << "two buttons side by side";
+    EXPECT_GT(ends[1], ends[0] + 1) << "the second button does not read \"Anuluj\"";
+    std::system("xdotool key Escape");
     ASSERT_TRUE(close(window));
 }
 
