@@ -1264,6 +1264,9 @@ void collectBuffer(const SPReadBuffer& read, CPCollector& collector) {
     }
 }
 
+// The buffers whose areas are assembled side by side.
+constexpr std::size_t kBuffersAssembledTogether = 16;
+
 // Takes the located buffers from `located` and hands them on to `relay`
 // with their areas, a group of buffers at a time: the objects of each
 // buffer of a group are given to the assembler one buffer after another,
@@ -1276,7 +1279,6 @@ void collectBuffer(const SPReadBuffer& read, CPCollector& collector) {
 // reading, as does a failure of the positions after the group's buffers.
 template <typename TAreas>
 void assembleInGroups(CPBufferRelay& located, CPBufferRelay& relay, TAreas& areas, SPMadeAreas& made) {
-    constexpr std::size_t kBuffersAssembledTogether = 16;
     std::vector<SPReadBuffer> group;
     std::vector<SPAssemblyStep> steps;
     std::vector<CPAreaAssembly::CPBatch*> batches;
@@ -1391,9 +1393,18 @@ void readObjects(osmium::io::Reader& reader, TPositions& positions, TAreas& area
     // block of house numbers): with four buffers between them each waited on
     // the others for about half of the ways, so a reading that spools keeps
     // more in flight.
+    //
+    // The assembler hands its buffers on a group at a time: the relay to
+    // the collector holds two groups, so that the collector works through
+    // one while the next is given and assembled, and a group that is slow
+    // to assemble (a boundary completed) finds it with work still in hand.
+    // With four, the collector, the slowest stage once the ways come, stood
+    // idle for about a third of them. A reading that spools keeps its own
+    // sixteen.
     constexpr std::size_t kBuffersAhead = 4, kBuffersAheadSpooled = 16;
     const std::size_t ahead = spool ? kBuffersAheadSpooled : kBuffersAhead;
-    CPBufferRelay located(ahead), relay(ahead);
+    const std::size_t collectorAhead = spool ? kBuffersAheadSpooled : 2 * kBuffersAssembledTogether;
+    CPBufferRelay located(ahead), relay(collectorAhead);
     CPSpoolWriter spooling(spool);
     std::thread locating([&] {
         try {

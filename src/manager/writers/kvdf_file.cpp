@@ -138,69 +138,88 @@ HRESULT CPKVDFFile::distribute() {
     // code, the objects of a layer in the order they were added. The
     // objects are taken in chunks side by side: each chunk finds the layers
     // of its objects and counts them, which tells where its entries stand in
-    // each layer's root, and then fills them in with the objects' boxes and
-    // centres.
+    // each layer's root. The entries themselves are made a layer at a time,
+    // as they are split (`placeLayers`): a country's entries of every layer at
+    // once would add a tenth to the build's peak.
     // Layer numbers are bytes; a file that adds more layers than a layer's
     // index here can tell from none is refused. Chunks are small enough
-    // that a small country's objects go round the threads; the packed
-    // geometry that their boxes read leaves memory once for a run of chunks.
-    constexpr std::uint16_t kNoLayer = 0xFFFF;
-    constexpr std::size_t kChunk = 1 << 12;
-    constexpr std::size_t kChunksPerDrop = 16;
+    // that a small country's objects go round the threads.
     if (layers_.size() >= kNoLayer) return E_FAIL;
     const std::size_t layerCount = layers_.size();
-    const std::size_t chunks = (objects_.size() + kChunk - 1) / kChunk;
-    std::vector<std::uint16_t> layerOf(objects_.size(), kNoLayer);
+    const std::size_t chunks = (objects_.size() + kPlaceChunk - 1) / kPlaceChunk;
+    layerOf_.assign(objects_.size(), kNoLayer);
     // The count of each chunk's objects in each layer, then where the chunk's first entry of that layer stands.
-    std::vector<std::size_t> at(chunks * layerCount, 0);
+    chunkStarts_.assign(chunks * layerCount, 0);
     base::parallelFor(chunks, 1, [&](std::size_t begin, std::size_t end) {
         for (std::size_t c = begin; c < end; ++c)
-            for (std::size_t i = c * kChunk; i < std::min(objects_.size(), (c + 1) * kChunk); ++i) {
+            for (std::size_t i = c * kPlaceChunk; i < std::min(objects_.size(), (c + 1) * kPlaceChunk); ++i) {
                 CPObjectW* found = nullptr;
                 if (failed(objects_[i]->queryInterface(kClassSpatial, &found))) continue;  // only placed objects
                 for (std::size_t l = 0; l < layerCount; ++l) {
                     if (!layers_[l]->accepts(objects_[i]->featureCode)) continue;
-                    layerOf[i] = static_cast<std::uint16_t>(l);
-                    ++at[c * layerCount + l];
+                    layerOf_[i] = static_cast<std::uint16_t>(l);
+                    ++chunkStarts_[c * layerCount + l];
                     break;
                 }
             }
     });
     // Entries placed in a root before come first.
-    std::vector<std::size_t> placedBefore(layerCount);
+    placing_.assign(layerCount, {});
     for (std::size_t l = 0; l < layerCount; ++l) {
-        std::vector<CPKVDFRegion::SPEntry<CPSpatialObjectW>>& entries = layers_[l]->rootRegion->sorted;
-        placedBefore[l] = entries.size();
-        std::size_t next = entries.size();
-        for (std::size_t c = 0; c < chunks; ++c) next += std::exchange(at[c * layerCount + l], next);
-        entries.resize(next);
+        SPPlacing& placing = placing_[l];
+        placing.before = layers_[l]->rootRegion->sorted;
+        std::size_t next = placing.before.size();
+        for (std::size_t c = 0; c < chunks; ++c) next += std::exchange(chunkStarts_[c * layerCount + l], next);
+        placing.total = next;
+    }
+    return S_OK;
+}
+
+// The layers of a batch are placed in one pass over the objects: the boxes
+// of some are read from their packed geometry, which leaves memory after each
+// run of chunks, and a pass for each layer would read its pages again.
+void CPKVDFFile::placeLayers(std::span<const std::size_t> batch, bool again) {
+    const std::size_t layerCount = placing_.size();
+    const std::size_t chunks = (objects_.size() + kPlaceChunk - 1) / kPlaceChunk;
+    constexpr std::size_t kChunksPerDrop = 16;
+    std::vector<char> inBatch(layerCount, 0);
+    for (const std::size_t l : batch) {
+        inBatch[l] = 1;
+        CPKVDFRegion& root = *layers_[l]->rootRegion;
+        if (again) root.sorted = placing_[l].before;
+        root.sorted.resize(placing_[l].total);
     }
     base::parallelFor(chunks, 1, [&](std::size_t begin, std::size_t end) {
+        bool read = false;
         for (std::size_t c = begin; c < end; ++c) {
-            for (std::size_t i = c * kChunk; i < std::min(objects_.size(), (c + 1) * kChunk); ++i) {
-                if (layerOf[i] == kNoLayer) continue;
+            const auto row = chunkStarts_.begin() + static_cast<std::ptrdiff_t>(c * layerCount);
+            std::vector<std::size_t> at(row, row + static_cast<std::ptrdiff_t>(layerCount));
+            for (std::size_t i = c * kPlaceChunk; i < std::min(objects_.size(), (c + 1) * kPlaceChunk); ++i) {
+                const std::uint16_t l = layerOf_[i];
+                if (l == kNoLayer || !inBatch[l]) continue;
                 auto* spatial = static_cast<CPSpatialObjectW*>(objects_[i].get());
-                layers_[layerOf[i]]->rootRegion->sorted[at[c * layerCount + layerOf[i]]++] = {
-                    spatial->getCenter(), spatial->getBoundingBox(), spatial};
+                layers_[l]->rootRegion->sorted[at[l]++] = {spatial->getCenter(), spatial->getBoundingBox(), spatial};
+                read = true;
             }
-            // The boxes of some objects are read from their packed
-            // geometry, which the entries need no more.
-            if ((c + 1) % kChunksPerDrop == 0 || c + 1 == chunks) geometryStore.dropResident();
+            // The packed geometry that the boxes read is not needed again here.
+            if (read && ((c + 1) % kChunksPerDrop == 0 || c + 1 == chunks)) {
+                geometryStore.dropResident();
+                read = false;
+            }
         }
     });
-    for (std::size_t l = 0; l < layerCount; ++l) {
+    if (again) return;
+    for (const std::size_t l : batch) {
         CPKVDFLayer* layer = layers_[l].get();
         CPKVDFRegion& root = *layer->rootRegion;
-        for (std::size_t e = placedBefore[l]; e < root.sorted.size(); ++e) {
+        for (std::size_t e = placing_[l].before.size(); e < root.sorted.size(); ++e) {
             const auto& entry = root.sorted[e];
             root.boundingBox.widen(entry.box);
             layer->boundingBox.widen(entry.box);
             ++layer->presentFeatureCodes[entry.object()->featureCode];
         }
-    }
-    for (const auto& layer : layers_)
         if (layer->boundingBox.isEmpty()) layer->boundingBox = boundingBox;
-    return S_OK;
+    }
 }
 
 std::vector<CPKVDFRegion*> CPKVDFFile::layerRoots() const {
@@ -215,39 +234,57 @@ std::vector<CPKVDFRegion*> CPKVDFFile::layerRoots() const {
 // can number, which the readers take like any other; files that fit keep the
 // usual regions. Every layer is split at the usual capacity first, which
 // most files keep; a file that numbers too many regions that way has its
-// splits undone and done again at the larger capacity.
+// splits undone and done again at the larger capacity. A layer's entries
+// are made as it is split, and once it is split its regions keep only the
+// order in which their objects are numbered, so that the entries of a few
+// layers at most stand in memory at a time. The trees do not depend on one
+// another, so the largest layers split first, before the others' orders
+// stand beside them.
 HRESULT CPKVDFFile::splitLayers() {
-    if (boundingBox.isEmpty()) return kErrNoSpatialObject;
-    std::vector<std::unique_ptr<CPKVDFLayer>> kept;
-    HRESULT hr = S_OK;
-    for (auto& layer : layers_) {
-        CPKVDFRegion& root = *layer->rootRegion;
-        if (root.countObjects() == 0) continue;
-        if (root.boundingBox.isEmpty()) root.boundingBox = layer->boundingBox;
-        if (failed(hr = root.sortObjects())) return hr;
-        kept.push_back(std::move(layer));
+    HRESULT hr = boundingBox.isEmpty() ? kErrNoSpatialObject : S_OK;
+    std::vector<std::size_t> order(layers_.size());
+    for (std::size_t l = 0; l < order.size(); ++l) order[l] = l;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return placing_[a].total > placing_[b].total; });
+    std::vector<bool> holds(layers_.size(), false);
+    std::int64_t regions = 0;
+    const std::size_t firstGhost = ghosts_.size();
+    // Layers split side by side in batches of at most the largest layer's
+    // entries, so that the small ones share the threads.
+    const std::size_t most = order.empty() ? 0 : placing_[order.front()].total;
+    for (std::size_t i = 0; i < order.size() && base::succeeded(hr);) {
+        std::vector<std::size_t> batch;
+        for (std::size_t entries = 0; i < order.size(); ++i) {
+            const std::size_t l = order[i];
+            if (!batch.empty() && entries + placing_[l].total > most) break;
+            entries += placing_[l].total;
+            batch.push_back(l);
+        }
+        std::vector<CPKVDFRegion*> roots;
+        placeLayers(batch);
+        for (const std::size_t l : batch) {
+            CPKVDFLayer& layer = *layers_[l];
+            CPKVDFRegion& root = *layer.rootRegion;
+            if (root.countObjects() == 0) continue;
+            if (root.boundingBox.isEmpty()) root.boundingBox = layer.boundingBox;
+            if (failed(hr = root.sortObjects())) break;
+            roots.push_back(&root);
+            holds[l] = true;
+        }
+        if (failed(hr) || failed(hr = CPKVDFRegion::splitAll(roots, &geometryStore))) break;
+        for (CPKVDFRegion* root : roots) {
+            regions += root->countRegions();
+            root->keepOrderOnly();
+        }
     }
+    if (base::succeeded(hr) && regions > kMaxRegionNumber) hr = splitLarger(order, holds, firstGhost);
+    releasePlacing();
+    if (failed(hr)) return hr;
+    std::vector<std::unique_ptr<CPKVDFLayer>> kept;
+    for (std::size_t l = 0; l < layers_.size(); ++l)
+        if (holds[l]) kept.push_back(std::move(layers_[l]));
     layers_ = std::move(kept);
     if (layers_.empty()) return kErrNoLayerWithObjects;
-    const auto firstGhost = static_cast<std::ptrdiff_t>(ghosts_.size());
-    std::int64_t regions = 0;
-    const std::vector<CPKVDFRegion*> roots = layerRoots();
-    if (failed(hr = CPKVDFRegion::splitAll(roots, &geometryStore))) return hr;
-    for (const CPKVDFRegion* root : roots) regions += root->countRegions();
-    if (regions > kMaxRegionNumber) {
-        // Objects that rank alike are numbered in the order of their
-        // entries: the order of the usual capacity's leaves keeps such a
-        // file as this system has always laid it out. Every layer gives its
-        // regions and ghosts up before any is split anew, so that no layer's
-        // new split stands beside the old ones of the others.
-        for (const auto& layer : layers_) layer->rootRegion->gatherLeaves();
-        ghosts_.erase(ghosts_.begin() + firstGhost, ghosts_.end());
-        // The regions and ghosts stood in small blocks among the heap's:
-        // their pages go back before the layers are split again.
-        base::returnFreeHeapPages();
-        for (CPKVDFRegion* root : roots) root->capacity = kLargeRegionCapacity;
-        if (failed(hr = CPKVDFRegion::splitAll(roots, &geometryStore))) return hr;
-    }
     // What the layers' splits gave up on the pool's threads goes back at once.
     base::returnFreeHeapPages();
     minLayerNumber = 0xFFFFFFFFu;
@@ -257,6 +294,42 @@ HRESULT CPKVDFFile::splitLayers() {
         maxLayerNumber = std::max<std::uint32_t>(maxLayerNumber, layer->number);
     }
     return S_OK;
+}
+
+// Objects that rank alike are numbered in the order of their entries: the
+// order of the usual capacity's leaves keeps such a file as this system has
+// always laid it out. The layers kept only their numbering order, so each
+// is placed and split at the usual capacity again, which splits as it did,
+// and its leaves gathered. Every layer gives its regions and ghosts up
+// before any is split anew, so that no layer's new split stands beside the
+// old ones of the others.
+HRESULT CPKVDFFile::splitLarger(const std::vector<std::size_t>& order, const std::vector<bool>& holds,
+                                std::size_t firstGhost) {
+    for (const std::size_t l : order)
+        if (holds[l]) layers_[l]->rootRegion->gatherLeaves();
+    ghosts_.erase(ghosts_.begin() + static_cast<std::ptrdiff_t>(firstGhost), ghosts_.end());
+    // The regions and ghosts stood in small blocks among the heap's: their
+    // pages go back before the layers are split again.
+    base::returnFreeHeapPages();
+    for (const std::size_t l : order) {
+        if (!holds[l]) continue;
+        CPKVDFRegion* const root = layers_[l]->rootRegion.get();
+        placeLayers(std::span(&l, 1), true);
+        const auto usual = static_cast<std::ptrdiff_t>(ghosts_.size());
+        if (const HRESULT hr = CPKVDFRegion::splitAll(std::span(&root, 1), &geometryStore); failed(hr)) return hr;
+        root->gatherLeaves();
+        ghosts_.erase(ghosts_.begin() + usual, ghosts_.end());
+        root->capacity = kLargeRegionCapacity;
+        if (const HRESULT hr = CPKVDFRegion::splitAll(std::span(&root, 1), &geometryStore); failed(hr)) return hr;
+        root->keepOrderOnly();
+    }
+    return S_OK;
+}
+
+void CPKVDFFile::releasePlacing() {
+    std::vector<std::uint16_t>().swap(layerOf_);
+    std::vector<std::size_t>().swap(chunkStarts_);
+    std::vector<SPPlacing>().swap(placing_);
 }
 
 HRESULT CPKVDFFile::numberRegions() {

@@ -19,6 +19,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -187,8 +188,17 @@ public:
     bool geometryWhenWritten = false;
 
 private:
+    /// Finds the layer of every object and where its entry stands in its layer's root.
     HRESULT distribute();
+    /// Makes the entries of some layers' roots, as `distribute` placed them;
+    /// `again` for layers whose boxes and codes have been counted.
+    void placeLayers(std::span<const std::size_t> layers, bool again = false);
     HRESULT splitLayers();
+    /// Splits the layers that `holds` anew at the larger capacity, in `order`.
+    /// The ghosts that splitting made stand in the store from `firstGhost` on.
+    HRESULT splitLarger(const std::vector<std::size_t>& order, const std::vector<bool>& holds, std::size_t firstGhost);
+    /// Gives up what `distribute` found, once every layer is placed.
+    void releasePlacing();
     HRESULT numberRegions();
     /// The layers' root regions, in the order of the layers.
     std::vector<CPKVDFRegion*> layerRoots() const;
@@ -199,6 +209,18 @@ private:
     // it was copied to grow.
     std::deque<std::unique_ptr<CPObjectW>> objects_;
     CPKVDFRegion::GhostStore ghosts_;
+    // From distributing until every layer is placed: each object's layer
+    // (`kNoLayer` for none), where each chunk of objects starts in each
+    // layer's root, and for each layer the entries placed before and in all.
+    static constexpr std::uint16_t kNoLayer = 0xFFFF;
+    static constexpr std::size_t kPlaceChunk = 1 << 12;
+    struct SPPlacing {
+        std::vector<CPKVDFRegion::SPEntry<CPSpatialObjectW>> before;
+        std::size_t total = 0;
+    };
+    std::vector<std::uint16_t> layerOf_;
+    std::vector<std::size_t> chunkStarts_;
+    std::vector<SPPlacing> placing_;
     std::vector<std::unique_ptr<CPKVDFHashedStringW>> manifestStrings_;
     SPFileGeometryConfig geometry_;
 };

@@ -468,6 +468,29 @@ std::vector<CPKVDFRegion*> CPKVDFRegion::inPreOrder() {
     return regions;
 }
 
+namespace {
+
+/// The ranges that a run of regions holds of one array, which stand side by
+/// side in the order of the tree; their pages go back at once after the run.
+template <class T>
+struct SPRunPiece {
+    T* first = nullptr;
+    std::size_t count = 0;
+    bool adjoining = true;
+
+    void take(std::span<T> range) {
+        if (range.empty()) return;
+        if (!first) first = range.data();
+        adjoining = adjoining && range.data() == first + count;
+        count += range.size();
+    }
+    void returnPages() const {
+        if (first && adjoining) base::returnPagesOf(first, std::span<T>(first, count).size_bytes());
+    }
+};
+
+}  // namespace
+
 // Each object is numbered in the one region that owns it, each ghost in the
 // one that holds it, so runs of regions are numbered side by side. Each run
 // notes the ids that register apart; the file's translation takes them run
@@ -493,15 +516,11 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
                 // the order of the tree, so a run owns one piece of it, whose
                 // pages go back once the run is numbered: one call for the run,
                 // as each call stops every thread a moment.
-                SPEntry<CPSpatialObjectW>* first = nullptr;
-                std::size_t bytes = 0;
-                bool adjoining = true;
+                SPRunPiece<SPEntry<CPSpatialObjectW>> entries;
+                SPRunPiece<CPSpatialObjectW*> kept;
                 for (std::size_t i = begin; i < end; ++i) {
-                    const auto range = regions[i]->owned();
-                    if (range.empty()) continue;
-                    if (!first) first = range.data();
-                    adjoining = adjoining && range.data() == first + bytes / sizeof(*first);
-                    bytes += range.size_bytes();
+                    entries.take(regions[i]->owned());
+                    kept.take(regions[i]->kept_);
                 }
                 noted[run] = std::make_unique<CPIdTranslation>();
                 noted[run]->noteOnly();
@@ -509,7 +528,8 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
                     results[i] = regions[i]->renumOwnObjects(*noted[run]);
                     if (failed(results[i])) break;
                 }
-                if (first && adjoining) base::returnPagesOf(first, bytes);
+                entries.returnPages();
+                kept.returnPages();
             }
         });
         for (std::size_t run = wave; run < waveEnd; ++run) {
@@ -523,10 +543,13 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     // The tree's entries stand in the root's array, which goes once every
     // region has been numbered.
     release(sorted);
+    release(keptArray_);
     return S_OK;
 }
 
-HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
+// Objects are numbered by feature code, the larger ones of a code first;
+// those that agree in both keep the order in which the region holds them.
+std::vector<CPSpatialObjectW*> CPKVDFRegion::numberingOrder() const {
     struct Item {
         CPSpatialObjectW* object;
         std::uint16_t code;
@@ -543,7 +566,17 @@ HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
         if (a.code != b.code) return a.code < b.code;
         return a.size > b.size;
     });
-    if (items.size() > static_cast<std::size_t>(kMaxObjectsPerRegion)) {
+    std::vector<CPSpatialObjectW*> order;
+    order.reserve(items.size());
+    for (const Item& item : items) order.push_back(item.object);
+    return order;
+}
+
+HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
+    std::vector<CPSpatialObjectW*> ordered;
+    if (kept_.empty()) ordered = numberingOrder();
+    const std::span<CPSpatialObjectW* const> order = kept_.empty() ? std::span(ordered) : kept_;
+    if (order.size() > static_cast<std::size_t>(kMaxObjectsPerRegion)) {
         constexpr const char16_t* kTitle = u"CPKVDFRegion::renumObjectIds";
         base::reportLogicError(u"Zbyt wiele obiektów w regionie!", kTitle);
         base::CPString text;
@@ -552,18 +585,19 @@ HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
         return E_FAIL;
     }
     std::int32_t index = 0;
-    indexedObjects.reserve(items.size());
-    for (const Item& item : items) {
+    indexedObjects.reserve(order.size());
+    for (CPSpatialObjectW* object : order) {
         ++index;
         const std::uint32_t id =
             makeObjectId(static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(index), volumeId_);
-        const HRESULT hr = item.object->setFinalId(id, translation);
+        const HRESULT hr = object->setFinalId(id, translation);
         if (failed(hr)) return hr;
-        indexedObjects.emplace(index, item.object);
-        ++featureCodeTable[item.code];
+        indexedObjects.emplace(index, object);
+        ++featureCodeTable[object->featureCode];
     }
     ownRange({});
     release(ghosts);
+    kept_ = {};
     return S_OK;
 }
 
@@ -806,10 +840,36 @@ void CPKVDFRegion::gatherLeaves() {
     release(ghosts);
     range_ = {};
     inRange_ = false;
+    kept_ = {};
+    release(keptArray_);
+}
+
+void CPKVDFRegion::keepOrderOnly() {
+    if (!keptArray_.empty()) return;
+    const std::vector<CPKVDFRegion*> regions = inPreOrder();
+    std::vector<std::size_t> begins(regions.size() + 1, 0);
+    for (std::size_t i = 0; i < regions.size(); ++i)
+        begins[i + 1] = begins[i] + regions[i]->owned().size() + regions[i]->ghosts.size();
+    std::vector<CPSpatialObjectW*> kept(begins.back());
+    base::parallelFor(regions.size(), 16, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            const std::vector<CPSpatialObjectW*> order = regions[i]->numberingOrder();
+            std::copy(order.begin(), order.end(), kept.begin() + static_cast<std::ptrdiff_t>(begins[i]));
+        }
+    });
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        CPKVDFRegion& region = *regions[i];
+        region.kept_ = std::span(kept).subspan(begins[i], begins[i + 1] - begins[i]);
+        release(region.ghosts);
+        region.ownRange({});
+    }
+    release(sorted);
+    // A vector's move hands its storage over: the ranges stay where they are.
+    keptArray_ = std::move(kept);
 }
 
 std::int32_t CPKVDFRegion::countObjects() const {
-    auto n = static_cast<std::int32_t>(owned().size() + ghosts.size() + indexedObjects.size());
+    auto n = static_cast<std::int32_t>(owned().size() + ghosts.size() + kept_.size() + indexedObjects.size());
     if (left) n += left->countObjects();
     if (right) n += right->countObjects();
     return n;

@@ -140,6 +140,14 @@ public:
     /// become the root's own again, and the subtree goes. The ghosts that
     /// the split made stay in the store, which nothing then refers to.
     void gatherLeaves();
+    /// Once a root has split, its regions need of their entries only the
+    /// order in which numbering will take their objects, and a country's
+    /// boxes would stand in memory beside every other layer's until they are
+    /// numbered: the subtree keeps its regions' orders in one array and gives
+    /// up the entries. Numbering and counting take either; a root whose
+    /// tree keeps the order only gathers nothing, and its objects are placed
+    /// anew before it splits again.
+    void keepOrderOnly();
     /// Pre-order numbering with one counter for the whole file; data regions
     /// (or empty ones) are appended to `list`.
     HRESULT renumDataRegion(std::int32_t& counter, std::vector<CPKVDFRegion*>& list);
@@ -168,7 +176,7 @@ public:
     std::int32_t countObjects() const;
     /// The regions of the subtree, this one included.
     std::int32_t countRegions() const;
-    bool hasData() const { return !owned().empty() || !ghosts.empty() || !indexedObjects.empty(); }
+    bool hasData() const { return !owned().empty() || !ghosts.empty() || !kept_.empty() || !indexedObjects.empty(); }
     /// The axis: 1 when the height is not less than the width.
     static int axisOf(const SPBoxW& box) { return box.height() >= box.width() ? 1 : 0; }
 
@@ -234,6 +242,8 @@ private:
     bool splitOnce(int stalled, GhostStore& store, int& leftStalled, int& rightStalled, bool wide);
     /// Numbers the region's own objects and ghosts; reads no other region.
     HRESULT renumOwnObjects(CPIdTranslation& translation);
+    /// The region's entries, owned ones and then ghosts, in the order in which they are numbered.
+    std::vector<CPSpatialObjectW*> numberingOrder() const;
     /// The region and the regions below it, each before its children and the left child's before the right's.
     std::vector<CPKVDFRegion*> inPreOrder();
     /// The regions of several trees in pre-order, tree after tree.
@@ -259,6 +269,11 @@ private:
 
     GhostStore& ghostStore_;
     std::uint8_t volumeId_;
+    // After `keepOrderOnly`: the root's array, and each region's range of
+    // it, its objects and ghosts in the order they will be numbered (the
+    // regions' ranges side by side in pre-order).
+    std::vector<CPSpatialObjectW*> keptArray_;
+    std::span<CPSpatialObjectW*> kept_;
     std::span<SPEntry<CPSpatialObjectW>> range_;
     bool inRange_ = false;
 };

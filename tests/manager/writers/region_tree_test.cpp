@@ -60,6 +60,14 @@ std::vector<RegionIds> regionsOf(CPKVDFRegion& root) {
     return regions;
 }
 
+// A point whose box reaches 700 units to either side, over the split values around it.
+class CPWideW : public CPPOIW {
+public:
+    using CPPOIW::CPPOIW;
+    SPBoxW getBoundingBox() const override { return SPBoxW(position.x - 700, 0, position.x + 700, 0); }
+    bool intersects(const SPBoxW& r) const override { return getBoundingBox().intersects(r); }
+};
+
 }  // namespace
 
 TEST(RegionTree, FourHundredObjectsStayInOneRegion) {
@@ -262,12 +270,6 @@ TEST(RegionTree, AnUndoneSplitGathersTheLeavesInOrderAndSplitsAlikeAgain) {
     // Points along a line, every 50th of them wide enough to reach over the
     // split values around it, so that ghosts take part in later splits; and
     // a heap of points on one spot, which no split can part.
-    class CPWideW : public CPPOIW {
-    public:
-        using CPPOIW::CPPOIW;
-        SPBoxW getBoundingBox() const override { return SPBoxW(position.x - 700, 0, position.x + 700, 0); }
-        bool intersects(const SPBoxW& r) const override { return getBoundingBox().intersects(r); }
-    };
     std::vector<std::unique_ptr<CPPOIW>> objects;
     for (std::uint32_t i = 0; i < 2000; ++i) {
         auto poi = i % 50 == 0 ? std::make_unique<CPWideW>(CPId(1, i + 1, 1, 0), 7311)
@@ -342,6 +344,67 @@ TEST(RegionTree, AnUndoneSplitGathersTheLeavesInOrderAndSplitsAlikeAgain) {
         EXPECT_EQ(shape(root), shape(fresh));
         EXPECT_EQ(ghosts.size(), freshGhosts.size());
     }
+}
+
+TEST(RegionTree, ATreeKeptInOrderOnlyNumbersAsItsEntriesWould) {
+    // Points of two codes and a few sizes, so that many rank alike and only
+    // the order the regions hold them in tells them apart; every 40th wide
+    // enough to leave ghosts.
+    std::vector<std::unique_ptr<CPPOIW>> objects;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const auto code = static_cast<std::uint16_t>(i % 3 == 0 ? 20 : 10);
+        auto poi = i % 40 == 0 ? std::make_unique<CPWideW>(CPId(1, i + 1, 1, 0), code)
+                               : std::make_unique<CPPOIW>(CPId(1, i + 1, 1, 0), code);
+        poi->position = CPPointGeomW(static_cast<int>(i * 37 % 3000) * 10, 0);
+        objects.push_back(std::move(poi));
+    }
+    // Each data region's number and, by index, the id of what it holds (a
+    // ghost's negated target's).
+    const auto numbering = [](CPKVDFRegion& root) {
+        std::int32_t counter = 1;
+        std::vector<CPKVDFRegion*> data, empty;
+        EXPECT_EQ(root.renumDataRegion(counter, data), base::S_OK);
+        EXPECT_EQ(root.renumEmptyRegion(counter, empty), base::S_OK);
+        CPIdTranslation translation;
+        EXPECT_EQ(root.renumObjectIds(translation), base::S_OK);
+        std::vector<std::pair<std::int32_t, std::vector<std::int64_t>>> regions;
+        for (const CPKVDFRegion* region : data) {
+            std::vector<std::int64_t> held;
+            for (const auto& [index, object] : region->indexedObjects) {
+                const auto* ghost = dynamic_cast<const CPGhostW*>(object);
+                held.push_back(ghost ? -ghost->getTarget()->id.asInt64() : object->id.asInt64());
+            }
+            regions.emplace_back(region->number, held);
+        }
+        return regions;
+    };
+    const auto place = [&](CPKVDFRegion& root) {
+        for (const auto& object : objects) ASSERT_EQ(root.addObject(object.get()), base::S_OK);
+        ASSERT_EQ(root.sortObjects(), base::S_OK);
+        ASSERT_EQ(root.split(), base::S_OK);
+    };
+    // Numbered from the entries, and from the order kept in their place.
+    CPKVDFRegion::GhostStore ghosts, keptGhosts;
+    CPKVDFRegion entries(ghosts, 0, kRegionCapacity, 0), kept(keptGhosts, 0, kRegionCapacity, 0);
+    place(entries);
+    place(kept);
+    ASSERT_FALSE(keptGhosts.empty());
+    kept.keepOrderOnly();
+    EXPECT_EQ(kept.countObjects(), entries.countObjects());
+    EXPECT_EQ(kept.countRegions(), entries.countRegions());
+    const auto expected = numbering(entries);
+    ASSERT_GT(expected.size(), 4u);
+    EXPECT_EQ(numbering(kept), expected);
+
+    // What is kept is the order alone: gathering it leaves nothing to split.
+    CPKVDFRegion::GhostStore againGhosts;
+    CPKVDFRegion again(againGhosts, 0, kRegionCapacity, 0);
+    place(again);
+    again.keepOrderOnly();
+    again.gatherLeaves();
+    EXPECT_EQ(again.countObjects(), 0);
+    EXPECT_EQ(again.countRegions(), 1);
+    EXPECT_FALSE(again.hasData());
 }
 
 TEST(RegionTree, ALargeTreeSplitsAsOneWalkOfItWould) {

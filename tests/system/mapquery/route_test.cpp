@@ -329,7 +329,10 @@ TEST_F(CountryRoute, ShortestRoutesAgreeWithADijkstraSearchOverTheOsmWays) {
         double tolerance;
     };
     // At full precision the search finds the shortest path but for the
-    // rounding of the link lengths that the road graph keeps. At its default
+    // rounding of the link lengths that the road graph keeps and the metre
+    // that each link adds to its cost, which favours a path of fewer links
+    // where two differ by less than that (up to some 0.5% on other trips
+    // than these). At its default
     // precision the estimate weighs 1.3 times the straight distance and the
     // search gives up length for speed: from Triesen it keeps to the side
     // streets that head straight for Vaduz, 3.5% longer than the main road.
