@@ -121,6 +121,8 @@ public:
         lineBits_ = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     }
     void releaseGeometry() override { lineBits_.release(); }
+    /// The elements: the road graph keeps its own copy of what it needs of them.
+    void releaseMembers() override { std::vector<SPFCRoadElementW>().swap(elements); }
     HRESULT checkGeometry(const SPFileGeometryConfig& file, const SPRegionGeometryConfig& region) const override;
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
     SPBoxW getBoundingBox() const override;

@@ -3,6 +3,7 @@
 #include "base/codec/packed_record.h"
 #include "base/coords/random.h"
 #include "base/io/disk_file.h"
+#include "base/memory/block_memory.h"
 #include "base/parallel.h"
 #include "manager/writers/parcel_writers.h"
 #include "manager/writers/record_bytes.h"
@@ -117,7 +118,7 @@ namespace {
 /// The data regions encoded at once: enough that the threads seldom wait for
 /// the batch's largest region, few enough that their parcels (some tens of
 /// kilobytes each) take little room beside the model.
-constexpr std::size_t kRegionsInFlight = 128;
+constexpr std::size_t kRegionsInFlight = 64;
 
 struct SPDataRegion {
     CPKVDFRegion* region;
@@ -174,6 +175,9 @@ HRESULT CPKVDFFileWriter::writeRegions(base::CPFile& output, CPKVDFFile& model,
             if (model.geometryWhenWritten) at.region->releaseGeometry();
         }
         model.geometryStore.dropResident();
+        // What the batch's objects gave up stood in small blocks all over
+        // the heap: it goes back before the next batch is encoded.
+        if (model.geometryWhenWritten) base::returnFreeHeapPages();
     }
     return S_OK;
 }
@@ -280,6 +284,10 @@ HRESULT appendFile(base::CPDiskFile& from, base::CPFile& to) {
 // the tail's own alignment holds, and only the offsets that point into the
 // tail (the offset block's and the two indexes') move by where it starts.
 HRESULT CPKVDFFileWriter::write(base::CPFile& output, CPKVDFFile& model) {
+    // The objects resolved their references when the model was prepared;
+    // the road graph still finds its roads' final ids.
+    model.translation.keepOnly(kFamilyRoadElement);
+    base::returnFreeHeapPages();
     CPKVDFFileHeaderWriter header;
     HRESULT hr = header.create(model);
     if (failed(hr) || failed(hr = header.writeInitial(output))) return hr;

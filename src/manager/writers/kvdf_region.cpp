@@ -686,7 +686,10 @@ HRESULT CPKVDFRegion::processGeometryOf(std::span<CPKVDFRegion* const> regions, 
 
 void CPKVDFRegion::releaseGeometry() {
     geometryConfig = SPRegionGeometryConfig();
-    for (const auto& entry : indexedObjects) entry.second->releaseGeometry();
+    for (const auto& entry : indexedObjects) {
+        entry.second->releaseGeometry();
+        entry.second->releaseMembers();
+    }
 }
 
 SPBoxW CPKVDFRegion::storedBox(const CPSpatialObjectW& object) const {

@@ -169,8 +169,9 @@ public:
     /// The same for the listed regions alone, in the order of the list.
     static HRESULT processGeometryOf(std::span<CPKVDFRegion* const> regions, const SPFileGeometryConfig& file,
                                      CPByteArena* store = nullptr);
-    /// Gives up the box table and the objects' encoded geometry once the
-    /// region's parcel is written: nothing reads them again.
+    /// Gives up the box table, the objects' encoded geometry and the members
+    /// that only their records read, once the region's parcel is written:
+    /// nothing reads them again.
     void releaseGeometry();
     std::int32_t countObjects() const;
     /// The regions of the subtree, this one included.

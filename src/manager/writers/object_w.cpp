@@ -62,6 +62,12 @@ void CPIdTranslation::clear() {
     strings_.clear();
 }
 
+void CPIdTranslation::keepOnly(int family) {
+    for (std::size_t f = 0; f < maps_.size(); ++f)
+        if (f != static_cast<std::size_t>(family)) maps_[f] = CPIdNumberMap();
+    std::vector<std::uint32_t>().swap(strings_);
+}
+
 HRESULT CPObjectW::queryInterface(std::uint16_t classId, CPObjectW** out) {
     if (!answers(classId)) return E_FAIL;
     if (out) *out = this;

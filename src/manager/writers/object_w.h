@@ -116,6 +116,10 @@ public:
     HRESULT find(int family, const CPId& id, std::uint32_t& out) const;
     HRESULT findString(std::uint32_t temporaryId, std::uint32_t& out) const;
     void clear();
+    /// Gives up, memory and all, every family's ids but those of `family`,
+    /// and the texts': what is left to resolve once the objects have resolved
+    /// theirs needs no more.
+    void keepOnly(int family);
     /// Makes room for `n` ids of a family, before a file's objects are numbered.
     void reserve(int family, std::size_t n);
 
@@ -252,6 +256,9 @@ public:
     /// Gives up what `encodeGeometry` or `keepGeometry` kept, once the object
     /// is written: an object is written once.
     virtual void releaseGeometry() {}
+    /// Gives up, once the object is written, the members that only its own
+    /// record reads; a record written again from them then fails.
+    virtual void releaseMembers() {}
     /// Whether the encoded geometry reads back, through the readers' decoders, as the geometry it was made from.
     /// It only reads, so the objects of several regions are checked side by side.
     virtual HRESULT checkGeometry(const SPFileGeometryConfig&, const SPRegionGeometryConfig&) const {

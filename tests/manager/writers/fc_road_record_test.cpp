@@ -141,6 +141,23 @@ TEST(FCRoadRecord, TakenByTheModelItIsStoredAsBefore) {
     EXPECT_EQ(road.addElement({}, {{90, 300}, {80, 310}}), base::E_FAIL) << "its line is final";
 }
 
+// Once written, a road gives up its elements and encoded line; its box still
+// answers the ghosts of other regions, and a second record from it fails
+// rather than come out empty.
+TEST(FCRoadRecord, OnceWrittenItGivesUpItsElementsAndIsNotWrittenAgain) {
+    CPFCRoadW road(kRoadId, kRoadCode);
+    addLayoutSlipRoad(road);
+    const SPBoxW box = road.getBoundingBox();
+    ASSERT_FALSE(encode(road).empty());
+    road.releaseGeometry();
+    road.releaseMembers();
+    EXPECT_TRUE(road.elements.empty());
+    EXPECT_EQ(road.elements.capacity(), 0u);
+    EXPECT_EQ(road.getBoundingBox(), box);
+    base::CPMemFile out(256);
+    EXPECT_EQ(serialize(road, out), base::E_FAIL);
+}
+
 TEST(FCRoadRecord, ResolvingGivesTheElementsTextsTheirOffsets) {
     CPIdTranslation translation;
     ASSERT_EQ(translation.addString(1, 0x0100), base::S_OK);

@@ -153,6 +153,23 @@ TEST(WriteModel, TheTranslationFindsRunsStridesAndScatteredIds) {
     EXPECT_EQ(translation.find(manager::kFamilySettlement, base::CPId(1, 1, 1, 0), out), base::E_FAIL);
 }
 
+// Kept to one family, the translation still finds that family's ids and
+// no longer those of the others or the texts.
+TEST(WriteModel, TheTranslationKeptToOneFamilyFindsThatFamilyAlone) {
+    manager::CPIdTranslation translation;
+    const base::CPId road(1, 7, 1, 0), town(1, 8, 1, 0);
+    ASSERT_EQ(translation.add(manager::kFamilyRoadElement, road, 0x20100), base::S_OK);
+    ASSERT_EQ(translation.add(manager::kFamilySettlement, town, 0x20200), base::S_OK);
+    ASSERT_EQ(translation.addString(1, 10), base::S_OK);
+    translation.keepOnly(manager::kFamilyRoadElement);
+    std::uint32_t out = 0;
+    ASSERT_EQ(translation.find(manager::kFamilyRoadElement, road, out), base::S_OK);
+    EXPECT_EQ(out, 0x20100u);
+    EXPECT_EQ(translation.find(manager::kFamilySettlement, town, out), base::E_FAIL);
+    EXPECT_EQ(translation.findString(1, out), base::E_FAIL);
+    EXPECT_EQ(translation.add(manager::kFamilySettlement, town, 0x20300), base::S_OK) << "its table starts anew";
+}
+
 TEST(WriteModel, ObjectsAnswerTheirAncestry) {
     CPSettlementW town(CPId(1, 1, 1, 0), 16036);
     CPPOIW poi(CPId(1, 2, 1, 0), 7311);
