@@ -2042,7 +2042,13 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     // The postcodes are drawn up before the objects are made, and the
     // network asks for its towns no more once its house numbers are bound:
     // the filing goes then rather than stand beside the names and the graph.
-    collected.network.townsDone = [&filing] { filing.reset(); };
+    // The units' boundaries go with it: the postcodes and the units'
+    // objects were made of them before the network, and the filing was the
+    // last to ask which unit holds a point.
+    collected.network.townsDone = [&filing, &collected] {
+        filing.reset();
+        std::vector<SPUnitShape>().swap(collected.units);
+    };
     // The search index's list of postcodes is drawn up beside what follows,
     // up to the objects, which reads what the list reads and changes none
     // of it; the list's own figures join the report once it is done.
@@ -2088,9 +2094,12 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     if (country) {
         // Every boundary of the country counts: its exclaves, or copies of it
         // laid side by side, hold its roads as much as the largest part does.
+        // They move into the test rather than be copied: nothing else asks
+        // of the boundaries from here on.
         std::vector<SPCountryShape> shapes;
-        for (const SPCountryShape& c : collected.countries)
-            if (c.id == countryId) shapes.push_back(c);
+        for (SPCountryShape& c : collected.countries)
+            if (c.id == countryId) shapes.push_back(std::move(c));
+        std::vector<SPCountryShape>().swap(collected.countries);
         collected.network.insideCountry = [shapes = std::move(shapes)](const SPGeoPoint& at) {
             return std::any_of(shapes.begin(), shapes.end(), [&](const SPCountryShape& c) { return c.contains(at); });
         };

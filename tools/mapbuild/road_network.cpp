@@ -968,7 +968,11 @@ public:
         for (auto* name : names_.inOrder()) addName(std::move(*name), roadNames);
         names_.clear();
         for (auto& [key, number] : numbers_) addName(std::move(number), routeNumbers);
+        decltype(numbers_)().swap(numbers_);
+        // What the model took leaves only empty pointers here, one for each
+        // aggregate of the country: they go before the graph's arrays.
         for (auto& aggregate : aggregates_) addName(std::move(aggregate), aggregates);
+        decltype(aggregates_)().swap(aggregates_);
         for (auto* name : addressNames_.inOrder()) {
             if (base::failed((*name)->finishGeometry())) continue;
             std::unique_ptr<manager::CPObjectW> stored = std::move(*name);
