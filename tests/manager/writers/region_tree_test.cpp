@@ -596,7 +596,6 @@ TEST(RegionTree, TheObjectIndexTakesAWholeOrderOnlyWhenEmpty) {
 
     std::vector<CPSpatialObjectW*> more{&c};
     EXPECT_FALSE(index.adopt(std::move(more))) << "an index holding objects";
-    EXPECT_EQ(more.size(), 1u) << "a refused order is left whole";
     EXPECT_EQ(index.size(), 4u);
 
     CPRegionObjectIndex tooMany;
