@@ -597,7 +597,9 @@ HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
     // The order becomes the index itself, index 1 first, so numbering adds
     // no second copy of it; an index that holds objects already takes the
     // new ones one by one.
-    if (!indexedObjects.adopt(std::move(order))) {
+    if (indexedObjects.empty()) {
+        indexedObjects.adopt(std::move(order));
+    } else {
         index = 0;
         for (CPSpatialObjectW* object : order) indexedObjects.emplace(++index, object);
     }
