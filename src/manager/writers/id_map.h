@@ -100,6 +100,10 @@ public:
         return &table_[object - base_];
     }
     bool inRun(const base::CPId& id) const { return started_ && runOf(id) == run_; }
+    /// Makes room for the widest table that `held` ids keep dense, so that
+    /// the table does not move as it widens: a table that grows by doubling
+    /// leaves behind blocks it has filled.
+    void reserve(std::size_t held) { table_.reserve(kSpread * (held + 1) + kSlack); }
     /// The slots of the table as they stand, and the id of each.
     class View {
     public:
@@ -406,7 +410,10 @@ private:
 class CPIdNumberMap {
 public:
     /// Makes room for `n` numbers.
-    void reserve(std::size_t n) { expected_ = n; }
+    void reserve(std::size_t n) {
+        expected_ = n;
+        dense_.reserve(n);
+    }
     /// False, and nothing changes, when the key is present.
     bool try_emplace(const base::CPId& key, std::uint32_t value) {
         if (find(key)) return false;

@@ -78,6 +78,14 @@ bool CPRegionObjectIndex::emplace(std::int32_t index, CPSpatialObjectW* object) 
     return true;
 }
 
+bool CPRegionObjectIndex::adopt(std::vector<CPSpatialObjectW*>&& objects) {
+    if (count_ != 0 || objects.size() > static_cast<std::size_t>(kMaxObjectsPerRegion)) return false;
+    taken_.assign(objects.size(), true);
+    objects_ = std::move(objects);
+    count_ = objects_.size();
+    return true;
+}
+
 CPSpatialObjectW*& CPRegionObjectIndex::operator[](std::int32_t index) {
     const std::size_t slot = slotOf(index);
     if (!taken_[slot]) {
@@ -517,11 +525,7 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
                 // pages go back once the run is numbered: one call for the run,
                 // as each call stops every thread a moment.
                 SPRunPiece<SPEntry<CPSpatialObjectW>> entries;
-                SPRunPiece<CPSpatialObjectW*> kept;
-                for (std::size_t i = begin; i < end; ++i) {
-                    entries.take(regions[i]->owned());
-                    kept.take(regions[i]->kept_);
-                }
+                for (std::size_t i = begin; i < end; ++i) entries.take(regions[i]->owned());
                 noted[run] = std::make_unique<CPIdTranslation>();
                 noted[run]->noteOnly();
                 for (std::size_t i = begin; i < end; ++i) {
@@ -529,7 +533,6 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
                     if (failed(results[i])) break;
                 }
                 entries.returnPages();
-                kept.returnPages();
             }
         });
         for (std::size_t run = wave; run < waveEnd; ++run) {
@@ -543,7 +546,6 @@ HRESULT CPKVDFRegion::renumObjectIds(CPIdTranslation& translation) {
     // The tree's entries stand in the root's array, which goes once every
     // region has been numbered.
     release(sorted);
-    release(keptArray_);
     return S_OK;
 }
 
@@ -573,9 +575,8 @@ std::vector<CPSpatialObjectW*> CPKVDFRegion::numberingOrder() const {
 }
 
 HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
-    std::vector<CPSpatialObjectW*> ordered;
-    if (kept_.empty()) ordered = numberingOrder();
-    const std::span<CPSpatialObjectW* const> order = kept_.empty() ? std::span(ordered) : kept_;
+    std::vector<CPSpatialObjectW*> order = kept_.empty() ? numberingOrder() : std::move(kept_);
+    kept_ = {};
     if (order.size() > static_cast<std::size_t>(kMaxObjectsPerRegion)) {
         constexpr const char16_t* kTitle = u"CPKVDFRegion::renumObjectIds";
         base::reportLogicError(u"Zbyt wiele obiektów w regionie!", kTitle);
@@ -585,19 +586,25 @@ HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
         return E_FAIL;
     }
     std::int32_t index = 0;
-    indexedObjects.reserve(order.size());
     for (CPSpatialObjectW* object : order) {
         ++index;
         const std::uint32_t id =
             makeObjectId(static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(index), volumeId_);
         const HRESULT hr = object->setFinalId(id, translation);
         if (failed(hr)) return hr;
-        indexedObjects.emplace(index, object);
         ++featureCodeTable[object->featureCode];
+    }
+    // The order becomes the index itself, index 1 first, so numbering adds
+    // no second copy of it; an index that holds objects already takes the
+    // new ones one by one.
+    if (indexedObjects.empty()) {
+        indexedObjects.adopt(std::move(order));
+    } else {
+        index = 0;
+        for (CPSpatialObjectW* object : order) indexedObjects.emplace(++index, object);
     }
     ownRange({});
     release(ghosts);
-    kept_ = {};
     return S_OK;
 }
 
@@ -840,32 +847,20 @@ void CPKVDFRegion::gatherLeaves() {
     release(ghosts);
     range_ = {};
     inRange_ = false;
-    kept_ = {};
-    release(keptArray_);
+    release(kept_);
 }
 
 void CPKVDFRegion::keepOrderOnly() {
-    if (!keptArray_.empty()) return;
     const std::vector<CPKVDFRegion*> regions = inPreOrder();
-    std::vector<std::size_t> begins(regions.size() + 1, 0);
-    for (std::size_t i = 0; i < regions.size(); ++i)
-        begins[i + 1] = begins[i] + regions[i]->owned().size() + regions[i]->ghosts.size();
-    std::vector<CPSpatialObjectW*> kept(begins.back());
+    if (std::any_of(regions.begin(), regions.end(), [](const CPKVDFRegion* r) { return !r->kept_.empty(); })) return;
     base::parallelFor(regions.size(), 16, [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end; ++i) {
-            const std::vector<CPSpatialObjectW*> order = regions[i]->numberingOrder();
-            std::copy(order.begin(), order.end(), kept.begin() + static_cast<std::ptrdiff_t>(begins[i]));
-        }
+        for (std::size_t i = first; i < end; ++i) regions[i]->kept_ = regions[i]->numberingOrder();
     });
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-        CPKVDFRegion& region = *regions[i];
-        region.kept_ = std::span(kept).subspan(begins[i], begins[i + 1] - begins[i]);
-        release(region.ghosts);
-        region.ownRange({});
+    for (CPKVDFRegion* region : regions) {
+        release(region->ghosts);
+        region->ownRange({});
     }
     release(sorted);
-    // A vector's move hands its storage over: the ranges stay where they are.
-    keptArray_ = std::move(kept);
 }
 
 std::int32_t CPKVDFRegion::countObjects() const {

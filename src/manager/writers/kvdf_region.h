@@ -88,6 +88,11 @@ public:
     /// The object at an index; std::out_of_range when there is none.
     CPSpatialObjectW* at(std::int32_t index) const;
 
+    /// Makes an empty index hold `objects` at indexes 1 on, taking over their
+    /// storage; false, and nothing changes, when the index holds any object
+    /// or they are more than `kMaxObjectsPerRegion`.
+    bool adopt(std::vector<CPSpatialObjectW*>&& objects);
+
     void reserve(std::size_t n) {
         objects_.reserve(n);
         taken_.reserve(n);
@@ -269,11 +274,9 @@ private:
 
     GhostStore& ghostStore_;
     std::uint8_t volumeId_;
-    // After `keepOrderOnly`: the root's array, and each region's range of
-    // it, its objects and ghosts in the order they will be numbered (the
-    // regions' ranges side by side in pre-order).
-    std::vector<CPSpatialObjectW*> keptArray_;
-    std::span<CPSpatialObjectW*> kept_;
+    // After `keepOrderOnly`: the region's objects and ghosts in the order
+    // they will be numbered, which the object index takes over as it is.
+    std::vector<CPSpatialObjectW*> kept_;
     std::span<SPEntry<CPSpatialObjectW>> range_;
     bool inRange_ = false;
 };

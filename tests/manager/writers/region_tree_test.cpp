@@ -581,3 +581,25 @@ TEST(RegionTree, TheObjectIndexKeepsTakenIndexesInOrderAroundItsHoles) {
     EXPECT_TRUE(index.emplace(kMaxObjectsPerRegion, &a));
     EXPECT_EQ(index.size(), 4u);
 }
+
+TEST(RegionTree, TheObjectIndexTakesAWholeOrderOnlyWhenEmpty) {
+    CPPOIW a(CPId(1, 1, 1, 0), 7311), b(CPId(1, 2, 1, 0), 7311), c(CPId(1, 3, 1, 0), 7311);
+    CPRegionObjectIndex index;
+    std::vector<CPSpatialObjectW*> order{&b, &a, &c};
+    const CPSpatialObjectW* const* storage = order.data();
+    ASSERT_TRUE(index.adopt(std::move(order)));
+    std::vector<std::pair<std::int32_t, CPSpatialObjectW*>> seen(index.begin(), index.end());
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int32_t, CPSpatialObjectW*>>{{1, &b}, {2, &a}, {3, &c}}));
+    EXPECT_EQ(index.size(), 3u);
+    EXPECT_EQ(&index[1], storage) << "the order's storage is the index's";
+    EXPECT_TRUE(index.emplace(4, &a));
+
+    std::vector<CPSpatialObjectW*> more{&c};
+    EXPECT_FALSE(index.adopt(std::move(more))) << "an index holding objects";
+    EXPECT_EQ(index.size(), 4u);
+
+    CPRegionObjectIndex tooMany;
+    std::vector<CPSpatialObjectW*> big(static_cast<std::size_t>(kMaxObjectsPerRegion) + 1, &a);
+    EXPECT_FALSE(tooMany.adopt(std::move(big)));
+    EXPECT_TRUE(tooMany.empty());
+}
