@@ -38,6 +38,7 @@
 #include "config/kernel_config.h"
 #include "config/message_box.h"
 #include "data/object_cache.h"
+#include "features/fc_road.h"
 #include "gps_feed.h"
 #include "kernel/kernel.h"
 #include "kernel/map_view_hooks.h"
@@ -144,8 +145,15 @@ void reportSelection(mapview::CPGPWnd& window, data::CPObject*& last) {
         char16_t name[256] = {};
         base::ignoreResult(selected->getDisplayName(name, 256),
                            "a text that cannot be read is left empty, and the empty text is the answer");
-        // Objects without a display name, such as the route, still have a name of their own.
-        if (name[0] == 0)
+        // A routing-level road is named by the element the click picked, as the window's tooltip names the road
+        // under the cursor: its street, else "Droga bez nazwy". Objects without a display name, such as the route,
+        // still have a name of their own.
+        int mode = 0, element = -1, sub = -1;
+        features::CPFCRoad* road = name[0] == 0 ? features::asFCRoad(selected.get()) : nullptr;
+        if (road && road->getSelection(&mode, &element, &sub))
+            base::ignoreResult(road->getDisplayNameEx(name, 256, 0, element, -1),
+                               "an unreadable street leaves the unnamed road's text, which is the answer");
+        else if (name[0] == 0)
             base::ignoreResult(selected->getName(name, 256),
                                "a text that cannot be read is left empty, and the empty text is the answer");
         name[255] = 0;

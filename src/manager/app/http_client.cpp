@@ -34,8 +34,10 @@ std::string lower(std::string text) {
 }
 
 // Whether a reply's content type names a document that the import reads: any text type, and XML, which GPX files and
-// library indexes are as often served as: application/xml, application/gpx+xml. Pictures, sounds and programs are
-// not documents of the import.
+// library indexes are as often served as: application/xml, application/gpx+xml. application/octet-stream says only
+// that the server does not know the file's kind, as most servers do not know .gpx or .mfs files: the document itself
+// then tells a GPX file or a library from anything else. Pictures, sounds and programs are not documents of the
+// import.
 bool isDocumentType(const std::string& contentType) {
     if (contentType.find("text") != std::string::npos) return true;
     std::string type = lower(contentType.substr(0, contentType.find(';')));
@@ -45,6 +47,7 @@ bool isDocumentType(const std::string& contentType) {
     constexpr std::string_view kApplication = "application/";
     if (type.compare(0, kApplication.size(), kApplication) != 0) return false;
     const std::string minor = type.substr(kApplication.size());
+    if (minor == "octet-stream") return true;
     constexpr std::string_view kXmlSuffix = "+xml";
     return minor == "xml" || (minor.size() > kXmlSuffix.size() &&
                               minor.compare(minor.size() - kXmlSuffix.size(), kXmlSuffix.size(), kXmlSuffix) == 0);

@@ -1,5 +1,7 @@
 #include "manager/app/update_choice.h"
 
+#include <algorithm>
+
 #include "manager/app/manager.h"
 
 namespace manager {
@@ -91,6 +93,14 @@ void CPUpdateChoice::installAll(int state) {
         }
         break;
     default:
+        // The default choice. When it keeps every component (each optional one is installed already), it is the
+        // ticked box again and the box could never be cleared: the click then clears it.
+        if (std::all_of(available_.begin(), available_.end(), [this](const Available& item) {
+                return item.component->optional == 0 || installedNamed(item.component->description) != nullptr;
+            })) {
+            installAll(kTickOff);
+            return;
+        }
         for (auto& item : available_) {
             Installed* same = installedNamed(item.component->description);
             const bool keep = item.component->optional == 0 || same != nullptr;

@@ -53,7 +53,8 @@ public:
 
     void setAvailableTick(std::size_t index, bool ticked);
     void setInstalledTick(std::size_t index, bool ticked);
-    /// The install-all box's new state.
+    /// The install-all box's new state. The mixed state asks for the default choice, or for none when that
+    /// would choose every component.
     void installAll(int state);
 
     /// Needed less freed bytes, 0 when not positive.

@@ -72,8 +72,8 @@ TEST_F(HttpClient, ChecksThatAnAddressIsTextWithCompleteHeaders) {
     EXPECT_EQ(manager::checkTextUrl(text(server_.url("/none"))), 0);
 }
 
-// GPX files and library indexes are XML, and servers give XML more names than one; pictures, sounds and programs are
-// no source of points.
+// GPX files and library indexes are XML, and servers give XML more names than one, or, not knowing the kind of a
+// .gpx file, the type of any file; pictures, sounds and programs are no source of points.
 TEST_F(HttpClient, TakesTextAndXmlDocumentsForSourcesAndNothingElse) {
     const struct {
         const char* type;
@@ -84,7 +84,8 @@ TEST_F(HttpClient, TakesTextAndXmlDocumentsForSourcesAndNothingElse) {
         {"application/xml", 1},
         {"application/gpx+xml", 1},
         {"Application/GPX+XML ; charset=UTF-8", 1},
-        {"application/octet-stream", 0},
+        {"application/octet-stream", 1},
+        {"application/octet-streamed", 0},
         {"application/x-xmlish", 0},
         {"image/jpeg", 0},
         {"image/svg+xml", 0},

@@ -112,6 +112,13 @@ TEST_F(ImportWorker, ReadsAGpxFileAtAnAddressAndKeepsItsCopy) {
     load("/typed.gpx");
     EXPECT_EQ(config().pois.size(), 3u);
     EXPECT_EQ(source_.file, hostPath(pc_ / "GPX" / "typed.gpx"));
+    // Served as a plain web server serves a file whose kind it does not know.
+    server_.answer("/plain.gpx", 200, "application/octet-stream", gpx(server_.url("")));
+    EXPECT_TRUE(manager::isValidImportAddress(text(server_.url("/plain.gpx"))));
+    config().pois.clear();
+    load("/plain.gpx");
+    EXPECT_EQ(config().pois.size(), 3u);
+    EXPECT_EQ(source_.file, hostPath(pc_ / "GPX" / "plain.gpx"));
 }
 
 TEST_F(ImportWorker, FollowsALibraryIndexToItsPointsAndArchive) {
@@ -127,6 +134,16 @@ TEST_F(ImportWorker, FollowsALibraryIndexToItsPointsAndArchive) {
     server_.answer("/lib/", 200, "text/html", "<html><a href=\"wendar.xml\">wendar.xml</a></html>");
     load("/lib/");  // the folder lists itself: its index is asked for all the same
     EXPECT_EQ(config().pois.size(), 3u);
+    // A plain web server, which knows neither .gpx nor .mfs files, gives both the type of any file.
+    server_.answer("/plain/wendar.xml", 200, "application/xml",
+                   "<wendar><metadata about=\"Zabytki\"><link href=\"" + server_.url("/plain/z.gpx") +
+                       "\"/><link href=\"" + server_.url("/plain/z.mfs") + "\"/></metadata></wendar>");
+    server_.answer("/plain/z.gpx", 200, "application/octet-stream", gpx(server_.url("")));
+    server_.answer("/plain/z.mfs", 200, "application/octet-stream", "MFS1");
+    config().pois.clear();
+    load("/plain/");
+    EXPECT_EQ(config().pois.size(), 3u);
+    EXPECT_EQ(config().sourceMediaArchive, hostPath(pc_ / "GPX" / "z.mfs"));
 }
 
 TEST_F(ImportWorker, OffersTheFavouriteLibrariesWhosePictureCanBeShown) {

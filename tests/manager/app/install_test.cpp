@@ -103,6 +103,34 @@ TEST_F(Install, FindsInstalledDataSetsAndChoosesTheirUpdates) {
     EXPECT_FALSE(fresh.available()[1].ticked) << "an optional component waits to be chosen";
 }
 
+// Clicks on the install-all box, as the page turns each into the box's next state. With the optional town
+// installed the default choice is everything, so the click after the ticked box clears it; without an application
+// the default leaves the town out and the box runs through all three states.
+TEST_F(Install, EveryThirdClickOnTheInstallAllBoxOrSoonerClearsIt) {
+    std::atomic<std::uint32_t> running{1};
+    manager::searchInstalledComponents(manager_, running);
+    const struct {
+        bool applicationFound;
+        std::vector<int> states;
+    } cases[] = {
+        {true, {manager::kTickOn, manager::kTickOff, manager::kTickOn, manager::kTickOff}},
+        {false, {manager::kTickMixed, manager::kTickOff, manager::kTickOn, manager::kTickMixed, manager::kTickOff}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.applicationFound);
+        manager::CPUpdateChoice choice;
+        choice.fill(manager_, c.applicationFound);
+        EXPECT_EQ(choice.installAllState(), c.states[0]);
+        for (std::size_t i = 1; i < c.states.size(); ++i) {
+            choice.installAll(manager::nextTick(choice.installAllState()));
+            EXPECT_EQ(choice.installAllState(), c.states[i]) << "click " << i;
+            if (c.states[i] != manager::kTickOff) continue;
+            EXPECT_EQ(choice.selectionCount(), 0u);
+            EXPECT_EQ(choice.deletionCount(), 0u) << "nothing installed is deleted either";
+        }
+    }
+}
+
 TEST_F(Install, ReplacesOneDataSetDeletesAnotherAndKeepsTheUsersPoints) {
     EXPECT_EQ(install([](manager::CPUpdateChoice& choice) { choice.setInstalledTick(1, true); }), 5u);
     EXPECT_EQ(slurp(app() / "Wendar"), "program 2");

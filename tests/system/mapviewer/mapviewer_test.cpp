@@ -617,6 +617,18 @@ TEST_F(Liechtenstein, TheMainStreetsOfVaduzAreNamedAtTheTownsScale) {
     }
 }
 
+// Above Vaduz a forest path without a name crosses the slope east of the castle: a click on it is told as the
+// window's tooltip tells it, while a street beside the Städtle keeps its own name.
+TEST_F(Liechtenstein, AClickOnARoadWithoutANameSaysItHasNone) {
+    const std::string frame = " --width 800 --height 480 --scale 5000 --center -87284,-14740";
+    for (const auto& [at, said] :
+         {std::pair("760,300", "selected: Droga bez nazwy ("), {"400,350", "selected: Städtle ("}}) {
+        const Outcome clicked = viewCountry("--png " + shellQuoted(png().string()) + frame + " --click " + at);
+        ASSERT_EQ(clicked.status, 0) << clicked.output;
+        EXPECT_NE(clicked.output.find(said), std::string::npos) << clicked.output;
+    }
+}
+
 // A click on the Landesmuseum in Vaduz selects it, and its callout gives its description: the name, the town and
 // the category, in a box beside the symbol that the frame without the click does not have.
 TEST_F(Liechtenstein, TheCalloutOfAClickedPointShowsItsDescription) {
