@@ -13,7 +13,7 @@ bool isAreaType(const char* type) { return !std::strcmp(type, "multipolygon") ||
 
 }  // namespace
 
-bool CPAreaAssembly::new_relation(const osmium::Relation& relation) const {
+bool CPAreaAssembly::takes(const osmium::Relation& relation) {
     const char* type = relation.tags().get_value_by_key("type");
     if (!type || !isAreaType(type)) return false;
     return std::any_of(relation.members().cbegin(), relation.members().cend(),

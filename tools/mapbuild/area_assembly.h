@@ -59,9 +59,13 @@ public:
     /// Adds a batch's areas to the output as `assembleWaiting` does.
     void addAssembled(CPBatch& batch, const std::function<void(std::size_t)>& at);
 
+    /// Whether a relation is one whose area is made: of type multipolygon or
+    /// boundary, with a way among its members.
+    static bool takes(const osmium::Relation& relation);
+
     // Asked by the relations manager as the input is read.
-    /// A relation of type multipolygon or boundary with a way among its members is kept.
-    bool new_relation(const osmium::Relation& relation) const;
+    /// A relation that `takes` answers for is kept.
+    bool new_relation(const osmium::Relation& relation) const { return takes(relation); }
     /// Every member way of a kept relation is read: its area is made.
     void complete_relation(const osmium::Relation& relation);
     /// A closed way of four nodes or more whose type is multipolygon or

@@ -496,8 +496,11 @@ public:
         const osmium::TagList& tags = r.tags();
         if (tags.empty()) return;
         const CPTagClassifier c = classes(tags);
-        if (tags["addr:housenumber"]) skip("house number on a relation (not placed)");
-        if (c.code(FeatureKind::poi)) skip("point of interest drawn as a relation (not placed)");
+        // A multipolygon's address or point stands at its area's centre (`area`); any other relation has no place.
+        if (!CPAreaAssembly::takes(r)) {
+            if (tags["addr:housenumber"]) skip("house number on a relation (not placed)");
+            if (c.code(FeatureKind::poi)) skip("point of interest drawn as a relation (not placed)");
+        }
         if (!tags.has_tag("type", "restriction")) return;
         const char* kind = tags["restriction"];
         if (!kind) return;
@@ -549,6 +552,10 @@ public:
     void area(const osmium::Area& a) {
         if (a.from_way()) return;
         const CPTagClassifier c = classes(a.tags());
+        // Points of interest and addresses drawn as multipolygons stand at the middle of their largest outline.
+        if (a.tags()["addr:housenumber"] || c.code(FeatureKind::poi))
+            if (const std::optional<osmium::Location> at = centreOfLargestOuter(a))
+                point(CPTagValues(a.tags()), c, *at, false);
         if (const std::uint16_t place = c.code(FeatureKind::settlement)) placeMultipolygon(a, place);
         const std::uint16_t code = c.code(FeatureKind::area);
         if (!code) {
@@ -801,6 +808,32 @@ private:
         return osmium::Location(x / static_cast<double>(n), y / static_cast<double>(n));
     }
 
+    // The middle of the nodes of an area's largest outline, the closing node
+    // counted once; none for an area without an outline.
+    static std::optional<osmium::Location> centreOfLargestOuter(const osmium::Area& a) {
+        std::optional<SPGeoLine> largest;
+        double largestArea = -1;
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
+            SPGeoLine ring = geoLine(outer);
+            const double area = std::fabs(ringArea(ring));
+            if (ring.empty() || area <= largestArea) continue;
+            largestArea = area;
+            largest = std::move(ring);
+        }
+        if (!largest) return std::nullopt;
+        const SPGeoPoint middle = middleOf(*largest);
+        return osmium::Location(middle.lon, middle.lat);
+    }
+
+    // The middle of a ring's nodes, the closing node counted once.
+    static SPGeoPoint middleOf(const SPGeoLine& ring) {
+        double lon = 0, lat = 0;
+        const std::size_t n = ring.size() > 1 ? ring.size() - 1 : ring.size();
+        for (std::size_t i = 0; i < n; ++i) lon += ring[i].lon, lat += ring[i].lat;
+        const double count = static_cast<double>(n);
+        return {lon / count, lat / count};
+    }
+
     // A settlement's area: its outline becomes the settlement's own, and its
     // centre places a settlement that no node gives.
     void placeArea(const osmium::Way& w, const CPTagValues& tags, std::uint16_t code, bool missing) {
@@ -841,12 +874,8 @@ private:
             return;
         }
         std::stable_sort(parts.begin(), parts.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-        const SPGeoLine& largest = parts.front().second.front();
-        double lon = 0, lat = 0;
-        const std::size_t n = largest.size() > 1 ? largest.size() - 1 : largest.size();
-        for (std::size_t i = 0; i < n; ++i) lon += largest[i].lon, lat += largest[i].lat;
-        const double count = static_cast<double>(n);
-        SPPlace place{texts_.encode(name), code, lon / count, lat / count};
+        const SPGeoPoint middle = middleOf(parts.front().second.front());
+        SPPlace place{texts_.encode(name), code, middle.lon, middle.lat};
         place.area = parts.front().first;
         for (auto& part : parts)
             for (SPGeoLine& ring : part.second) place.outline.push_back(std::move(ring));

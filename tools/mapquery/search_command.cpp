@@ -6,8 +6,8 @@
 // the data set's own country, or its search of points of interest by name,
 // and prints
 // {"results": [{"text", "lat", "lon", "kind", ...}...], "ms"}: the entries in
-// the order the lists show them, each at its place on the map. A street and a
-// point of interest also carry the "town" they belong to, and a point of
+// the order the lists show them, each at its place on the map. A street, a
+// house and a point of interest also carry the "town" they belong to, and a point of
 // interest its "category", so that entries of one name can be told apart. A
 // point of interest also has its "description", the text of its information
 // window as the search keeps it with the point (empty when it cannot be made).
@@ -16,6 +16,7 @@
 
 #include "base/text/cp_string.h"
 #include "data/country_table.h"
+#include "data/object_cache.h"
 #include "data/shapes.h"
 #include "features/address_point.h"
 #include "features/admin_unit_alike.h"
@@ -129,11 +130,18 @@ std::u16string textOf(const device::CPGUIDKey& key, data::CPObject& object) {
     return key.name.getTextPtr() ? key.name.getTextPtr() : u"";
 }
 
-/// The name of the town (or other unit) a street or a point of interest belongs to; empty without one.
+/// The name of the town (or other unit) a street, a house or a point of interest belongs to; empty without one.
 std::u16string townOf(data::CPObject& object) {
     char16_t text[256] = {};
     if (auto* poi = device::objectAs<features::CPPOI>(&object, features::kClassPOI)) {
         if (base::failed(poi->getSettlementName(text, 256))) return {};
+    } else if (auto* house = device::objectAs<features::CPAddressPoint>(&object, features::kClassAddressPoint)) {
+        // A house belongs to the town of its street's name.
+        base::CPSmartPtr<data::CPObject> road = data::fetchObjectById(house->getRoadId());
+        base::CPSmartPtr<data::CPObject> name;
+        auto* line = device::objectAs<features::CPRoad>(road.get(), features::kClassRoad);
+        if (!line || base::failed(line->getRoadName(&name)) || !name) return {};
+        return townOf(*name);
     } else if (auto* name = device::objectAs<features::CPRoadName>(&object, features::kClassRoadName)) {
         base::CPSmartPtr<features::CPAdminUnitAlike> unit;
         if (base::failed(name->getAdminUnit(&unit)) || !unit || base::failed(unit->getUnitName(text, 256))) return {};
@@ -221,7 +229,8 @@ void printResults(CPAttachedMap& map, const device::CPQSIResultSet* found,
                                             {"lon", CPJson::number(at.lon)},
                                             {"kind", CPJson::string(std::string_view(placed->kind))}});
             const std::string_view kind = placed->kind;
-            if (kind == "street" || kind == "poi") result.add("town", CPJson::string(townOf(*object)));
+            if (kind == "street" || kind == "house" || kind == "poi")
+                result.add("town", CPJson::string(townOf(*object)));
             if (kind == "poi") result.add("category", CPJson::string(categoryOf(*object)));
             // The text that the search keeps with a found point: its description, from which the result
             // list takes the point's sound and telephone links.

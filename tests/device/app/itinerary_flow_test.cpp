@@ -47,6 +47,25 @@ TEST(ItineraryIcons, FollowTheStopTypeAndTheSelection) {
     EXPECT_EQ(device::CPItineraryListBox::iconOf(9, true), 4);
 }
 
+// A row's distances stand behind the last "; "; a house of two numbers keeps both in its name.
+TEST(ItineraryRow, KeepsASemicolonOfTheNameAndTakesOnlyTheDistances) {
+    const struct {
+        const char16_t *row, *name, *distances;
+    } cases[] = {
+        {u"Wisli (Triesenberg), Grosssteg 68a;68b; Koniec / 10km", u"Wisli (Triesenberg), Grosssteg 68a;68b",
+         u"Koniec / 10km"},
+        {u"Vaduz, Städtle 5; 300m / Start", u"Vaduz, Städtle 5", u"300m / Start"},
+        {u"Grosssteg 68a;68b", u"Grosssteg 68a;68b", u""},
+        {u"Vaduz, Städtle 5", u"Vaduz, Städtle 5", u""},
+    };
+    for (const auto& c : cases) {
+        base::CPString text(c.row);
+        const base::CPString distances = device::CPItineraryListBox::takeDistances(text);
+        EXPECT_EQ(std::u16string(text.getTextPtr()), c.name);
+        EXPECT_EQ(std::u16string(distances.getTextPtr() ? distances.getTextPtr() : u""), c.distances);
+    }
+}
+
 class ItineraryFlow : public apptest::ClockedTownFlow {
 protected:
     /// Three points of the town, west to east, and the itinerary page opened from the start page.

@@ -138,9 +138,10 @@ TEST_F(Liechtenstein, AgreesWithOsmiumTool) {
     EXPECT_EQ(stored, reported(r, "  poi"));
 
     // Every house number with a street is an address point of the file, but for those whose address another
-    // object close by carries too (a shop and its building): 185 in the source, as measured with osmium-tool.
+    // object close by carries too (a shop and its building): 187 in the source, as measured with osmium-tool (two
+    // of them for Schaanerstrasse 27, which a building and two multipolygons carry).
     const long merged = reported(r, "address carried by several objects (merged)");
-    EXPECT_EQ(merged, 185) << r;
+    EXPECT_EQ(merged, 187) << r;
     EXPECT_EQ(cache.getFeatureCodeCount(4301), reported(r, "house numbers") - merged);
     // Every named street has at least one road name (one per place it runs through).
     EXPECT_GE(cache.getFeatureCodeCount(4201), reportedOnLine(r, "roads", "named streets"));

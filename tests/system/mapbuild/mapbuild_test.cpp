@@ -467,6 +467,59 @@ TEST(MapBuild, AHouseIsBoundToARoadOfItsOwnTown) {
     }
 }
 
+// A building drawn as a multipolygon (an outline with a courtyard) carries
+// its address as a closed way does: the house stands at the middle of its
+// outline and is found in its town. A relation that makes no area (a site)
+// has no place for its address, and the report says so.
+//
+//     Ostrowo *        +-----------+    outline 52.1000..52.1004 N, 19.2000..19.2006 E
+//                      |   +---+   |    courtyard in the middle
+//     ---Polna-----    |   +---+   |    Polna 9 at 52.1002 N, 19.2003 E
+//                      +-----------+
+TEST(MapBuild, AnAddressDrawnAsAMultipolygonStandsAtTheMiddleOfItsOutline) {
+    testsupport::TempFolder folder;
+    const std::string osm =
+        "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+        " <node id='1' lat='52.1002' lon='19.1960'><tag k='place' v='village'/><tag k='name' v='Ostrowo'/></node>\n"
+        " <node id='2' lat='52.0998' lon='19.1950'/>\n <node id='3' lat='52.0998' lon='19.2010'/>\n"
+        " <node id='11' lat='52.1000' lon='19.2000'/>\n <node id='12' lat='52.1000' lon='19.2006'/>\n"
+        " <node id='13' lat='52.1004' lon='19.2006'/>\n <node id='14' lat='52.1004' lon='19.2000'/>\n"
+        " <node id='15' lat='52.1001' lon='19.2002'/>\n <node id='16' lat='52.1001' lon='19.2004'/>\n"
+        " <node id='17' lat='52.1003' lon='19.2004'/>\n <node id='18' lat='52.1003' lon='19.2002'/>\n"
+        " <node id='19' lat='52.1006' lon='19.1990'/>\n"
+        " <way id='21'><nd ref='2'/><nd ref='3'/><tag k='highway' v='residential'/><tag k='name' v='Polna'/>"
+        "</way>\n"
+        " <way id='22'><nd ref='11'/><nd ref='12'/><nd ref='13'/><nd ref='14'/><nd ref='11'/></way>\n"
+        " <way id='23'><nd ref='15'/><nd ref='16'/><nd ref='17'/><nd ref='18'/><nd ref='15'/></way>\n"
+        " <relation id='31'><member type='way' ref='22' role='outer'/><member type='way' ref='23' role='inner'/>"
+        "<tag k='type' v='multipolygon'/><tag k='building' v='yes'/><tag k='addr:city' v='Ostrowo'/>"
+        "<tag k='addr:street' v='Polna'/><tag k='addr:housenumber' v='9'/></relation>\n"
+        " <relation id='32'><member type='node' ref='19'/><tag k='type' v='site'/><tag k='addr:city' v='Ostrowo'/>"
+        "<tag k='addr:street' v='Polna'/><tag k='addr:housenumber' v='11'/></relation>\n"
+        "</osm>\n";
+    writeText(folder / "town.osm", osm);
+    const Outcome r = mapbuild(folder / "town.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "house number on a relation (not placed)"), 1) << r.output;
+    const Outcome found =
+        run(std::string(MAPQUERY_PROGRAM) + " " + shellQuoted(folder / "out") + " search Ostrowo Polna 9");
+    ASSERT_EQ(found.status, 0) << found.output;
+    const std::size_t at = found.output.find("\"text\": \"Polna 9\", \"lat\": ");
+    ASSERT_NE(at, std::string::npos) << found.output;
+    double lat = 0, lon = 0;
+    ASSERT_EQ(std::sscanf(found.output.c_str() + at, "\"text\": \"Polna 9\", \"lat\": %lf, \"lon\": %lf", &lat, &lon),
+              2)
+        << found.output;
+    // A map unit is about a metre; the converter's round trip adds about as much.
+    constexpr double kDegreesPerMetre = 1 / 111000.0;
+    EXPECT_NEAR(lat, 52.1002, 3 * kDegreesPerMetre) << found.output;
+    EXPECT_NEAR(lon, 19.2003, 3 * kDegreesPerMetre / std::cos(52.1 * 3.14159265358979 / 180)) << found.output;
+    EXPECT_NE(found.output.find("\"town\": \"Ostrowo\""), std::string::npos) << found.output;
+    const Outcome site =
+        run(std::string(MAPQUERY_PROGRAM) + " " + shellQuoted(folder / "out") + " search Ostrowo Polna 11");
+    EXPECT_EQ(site.output.find("\"text\": \"Polna 11\""), std::string::npos) << site.output;
+}
+
 // Ways of negative ids (as editors number what they have not uploaded) come
 // before the others, by their size: a turn restriction still finds them.
 TEST(MapBuild, ARestrictionFindsWaysOfNegativeIds) {

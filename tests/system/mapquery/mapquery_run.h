@@ -71,7 +71,8 @@ inline std::optional<double> number(const std::string& output, const std::string
 struct Result {
     std::string text, kind;
     Geo at;
-    /// The town of a street or a point of interest, the category of a point of interest; empty for the others.
+    /// The town of a street, a house or a point of interest, the category of a point of interest; empty for the
+    /// others.
     std::string town, category;
     /// A point of interest's description; empty for the other kinds.
     std::string description;

@@ -60,6 +60,16 @@ std::int32_t CPItineraryListBox::iconOf(std::int32_t stopType, bool selected) {
     return icon + (selected ? 4 : 0);
 }
 
+CPString CPItineraryListBox::takeDistances(CPString& text) {
+    constexpr const char16_t* kSeparator = u"; ";
+    int last = -1;
+    for (int at = text.find(kSeparator); at >= 0; at = text.find(kSeparator, at + 1)) last = at;
+    if (last < 0) return CPString();
+    CPString distances = text.mid(last + 2);
+    text = text.left(last);
+    return distances;
+}
+
 void CPItineraryListBox::drawItem(platform::DeviceContext* dc, const platform::BrushRef&, const Rect& row,
                                   CPListItem* item, std::int32_t index) {
     auto* stop = dynamic_cast<CPItineraryItem*>(item);
@@ -71,12 +81,8 @@ void CPItineraryListBox::drawItem(platform::DeviceContext* dc, const platform::B
     Rect area{row.left + 1 + width + kTextGap, row.top + 1, row.right - kTextGap, row.bottom - 1};
     CPString text = stop->getText();
     if (text.find(u':') >= 0) text = behind(text, u": ");
-    const int semicolon = text.find(u';');
-    if (semicolon >= 0) {
-        const CPString distances = behind(text, u"; ");
+    if (const CPString distances = takeDistances(text); !distances.isEmpty())
         drawRowText(dc, area, 2, distances.getTextPtr(), kDistanceScale, 1.0, false);
-        text = text.left(semicolon);
-    }
     const int comma = text.find(u',');
     if (comma < 0) {
         drawRowText(dc, area, 0, text.getTextPtr(), kNameScale, 1.0, false);

@@ -34,6 +34,9 @@ public:
                   CPListItem* item, std::int32_t index) override;
     /// The icon frame of a stop type, for a selected row or not.
     static std::int32_t iconOf(std::int32_t stopType, bool selected);
+    /// Cuts the distances that the page appends behind the last "; " off a row's text and answers them; empty,
+    /// and the text as it was, when there are none. A stop's own name may hold a ';' ("Grosssteg 68a;68b").
+    static base::CPString takeDistances(base::CPString& text);
 };
 
 class CPItineraryPg : public CPQVPage, public routing::CPChangeRouteCalculatorSubscriber {
