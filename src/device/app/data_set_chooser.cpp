@@ -85,26 +85,33 @@ int CPDataSetChooser::showSlots(data::SPDataSetFolder*, int) { return 0; }
 int CPDataSetChooser::finish(data::SPDataSetFolder*, int) { return 0; }
 
 int CPDataSetChooser::chooseSlots(data::SPDataSetFolder* slots, int count) {
-    std::vector<int> usable, damaged;
-    for (int slot = 0; slot < count; ++slot)
-        if (slots[slot].enabled) (isWholeSet(slots[slot]) ? usable : damaged).push_back(slot);
-    // A damaged set is passed over while a whole one is there; alone, it is attached and its damage reported.
-    if (usable.empty()) return static_cast<int>(damaged.size());
-    for (const int slot : damaged) slots[slot].enabled = 0;
     // The sets of one map, which the map builder writes into several slots when one data file cannot hold the
     // map, are one choice, attached together: the driver chooses among maps.
-    std::vector<std::vector<int>> maps;
+    std::vector<std::vector<int>> found;
     std::vector<std::u16string> mapNames;
-    for (const int slot : usable) {
+    int enabled = 0;
+    for (int slot = 0; slot < count; ++slot) {
+        if (!slots[slot].enabled) continue;
+        ++enabled;
         const std::u16string name = mapOfSet(slots[slot]);
         const auto same = std::find(mapNames.begin(), mapNames.end(), name);
         if (name.empty() || same == mapNames.end()) {
-            maps.push_back({slot});
+            found.push_back({slot});
             mapNames.push_back(name);
         } else {
-            maps[static_cast<std::size_t>(same - mapNames.begin())].push_back(slot);
+            found[static_cast<std::size_t>(same - mapNames.begin())].push_back(slot);
         }
     }
+    // A map with one damaged set is damaged as a whole: attached without that set it would start with a hole in
+    // the country, its towns and roads missing without a word. A damaged map is passed over while a whole one is
+    // there; alone, it is attached and its damage reported.
+    std::vector<std::vector<int>> maps, damaged;
+    for (std::vector<int>& map : found)
+        (std::all_of(map.begin(), map.end(), [&](int slot) { return isWholeSet(slots[slot]); }) ? maps : damaged)
+            .push_back(std::move(map));
+    if (maps.empty()) return enabled;
+    for (const std::vector<int>& map : damaged)
+        for (const int slot : map) slots[slot].enabled = 0;
     std::size_t chosen = maps.size();
     if (maps.size() == 1) chosen = 0;
     const std::u16string kept = chosen == 0 ? std::u16string() : keptChoice();
@@ -128,7 +135,8 @@ int CPDataSetChooser::chooseSlots(data::SPDataSetFolder* slots, int count) {
         if (chosen == maps.size()) chosen = maps.size() - 1;
         keepChoice(choiceNameOf(slots[maps[chosen].front()]));
     }
-    for (const int slot : usable) slots[slot].enabled = 0;
+    for (const std::vector<int>& map : maps)
+        for (const int slot : map) slots[slot].enabled = 0;
     for (const int slot : maps[chosen]) slots[slot].enabled = 1;
     return static_cast<int>(maps[chosen].size());
 }

@@ -2,11 +2,11 @@
 // The driver's choice of map set. A device may hold several map sets, each in
 // a folder of its own under the map folder; at start the data-set manager
 // hands the folders it found to this chooser, which leaves one of them
-// enabled, or the sets of one map, which are attached together. With one
-// usable map nothing is asked. With several, the set kept
-// from an earlier start is taken again; when none was kept, or the kept one is
-// no longer usable, the driver is asked set by set, and the answer is kept in
-// the user's settings for the next start.
+// enabled, or the sets of one map, which are attached together; a map with one
+// damaged set counts as damaged whole. With one usable map nothing is asked.
+// With several, the set kept from an earlier start is taken again; when none
+// was kept, or the kept one is no longer usable, the driver is asked set by
+// set, and the answer is kept in the user's settings for the next start.
 
 #include <functional>
 #include <string>

@@ -70,6 +70,18 @@ protected:
         fs::copy(*town_ / "maps", target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         return target;
     }
+    /// The town built as a map too large for one data file: two sets, which the builder writes into D1 and D2.
+    void putSplitMap() const {
+        const fs::path sets = *town_ / "sets";
+        if (!fs::exists(sets)) {
+            const auto built =
+                mapbuildtest::run("WENDAR_MAPBUILD_SET_OBJECTS=500 " + std::string(MAPBUILD_PROGRAM) + " " +
+                                  testsupport::shellQuoted(*town_ / "town.osm") + " " + testsupport::shellQuoted(sets));
+            ASSERT_EQ(built.status, 0) << built.output;
+            ASSERT_EQ(mapbuildtest::reported(built.output, "map sets"), 2) << built.output;
+        }
+        fs::copy(sets, device.program() / "Maps", fs::copy_options::recursive);
+    }
     static fs::path dataFileIn(const fs::path& folder) {
         for (const auto& entry : fs::directory_iterator(folder))
             if (entry.path().extension() == ".kvdf") return entry.path();
@@ -173,14 +185,8 @@ TEST_F(MapSetStart, TheDriverChoosesOneOfTwoSetsAndTheNextStartKeepsIt) {
 }
 
 TEST_F(MapSetStart, TheSetsOfOneMapAreAttachedTogetherWithoutAQuestion) {
-    // The town built as a map too large for one data file: two sets, which the builder writes into D1 and D2.
-    const fs::path sets = *town_ / "sets";
-    const auto built =
-        mapbuildtest::run("WENDAR_MAPBUILD_SET_OBJECTS=500 " + std::string(MAPBUILD_PROGRAM) + " " +
-                          testsupport::shellQuoted(*town_ / "town.osm") + " " + testsupport::shellQuoted(sets));
-    ASSERT_EQ(built.status, 0) << built.output;
-    ASSERT_EQ(mapbuildtest::reported(built.output, "map sets"), 2) << built.output;
-    fs::copy(sets, device.program() / "Maps", fs::copy_options::recursive);
+    putSplitMap();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(start("", [&](device::CQVApp& app) {
         ASSERT_NE(app.getDocument(), nullptr);
         const auto files = attached();
@@ -206,6 +212,30 @@ TEST_F(MapSetStart, BesideADamagedSetTheSoundOneIsTakenWithoutAQuestion) {
     const fs::path sound = putSet("D2");
     const fs::path file = dataFileIn(damaged);
     fs::resize_file(file, fs::file_size(file) / 2);
+    ASSERT_TRUE(start("", [&](device::CQVApp& app) {
+        ASSERT_NE(app.getDocument(), nullptr);
+        const auto files = attached();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_TRUE(fs::equivalent(files[0].second, sound));
+    }));
+    EXPECT_TRUE(setQuestions().empty()) << testing::PrintToString(setQuestions());
+}
+
+TEST_F(MapSetStart, AMapWithADamagedSetIsNeverTakenSilentlyWithoutThatSet) {
+    // Alone, the map is not taken silently with a hole where the damaged set was: the damage is told, as for a
+    // map of one file.
+    putSplitMap();
+    if (HasFatalFailure()) return;
+    const fs::path file = dataFileIn(device.program() / "Maps" / "D2");
+    fs::resize_file(file, fs::file_size(file) / 2);
+    start("", {});
+    bool told = false;
+    for (const std::string& text : asked) told = told || text.find("Uszkodzona baza danych KVDF") != std::string::npos;
+    EXPECT_TRUE(told) << testing::PrintToString(asked);
+
+    // Beside a sound map, the damaged one is passed over whole, without a question.
+    const fs::path sound = putSet("D3");
+    asked.clear();
     ASSERT_TRUE(start("", [&](device::CQVApp& app) {
         ASSERT_NE(app.getDocument(), nullptr);
         const auto files = attached();
