@@ -35,11 +35,6 @@ float CPPoiMgr::getFarDistance() { return kFarSearchDistance; }
 
 IGraphKnowledge::IGraphKnowledge() = default;
 
-float IGraphKnowledge::linkTravelTime(const SPLinkAttributes& attributes) const {
-    const float length = static_cast<float>(attributes.getLength()) + 1.0f;
-    return length / getEffectiveClassSpeed(attributes.getRoadClass());
-}
-
 float IGraphKnowledge::turnaroundCost(const SPLinkAttributes& attributes) const {
     return m_turnaroundPenalty / getEffectiveClassSpeed(attributes.getRoadClass());
 }
