@@ -12,7 +12,6 @@ using base::S_OK;
 
 namespace {
 
-constexpr float kNearSearchDistance = 400.0f;
 constexpr float kFarSearchDistance = 1500.0f;
 /// How far (metres) to the sides of the route the first searcher looks.
 constexpr float kPoiSideDistance = 50.0f;
@@ -29,9 +28,6 @@ CPPoiMgr::CPPoiMgr() {
     m_poiSearcher.setKind(kFirstPoiSearcherKind);
     m_secondPoiSearcher.setKind(kSecondPoiSearcherKind);
 }
-
-float CPPoiMgr::getNearDistance() { return kNearSearchDistance; }
-float CPPoiMgr::getFarDistance() { return kFarSearchDistance; }
 
 IGraphKnowledge::IGraphKnowledge() = default;
 

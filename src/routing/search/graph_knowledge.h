@@ -34,10 +34,6 @@ public:
     CPPOIOnRouteSearcher& getPoiSearcher() { return m_poiSearcher; }
     CPPOIOnRouteSearcher& getSecondPoiSearcher() { return m_secondPoiSearcher; }
 
-    /// Program-wide distances (metres) of the searches along the route.
-    static float getNearDistance();
-    static float getFarDistance();
-
 private:
     CPPOIOnRouteSearcher m_poiSearcher;
     CPPOIOnRouteSearcher m_secondPoiSearcher;
