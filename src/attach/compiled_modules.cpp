@@ -14,7 +14,6 @@ std::vector<SPCompiledModule>& modules() {
 }  // namespace
 
 void addCompiledModule(SPCompiledModule module) { modules().push_back(std::move(module)); }
-void clearCompiledModules() { modules().clear(); }
 bool hasCompiledModule(std::string_view name) {
     return std::any_of(modules().begin(), modules().end(),
                        [&](const SPCompiledModule& module) { return name == module.name; });

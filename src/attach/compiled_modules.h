@@ -25,7 +25,6 @@ struct SPCompiledModule {
     std::function<void()> release;
 };
 void addCompiledModule(SPCompiledModule module);
-void clearCompiledModules();
 bool hasCompiledModule(std::string_view name);
 /// The modules in their order of registration.
 const std::vector<SPCompiledModule>& compiledModules();

@@ -729,7 +729,6 @@ std::optional<std::int32_t> CPProxyRegionIndex::payloadValue(std::size_t offset)
     return mapping.read<std::int32_t>(static_cast<std::size_t>(m_payload - mapping.data()) + offset);
 }
 
-int CPProxyRegionIndex::getFirstNumber() const { return payloadValue(0).value_or(0); }
 int CPProxyRegionIndex::getHighestNumber() const { return payloadValue(4).value_or(-1); }
 
 void CPProxyRegionIndex::load(const std::uint8_t* payload) {

@@ -173,7 +173,6 @@ public:
     void load(const std::uint8_t* payload);
     bool isLoaded() const { return m_payload != nullptr; }
     const std::uint8_t* getPayload() const { return m_payload; }
-    int getFirstNumber() const;
     int getHighestNumber() const;
     /// The proxy region of a number; with `create` made when the region index
     /// has an entry for it. E_FAIL for a number outside the index.

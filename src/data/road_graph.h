@@ -279,6 +279,17 @@ protected:
     CPSingleFileGraph* inPlaceVolume(int volume);
     /// The 12-byte record of a link; empty when it cannot be had.
     virtual base::ByteView linkRecord(IDLinkGlobal_t link);
+    /// Whether a node's link entry past the graph's threshold refers to a border node rather than a link; twin,
+    /// when given, then gets the copy of node on the other side of the border.
+    bool isExternalEntry(IDNodeGlobal_t node, IDLinkGlobal_t entry, std::uint32_t threshold,
+                         IDNodeGlobal_t* twin) const {
+        if (numberOf(entry) <= threshold) return false;
+        if (twin) {
+            const auto pair = getExternalPair(kExternalReferenceBase - numberOf(entry));
+            *twin = pair.first == node ? pair.second : pair.first;
+        }
+        return true;
+    }
     /// Maps the graph file; while mapping fails, the least recently used
     /// mapped file of any kind is released and the mapping tried again. A
     /// file that opens but holds no graph is refused at once.

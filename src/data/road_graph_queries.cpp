@@ -292,13 +292,7 @@ IDLinkGlobal_t CPRoadGraph::getNodeLink(IDNodeGlobal_t node, int j, int maxLevel
     if (!graph) return kNullLink;
     const IDLinkGlobal_t link = graph->getNodeEntry(numberOf(node), j, kAllLevels);
     if (numberOf(link) == 0) return kNullLink;
-    if (numberOf(link) > graph->getExternalThreshold()) {
-        if (twin) {
-            const auto pair = getExternalPair(kExternalReferenceBase - numberOf(link));
-            *twin = pair.first == node ? pair.second : pair.first;
-        }
-        return kNullLink;
-    }
+    if (isExternalEntry(node, link, graph->getExternalThreshold(), twin)) return kNullLink;
     // No link lies above the top level: asked for every level, the record need not be read.
     return maxLevel < kAllLevels && getLinkLevel(link) > maxLevel ? kNullLink : link;
 }
@@ -310,13 +304,7 @@ IDLinkGlobal_t CPRoadGraph::getNodeLinkTo(IDNodeGlobal_t node, int j, int maxLev
     if (!graph) return kNullLink;
     const IDLinkGlobal_t link = graph->getNodeEntry(numberOf(node), j, kAllLevels);
     if (numberOf(link) == 0) return kNullLink;
-    if (numberOf(link) > graph->getExternalThreshold()) {
-        if (twin) {
-            const auto pair = getExternalPair(kExternalReferenceBase - numberOf(link));
-            *twin = pair.first == node ? pair.second : pair.first;
-        }
-        return kNullLink;
-    }
+    if (isExternalEntry(node, link, graph->getExternalThreshold(), twin)) return kNullLink;
     // The level and both ends come from one read of the link's record: the
     // search asks this for every link of every node it expands.
     const ByteView record = linkRecord(link);

@@ -171,13 +171,7 @@ IDLinkGlobal_t CPSplittedRoadGraph::getNodeLink(IDNodeGlobal_t node, int j, int 
     if (!split) return kNullLink;
     const IDLinkGlobal_t link = split->getNodeEntry(numberOf(node), j, nodeLevel);
     if (numberOf(link) == 0) return kNullLink;
-    if (numberOf(link) > split->getExternalThreshold()) {
-        if (twin) {
-            const auto pair = getExternalPair(kExternalReferenceBase - numberOf(link));
-            *twin = pair.first == node ? pair.second : pair.first;
-        }
-        return kNullLink;
-    }
+    if (isExternalEntry(node, link, split->getExternalThreshold(), twin)) return kNullLink;
     return split->isEntryWithinLevel(numberOf(node), j, nodeLevel, maxLevel) ? link : kNullLink;
 }
 

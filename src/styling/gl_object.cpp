@@ -173,8 +173,6 @@ void stopSmoothDrawing() {
     if (--gSmoothUses == 0) gSmoothStarted = false;
 }
 
-int smoothDrawingUseCount() { return gSmoothUses; }
-
 std::uint32_t argbOf(COLORREF colour, unsigned alpha) { return platform::argbFromColor(alpha, colour & 0xFFFFFFu); }
 
 }  // namespace styling

@@ -135,7 +135,6 @@ std::optional<std::int64_t> valueDec(const base::CPXMLTag* child);
 /// until the module's last stop.
 void startSmoothDrawing();
 void stopSmoothDrawing();
-int smoothDrawingUseCount();
 
 /// A palette colour as a platform colour with alpha.
 std::uint32_t argbOf(COLORREF colour, unsigned alpha);

@@ -45,12 +45,6 @@ std::optional<std::u16string_view> paramAt(const CPXMLTag* tag, int index) {
     return xml::valueOf(p);
 }
 
-CPXMLTag* findChild(const CPXMLTag* tag, std::u16string_view name) {
-    for (CPXMLTag* c = tag ? tag->getFirstChild() : nullptr; c; c = c->getNextSibling())
-        if (nameOf(c) == name) return c;
-    return nullptr;
-}
-
 std::optional<std::int64_t> parseInt(std::u16string_view text) {
     return xml::parseNumber(text, xml::NumberBase::kAuto);
 }

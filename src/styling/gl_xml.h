@@ -30,8 +30,6 @@ base::CPXMLTag* appendValue(base::CPXMLTag* parent, std::u16string_view name, st
 std::u16string_view nameOf(const base::CPXMLTag* tag);
 /// The value of the attribute at a position (0 the first), or none.
 std::optional<std::u16string_view> paramAt(const base::CPXMLTag* tag, int index);
-/// The first child with the name, or null.
-base::CPXMLTag* findChild(const base::CPXMLTag* tag, std::u16string_view name);
 
 /// "%i": decimal, 0x hexadecimal or 0 octal, with a sign; none when nothing parses.
 std::optional<std::int64_t> parseInt(std::u16string_view text);

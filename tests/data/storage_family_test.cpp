@@ -35,6 +35,23 @@ using data::IDObject_t;
 using geometry::CPPOINT;
 using namespace kvdftest;
 
+/// A delta line of three points in the rectangle (1000, 2000)-(1100, 2100), widths taken from the rectangle:
+/// the absolute first point (10, 20), then the 4-bit steps (-1, 3) and (1, -8); an all-ones step is -1.
+Bytes deltaLineOfThreePoints() {
+    BitWriter bits;
+    bits.put(10 | (1 << 5), 8);
+    bits.put(3, 4);
+    bits.put(4, 4);
+    bits.put(4, 4);
+    bits.put(10, 7);  // bitsNeeded(100) = 7
+    bits.put(20, 7);
+    bits.put(0xF, 4);
+    bits.put(0x3, 4);
+    bits.put(0x1, 4);
+    bits.put(0x8, 4);
+    return bits.bytes();
+}
+
 std::vector<std::pair<int, int>> pairs(const std::vector<CPPOINT>& points) {
     std::vector<std::pair<int, int>> out;
     for (const CPPOINT& p : points) out.emplace_back(p.x, p.y);
@@ -108,18 +125,7 @@ TEST(PackedCoordinates, AbsoluteDeltaAndRingKinds) {
     }
     {
         // Delta line with widths from the rectangle: an all-ones 4-bit step is -1.
-        BitWriter bits;
-        bits.put(10 | (1 << 5), 8);
-        bits.put(3, 4);
-        bits.put(4, 4);
-        bits.put(4, 4);
-        bits.put(10, 7);  // bitsNeeded(100) = 7
-        bits.put(20, 7);
-        bits.put(0xF, 4);
-        bits.put(0x3, 4);
-        bits.put(0x1, 4);
-        bits.put(0x8, 4);
-        const Bytes b = bits.bytes();
+        const Bytes b = deltaLineOfThreePoints();
         data::SPDecodedShape shape;
         ASSERT_TRUE(data::decodePackedLine(base::ByteView(b.data(), b.size()), rect, 16, 16, shape));
         EXPECT_EQ(pairs(shape.points), (std::vector<std::pair<int, int>>{{1010, 2020}, {1009, 2023}, {1010, 2015}}));
@@ -182,18 +188,7 @@ TEST(PackedCoordinates, AbsoluteDeltaAndRingKinds) {
 TEST(PackedCoordinates, APrefixOfALineIsReadAsTheWholeLineReadsItAndNeedsNoMoreOfTheBlock) {
     // The delta line of three points above: absolute first point, then two 4-bit steps.
     const CPRECT rect{1000, 2000, 1100, 2100};
-    BitWriter bits;
-    bits.put(10 | (1 << 5), 8);
-    bits.put(3, 4);
-    bits.put(4, 4);
-    bits.put(4, 4);
-    bits.put(10, 7);
-    bits.put(20, 7);
-    bits.put(0xF, 4);
-    bits.put(0x3, 4);
-    bits.put(0x1, 4);
-    bits.put(0x8, 4);
-    const Bytes b = bits.bytes();
+    const Bytes b = deltaLineOfThreePoints();
     const std::vector<std::pair<int, int>> whole{{1010, 2020}, {1009, 2023}, {1010, 2015}};
     for (std::uint32_t count = 0; count <= 4; ++count) {
         data::SPDecodedShape shape;

@@ -55,6 +55,20 @@ CPRWRegularPOIImplementation* newUserPOI(CPSmartPtr<CPObject>& holder) {
     return poi;
 }
 
+/// A new user point read back from what poi stores in an archive.
+CPRWRegularPOIImplementation* storedAndLoaded(CPRWRegularPOIImplementation* poi, CPSmartPtr<CPObject>& holder) {
+    base::CPMemFile file;
+    {
+        base::CPArchive out(&file, base::kArchiveStore);
+        EXPECT_EQ(poi->serialize(out), S_OK);
+    }
+    EXPECT_EQ(file.seek(0, 0), base::S_OK);
+    CPRWRegularPOIImplementation* loaded = newUserPOI(holder);
+    base::CPArchive in(&file, base::kArchiveLoad);
+    EXPECT_EQ(loaded->serialize(in), S_OK);
+    return loaded;
+}
+
 const std::u16string kHeader =
     u"Class Id = 370\tRegion Id\tObject Id\tFeature Code\tX Coordinate\tY Coordinate\tName Official\tName "
     u"Alternate\tStreet\tStreet Number\tPostcode\tComment\t\r\n";
@@ -122,18 +136,8 @@ TEST(UserPOI, ArchiveRoundTrip) {
                        "setup: the checks that follow see what it did");
     base::ignoreResult(poi->setSettlementId(0x777703u), "setup: the checks that follow see what it did");
 
-    base::CPMemFile file;
-    {
-        base::CPArchive out(&file, base::kArchiveStore);
-        EXPECT_EQ(poi->serialize(out), S_OK);
-    }
-    EXPECT_EQ(file.seek(0, 0), base::S_OK);
     CPSmartPtr<CPObject> loadedHeld;
-    CPRWRegularPOIImplementation* loaded = newUserPOI(loadedHeld);
-    {
-        base::CPArchive in(&file, base::kArchiveLoad);
-        EXPECT_EQ(loaded->serialize(in), S_OK);
-    }
+    CPRWRegularPOIImplementation* loaded = storedAndLoaded(poi, loadedHeld);
     data::IDObject_t id = 0;
     EXPECT_EQ(*loaded->getId(&id), 0x20F1u);
     EXPECT_EQ(loaded->getFeatureCode(), 0x8005);
@@ -172,18 +176,8 @@ TEST(UserPOI, OnTheDeviceAStaleRoadIsReplacedByTheNearestWholeRoad) {
     void* part = nullptr;
     ASSERT_EQ(held->queryInterface(kClassRoadInfo, &part), S_OK);
     EXPECT_EQ(part, poi->wholeRoadInfoPart());
-    base::CPMemFile file;
-    {
-        base::CPArchive out(&file, base::kArchiveStore);
-        EXPECT_EQ(poi->serialize(out), S_OK);
-    }
-    EXPECT_EQ(file.seek(0, 0), base::S_OK);
     CPSmartPtr<CPObject> loadedHeld;
-    CPRWRegularPOIImplementation* loaded = newUserPOI(loadedHeld);
-    {
-        base::CPArchive in(&file, base::kArchiveLoad);
-        EXPECT_EQ(loaded->serialize(in), S_OK);
-    }
+    CPRWRegularPOIImplementation* loaded = storedAndLoaded(poi, loadedHeld);
     data::IDObject_t roadId = 0;
     road->getId(&roadId);
     kernel::SPObjectRef reference;

@@ -578,12 +578,16 @@ HRESULT firstPointInside(const G* x, const G* y, bool* in, P* at) {
     return S_OK;
 }
 
+/// Whether the first point of a lies inside b or, failing that, the first point of b inside a; at is that point.
+HRESULT eitherFirstPointInside(const G* a, const G* b, bool* in, P* at) {
+    if (failed(firstPointInside(a, b, in, at))) return kGeomErrInvalidArg;
+    return *in ? S_OK : firstPointInside(b, a, in, at);
+}
+
 HRESULT nwPolygonHood(const G* a, const G* b, const double* limit, double* d, P* onA, P* onB) {
     P first;
     bool in = false;
-    if (failed(firstPointInside(a, b, &in, &first))) return kGeomErrInvalidArg;
-    if (in) return inside(first, d, onA, onB, kGeomErrInvalidArg);
-    if (failed(firstPointInside(b, a, &in, &first))) return kGeomErrInvalidArg;
+    if (failed(eitherFirstPointInside(a, b, &in, &first))) return kGeomErrInvalidArg;
     if (in) return inside(first, d, onA, onB, kGeomErrInvalidArg);
     CPGeometryCollection parts;
     if (failed(hood(b).decompose(&parts)) || parts.empty()) return kGeomErrInvalidArg;
@@ -593,9 +597,7 @@ HRESULT nwPolygonHood(const G* a, const G* b, const double* limit, double* d, P*
 HRESULT nwHoodHood(const G* a, const G* b, const double* limit, double* d, P* onA, P* onB) {
     P first;
     bool in = false;
-    if (failed(firstPointInside(a, b, &in, &first))) return kGeomErrInvalidArg;
-    if (in) return inside(first, d, onA, onB, kGeomErrInvalidArg);
-    if (failed(firstPointInside(b, a, &in, &first))) return kGeomErrInvalidArg;
+    if (failed(eitherFirstPointInside(a, b, &in, &first))) return kGeomErrInvalidArg;
     if (in) return inside(first, d, onA, onB, kGeomErrInvalidArg);
     CPGeometryCollection partsA, partsB;
     if (failed(hood(a).decompose(&partsA)) || partsA.empty() || failed(hood(b).decompose(&partsB)) || partsB.empty())

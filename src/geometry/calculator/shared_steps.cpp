@@ -44,11 +44,6 @@ void turnAbout(const P& centre, double angle, P* point) {
     *point = P(truncToInt(centre.x() + (dx * c - dy * s)), truncToInt(centre.y() + (dx * s + dy * c)));
 }
 
-HRESULT areaContains(const G* area, const P& p, int* out) {
-    *out = 0;
-    return area->contains(&p, out);
-}
-
 }  // namespace calc
 
 namespace {

@@ -40,8 +40,6 @@ CPPolylineGeometry* newSegment(const CPPOINT& a, const CPPOINT& b);
 /// from the centre so that a quarter turn of whole coordinates stays whole;
 /// the coordinates are truncated.
 void turnAbout(const P& centre, double angle, P* point);
-/// 1 when the point lies inside the area (polygon or route neighbourhood).
-HRESULT areaContains(const G* area, const P& p, int* out);
 
 // Touch test workers. Both kinds must be known ones (`CPGeomCalculator::isKnownKind`): every pair of them has a
 // worker, `none` for the kind that touches nothing.

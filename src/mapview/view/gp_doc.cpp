@@ -88,7 +88,6 @@ CPGPDoc::~CPGPDoc() {
 }
 
 void CPGPDoc::setScreenMetrics(const SPScreenMetrics& m) { metrics() = m; }
-const CPGPDoc::SPScreenMetrics& CPGPDoc::screenMetrics() { return metrics(); }
 
 int CPGPDoc::beginUpdate() {
     m_refreshPending = false;

@@ -119,7 +119,6 @@ public:
         std::int32_t menuHeight = 19;
     };
     static void setScreenMetrics(const SPScreenMetrics& metrics);
-    static const SPScreenMetrics& screenMetrics();
 
 protected:
     /// Reads the scale file into entries and the POI zoom scale; false when it cannot be read.

@@ -1,7 +1,6 @@
 #include "platform/os/device.h"
 
 #include <unistd.h>
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -14,13 +13,6 @@
 namespace platform {
 namespace {
 
-std::string trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return std::string(s.substr(first, last - first + 1));
-}
-
 std::string lower(std::string s) {
     for (auto& c : s)
         if (c >= 'A' && c <= 'Z') c = char(c + 32);
@@ -28,9 +20,9 @@ std::string lower(std::string s) {
 }
 
 bool parseNumber(const std::string& text, std::uint64_t& out) {
-    if (text.empty()) return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
+    const auto number = parseWhole<std::uint64_t>(text);
+    if (number) out = *number;
+    return number.has_value();
 }
 
 // "COM3:" or "com3" becomes "COM3:"; anything else is not a port name.
@@ -86,11 +78,11 @@ Error Device::parse(const std::string& text, std::string& message) {
     };
     while (std::getline(lines, line)) {
         ++number;
-        const std::string content = trim(line);
+        const std::string content = trimmed(line);
         if (content.empty() || content[0] == ';' || content[0] == '#') continue;
         if (content.front() == '[') {
             if (content.back() != ']') return fail("a section name must end with ']'");
-            section = lower(trim(content.substr(1, content.size() - 2)));
+            section = lower(trimmed(content.substr(1, content.size() - 2)));
             if (section != "screen" && section != "system" && section != "ports" && section != "cards" &&
                 section != "power" && section != "sound")
                 return fail("unknown section [" + content.substr(1, content.size() - 2) + "]");
@@ -99,8 +91,8 @@ Error Device::parse(const std::string& text, std::string& message) {
         }
         const auto equals = content.find('=');
         if (equals == std::string::npos) return fail("expected key=value");
-        const std::string key = trim(content.substr(0, equals));
-        const std::string value = trim(content.substr(equals + 1));
+        const std::string key = trimmed(content.substr(0, equals));
+        const std::string value = trimmed(content.substr(equals + 1));
         const std::string name = lower(key);
         if (section.empty()) return fail("a value before the first section");
         if (key.empty()) return fail("a value without a key");

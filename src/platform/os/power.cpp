@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/os/device.h"
+#include "platform/os/text.h"
 
 namespace platform {
 namespace {
@@ -19,13 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFullPercent = 100;
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    std::size_t first = 0;
-    while (first < s.size() && (s[first] == ' ' || s[first] == '\t')) ++first;
-    return s.substr(first);
-}
 
 /// The first line of a sysfs attribute; none when it cannot be read.
 std::optional<std::string> attribute(const fs::path& supply, const char* name) {
@@ -37,11 +30,7 @@ std::optional<std::string> attribute(const fs::path& supply, const char* name) {
 }
 
 std::optional<int> number(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return std::nullopt;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return value;
+    return text ? parseWhole<int>(*text) : std::nullopt;
 }
 
 // ---- the system bus, loaded by name so that a machine without it still runs

@@ -112,4 +112,12 @@ void appendFromUtf8(std::u16string& out, std::string_view text) {
     }
 }
 
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view kBlank = " \t\r\n";
+    const auto first = text.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(kBlank);
+    return std::string(text.substr(first, last - first + 1));
+}
+
 }  // namespace platform

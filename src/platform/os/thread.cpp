@@ -131,6 +131,4 @@ bool Thread::terminate(std::uint32_t exitCode) {
     return wait(5000) == WAIT_OBJECT_0;
 }
 
-std::uint32_t currentThreadId() { return std::uint32_t(::gettid()); }
-
 }  // namespace platform

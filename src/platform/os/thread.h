@@ -59,9 +59,6 @@ private:
     int priority_ = THREAD_PRIORITY_NORMAL;
 };
 
-/// A number for the calling thread, unique among the host's threads.
-std::uint32_t currentThreadId();
-
 /// Thrown at a waiting point of a thread that is being terminated. It is no
 /// std::exception, so that handlers of errors let it pass.
 struct ThreadTerminated {};

@@ -12,7 +12,6 @@ using base::S_OK;
 
 namespace {
 
-constexpr float kNearSearchDistance = 400.0f;
 constexpr float kFarSearchDistance = 1500.0f;
 /// How far (metres) to the sides of the route the first searcher looks.
 constexpr float kPoiSideDistance = 50.0f;
@@ -30,15 +29,7 @@ CPPoiMgr::CPPoiMgr() {
     m_secondPoiSearcher.setKind(kSecondPoiSearcherKind);
 }
 
-float CPPoiMgr::getNearDistance() { return kNearSearchDistance; }
-float CPPoiMgr::getFarDistance() { return kFarSearchDistance; }
-
 IGraphKnowledge::IGraphKnowledge() = default;
-
-float IGraphKnowledge::linkTravelTime(const SPLinkAttributes& attributes) const {
-    const float length = static_cast<float>(attributes.getLength()) + 1.0f;
-    return length / getEffectiveClassSpeed(attributes.getRoadClass());
-}
 
 float IGraphKnowledge::turnaroundCost(const SPLinkAttributes& attributes) const {
     return m_turnaroundPenalty / getEffectiveClassSpeed(attributes.getRoadClass());

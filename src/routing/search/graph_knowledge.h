@@ -34,10 +34,6 @@ public:
     CPPOIOnRouteSearcher& getPoiSearcher() { return m_poiSearcher; }
     CPPOIOnRouteSearcher& getSecondPoiSearcher() { return m_secondPoiSearcher; }
 
-    /// Program-wide distances (metres) of the searches along the route.
-    static float getNearDistance();
-    static float getFarDistance();
-
 private:
     CPPOIOnRouteSearcher m_poiSearcher;
     CPPOIOnRouteSearcher m_secondPoiSearcher;
@@ -55,7 +51,14 @@ public:
     virtual HRESULT reloadAvoidedLinks();
 
     /// (decoded length + 1 m) over the effective speed of the link's class.
-    float linkTravelTime(const SPLinkAttributes& attributes) const;
+    float linkTravelTime(const SPLinkAttributes& attributes) const {
+        return travelTimeAt(attributes, getEffectiveClassSpeed(attributes.getRoadClass()));
+    }
+    /// Seconds over the link at speed (m/s): the rule of linkTravelTime, for a search that holds its own copy
+    /// of the class speeds.
+    static float travelTimeAt(const SPLinkAttributes& attributes, float speed) {
+        return (static_cast<float>(attributes.getLength()) + 1.0f) / speed;
+    }
     float turnaroundCost(const SPLinkAttributes& attributes) const;
     float avoidedLinkFactor() const { return m_avoidedLinkFactor; }
     float preferredLinkFactor() const { return m_preferredLinkFactor; }

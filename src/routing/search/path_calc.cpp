@@ -671,7 +671,7 @@ inline float CPPathCalc::arrivalCost(const CPPathNode* n, IDLink_t link, const S
     float turn = 0.0f;
     if (m_arrivalIsUser && graph.getLinkRoadElement(link) == graph.getLinkRoadElement(n->arrivalLink))
         turn = m_knowledge->turnaroundCost(a);
-    float cost = travelTime(a) * m;
+    float cost = IGraphKnowledge::travelTimeAt(a, m_classSpeeds[static_cast<std::size_t>(a.getRoadClass())]) * m;
     if (m_anyPreferred && m_knowledge->isPreferredLink(link)) cost *= m_knowledge->preferredLinkMultiplier(m_dTarget);
     if (m_anyAvoided && m_knowledge->isAvoidedLink(link)) cost *= m_knowledge->avoidedLinkFactor();
     return n->g + cost + turn;

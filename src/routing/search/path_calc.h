@@ -196,9 +196,6 @@ private:
     void takeSearchValues();
     /// The knowledge's estimate over a squared distance, from the values taken for the search.
     float estimate(float squaredDistance) const;
-    float travelTime(const SPLinkAttributes& a) const {
-        return (static_cast<float>(a.getLength()) + 1.0f) / m_classSpeeds[static_cast<std::size_t>(a.getRoadClass())];
-    }
     void reportProgress(const CPPathNode& n);
     void spliceKeep(IDNodeGlobal_t start, IDNodeGlobal_t target, CPPathNode** oldEnd, CPPathNode** beyondTarget,
                     CPPathNode** beforeStart, float* oldTargetG, float* oldStartG);
