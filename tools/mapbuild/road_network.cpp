@@ -1,6 +1,8 @@
 #include "road_network.h"
 
 #include "least_distance.h"
+#include "node_numbers.h"
+#include "record_spool.h"
 
 #include "base/codec/compact_length.h"
 #include "base/memory/block_memory.h"
@@ -219,76 +221,6 @@ struct SPPieceEnds {
     double metres = 0;
 };
 
-/// Plain records kept in a temporary file in the order they are added, and
-/// read back once in that order. Those that cannot be written (no temporary
-/// file, a full disk) stay in memory, after those that were.
-template <class T>
-class CPRecordSpool {
-    static_assert(std::is_trivially_copyable_v<T>);
-
-public:
-    CPRecordSpool() = default;
-    CPRecordSpool(const CPRecordSpool&) = delete;
-    CPRecordSpool& operator=(const CPRecordSpool&) = delete;
-    ~CPRecordSpool() {
-        // A temporary file goes when it is closed.
-        if (file_) (void)std::fclose(file_);
-    }
-
-    void push_back(const T& record) {
-        buffer_.push_back(record);
-        if (buffer_.size() == kBuffered) flush();
-    }
-    std::size_t size() const { return filed_ + kept_.size() + buffer_.size(); }
-
-    /// Gives every record to `take` in the order added, then lets them go.
-    /// False when those in the file could not be read back whole.
-    template <class Take>
-    bool drain(Take&& take) {
-        std::vector<T> chunk;
-        if (file_) {
-            bool read = std::fseek(file_, 0, SEEK_SET) == 0;
-            for (std::size_t done = 0; read && done < filed_;) {
-                chunk.resize(std::min(kBuffered, filed_ - done));
-                read = std::fread(chunk.data(), sizeof(T), chunk.size(), file_) == chunk.size();
-                if (read)
-                    for (const T& record : chunk) take(record);
-                done += chunk.size();
-            }
-            (void)std::fclose(std::exchange(file_, nullptr));
-            if (!read) return false;
-        }
-        for (const T& record : kept_) take(record);
-        for (const T& record : buffer_) take(record);
-        std::vector<T>().swap(kept_);
-        std::vector<T>().swap(buffer_);
-        filed_ = 0;
-        return true;
-    }
-
-private:
-    /// Records written at once: a megabyte or so.
-    static constexpr std::size_t kBuffered = (1u << 20) / sizeof(T);
-
-    void flush() {
-        if (!failed_ && !file_) file_ = std::tmpfile();
-        if (!failed_ && file_ && std::fwrite(buffer_.data(), sizeof(T), buffer_.size(), file_) == buffer_.size()) {
-            filed_ += buffer_.size();
-        } else {
-            // Nothing more goes to a file that failed: what it holds whole is read back, the rest stays here.
-            if (file_ && !failed_) (void)std::fseek(file_, static_cast<long>(filed_ * sizeof(T)), SEEK_SET);
-            failed_ = true;
-            kept_.insert(kept_.end(), buffer_.begin(), buffer_.end());
-        }
-        buffer_.clear();
-    }
-
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
-    std::size_t filed_ = 0;
-    std::vector<T> kept_, buffer_;
-};
-
 /// Nodes that one graph node stands for: the ends of a piece too short to
 /// keep are joined, so that the network stays connected without it.
 class CPNodeSets {
@@ -309,83 +241,6 @@ public:
 
 private:
     std::unordered_map<OsmId, OsmId> parent_;
-};
-
-/// The graph's node numbers, from 1 in the order their nodes are first met,
-/// by the node that each stands for. The nodes are known before they are
-/// numbered: each is kept once, in buckets by a hash, with its number beside
-/// it, some 13 bytes a node where an open table that stays short of full
-/// takes twice that or more.
-class CPNodeNumbers {
-public:
-    /// The nodes to be numbered: `each(visit)` calls `visit(node)` for every
-    /// one of them (repeats allowed), the same ones on each of its two calls;
-    /// `most` is their number counting repeats.
-    template <class Each>
-    void prepare(std::size_t most, const Each& each) {
-        const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(1, most / kNodesPerBucket));
-        shift_ = 64 - static_cast<unsigned>(std::countr_zero(buckets));
-        // Counted by bucket, then placed bucket by bucket: a sort of every node as often as it is met would take
-        // much longer.
-        std::vector<std::uint32_t> first(buckets + 1, 0);
-        each([&](OsmId node) { ++first[bucketOf(mixed(node)) + 1]; });
-        for (std::size_t b = 0; b < buckets; ++b) first[b + 1] += first[b];
-        std::vector<std::uint64_t> placed(first[buckets]);
-        {
-            std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
-            each([&](OsmId node) {
-                const std::uint64_t key = mixed(node);
-                placed[next[bucketOf(key)]++] = key;
-            });
-        }
-        std::size_t kept = 0;
-        for (std::size_t b = 0; b < buckets; ++b) {
-            const auto from = placed.begin() + first[b], to = placed.begin() + first[b + 1];
-            std::sort(from, to);
-            first[b] = static_cast<std::uint32_t>(kept);
-            for (auto it = from; it != to; ++it)
-                if (it == from || it[0] != it[-1]) placed[kept++] = *it;
-        }
-        first[buckets] = static_cast<std::uint32_t>(kept);
-        keys_.assign(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(kept));
-        std::vector<std::uint64_t>().swap(placed);
-        numbers_.assign(kept, 0);
-        first_ = std::move(first);
-    }
-
-    /// The number of a node; a node not met before takes the next one.
-    std::uint32_t numberOf(OsmId node) {
-        const std::uint64_t key = mixed(node);
-        if (!first_.empty()) {
-            const std::size_t b = bucketOf(key);
-            for (std::uint32_t k = first_[b]; k < first_[b + 1]; ++k) {
-                if (keys_[k] != key) continue;
-                if (!numbers_[k]) numbers_[k] = ++size_;
-                return numbers_[k];
-            }
-        }
-        // A node that was not prepared.
-        const auto [at, added] = others_.try_emplace(node, size_ + 1);
-        if (added) ++size_;
-        return at->second;
-    }
-
-private:
-    /// The nodes met in a bucket on average, repeats counted: fewer are kept.
-    static constexpr std::size_t kNodesPerBucket = 4;
-
-    // One to one: no two nodes share their mixed key.
-    static std::uint64_t mixed(OsmId node) { return static_cast<std::uint64_t>(node) * 0x9E3779B97F4A7C15ull; }
-    std::size_t bucketOf(std::uint64_t key) const { return shift_ >= 64 ? 0 : static_cast<std::size_t>(key >> shift_); }
-
-    /// The nodes of bucket b stand sorted by their mixed keys at [first_[b], first_[b + 1]) of `keys_`, each
-    /// with its number at the same place of `numbers_`, 0 until it is asked for.
-    std::vector<std::uint32_t> first_;
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::uint32_t> numbers_;
-    std::unordered_map<OsmId, std::uint32_t> others_;
-    std::uint32_t size_ = 0;
-    unsigned shift_ = 64;
 };
 
 /// The nodes that road ways pass more than once, counted over every way (a
