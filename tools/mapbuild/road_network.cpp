@@ -1,6 +1,8 @@
 #include "road_network.h"
 
 #include "least_distance.h"
+#include "node_numbers.h"
+#include "record_spool.h"
 
 #include "base/codec/compact_length.h"
 #include "base/memory/block_memory.h"
@@ -200,19 +202,23 @@ struct SPElement {
     std::uint32_t way = 0;
 };
 
-/// The shape of a piece, in an array beside the pieces': what binding the
-/// house numbers and making the graph's links ask of it. It goes as soon as
-/// the links are made, before the turn restrictions are resolved.
-struct SPElementShape {
-    /// The positions of its two ends, in degrees and in map units.
-    SPGeoPoint fromAt{}, toAt{};
+/// Where a piece's points in map units stand among the pieces' points,
+/// which are kept while house numbers are bound to streets and let go
+/// afterwards, when only the piece's ends matter. Their 8 bytes each keep
+/// them far below 2^32 in any memory.
+struct SPElementPoints {
+    std::uint32_t first = 0, count = 0;
+};
+
+/// What the graph's links ask of a routed piece: the positions of its two
+/// ends, as the input gives them and in map units, and its length. Written
+/// as the pieces are cut and read once, in their order, when the links are
+/// made: a country's of them would otherwise wait through the binding of
+/// the house numbers and the making of the names.
+struct SPPieceEnds {
+    osmium::Location fromAt, toAt;
     base::SPIntPoint first{}, last{};
     double metres = 0;
-    /// Where its points in map units stand among the pieces' points, which
-    /// are kept while house numbers are bound to streets and let go
-    /// afterwards, when only the piece's ends matter. Their 8 bytes each
-    /// keep them far below 2^32 in any memory.
-    std::uint32_t firstPoint = 0, pointCount = 0;
 };
 
 /// Nodes that one graph node stands for: the ends of a piece too short to
@@ -235,60 +241,6 @@ public:
 
 private:
     std::unordered_map<OsmId, OsmId> parent_;
-};
-
-/// The graph's node numbers, from 1 in the order their nodes are first met,
-/// by the node that each stands for: an open table in two flat arrays, which
-/// a country's millions of junctions fill without an allocation for each.
-class CPNodeNumbers {
-public:
-    /// Room for `count` nodes before the table grows.
-    void reserve(std::size_t count) {
-        std::size_t slots = kFewestSlots;
-        while (slots * kMostFilled < count * kLoadScale) slots *= 2;
-        if (slots > keys_.size()) rehash(slots);
-    }
-
-    /// The number of a node; a node not met before takes the next one.
-    std::uint32_t numberOf(OsmId node) {
-        if ((size_ + 1) * kLoadScale > keys_.size() * kMostFilled) rehash(std::max(kFewestSlots, 2 * keys_.size()));
-        std::size_t slot = slotOf(node);
-        while (numbers_[slot] && keys_[slot] != node) slot = (slot + 1) & (keys_.size() - 1);
-        if (!numbers_[slot]) {
-            keys_[slot] = node;
-            numbers_[slot] = static_cast<std::uint32_t>(++size_);
-        }
-        return numbers_[slot];
-    }
-
-private:
-    // At most 7 slots in 10 are filled: the runs that a probe walks stay short.
-    static constexpr std::size_t kMostFilled = 7, kLoadScale = 10, kFewestSlots = 1024;
-
-    std::size_t slotOf(OsmId node) const {
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(node) * 0x9E3779B97F4A7C15ull) >> shift_);
-    }
-
-    void rehash(std::size_t slots) {
-        std::vector<OsmId> keys(slots, 0);
-        std::vector<std::uint32_t> numbers(slots, 0);
-        keys.swap(keys_);
-        numbers.swap(numbers_);
-        shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots));
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (!numbers[i]) continue;
-            std::size_t slot = slotOf(keys[i]);
-            while (numbers_[slot]) slot = (slot + 1) & (slots - 1);
-            keys_[slot] = keys[i];
-            numbers_[slot] = numbers[i];
-        }
-    }
-
-    std::vector<OsmId> keys_;
-    /// 0 where a slot is free.
-    std::vector<std::uint32_t> numbers_;
-    std::size_t size_ = 0;
-    unsigned shift_ = 64;
 };
 
 /// The nodes that road ways pass more than once, counted over every way (a
@@ -772,7 +724,7 @@ struct SPBan {
 /// A junction of the road graph, by the number of its node less one.
 struct SPGraphJunction {
     base::SPIntPoint at;
-    SPGeoPoint geo{};
+    osmium::Location geo;
     bool met = false, drivable = false;
     std::uint32_t seam = 0;   // its border node number where a road crosses into another set
     std::uint32_t index = 0;  // in the order the junctions were met; the pieces are fewer than their 32-bit ids
@@ -1057,7 +1009,7 @@ private:
         std::size_t most = 0;
         for (const SPRoadWay& w : network_.ways) most += w.nodes.empty() ? 0 : w.nodes.size() - 1;
         elements_.reserve(most);
-        shapes_.reserve(most);
+        elementPoints_.reserve(most);
         // The pieces of a way hold its points and one more for each cut.
         piecePoints_.reserve(2 * most);
         // Where each way is cut, its kept pieces (their roads and elements)
@@ -1177,19 +1129,19 @@ private:
 
     // Once a way's pieces are made, only those of a named street are measured
     // again, as house numbers look for their streets: the points of the
-    // others go. The map unit's length in metres is taken first, from the
-    // first piece long enough to tell.
+    // others go.
     void keepShapes(const SPRoadWay& way, std::size_t firstElement, std::size_t firstPoint) {
-        for (std::size_t e = firstElement; e < elements_.size() && !unitMetresFound_; ++e) {
-            const auto points = pointsOf(e);
-            double units = 0;
-            for (std::size_t i = 1; i < points.size(); ++i)
-                units += std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
-            if (units > 100) unitMetres_ = shapes_[e].metres / units, unitMetresFound_ = true;
-        }
         if (!way.name.empty()) return;
         piecePoints_.resize(firstPoint);
-        for (std::size_t e = firstElement; e < shapes_.size(); ++e) shapes_[e].pointCount = 0;
+        for (std::size_t e = firstElement; e < elementPoints_.size(); ++e) elementPoints_[e].count = 0;
+    }
+
+    // The map unit's length in metres, from the first piece long enough to tell.
+    void measureUnit(std::span<const base::SPIntPoint> points, double metres) {
+        double units = 0;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            units += std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
+        if (units > 100) unitMetres_ = metres / units, unitMetresFound_ = true;
     }
 
     // A way that is cut into pieces keeps only what the graph asks of it
@@ -1206,6 +1158,7 @@ private:
     // pages go back, before the house numbers become objects.
     void releaseShapes() {
         std::vector<base::SPIntPoint>().swap(piecePoints_);
+        std::vector<SPElementPoints>().swap(elementPoints_);
         namedGrid_.reset();
         decltype(streetGrids_)().swap(streetGrids_);
         decltype(streetOfText_)().swap(streetOfText_);
@@ -1293,9 +1246,9 @@ private:
         element.way = static_cast<std::uint32_t>(w);
         element.from = way.nodes[a];
         element.to = way.nodes[b];
-        SPElementShape shape;
-        shape.fromAt = way.points[a];
-        shape.toAt = way.points[b];
+        SPPieceEnds shape;
+        shape.fromAt = way.points.location(a);
+        shape.toAt = way.points.location(b);
         road->points.reserve(b - a + 1);
         for (std::size_t i = a; i <= b; ++i) {
             if (!facts[i].placed) {
@@ -1332,8 +1285,8 @@ private:
         // whole once the network is made; the road keeps them packed in the
         // model's store. A road's array of its own would leave a hole among
         // the objects when it went.
-        shape.firstPoint = static_cast<std::uint32_t>(piecePoints_.size());
-        shape.pointCount = static_cast<std::uint32_t>(road->points.size());
+        const SPElementPoints points{static_cast<std::uint32_t>(piecePoints_.size()),
+                                     static_cast<std::uint32_t>(road->points.size())};
         piecePoints_.insert(piecePoints_.end(), road->points.begin(), road->points.end());
         road->packPoints(context_.model.geometryStore);
         const manager::CPRoadW* placed = road.get();
@@ -1348,8 +1301,10 @@ private:
             if (!wayStreet_) wayStreet_ = &streetElements_[way.name];
             wayStreet_->push_back(elements_.size());
         }
+        if (!unitMetresFound_) measureUnit({piecePoints_.data() + points.first, points.count}, shape.metres);
         elements_.push_back(element);
-        shapes_.push_back(shape);
+        elementPoints_.push_back(points);
+        if (way.attributes & manager::kRoadRoutable) pieceEnds_.push_back(shape);
         return placed;
     }
 
@@ -1361,7 +1316,7 @@ private:
     }
 
     std::span<const base::SPIntPoint> pointsOf(std::size_t e) const {
-        return {piecePoints_.data() + shapes_[e].firstPoint, shapes_[e].pointCount};
+        return {piecePoints_.data() + elementPoints_[e].first, elementPoints_[e].count};
     }
 
     // The distance of an element from a point in map units, when it is no
@@ -1593,7 +1548,7 @@ private:
         constexpr std::size_t kGrain = 4096;
         base::parallelFor(elements_.size(), kGrain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t e = begin; e < end; ++e)
-                if (shapes_[e].pointCount) boxes_[e] = SPUnitBox::of(pointsOf(e));
+                if (elementPoints_[e].count) boxes_[e] = SPUnitBox::of(pointsOf(e));
         });
         addStreetGrids();
         const std::vector<SPAddressBinding> bindings = findAddressRoads();
@@ -1648,12 +1603,37 @@ private:
     // Whether a routed road piece may be driven away from one of its ends.
     bool canLeave(const CPId& linkId, const CPId& node) {
         const std::uint32_t link = sourceNumber(linkId);
-        const auto it = std::lower_bound(linkElements_.begin(), linkElements_.end(), link,
+        const auto it = std::lower_bound(leaving_.begin(), leaving_.end(), link,
                                          [](const auto& entry, std::uint32_t l) { return entry.first < l; });
-        if (it == linkElements_.end() || it->first != link) return false;
+        if (it == leaving_.end() || it->first != link) return false;
         const SPElement& e = elements_[it->second];
         const int direction = wayClasses_[e.way].direction;
         return graphNode(e.from) == node ? direction >= 0 : direction <= 0;
+    }
+
+    // The pieces of the links that an only-allowed turn may ban, by their
+    // links: those at the nodes of such turns, a few among a country's links.
+    // `links` are the graph's links, each of the piece at the same place of
+    // `graphElements_`.
+    template <class LinksOf>
+    void findLeavingPieces(const LinksOf& linksOf, const std::vector<CPGraphCompletion::SPLink>& links) {
+        std::vector<std::uint32_t> wanted;
+        for (const SPTurnRestriction& r : network_.restrictions) {
+            if (!r.mandatory) continue;
+            const SPElement* from = elementAt(r.from, r.via);
+            const SPElement* to = elementAt(r.to, r.via);
+            if (!from || !to || from == to) continue;
+            for (const CPId& link : linksOf(graphNode(r.via).getObjectId())) wanted.push_back(sourceNumber(link));
+        }
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        leaving_.clear();
+        if (wanted.empty()) return;
+        for (std::size_t k = 0; k < links.size(); ++k)
+            if (std::binary_search(wanted.begin(), wanted.end(), links[k].road))
+                leaving_.emplace_back(links[k].road, graphElements_[k]);
+        std::stable_sort(leaving_.begin(), leaving_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
     // The element of a way that ends at a node; none when no element or
@@ -1718,10 +1698,9 @@ private:
     // pieces, their ways' classes and the numbering of the nodes are done with.
     void releasePieces() {
         std::vector<SPElement>().swap(elements_);
-        std::vector<SPElementShape>().swap(shapes_);
         std::vector<SPWayClass>().swap(wayClasses_);
         std::vector<std::uint32_t>().swap(graphElements_);
-        std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(linkElements_);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(leaving_);
         nodeIds_ = CPNodeNumbers();
         nodeSets_ = CPNodeSets();
     }
@@ -1775,16 +1754,13 @@ private:
         base::parallelFor(count, kGrain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t n = begin; n < end; ++n) {
                 if (!(pending.kinds[n] & CPGraphCompletion::kBorder)) continue;
-                const SPGeoPoint& at = junctions[n].geo;
+                const SPGeoPoint at = CPFixedLine::degrees(junctions[n].geo);
                 if (!extent.nearEdge(at, kBorderMetres) && !(network_.insideCountry && !network_.insideCountry(at)))
                     pending.kinds[n] &= static_cast<std::uint8_t>(~CPGraphCompletion::kBorder);
             }
         });
         std::vector<SPGraphJunction>().swap(junctions);
     }
-
-    /// The shapes read by the graph's links between two returns of their pages: some megabytes.
-    static constexpr std::size_t kShapesReturnedAtOnce = (4u << 20) / sizeof(SPElementShape);
 
     HRESULT buildGraph() {
         manager::CPRoadGraphW& graph = static_cast<manager::CPRoadGraphParcel&>(*context_.model.roadGraph).graph;
@@ -1796,34 +1772,35 @@ private:
         std::vector<SPGraphJunction> junctions;
         std::uint32_t junctionCount = 0;
         const int topLevel = topLevelClass();
-        // Most junctions join two pieces or more: room for one a piece seldom has to grow.
-        nodeIds_.reserve(elements_.size() + 1);
+        // The nodes that the routed pieces end at, each kept once before any is numbered.
+        nodeIds_.prepare(2 * elements_.size(), [&](const auto& visit) {
+            for (const SPElement& e : elements_)
+                if (wayClasses_[e.way].attributes & manager::kRoadRoutable)
+                    visit(nodeSets_.find(e.from)), visit(nodeSets_.find(e.to));
+        });
         std::size_t routable = 0;
         for (const SPElement& e : elements_) routable += (wayClasses_[e.way].attributes & manager::kRoadRoutable) != 0;
         pending->links.reserve(routable);
         pending->aliases.reserve(routable);
         graphElements_.reserve(routable);
-        linkElements_.reserve(routable);
         // Pages of the room that no junction reaches are never touched.
         junctions.reserve(2 * routable);
         CPTally linksWritten(report_.written, "road graph link"),
             oneWayLinks(report_.written, "one-way road graph link");
-        // The shapes are read once, front to back: their pages go back
-        // behind the reader, so that the links grow into the room they left.
-        std::size_t shapesReturned = 0;
-        for (std::size_t i = 0; i < elements_.size(); ++i) {
-            if (i - shapesReturned >= kShapesReturnedAtOnce) {
-                base::returnPagesOf(shapes_.data() + shapesReturned, (i - shapesReturned) * sizeof(SPElementShape));
-                shapesReturned = i;
-            }
+        // The ends of the routed pieces come back in the order of the pieces.
+        std::size_t next = 0;
+        const auto isRoutable = [&](std::size_t i) {
+            return (wayClasses_[elements_[i].way].attributes & manager::kRoadRoutable) != 0;
+        };
+        const auto linkPiece = [&](const SPPieceEnds& shape) {
+            while (!isRoutable(next)) ++next;
+            const std::size_t i = next++;
             const SPElement& e = elements_[i];
-            const SPElementShape& shape = shapes_[i];
             const SPWayClass& way = wayClasses_[e.way];
-            if (!(way.attributes & manager::kRoadRoutable)) continue;
             const CPId from = graphNode(e.from), to = graphNode(e.to);
             if (from == to) {
                 ++report_.skipped["road piece whose ends were joined into one junction (not routed)"];
-                continue;
+                return;
             }
             std::uint8_t attributes[3];
             linkAttributes(way, shape.metres, topLevel, attributes);
@@ -1832,7 +1809,6 @@ private:
             // The device's whole road piece reaches the same link.
             if (e.link != e.id) pending->aliases.emplace_back(e.id, e.link);
             graphElements_.push_back(static_cast<std::uint32_t>(i));
-            linkElements_.emplace_back(e.link, static_cast<std::uint32_t>(i));
             const bool drivable = isDrivable(way);
             int end = 0;
             for (const auto& [node, point, geo] :
@@ -1852,17 +1828,17 @@ private:
             }
             ++linksWritten;
             if (way.direction != 0) ++oneWayLinks;
+        };
+        if (pieceEnds_.size() != routable || !pieceEnds_.drain(linkPiece)) {
+            report_.error = "the road pieces' ends could not be read back from their temporary file";
+            return E_FAIL;
         }
-        // The junctions hold the pieces' ends now: their shapes go before the links are grouped.
-        std::vector<SPElementShape>().swap(shapes_);
         // Border nodes: where a drivable road of the country's network leaves
         // the data set. The road graph's connectivity check starts from them;
         // what it cannot reach is an island. Roads that the data joins to the
         // network only beyond its edge are islands of the data, however they
         // end: a stop bound to one could be routed nowhere.
         groupJunctionLinks(junctions.size(), *pending);
-        std::stable_sort(linkElements_.begin(), linkElements_.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
         // The links of the junction of a node number; none for a node that no link reaches.
         const auto linksOf = [&](std::uint32_t number) {
             std::vector<CPId> links;
@@ -1871,6 +1847,7 @@ private:
                 links.push_back(sourceId(pending->junctionLinks[k]));
             return links;
         };
+        findLeavingPieces(linksOf, pending->links);
         pending->bans = resolveRestrictions(linksOf);
         // The graph needs no more of the pieces: what they hold goes before
         // the graph's nodes are made, which would otherwise stand on top of it.
@@ -1883,7 +1860,7 @@ private:
         pending->junctionCount = junctionCount;
         SPGeoExtent extent;
         for (const SPGraphJunction& junction : junctions)
-            if (junction.met) extent.widen(junction.geo);
+            if (junction.met) extent.widen(CPFixedLine::degrees(junction.geo));
         markJunctions(junctions, groups, network, extent, *pending);
         // A graph with links is made once the file's objects are written and gone.
         if (junctionCount == 0) return (*pending)();
@@ -1911,17 +1888,19 @@ private:
     // Source ids of the network's objects, above those of the points.
     std::uint32_t nextId_ = 0x00800000u;
     std::vector<SPElement> elements_;
-    /// The shape of each of the pieces, by the index of the piece.
-    std::vector<SPElementShape> shapes_;
+    /// The points of each piece, by the index of the piece, while house numbers are bound.
+    std::vector<SPElementPoints> elementPoints_;
+    /// The ends of each routed piece, in the order of the pieces, until the graph's links are made.
+    CPRecordSpool<SPPieceEnds> pieceEnds_;
     /// The points of every piece of a named street, one piece after another, while house numbers are bound;
     /// the other pieces have none there once their way is cut.
     std::vector<base::SPIntPoint> piecePoints_;
     /// The classes of the ways, by the ways' indexes, once they are cut.
     std::vector<SPWayClass> wayClasses_;
     /// The pieces that are links of the graph, in their order, and the
-    /// pieces by their links (sorted once every link is known).
+    /// pieces of the links that only-allowed turns ask of, by their links.
     std::vector<std::uint32_t> graphElements_;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> linkElements_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> leaving_;
     std::unordered_map<std::u16string, std::vector<std::size_t>> streetElements_;
     /// The elements of each street of many that house numbers name, in cells.
     std::vector<std::unique_ptr<CPElementGrid>> streetGrids_;

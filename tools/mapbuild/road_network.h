@@ -105,6 +105,8 @@ public:
     std::size_t size() const { return points_.size(); }
     bool empty() const { return points_.empty(); }
     SPGeoPoint operator[](std::size_t i) const { return degrees(points_[i]); }
+    /// A point as the input gives it, which reads back as `operator[]`'s degrees.
+    const osmium::Location& location(std::size_t i) const { return points_[i]; }
     SPGeoPoint front() const { return degrees(points_.front()); }
     const_iterator begin() const { return const_iterator(points_.begin()); }
     const_iterator end() const { return const_iterator(points_.end()); }
@@ -117,8 +119,10 @@ public:
     }
     void swap(CPFixedLine& other) noexcept { points_.swap(other.points_); }
 
-private:
+    /// The degrees of a valid position.
     static SPGeoPoint degrees(const osmium::Location& at) { return {at.lon_without_check(), at.lat_without_check()}; }
+
+private:
     std::vector<osmium::Location> points_;
 };
 
