@@ -1538,11 +1538,27 @@ private:
         if (base::succeeded(hr)) startWriteBack(folder_ / (name_ + ".qsi"));
         if (!before.empty()) fs::current_path(before, ec);
         countUnmatched();
-        // The user-data file that attaching the working folder opened lies inside it, and goes with it.
-        fs::remove_all(folder_ / name_, ec);
-        fs::remove(list, ec);
-        fs::remove(folder_ / (name_ + ".ti7"), ec);
+        removeWorkingFiles();
         return hr;
+    }
+
+    // The user-data file that attaching the working folder opened lies
+    // inside it, and goes with it, as do the list and the table of the
+    // postcodes. Removing them waits on the disk, which the data file's
+    // flush and the descriptors need not wait for: it is done on a thread of
+    // its own, which the index waits for before it is let go of, and so
+    // before the folder is flushed or taken away.
+    void removeWorkingFiles() {
+        auto remove = [paths = std::vector<fs::path>{folder_ / name_, folder_ / kPostcodeListName,
+                                                      folder_ / (name_ + ".ti7")}] {
+            std::error_code ignored;
+            for (const fs::path& path : paths) fs::remove_all(path, ignored);
+        };
+        try {
+            removed_ = std::async(std::launch::async, std::move(remove));
+        } catch (const std::system_error&) {
+            remove();  // no thread to spare: removed here and now
+        }
     }
 
     static constexpr const char* kPostcodeListName = "kody_pocztowe.csv";
@@ -1563,6 +1579,8 @@ private:
     fs::path folder_;
     std::string name_, postcodes_;
     SPBuildReport& report_;
+    /// Declared last, so that it is waited for first: the folder it names outlives it.
+    std::future<void> removed_;
 };
 
 // Source ids of the administrative units, above those of every other object.
