@@ -1549,11 +1549,11 @@ private:
     // its own, which the index waits for before it is let go of, and so
     // before the folder is flushed or taken away.
     void removeWorkingFiles() {
-        auto remove = [paths = std::vector<fs::path>{folder_ / name_, folder_ / kPostcodeListName,
-                                                      folder_ / (name_ + ".ti7")}] {
-            std::error_code ignored;
-            for (const fs::path& path : paths) fs::remove_all(path, ignored);
-        };
+        auto remove =
+            [paths = std::vector<fs::path>{folder_ / name_, folder_ / kPostcodeListName, folder_ / (name_ + ".ti7")}] {
+                std::error_code ignored;
+                for (const fs::path& path : paths) fs::remove_all(path, ignored);
+            };
         try {
             removed_ = std::async(std::launch::async, std::move(remove));
         } catch (const std::system_error&) {
