@@ -1567,11 +1567,27 @@ private:
         if (base::succeeded(hr)) startWriteBack(folder_ / (name_ + ".qsi"));
         if (!before.empty()) fs::current_path(before, ec);
         countUnmatched();
-        // The user-data file that attaching the working folder opened lies inside it, and goes with it.
-        fs::remove_all(folder_ / name_, ec);
-        fs::remove(list, ec);
-        fs::remove(folder_ / (name_ + ".ti7"), ec);
+        removeWorkingFiles();
         return hr;
+    }
+
+    // The user-data file that attaching the working folder opened lies
+    // inside it, and goes with it, as do the list and the table of the
+    // postcodes. Removing them waits on the disk, which the data file's
+    // flush and the descriptors need not wait for: it is done on a thread of
+    // its own, which the index waits for before it is let go of, and so
+    // before the folder is flushed or taken away.
+    void removeWorkingFiles() {
+        auto remove =
+            [paths = std::vector<fs::path>{folder_ / name_, folder_ / kPostcodeListName, folder_ / (name_ + ".ti7")}] {
+                std::error_code ignored;
+                for (const fs::path& path : paths) fs::remove_all(path, ignored);
+            };
+        try {
+            removed_ = std::async(std::launch::async, std::move(remove));
+        } catch (const std::system_error&) {
+            remove();  // no thread to spare: removed here and now
+        }
     }
 
     static constexpr const char* kPostcodeListName = "kody_pocztowe.csv";
@@ -1592,6 +1608,8 @@ private:
     fs::path folder_;
     std::string name_, postcodes_;
     SPBuildReport& report_;
+    /// Declared last, so that it is waited for first: the folder it names outlives it.
+    std::future<void> removed_;
 };
 
 // Source ids of the administrative units, above those of every other object.
@@ -1777,29 +1795,37 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
         }
         return SPGeoPoint{(minLon + maxLon) / 2, (minLat + maxLat) / 2};
     };
-    std::vector<bool> placed(units.size(), false);
+    // The units' names go into the file's texts in the units' order; each
+    // unit's outline is then placed and cleaned, and its parent found, apart
+    // from the others on the machine's threads.
     std::vector<std::unique_ptr<manager::CPAdminUnitW>> objects(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
         const SPUnitShape& u = units[i];
-        auto unit = std::make_unique<manager::CPAdminUnitW>(
+        auto& unit = objects[i] = std::make_unique<manager::CPAdminUnitW>(
             manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(i), 1, 0), u.code);
         unit->level = u.code == 4101   ? manager::kUnitVoivodeship
                       : u.code == 4102 ? manager::kUnitCounty
                                        : manager::kUnitCommune;
         unit->nameId = context.addText(base::CPString(u.name.c_str()));
+    }
+    enum class SPUnitPlacing : std::uint8_t { kPlaced, kOutside, kUncleaned };
+    std::vector<SPUnitPlacing> placing(units.size(), SPUnitPlacing::kPlaced);
+    const auto placeUnit = [&](std::size_t i) {
+        const SPUnitShape& u = units[i];
+        manager::CPAdminUnitW& unit = *objects[i];
         const SPGeoPoint label = labelOf(u);
-        bool inside = context.toMapUnits(label.lat, label.lon, unit->label);
+        bool inside = context.toMapUnits(label.lat, label.lon, unit.label);
         for (const SPGeoLine& ring : u.rings) {
-            unit->rings.emplace_back();
-            inside = inside && placeLine(context, ring, unit->rings.back());
+            unit.rings.emplace_back();
+            inside = inside && placeLine(context, ring, unit.rings.back());
         }
         if (!inside) {
-            ++report.skipped["position outside the map grid"];
-            continue;
+            placing[i] = SPUnitPlacing::kOutside;
+            return;
         }
-        if (base::failed(unit->prepareGeometry(context.params))) {
-            ++report.skipped["admin unit with too few or too many points after clean-up"];
-            continue;
+        if (base::failed(unit.prepareGeometry(context.params))) {
+            placing[i] = SPUnitPlacing::kUncleaned;
+            return;
         }
         double best = 1e300;
         for (std::size_t j = 0; j < units.size(); ++j) {
@@ -1807,11 +1833,23 @@ void addUnits(const manager::CPMapObjectContext& context, const std::vector<SPUn
             if (j == i || other.adminLevel >= u.adminLevel || !unitContains(other, label)) continue;
             if (other.area < best) {
                 best = other.area;
-                unit->parent = manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(j), 1, 0);
+                unit.parent = manager::CPId(manager::kIdSource, kFirstUnitId + static_cast<std::uint32_t>(j), 1, 0);
             }
         }
-        objects[i] = std::move(unit);
-        placed[i] = true;
+    };
+    // The projection sets its constants on first use: once, before the threads share it.
+    base::SPIntPoint ignored;
+    context.toMapUnits(0, 0, ignored);
+    base::parallelFor(units.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) placeUnit(i);
+    });
+    std::vector<bool> placed(units.size(), false);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (placing[i] == SPUnitPlacing::kOutside) ++report.skipped["position outside the map grid"];
+        if (placing[i] == SPUnitPlacing::kUncleaned)
+            ++report.skipped["admin unit with too few or too many points after clean-up"];
+        placed[i] = placing[i] == SPUnitPlacing::kPlaced;
+        if (!placed[i]) objects[i].reset();
     }
     // A parent that could not be placed leaves its children without one.
     for (auto& unit : objects) {

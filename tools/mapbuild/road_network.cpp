@@ -744,7 +744,7 @@ std::uint32_t sourceNumber(const CPId& id) { return id.getObjectId(); }
 // these arrays.
 class CPGraphCompletion {
 public:
-    CPGraphCompletion(manager::CPRoadGraphW& graph, SPBuildReport& report) : graph_(graph), report_(report) {}
+    CPGraphCompletion(manager::CPRoadGraphW& graph, SPBuildReport& report) : graph_(&graph), report_(&report) {}
 
     /// A link: its key and the numbers of its two nodes.
     struct SPLink {
@@ -794,19 +794,26 @@ public:
         forEachArray([](auto& array) { std::remove_reference_t<decltype(array)>().swap(array); });
     }
 
+    /// The graph and the report that the completion fills from now on.
+    void retarget(manager::CPRoadGraphW& graph, SPBuildReport& report) {
+        graph_ = &graph;
+        report_ = &report;
+    }
+
     // The links, the nodes, the manoeuvres and the graph's checks.
     HRESULT operator()() {
+        SPBuildReport& report = *report_;
         if (spool_) {
             bool read = std::fseek(spool_, 0, SEEK_SET) == 0;
             forEachArray([&](auto& array) { read = read && getArray(spool_, array); });
             // Read to its end already: closing the temporary file only removes it.
             (void)std::fclose(std::exchange(spool_, nullptr));
             if (!read) {
-                report_.error = "the road graph's links could not be read back from their temporary file";
+                report.error = "the road graph's links could not be read back from their temporary file";
                 return E_FAIL;
             }
         }
-        manager::CPRoadGraphW& graph = graph_;
+        manager::CPRoadGraphW& graph = *graph_;
         for (const SPLink& l : links)
             graph.addLink(sourceId(l.road), sourceId(l.from), sourceId(l.to), l.attributes, manager::kLinkRoutable);
         std::vector<SPLink>().swap(links);
@@ -826,13 +833,13 @@ public:
                 continue;
             }
             if (border && borders == kMaxBorderNodes) {
-                ++report_.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
+                ++report.skipped["road graph border node beyond the most a graph file numbers (an ordinary node)"];
                 border = false;
             }
             graph.addNode(sourceId(static_cast<std::uint32_t>(n + 1)), positions[n], links, border ? ++borders : 0);
         }
-        report_.written["road graph node"] = junctionCount;
-        report_.written["road graph border node"] = borders;
+        report.written["road graph node"] = junctionCount;
+        report.written["road graph border node"] = borders;
         // The junctions stand in the graph now; what they were gathered in goes before the graph is checked.
         std::vector<std::uint8_t>().swap(kinds);
         std::vector<std::uint32_t>().swap(seams);
@@ -851,7 +858,7 @@ public:
             }
         }
         if (base::failed(graph.processManouvers(nullptr))) {
-            report_.error = "the turn restrictions could not be built into the road graph";
+            report.error = "the turn restrictions could not be built into the road graph";
             return E_FAIL;
         }
         // What the graph accepted stands in its ghost networks; it refuses a
@@ -862,11 +869,11 @@ public:
                 if (tree) accepted.insert(tree->manouvers.begin(), tree->manouvers.end());
         for (const auto& bans : made) {
             const bool whole = std::all_of(bans.begin(), bans.end(), [&](auto* m) { return accepted.count(m) != 0; });
-            ++(whole ? report_.written["turn restriction"]
-                     : report_.skipped["turn restriction that the road graph refused"]);
+            ++(whole ? report.written["turn restriction"]
+                     : report.skipped["turn restriction that the road graph refused"]);
         }
         if (base::failed(graph.processGraph()) || base::failed(graph.optimize(0, 0))) {
-            report_.error = "the road graph failed its checks";
+            report.error = "the road graph failed its checks";
             return E_FAIL;
         }
         graph.setProcessingFailed(0);
@@ -895,8 +902,8 @@ private:
         return array.empty() || std::fread(array.data(), sizeof(T), array.size(), file) == array.size();
     }
 
-    manager::CPRoadGraphW& graph_;
-    SPBuildReport& report_;
+    manager::CPRoadGraphW* graph_;
+    SPBuildReport* report_;
     std::FILE* spool_ = nullptr;
 };
 
@@ -1862,11 +1869,46 @@ private:
         for (const SPGraphJunction& junction : junctions)
             if (junction.met) extent.widen(CPFixedLine::degrees(junction.geo));
         markJunctions(junctions, groups, network, extent, *pending);
-        // A graph with links is made once the file's objects are written and gone.
+        // A graph with links is made while the file's objects are written
+        // when it is small, else once they are written and gone.
         if (junctionCount == 0) return (*pending)();
+        if (completeBeside(pending, graph)) return S_OK;
         pending->spool();
         context_.model.completeRoadGraph = [pending] { return (*pending)(); };
         return S_OK;
+    }
+
+    /// The most links of a graph completed beside the writing of the objects: some megabytes beside them, where
+    /// a country's graph would raise the build's peak.
+    static constexpr std::size_t kLinksCompletedBeside = 1u << 16;
+
+    // A small network's graph is completed on a thread of its own while the
+    // file's objects are written, into a graph and a report of its own; the
+    // writer, when it asks for the graph, waits for the thread and takes that
+    // graph in place of the model's empty one. False, with nothing started,
+    // where the network is large or no thread is spare.
+    bool completeBeside(const std::shared_ptr<CPGraphCompletion>& pending, manager::CPRoadGraphW& modelGraph) {
+        if (pending->links.size() > kLinksCompletedBeside || base::workerCount() < 2) return false;
+        auto parcel = std::make_shared<std::unique_ptr<manager::CPRoadGraphParcel>>(
+            std::make_unique<manager::CPRoadGraphParcel>(modelGraph.volumeId));
+        auto part = std::make_shared<SPBuildReport>();
+        pending->retarget((*parcel)->graph, *part);
+        std::shared_future<HRESULT> done;
+        try {
+            done = std::async(std::launch::async, [pending, parcel, part] { return (*pending)(); }).share();
+        } catch (const std::system_error&) {
+            pending->retarget(modelGraph, report_);
+            return false;
+        }
+        context_.model.completeRoadGraph = [&model = context_.model, &report = report_, parcel, part, done] {
+            const HRESULT hr = done.get();
+            for (const auto& [kind, n] : part->written) report.written[kind] += n;
+            for (const auto& [why, n] : part->skipped) report.skipped[why] += n;
+            if (!part->error.empty()) report.error = part->error;
+            if (base::succeeded(hr)) model.roadGraph = std::move(*parcel);
+            return hr;
+        };
+        return true;
     }
 
     const manager::CPMapObjectContext& context_;

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <map>
 #include <numbers>
+#include <system_error>
 #include <unordered_map>
 
 namespace mapbuild {
@@ -74,6 +76,22 @@ CPSettlementFiling::CPSettlementFiling(std::vector<SPPlace>& places, const CPAdd
                                        SPBuildReport& report, const std::vector<SPPlace>& otherSetPlaces)
     : places_(places), addresses_(addresses), unitAt_(std::move(unitAt)) {
     addTowns(addresses, report, otherSetPlaces);
+    // The streets ask of the towns alone, and the places of the towns and
+    // the units: the streets are filed on a thread of their own while the
+    // places are settled on the machine's threads.
+    std::future<void> streetsFiled;
+    try {
+        streetsFiled = std::async(std::launch::async, [this, &addresses] { fileStreets(addresses); });
+    } catch (const std::system_error&) {
+        fileStreets(addresses);  // no thread to spare: filed here and now
+    }
+    for (const SPPlace& p : places_) placeUnits_.push_back(unitAt_ ? unitAt_({p.lon, p.lat}) : -1);
+    settlePlaces(addresses);
+    if (streetsFiled.valid()) streetsFiled.get();
+    indexPlaces();
+}
+
+void CPSettlementFiling::fileStreets(const CPAddressBook& addresses) {
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         const auto town = towns_.find(addresses.text(addresses[i].city));
         streets_[addresses.text(addresses[i].street)].push_back(
@@ -83,9 +101,6 @@ CPSettlementFiling::CPSettlementFiling(std::vector<SPPlace>& places, const CPAdd
         std::stable_sort(members.begin(), members.end(), [&](const SPStreetAddress& a, const SPStreetAddress& b) {
             return addresses[a.address].at.lon < addresses[b.address].at.lon;
         });
-    for (const SPPlace& p : places_) placeUnits_.push_back(unitAt_ ? unitAt_({p.lon, p.lat}) : -1);
-    settlePlaces(addresses);
-    indexPlaces();
 }
 
 void CPSettlementFiling::indexPlaces() {

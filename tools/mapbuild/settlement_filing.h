@@ -93,6 +93,8 @@ public:
 private:
     void addTowns(const CPAddressBook& addresses, SPBuildReport& report, const std::vector<SPPlace>& otherSetPlaces);
     void settlePlaces(const CPAddressBook& addresses);
+    /// The addresses of each street, with their towns, from west to east.
+    void fileStreets(const CPAddressBook& addresses);
     std::optional<std::size_t> townOf(const std::u16string& street, const SPGeoLine& line) const;
     std::size_t nearestOf(const std::vector<std::size_t>& candidates, const SPGeoLine& line) const;
     std::optional<std::size_t> areaHolding(const std::vector<std::size_t>& candidates, const SPGeoPoint& at) const;
