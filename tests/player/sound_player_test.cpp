@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 
+#include "platform/audio/file_wave_out.h"
 #include "platform/os/event.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
@@ -181,6 +184,39 @@ TEST_F(SoundPlayerTest, FindsChunksBehindAShiftedHeaderAndClipsDamagedSizes) {
         played.assign(reinterpret_cast<const char*>(o.samples().data()), o.samples().size());
     });
     EXPECT_EQ(played, wav.substr(48));
+}
+
+// Three sounds played into the file of a device without a sound card, the second while the disk holds no more than
+// part of it (a limit on the file's size stands in for the full disk): the file keeps the first and the third
+// whole, behind a header that counts them, and nothing of the second.
+TEST_F(SoundPlayerTest, ASoundThatDoesNotFitInTheOutputFileLeavesNothingOfItself) {
+    const std::string first = wavFile(1000, 300), second = wavFile(1000, 3000), third = wavFile(1000, 200);
+    writeFile(folder_ / "media.mfs", archive({{"a.wav", first}, {"b.wav", second}, {"c.wav", third}}));
+    const auto output = folder_ / "humlet.wav";
+    const auto playInto = [&](const char16_t* entry) {
+        player::SPPlayerState state;
+        player::initPlayerState(state,
+                                {[] { return 1u; }, [&] { return std::make_unique<platform::FileWaveOut>(output); }});
+        player::playFile(state, programPath(folder_ / "media.mfs"), entry);
+    };
+    playInto(u"a.wav");
+    {
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit cut = saved;
+        cut.rlim_cur = std::filesystem::file_size(output) + 1001;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+        playInto(u"b.wav");
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    playInto(u"c.wav");
+    const std::string file = readFile(output);
+    ASSERT_EQ(file.size(), 44 + (first.size() - 44) + (third.size() - 44));
+    EXPECT_EQ(file.substr(44), first.substr(44) + third.substr(44));
+    EXPECT_EQ(file.substr(4, 4), wavFile(1000, 500).substr(4, 4)) << "the file's size in its header";
+    EXPECT_EQ(file.substr(40, 4), wavFile(1000, 500).substr(40, 4)) << "the samples' size in its header";
 }
 
 TEST_F(SoundPlayerTest, MissingSourcesPlayNothing) {

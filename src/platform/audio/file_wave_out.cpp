@@ -83,25 +83,42 @@ WaveResult FileWaveOut::open(const WaveFormat& format, WaveCallback callback, st
     return kWaveOk;
 }
 
+namespace {
+
+/// Sets the two sizes of the header for that many bytes of samples.
+void writeSizes(std::fstream& file, std::uint32_t dataBytes) {
+    std::uint8_t size[4];
+    put32(size, kHeaderSize - 8 + dataBytes);
+    file.seekp(kRiffSizeAt);
+    file.write(reinterpret_cast<const char*>(size), 4);
+    put32(size, dataBytes);
+    file.seekp(kDataSizeAt);
+    file.write(reinterpret_cast<const char*>(size), 4);
+}
+
+}  // namespace
+
 WaveResult FileWaveOut::write(WaveHeader& header) {
     if (const WaveResult r = checkWrite(header); r != kWaveOk) return r;
     std::vector<std::byte> samples(header.data, header.data + header.length);
     scale(samples.data(), samples.size(), format());
-    {
-        std::fstream file(path_, std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(0, std::ios::end);
-        const auto end = static_cast<std::uint32_t>(file.tellp());
-        file.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
-        const std::uint32_t dataBytes = end - kHeaderSize + header.length;
-        std::uint8_t size[4];
-        put32(size, kHeaderSize - 8 + dataBytes);
-        file.seekp(kRiffSizeAt);
-        file.write(reinterpret_cast<const char*>(size), 4);
-        put32(size, dataBytes);
-        file.seekp(kDataSizeAt);
-        file.write(reinterpret_cast<const char*>(size), 4);
-        if (!file) return kWaveError;
+    std::fstream file(path_, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(0, std::ios::end);
+    const std::streamoff end = file.tellp();
+    if (!file || end < std::streamoff(kHeaderSize)) return kWaveError;
+    file.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+    writeSizes(file, static_cast<std::uint32_t>(end) - kHeaderSize + header.length);
+    file.flush();
+    if (!file) {
+        // A block that did not fit (a full disk) leaves no part of itself behind, for the next block to follow.
+        file.close();
+        std::error_code ignored;
+        std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(end), ignored);
+        std::fstream again(path_, std::ios::binary | std::ios::in | std::ios::out);
+        writeSizes(again, static_cast<std::uint32_t>(end) - kHeaderSize);
+        return kWaveError;
     }
+    file.close();
     finished(header);
     return kWaveOk;
 }

@@ -2,7 +2,8 @@
 // An output that plays into a WAV file on the host instead of a sound card:
 // every block written is appended to the file's samples at once and
 // reported done. Later openings append to the same file, so one file holds
-// everything said in a run; the header is kept true after every block.
+// everything said in a run; the header is kept true after every block, and
+// a block that the disk cannot take leaves nothing of itself in the file.
 
 #include <filesystem>
 

@@ -167,8 +167,10 @@ ObjectTable* ObjectTable::forCurrentDevice(Error& error) {
     ::fstat(fd, &st);
     bool fresh = std::size_t(st.st_size) != sizeof(Table);
     if (fresh && ::ftruncate(fd, 0) != 0) fresh = false;
-    if (fresh && ::ftruncate(fd, sizeof(Table)) != 0) {
-        error = fromErrno(errno);
+    // The table's blocks are taken before it is mapped: a page of a sparse
+    // file that a full disk cannot back ends the process at its first touch.
+    if (const int failed = ::posix_fallocate(fd, 0, sizeof(Table)); failed != 0) {
+        error = fromErrno(failed);
         ::close(fd);
         return nullptr;
     }

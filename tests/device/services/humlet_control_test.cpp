@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <string>
+
+#include "platform/os/device.h"
 #include "platform/os/device_fixture.h"
 #include "platform/os/event.h"
 #include "platform/os/process.h"
@@ -63,6 +67,32 @@ TEST_F(HumletControl, TheRealPlayerReportsPlayingAndEndsWithItsSound) {
 
     EXPECT_EQ(playHumletFile(u"\\Wendar\\NoSuchPlayer.exe", u"\\Sounds\\", u"a.wav"), 0);
     EXPECT_FALSE(isHumletPlaying());
+}
+
+// A device whose storage is full: the player started on it gets no named events and no output, and ends as it
+// does with any sound it cannot play. The full disk is a small file system mounted in a mount namespace of the
+// player's own, where the test may make one.
+TEST_F(HumletControl, APlayerStartedOnAFullDeviceEndsWithoutPlaying) {
+    const auto full = device.path() / "full";
+    std::filesystem::create_directories(full);
+    const auto quoted = [](const std::filesystem::path& path) {
+        std::string text(1, '"');
+        text += path.string();
+        return text += '"';
+    };
+    const auto onFullDevice = [&](const std::string& command) {
+        const std::string steps = "mount -t tmpfs -o size=64k tmpfs " + quoted(full) + " && mkdir " +
+                                  quoted(full / "storage") + " && cp " + quoted(device.path() / "device.ini") + " " +
+                                  quoted(full) + " && { dd if=/dev/zero of=" + quoted(full / "fill") +
+                                  " bs=4k 2>/dev/null; true; } && " + command;
+        return std::system(("unshare --map-root-user --mount sh -c '" + steps + "' 2>/dev/null").c_str());
+    };
+    if (onFullDevice("true") != 0) GTEST_SKIP() << "no file system can be mounted here in a namespace of its own";
+    const auto player = platform::executableFolder() / "Humlet";
+    const int status = onFullDevice("WENDAR_DEVICE=" + quoted(full) + " exec " + quoted(player) +
+                                    " \"--p\\\\Sounds\\\\voices.mfs --fpoi.wav\"");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the shell's 128 and a signal's number: the player was ended by one";
 }
 
 }  // namespace
