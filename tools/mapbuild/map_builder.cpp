@@ -1968,7 +1968,10 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
         if (base::succeeded(hr)) hr = graph.loadExternalNodes(true, root.c_str());
         if (base::succeeded(hr)) hr = graph.loadDisconnectedRoads(true, root.c_str());
         if (base::succeeded(hr) && graph.getLinkBound(volume) == data::kNullLink) hr = E_FAIL;
-        if (base::failed(hr)) report.error = "the road graph does not read back";
+        // The programs' graph reading writes the graph's descriptors beside it: a disk that fills there says so.
+        if (base::failed(hr))
+            report.error = writeCause(hr).empty() ? "the road graph does not read back"
+                                                  : "the road graph's descriptors could not be written" + writeCause(hr);
     }
     data::CPKVDFCache::closeAllDataFiles();
     base::ignoreResult(data::destroyObjectCache(), "teardown: nothing is left to undo when letting go fails");
