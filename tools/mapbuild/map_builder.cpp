@@ -2186,7 +2186,12 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     manager::SPPOIWriteReport written;
     if (const HRESULT hr = set.writeDataFile(settings, &index, &written); base::failed(hr)) {
         // The road graph is completed while the file is written, and says what failed.
-        if (report.error.empty())
+        if (!report.error.empty()) return E_FAIL;
+        if (hr == manager::kErrObjectsShareOneSpot)
+            report.error = "more than " + std::to_string(manager::kMaxObjectsPerRegion) +
+                           " objects stand at one spot of the map (one address or point repeated that many times, "
+                           "most often), and a region of the data file holds no more: the input needs mending there";
+        else
             report.error = "the data file or its search index could not be written" + writeCause(hr);
         return E_FAIL;
     }
