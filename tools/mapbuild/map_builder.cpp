@@ -39,10 +39,13 @@
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/io/any_input.hpp>
+#include <osmium/io/detail/pbf.hpp>
+#include <osmium/io/detail/xml_input_format.hpp>
 #include <osmium/osm/object_comparisons.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
+#include <protozero/exception.hpp>
 
 #include <unistd.h>
 
@@ -2287,6 +2290,19 @@ HRESULT finishInput(SPReading& reading, SPBuildReport& report) {
 //
 // With `kept`, the reading's objects are kept for the sets' readings; where
 // they could not be kept whole, `kept` is left unusable.
+// Why the input could not be read. A file that opens but does not decode is
+// damaged or cut short, which the decoder's own words ("end of buffer
+// exception") do not tell a user; they follow, for whoever mends the file.
+std::string whyUnreadable(const std::exception& e) {
+    const std::string what = e.what();
+    const auto* io = dynamic_cast<const osmium::io_error*>(&e);
+    const bool undecodable = dynamic_cast<const protozero::exception*>(&e) ||
+                             dynamic_cast<const osmium::pbf_error*>(&e) || dynamic_cast<const osmium::xml_error*>(&e) ||
+                             (io && (what.starts_with("failed to uncompress") || what.starts_with("LZ4 decompression")));
+    return undecodable ? "the input could not be read: the file is damaged or cut short (" + what + ")"
+                       : "the input could not be read: " + what;
+}
+
 HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progress, const CPMapSets* sets,
                   std::size_t ownSet, bool counting, SPReading& reading, SPBuildReport& report,
                   SPKeptInput* kept = nullptr) {
@@ -2396,11 +2412,11 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
                     std::rethrow_exception(relationFailure);
                 } catch (const std::exception& failure) {
                     collector.skip(std::string("input damaged: ") + failure.what());
-                    return fail("the input could not be read: " + std::string(failure.what()));
+                    return fail(whyUnreadable(failure));
                 }
             }
             collector.skip(std::string("input damaged: ") + e.what());
-            if (report.nodes + report.ways == 0) return fail("the input could not be read: " + std::string(e.what()));
+            if (report.nodes + report.ways == 0) return fail(whyUnreadable(e));
         }
         if (positionsLost) return fail("the node positions kept in the working folder could not be read back");
         if (kept) {

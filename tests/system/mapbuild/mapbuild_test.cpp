@@ -651,7 +651,9 @@ TEST(MapBuild, DamagedRelationsAtTheEndReadNothing) {
         const Outcome r = run(std::string("WENDAR_THREADS=") + threads + " " + MAPBUILD_PROGRAM + " " +
                               shellQuoted(folder / "t.osm.pbf") + " " + shellQuoted(folder / "out"));
         EXPECT_EQ(r.status, 1) << threads << "\n" << r.output;
-        EXPECT_NE(r.output.find("nothing written: the input could not be read"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("nothing written: the input could not be read: the file is damaged or cut short ("),
+                  std::string::npos)
+            << r.output;
         EXPECT_EQ(reportedOnLine(r.output, "read:", "nodes"), 0) << threads << "\n" << r.output;
         EXPECT_FALSE(fs::exists(folder / "out"));
     }

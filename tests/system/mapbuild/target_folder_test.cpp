@@ -198,6 +198,8 @@ TEST_F(TargetFolder, AWriteThatFailsForRoomSaysWhyAndKeepsTheEarlierSet) {
     EXPECT_NE(r.output.find("nothing written: the data file or its search index could not be written: File too large"),
               std::string::npos)
         << r.output;
+    // The objects went into the file that failed: the report lists none as written.
+    EXPECT_NE(r.output.find("written:\nskipped:"), std::string::npos) << r.output;
     EXPECT_EQ(contentsOf(folder_ / "earlier"), before);
     expectNoWorkFolderLeft();
 }
