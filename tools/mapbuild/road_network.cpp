@@ -14,6 +14,7 @@
 #include "manager/writers/road_name_w.h"
 #include "manager/writers/road_w.h"
 #include "manager/writers/route_number_w.h"
+#include "manager/writers/shape_w.h"
 
 #include <algorithm>
 #include <atomic>
@@ -399,12 +400,14 @@ struct SPPointFacts {
 
 // Where a way is cut: its ends and every node that another way (or the way
 // itself once more) passes; a piece whose ends are one node is cut again in
-// its middle, so that no link leads from a node back to itself.
+// its middle, so that no link leads from a node back to itself. A piece is
+// also cut where its line would pass the points a road's record holds.
 void cutsOf(const SPRoadWay& way, std::span<const SPPointFacts> facts, std::vector<std::size_t>& cuts) {
     const std::size_t last = way.nodes.size() - 1;
     cuts.assign(1, 0);
     for (std::size_t i = 1; i <= last; ++i) {
-        if (i != last && !facts[i].shared) continue;
+        const bool full = i - cuts.back() + 1 >= manager::kMaxLinePoints;
+        if (i != last && !facts[i].shared && !full) continue;
         const std::size_t a = cuts.back();
         if (way.nodes[a] == way.nodes[i] && i - a >= 2) cuts.push_back((a + i) / 2);
         cuts.push_back(i);
