@@ -19,6 +19,7 @@
 #include "manager/writers/qsi_generator.h"
 #include "manager/writers/road_graph_file_w.h"
 #include "manager/writers/road_w.h"
+#include "manager/writers/shape_w.h"
 #include "map_sets.h"
 #include "map_text.h"
 #include "node_location_index.h"
@@ -1867,8 +1868,22 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
                 ++report.skipped["position outside the map grid"];
                 continue;
             }
-            line->points = std::move(piece.points);
-            add(std::move(line), "line", linesWritten);
+            // A line of more points than its record holds goes in stretches
+            // that each fit, every one starting where the one before ends.
+            const std::size_t n = piece.points.size();
+            if (n <= manager::kMaxLinePoints) {
+                line->points = std::move(piece.points);
+                add(std::move(line), "line", linesWritten);
+                continue;
+            }
+            for (std::size_t from = 0; from + 1 < n; from += manager::kMaxLinePoints - 1) {
+                if (!line)
+                    line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
+                const auto first = piece.points.begin() + static_cast<std::ptrdiff_t>(from);
+                line->points = std::vector<base::SPIntPoint>(
+                    first, first + static_cast<std::ptrdiff_t>(std::min(n - from, manager::kMaxLinePoints)));
+                add(std::move(line), "line", linesWritten);
+            }
         }
         SPGeoLine().swap(l.points);
     };

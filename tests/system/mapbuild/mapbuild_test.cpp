@@ -410,36 +410,45 @@ TEST(MapBuild, ARoadWithNodesMissingKeepsItsStretches) {
     EXPECT_NE(found.output.find("\"text\": \"Polna\""), std::string::npos) << found.output;
 }
 
-// A road's record holds at most 65,535 points: a way of more, never cut by a
-// junction, is stored as pieces that each fit, and its whole length stands on
-// the map. The way zigzags from side to side, so that no point of it can be
-// simplified away.
-TEST(MapBuild, AWayOfMorePointsThanARoadHoldsIsKeptWholeInPieces) {
+// A road's or a line's record holds at most 65,535 points: a way of more,
+// never cut by a junction, is stored as pieces that each fit, and its whole
+// length stands on the map. The way zigzags from side to side, so that no
+// point of it can be simplified away.
+TEST(MapBuild, AWayOfMorePointsThanARecordHoldsIsKeptWholeInPieces) {
     testsupport::TempFolder folder;
     constexpr int kPoints = 70000;
     constexpr double kStep = 5e-5;  // degrees of latitude, about 5.6 m
-    std::ostringstream osm;
-    osm << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
-        << " <node id='1' lat='52.0' lon='19.2'><tag k='place' v='village'/><tag k='name' v='Wies'/></node>\n";
-    osm.precision(9);
-    for (int k = 0; k < kPoints; ++k)
-        osm << " <node id='" << 10 + k << "' lat='" << 52.0 + kStep * k << "' lon='" << (k % 2 ? 19.2002 : 19.2)
-            << "'/>\n";
-    osm << " <way id='5'>";
-    for (int k = 0; k < kPoints; ++k) osm << "<nd ref='" << 10 + k << "'/>";
-    osm << "<tag k='highway' v='residential'/><tag k='name' v='Lesna'/></way>\n</osm>\n";
-    writeText(folder / "track.osm", osm.str());
+    const auto longWay = [&](const fs::path& path, const std::string& tags) {
+        std::ostringstream osm;
+        osm << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+            << " <node id='1' lat='52.0' lon='19.2'><tag k='place' v='village'/><tag k='name' v='Wies'/></node>\n";
+        osm.precision(9);
+        for (int k = 0; k < kPoints; ++k)
+            osm << " <node id='" << 10 + k << "' lat='" << 52.0 + kStep * k << "' lon='" << (k % 2 ? 19.2002 : 19.2)
+                << "'/>\n";
+        osm << " <way id='5'>";
+        for (int k = 0; k < kPoints; ++k) osm << "<nd ref='" << 10 + k << "'/>";
+        osm << tags << "</way>\n</osm>\n";
+        writeText(path, osm.str());
+    };
+    longWay(folder / "river.osm", "<tag k='waterway' v='river'/>");
+    const Outcome river = mapbuild(folder / "river.osm", folder / "river");
+    ASSERT_EQ(river.status, 0) << river.output;
+    EXPECT_EQ(reported(river.output, "line"), 2) << river.output;
+    EXPECT_EQ(reported(river.output, "line with too few or too many points after clean-up"), -1) << river.output;
 
-    const Outcome r = mapbuild(folder / "track.osm", folder / "out");
+    longWay(folder / "street.osm", "<tag k='highway' v='residential'/><tag k='name' v='Lesna'/>");
+    const Outcome r = mapbuild(folder / "street.osm", folder / "out");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(reported(r.output, "road graph link"), 2) << r.output;
     EXPECT_EQ(reported(r.output, "road piece shorter than a map unit (its ends joined)"), -1) << r.output;
-    // Both ends of the way stand on the map, the far one in the last piece.
+    // Both ends of the street stand on the map, the far one in the last piece.
     for (const int k : {2, kPoints - 3}) {
         std::ostringstream at;
         at.precision(9);
         at << 52.0 + kStep * k << "," << (k % 2 ? 19.2002 : 19.2);
-        const Outcome where = run(std::string(MAPQUERY_PROGRAM) + " " + shellQuoted(folder / "out") + " where " + at.str());
+        const Outcome where =
+            run(std::string(MAPQUERY_PROGRAM) + " " + shellQuoted(folder / "out") + " where " + at.str());
         EXPECT_NE(where.output.find("\"street\": \"Lesna\""), std::string::npos) << k << ": " << where.output;
         EXPECT_NE(where.output.find("\"distance_m\": 0,"), std::string::npos) << k << ": " << where.output;
     }
