@@ -89,6 +89,13 @@ std::string hostCause(int error) {
     return error ? ": " + std::error_code(error, std::generic_category()).message() : std::string();
 }
 std::string writeCause(HRESULT hr) { return hostCause(platform::hostErrno(base::win32Of(hr))); }
+// The programs' data access writes the descriptors of what it reads beside
+// it: a failure that carries the system's cause (a full disk) is one of that
+// writing, named `writing`; any other is `otherwise`.
+std::string failureOfReadBack(HRESULT hr, const std::string& writing, const std::string& otherwise) {
+    const std::string cause = writeCause(hr);
+    return cause.empty() ? otherwise : writing + cause;
+}
 
 // A small file written whole: 0, or the errno of the first failing step.
 int writeWholeFile(const fs::path& path, const char* bytes, std::size_t size) {
@@ -1986,10 +1993,9 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
         if (base::succeeded(hr)) hr = graph.loadExternalNodes(true, root.c_str());
         if (base::succeeded(hr)) hr = graph.loadDisconnectedRoads(true, root.c_str());
         if (base::succeeded(hr) && graph.getLinkBound(volume) == data::kNullLink) hr = E_FAIL;
-        // The programs' graph reading writes the graph's descriptors beside it: a disk that fills there says so.
         if (base::failed(hr))
-            report.error = writeCause(hr).empty() ? "the road graph does not read back"
-                                                  : "the road graph's descriptors could not be written" + writeCause(hr);
+            report.error = failureOfReadBack(hr, "the road graph's descriptors could not be written",
+                                             "the road graph does not read back");
     }
     data::CPKVDFCache::closeAllDataFiles();
     base::ignoreResult(data::destroyObjectCache(), "teardown: nothing is left to undo when letting go fails");
@@ -2548,7 +2554,8 @@ HRESULT writeRootGraphData(const fs::path& root, SPBuildReport& report) {
     std::error_code ignored;
     fs::remove(root / "checkGraphConnectivity.txt", ignored);
     if (base::failed(hr)) {
-        report.error = "the map sets do not open together";
+        report.error = failureOfReadBack(hr, "the road graph data that joins the map sets could not be written",
+                                         "the map sets do not open together");
         return E_FAIL;
     }
     return S_OK;
