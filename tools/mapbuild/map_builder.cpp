@@ -1869,9 +1869,12 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
     const auto addLinePieces = [&](std::size_t i, std::vector<SPPlacedPiece>& pieces) {
         SPLineShape& l = collected.lines[i];
         if (collected.region && pieces.empty()) ++report.skipped["line wholly outside the region the input covers"];
+        const auto newLine = [&] {
+            return std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
+        };
         for (SPPlacedPiece& piece : pieces) {
-            auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
             if (!piece.placed) {
+                ++nextId;  // the piece keeps its number, so that the lines after it keep theirs
                 ++report.skipped["position outside the map grid"];
                 continue;
             }
@@ -1879,13 +1882,13 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
             // that each fit, every one starting where the one before ends.
             const std::size_t n = piece.points.size();
             if (n <= manager::kMaxLinePoints) {
+                auto line = newLine();
                 line->points = std::move(piece.points);
                 add(std::move(line), "line", linesWritten);
                 continue;
             }
             for (std::size_t from = 0; from + 1 < n; from += manager::kMaxLinePoints - 1) {
-                if (!line)
-                    line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
+                auto line = newLine();
                 const auto first = piece.points.begin() + static_cast<std::ptrdiff_t>(from);
                 line->points = std::vector<base::SPIntPoint>(
                     first, first + static_cast<std::ptrdiff_t>(std::min(n - from, manager::kMaxLinePoints)));
@@ -2317,9 +2320,10 @@ HRESULT finishInput(SPReading& reading, SPBuildReport& report) {
 std::string whyUnreadable(const std::exception& e) {
     const std::string what = e.what();
     const auto* io = dynamic_cast<const osmium::io_error*>(&e);
-    const bool undecodable = dynamic_cast<const protozero::exception*>(&e) ||
-                             dynamic_cast<const osmium::pbf_error*>(&e) || dynamic_cast<const osmium::xml_error*>(&e) ||
-                             (io && (what.starts_with("failed to uncompress") || what.starts_with("LZ4 decompression")));
+    const bool undecodable =
+        dynamic_cast<const protozero::exception*>(&e) || dynamic_cast<const osmium::pbf_error*>(&e) ||
+        dynamic_cast<const osmium::xml_error*>(&e) ||
+        (io && (what.starts_with("failed to uncompress") || what.starts_with("LZ4 decompression")));
     return undecodable ? "the input could not be read: the file is damaged or cut short (" + what + ")"
                        : "the input could not be read: " + what;
 }
