@@ -976,12 +976,15 @@ public:
         // aggregate of the country: they go before the graph's arrays.
         for (auto& aggregate : aggregates_) addName(std::move(aggregate), aggregates);
         decltype(aggregates_)().swap(aggregates_);
-        for (auto* name : addressNames_.inOrder()) {
-            if (base::failed((*name)->finishGeometry())) continue;
-            std::unique_ptr<manager::CPObjectW> stored = std::move(*name);
+        const auto addAddressName = [&](std::unique_ptr<manager::CPAddressPointNameW>& name) {
+            if (base::failed(name->finishGeometry())) return;
+            std::unique_ptr<manager::CPObjectW> stored = std::move(name);
             if (base::succeeded(context_.model.addObject(stored))) ++report_.written["address point name"];
-        }
+        };
+        for (auto* name : addressNames_.inOrder()) addAddressName(*name);
+        for (auto& name : fullAddressNames_) addAddressName(name);
         addressNames_.clear();
+        decltype(fullAddressNames_)().swap(fullAddressNames_);
         // The geometry that the objects just packed, some of it read back
         // for their boxes, leaves memory before the graph is built.
         context_.model.geometryStore.dropResident();
@@ -1634,6 +1637,8 @@ private:
             point->houseNumberId = context_.addText(base::CPString(addresses_.text(address.number).c_str()));
             point->streetId = context_.addText(base::CPString(street.c_str()));
             auto& name = addressNames_.slot({street, addresses_.text(address.city)});
+            // A street of more houses than one name lists goes on in another name of the same text.
+            if (name && name->points.size() == manager::kMaxPointsOfAName) fullAddressNames_.push_back(std::move(name));
             if (!name) {
                 name = std::make_unique<manager::CPAddressPointNameW>(sourceId(nextId_++), kAddressPointNameCode);
                 name->nameId = point->streetId;
@@ -1949,6 +1954,7 @@ private:
     /// The house numbers of a street in one town, by the street's and the town's names: a street name of
     /// many towns would otherwise stand in every region of the map between them.
     CPKeyedObjects<std::u16string, std::u16string, manager::CPAddressPointNameW> addressNames_;
+    std::vector<std::unique_ptr<manager::CPAddressPointNameW>> fullAddressNames_;  // lists as long as a name holds
     CPNodeSets nodeSets_;
     CPNodeNumbers nodeIds_;
     /// The house numbers, from the cutting of the ways until they are bound.

@@ -454,6 +454,36 @@ TEST(MapBuild, AWayOfMorePointsThanARecordHoldsIsKeptWholeInPieces) {
     }
 }
 
+// A name of the data file lists at most 65,535 house numbers: a street of
+// more (a generated town, say) goes on in a second name of the same text, and
+// the search finds its first house and its last.
+TEST(MapBuild, AStreetOfMoreHousesThanANameListsIsFoundWhole) {
+    testsupport::TempFolder folder;
+    constexpr int kHouses = 70000, kRow = 250;
+    std::ostringstream osm;
+    osm << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+        << " <node id='1' lat='52.1' lon='19.2'><tag k='place' v='town'/><tag k='name' v='Wies'/></node>\n"
+        << " <node id='2' lat='52.09' lon='19.19'/>\n <node id='3' lat='52.11' lon='19.21'/>\n"
+        << " <way id='10'><nd ref='2'/><nd ref='3'/><tag k='highway' v='residential'/><tag k='name' v='Polna'/>"
+        << "</way>\n";
+    osm.precision(9);
+    for (int k = 0; k < kHouses; ++k)
+        osm << " <node id='" << 100 + k << "' lat='" << 52.09 + 0.02 * (k / kRow) / (kHouses / kRow) << "' lon='"
+            << 19.19 + 0.02 * (k % kRow) / kRow << "'><tag k='addr:housenumber' v='" << k + 1
+            << "'/><tag k='addr:street' v='Polna'/><tag k='addr:city' v='Wies'/></node>\n";
+    writeText(folder / "town.osm", osm.str() + "</osm>\n");
+    const Outcome r = mapbuild(folder / "town.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "address point"), kHouses) << r.output;
+    EXPECT_EQ(reported(r.output, "address point name"), 2) << r.output;
+    for (const int number : {1, kHouses}) {
+        const Outcome found = run(std::string(MAPQUERY_PROGRAM) + " " + shellQuoted(folder / "out") +
+                                  " search Wies Polna " + std::to_string(number));
+        EXPECT_NE(found.output.find("\"text\": \"Polna " + std::to_string(number) + "\""), std::string::npos)
+            << number << ": " << found.output;
+    }
+}
+
 // The search finds a house in the town of its road, so a house is bound to a
 // road of the town that it names before a nearer one of the next town:
 //
