@@ -1638,7 +1638,8 @@ private:
             point->streetId = context_.addText(base::CPString(street.c_str()));
             auto& name = addressNames_.slot({street, addresses_.text(address.city)});
             // A street of more houses than one name lists goes on in another name of the same text.
-            if (name && name->points.size() == manager::kMaxPointsOfAName) fullAddressNames_.push_back(std::move(name));
+            if (name && name->points.size() == manager::kMaxPointsOfAName)
+                fullAddressNames_.push_back(std::exchange(name, nullptr));
             if (!name) {
                 name = std::make_unique<manager::CPAddressPointNameW>(sourceId(nextId_++), kAddressPointNameCode);
                 name->nameId = point->streetId;
