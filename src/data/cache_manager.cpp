@@ -349,10 +349,12 @@ HRESULT CPCacheManager::write(const char16_t* path) {
     const platform::Error error = file.open(path, platform::FileAccess::Write, platform::FileDisposition::CreateAlways);
     if (error != platform::ERROR_SUCCESS) return base::fromWin32(error);
     std::uint32_t done = 0;
-    if (file.write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), done) != platform::ERROR_SUCCESS ||
-        done != bytes.size()) {
+    // The system's own cause (a full disk) is kept, so that the one who asked can say it.
+    if (const platform::Error written = file.write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), done);
+        written != platform::ERROR_SUCCESS)
+        result = base::fromWin32(written);
+    else if (done != bytes.size())
         result = base::fromWin32(kErrorWriteFault);
-    }
     file.close();
     // The entries stay known; only their being new is forgotten.
     m_new.clear();

@@ -1,11 +1,13 @@
 #include "data/cache_manager.h"
 
 #include "base/codec/kvdf_scrambler.h"
+#include "platform/os/error.h"
 #include "platform/os/path.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -113,6 +115,15 @@ TEST(CacheDescriptor, AnEmptyDescriptorIsTheHeaderAloneAndIsNotAccepted) {
     CPKVDFCacheManager reader;
     EXPECT_EQ(reader.read(programPath(folder / "_KVDF.KCF").c_str()), base::E_FAIL);
     EXPECT_FALSE(reader.isLoaded());
+}
+
+// A descriptor that the disk has no room for fails with the system's own cause, which its writer tells the user.
+TEST(CacheDescriptor, AWriteThatFindsNoRoomKeepsItsCause) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here to write into";
+    CPKVGCacheManager writer;
+    const base::HRESULT hr = writer.write(programPath("/dev/full").c_str());
+    ASSERT_TRUE(base::failed(hr));
+    EXPECT_EQ(platform::hostErrno(base::win32Of(hr)), ENOSPC);
 }
 
 TEST(CacheDescriptor, ReadsAnEntryAssembledFromTheLayout) {

@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     manager::installSettlementSource();
     mapbuild::SPBuildReport report;
     const base::HRESULT hr = mapbuild::buildMap(paths[0], paths[1], options, report);
+    // What a failed build had made is gone with its working folder: the report lists nothing as written.
+    if (base::failed(hr)) report.written.clear();
     std::fputs(mapbuild::formatReport(report).c_str(), stdout);
     if (base::failed(hr)) {
         std::fprintf(stderr, "mapbuild: nothing written: %s\n", report.error.c_str());

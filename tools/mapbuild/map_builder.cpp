@@ -19,6 +19,7 @@
 #include "manager/writers/qsi_generator.h"
 #include "manager/writers/road_graph_file_w.h"
 #include "manager/writers/road_w.h"
+#include "manager/writers/shape_w.h"
 #include "map_sets.h"
 #include "map_text.h"
 #include "node_location_index.h"
@@ -39,10 +40,13 @@
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/io/any_input.hpp>
+#include <osmium/io/detail/pbf.hpp>
+#include <osmium/io/detail/xml_input_format.hpp>
 #include <osmium/osm/object_comparisons.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
+#include <protozero/exception.hpp>
 
 #include <unistd.h>
 
@@ -85,6 +89,13 @@ std::string hostCause(int error) {
     return error ? ": " + std::error_code(error, std::generic_category()).message() : std::string();
 }
 std::string writeCause(HRESULT hr) { return hostCause(platform::hostErrno(base::win32Of(hr))); }
+// The programs' data access writes the descriptors of what it reads beside
+// it: a failure that carries the system's cause (a full disk) is one of that
+// writing, named `writing`; any other is `otherwise`.
+std::string failureOfReadBack(HRESULT hr, const std::string& writing, const std::string& otherwise) {
+    const std::string cause = writeCause(hr);
+    return cause.empty() ? otherwise : writing + cause;
+}
 
 // A small file written whole: 0, or the errno of the first failing step.
 int writeWholeFile(const fs::path& path, const char* bytes, std::size_t size) {
@@ -1925,14 +1936,31 @@ HRESULT addMapObjects(const manager::CPMapObjectContext& context, CPCollector& c
     const auto addLinePieces = [&](std::size_t i, std::vector<SPPlacedPiece>& pieces) {
         SPLineShape& l = collected.lines[i];
         if (collected.region && pieces.empty()) ++report.skipped["line wholly outside the region the input covers"];
+        const auto newLine = [&] {
+            return std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
+        };
         for (SPPlacedPiece& piece : pieces) {
-            auto line = std::make_unique<manager::CPDrawingLineW>(CPId(manager::kIdSource, nextId++, 1, 0), l.code);
             if (!piece.placed) {
+                ++nextId;  // the piece keeps its number, so that the lines after it keep theirs
                 ++report.skipped["position outside the map grid"];
                 continue;
             }
-            line->points = std::move(piece.points);
-            add(std::move(line), "line", linesWritten);
+            // A line of more points than its record holds goes in stretches
+            // that each fit, every one starting where the one before ends.
+            const std::size_t n = piece.points.size();
+            if (n <= manager::kMaxLinePoints) {
+                auto line = newLine();
+                line->points = std::move(piece.points);
+                add(std::move(line), "line", linesWritten);
+                continue;
+            }
+            for (std::size_t from = 0; from + 1 < n; from += manager::kMaxLinePoints - 1) {
+                auto line = newLine();
+                const auto first = piece.points.begin() + static_cast<std::ptrdiff_t>(from);
+                line->points = std::vector<base::SPIntPoint>(
+                    first, first + static_cast<std::ptrdiff_t>(std::min(n - from, manager::kMaxLinePoints)));
+                add(std::move(line), "line", linesWritten);
+            }
         }
         SPGeoLine().swap(l.points);
     };
@@ -2035,7 +2063,9 @@ HRESULT writeDescriptorsAndGraph(const fs::path& folder, const std::string& name
         if (base::succeeded(hr)) hr = graph.loadExternalNodes(true, root.c_str());
         if (base::succeeded(hr)) hr = graph.loadDisconnectedRoads(true, root.c_str());
         if (base::succeeded(hr) && graph.getLinkBound(volume) == data::kNullLink) hr = E_FAIL;
-        if (base::failed(hr)) report.error = "the road graph does not read back";
+        if (base::failed(hr))
+            report.error = failureOfReadBack(hr, "the road graph's descriptors could not be written",
+                                             "the road graph does not read back");
     }
     data::CPKVDFCache::closeAllDataFiles();
     base::ignoreResult(data::destroyObjectCache(), "teardown: nothing is left to undo when letting go fails");
@@ -2250,7 +2280,12 @@ HRESULT writeDataSet(const fs::path& folder, const std::string& name, CPCollecto
     manager::SPPOIWriteReport written;
     if (const HRESULT hr = set.writeDataFile(settings, &index, &written); base::failed(hr)) {
         // The road graph is completed while the file is written, and says what failed.
-        if (report.error.empty())
+        if (!report.error.empty()) return E_FAIL;
+        if (hr == manager::kErrObjectsShareOneSpot)
+            report.error = "more than " + std::to_string(manager::kMaxObjectsPerRegion) +
+                           " objects stand at one spot of the map (one address or point repeated that many times, "
+                           "most often), and a region of the data file holds no more: the input needs mending there";
+        else
             report.error = "the data file or its search index could not be written" + writeCause(hr);
         return E_FAIL;
     }
@@ -2346,6 +2381,20 @@ HRESULT finishInput(SPReading& reading, SPBuildReport& report) {
 //
 // With `kept`, the reading's objects are kept for the sets' readings; where
 // they could not be kept whole, `kept` is left unusable.
+// Why the input could not be read. A file that opens but does not decode is
+// damaged or cut short, which the decoder's own words ("end of buffer
+// exception") do not tell a user; they follow, for whoever mends the file.
+std::string whyUnreadable(const std::exception& e) {
+    const std::string what = e.what();
+    const auto* io = dynamic_cast<const osmium::io_error*>(&e);
+    const bool undecodable =
+        dynamic_cast<const protozero::exception*>(&e) || dynamic_cast<const osmium::pbf_error*>(&e) ||
+        dynamic_cast<const osmium::xml_error*>(&e) ||
+        (io && (what.starts_with("failed to uncompress") || what.starts_with("LZ4 decompression")));
+    return undecodable ? "the input could not be read: the file is damaged or cut short (" + what + ")"
+                       : "the input could not be read: " + what;
+}
+
 HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progress, const CPMapSets* sets,
                   std::size_t ownSet, bool counting, SPReading& reading, SPBuildReport& report,
                   SPKeptInput* kept = nullptr) {
@@ -2455,11 +2504,11 @@ HRESULT readInput(const fs::path& input, const fs::path& work, CPProgress& progr
                     std::rethrow_exception(relationFailure);
                 } catch (const std::exception& failure) {
                     collector.skip(std::string("input damaged: ") + failure.what());
-                    return fail("the input could not be read: " + std::string(failure.what()));
+                    return fail(whyUnreadable(failure));
                 }
             }
             collector.skip(std::string("input damaged: ") + e.what());
-            if (report.nodes + report.ways == 0) return fail("the input could not be read: " + std::string(e.what()));
+            if (report.nodes + report.ways == 0) return fail(whyUnreadable(e));
         }
         if (positionsLost) return fail("the node positions kept in the working folder could not be read back");
         if (kept) {
@@ -2576,7 +2625,8 @@ HRESULT writeRootGraphData(const fs::path& root, SPBuildReport& report) {
     std::error_code ignored;
     fs::remove(root / "checkGraphConnectivity.txt", ignored);
     if (base::failed(hr)) {
-        report.error = "the map sets do not open together";
+        report.error = failureOfReadBack(hr, "the road graph data that joins the map sets could not be written",
+                                         "the map sets do not open together");
         return E_FAIL;
     }
     return S_OK;

@@ -16,6 +16,7 @@
 #include "manager/writers/road_name_w.h"
 #include "manager/writers/road_w.h"
 #include "manager/writers/route_number_w.h"
+#include "manager/writers/shape_w.h"
 
 #include <algorithm>
 #include <atomic>
@@ -351,12 +352,14 @@ struct SPPointFacts {
 
 // Where a way is cut: its ends and every node that another way (or the way
 // itself once more) passes; a piece whose ends are one node is cut again in
-// its middle, so that no link leads from a node back to itself.
+// its middle, so that no link leads from a node back to itself. A piece is
+// also cut where its line would pass the points a road's record holds.
 void cutsOf(const SPRoadWay& way, std::span<const SPPointFacts> facts, std::vector<std::size_t>& cuts) {
     const std::size_t last = way.nodes.size() - 1;
     cuts.assign(1, 0);
     for (std::size_t i = 1; i <= last; ++i) {
-        if (i != last && !facts[i].shared) continue;
+        const bool full = i - cuts.back() + 1 >= manager::kMaxLinePoints;
+        if (i != last && !facts[i].shared && !full) continue;
         const std::size_t a = cuts.back();
         if (way.nodes[a] == way.nodes[i] && i - a >= 2) cuts.push_back((a + i) / 2);
         cuts.push_back(i);
@@ -932,12 +935,15 @@ public:
         // aggregate of the country: they go before the graph's arrays.
         for (auto& aggregate : aggregates_) addName(std::move(aggregate), aggregates);
         decltype(aggregates_)().swap(aggregates_);
-        for (auto* name : addressNames_.inOrder()) {
-            if (base::failed((*name)->finishGeometry())) continue;
-            std::unique_ptr<manager::CPObjectW> stored = std::move(*name);
+        const auto addAddressName = [&](std::unique_ptr<manager::CPAddressPointNameW>& name) {
+            if (base::failed(name->finishGeometry())) return;
+            std::unique_ptr<manager::CPObjectW> stored = std::move(name);
             if (base::succeeded(context_.model.addObject(stored))) ++report_.written["address point name"];
-        }
+        };
+        for (auto* name : addressNames_.inOrder()) addAddressName(*name);
+        for (auto& name : fullAddressNames_) addAddressName(name);
         addressNames_.clear();
+        decltype(fullAddressNames_)().swap(fullAddressNames_);
         // The geometry that the objects just packed, some of it read back
         // for their boxes, leaves memory before the graph is built.
         context_.model.geometryStore.dropResident();
@@ -1593,6 +1599,9 @@ private:
             point->houseNumberId = context_.addText(base::CPString(addresses_.text(address.number).c_str()));
             point->streetId = context_.addText(base::CPString(street.c_str()));
             auto& name = addressNames_.slot({street, addresses_.text(address.city)});
+            // A street of more houses than one name lists goes on in another name of the same text.
+            if (name && name->points.size() == manager::kMaxPointsOfAName)
+                fullAddressNames_.push_back(std::exchange(name, nullptr));
             if (!name) {
                 name = std::make_unique<manager::CPAddressPointNameW>(sourceId(nextId_++), kAddressPointNameCode);
                 name->nameId = point->streetId;
@@ -1967,6 +1976,7 @@ private:
     /// The house numbers of a street in one town, by the street's and the town's names: a street name of
     /// many towns would otherwise stand in every region of the map between them.
     CPKeyedObjects<std::u16string, std::u16string, manager::CPAddressPointNameW> addressNames_;
+    std::vector<std::unique_ptr<manager::CPAddressPointNameW>> fullAddressNames_;  // lists as long as a name holds
     CPNodeSets nodeSets_;
     CPNodeNumbers nodeIds_;
     /// The house numbers, from the cutting of the ways until they are bound.

@@ -86,7 +86,7 @@ HRESULT CPAddressPointNameW::resolveReferences(const CPIdTranslation& translatio
 
 HRESULT CPAddressPointNameW::internalSerialize(base::CPFile& file, base::CPCommitQueue&) {
     if (const HRESULT listed = writeTextIndexAddressPointName(getFinalId(), nameId); failed(listed)) return listed;
-    if (points.size() > 0xFFFF) return E_FAIL;
+    if (points.size() > kMaxPointsOfAName) return E_FAIL;
     std::vector<std::uint8_t> record;
     record.push_back(0);
     append<std::uint16_t>(record, 5);  // the list follows the 6-byte head

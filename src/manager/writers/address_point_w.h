@@ -9,6 +9,7 @@
 
 #include "manager/writers/object_w.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
 
     HRESULT internalSerialize(base::CPFile& file, base::CPCommitQueue& queue) override;
 };
+
+/// The points that one address point name lists at most: its count is 16 bits.
+inline constexpr std::size_t kMaxPointsOfAName = 0xFFFF;
 
 /// A name shared by address points, with the list of those points. It is
 /// placed by the box of its points.

@@ -583,7 +583,7 @@ HRESULT CPKVDFRegion::renumOwnObjects(CPIdTranslation& translation) {
         base::CPString text;
         text.format(u"Layer = %d\r\nRegion = %d\r\nMaxObj = %d", 0, number, kMaxObjectsPerRegion);
         base::reportLogicError(text, kTitle);
-        return E_FAIL;
+        return kErrObjectsShareOneSpot;
     }
     std::int32_t index = 0;
     for (CPSpatialObjectW* object : order) {

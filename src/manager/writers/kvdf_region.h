@@ -6,6 +6,7 @@
 // numbered, the objects of each region numbered (which fixes their final
 // ids), and each region's box table built.
 
+#include "base/result.h"
 #include "manager/writers/geometry_config.h"
 #include "manager/writers/object_arena.h"
 #include "manager/writers/object_w.h"
@@ -20,6 +21,10 @@
 #include <vector>
 
 namespace manager {
+
+/// More objects than a region numbers share one centre, so that no split of
+/// the region parts them: the file cannot be written as its objects stand.
+inline constexpr HRESULT kErrObjectsShareOneSpot = base::resultCode(0xC0042903u);
 
 /// The capacity of every region of this system.
 inline constexpr std::int32_t kRegionCapacity = 400;

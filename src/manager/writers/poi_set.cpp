@@ -414,9 +414,9 @@ void deleteTextIndexFiles(const std::u16string& target) {
 // The index needs the data file under its name, but not on disk: it is made
 // while the disk takes the file. A file that does not reach the disk is
 // taken away again, whatever became of the index.
-// A file that could not be written keeps the system's cause (a full disk, say); any other failure is a plain one,
-// as callers have always had it.
-HRESULT withCause(HRESULT hr) { return base::win32Of(hr) ? hr : E_FAIL; }
+// A file that could not be written keeps the system's cause (a full disk, say), and one whose objects crowd a spot
+// beyond what a region numbers says so; any other failure is a plain one, as callers have always had it.
+HRESULT withCause(HRESULT hr) { return base::win32Of(hr) || hr == kErrObjectsShareOneSpot ? hr : E_FAIL; }
 
 HRESULT writeIndexWhileFlushing(base::CPDiskFile& file, const std::u16string& temporary, const std::u16string& target,
                                 IPSearchIndexGenerator& index, const SPPOIFileSettings& settings) {

@@ -155,7 +155,7 @@ TEST(RegionTree, ACrowdAtOnePointStopsSplittingAndTooManyFail) {
     EXPECT_EQ(fits.model.dataRegionCount, 1);
 
     PointModel crowd(std::vector<std::pair<int, int>>(600, {5, 5}));
-    EXPECT_EQ(crowd.model.prepare(), base::E_FAIL);  // more than 511 in one region
+    EXPECT_EQ(crowd.model.prepare(), kErrObjectsShareOneSpot);  // more than 511 in one region
 }
 
 TEST(RegionTree, RegionsOfPointsStoreOnlyTheirOffsets) {

@@ -410,6 +410,80 @@ TEST(MapBuild, ARoadWithNodesMissingKeepsItsStretches) {
     EXPECT_NE(found.output.find("\"text\": \"Polna\""), std::string::npos) << found.output;
 }
 
+// A road's or a line's record holds at most 65,535 points: a way of more,
+// never cut by a junction, is stored as pieces that each fit, and its whole
+// length stands on the map. The way zigzags from side to side, so that no
+// point of it can be simplified away.
+TEST(MapBuild, AWayOfMorePointsThanARecordHoldsIsKeptWholeInPieces) {
+    testsupport::TempFolder folder;
+    constexpr int kPoints = 70000;
+    constexpr double kStep = 5e-5;  // degrees of latitude, about 5.6 m
+    const auto longWay = [&](const fs::path& path, const std::string& tags) {
+        std::ostringstream osm;
+        osm << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+            << " <node id='1' lat='52.0' lon='19.2'><tag k='place' v='village'/><tag k='name' v='Wies'/></node>\n";
+        osm.precision(9);
+        for (int k = 0; k < kPoints; ++k)
+            osm << " <node id='" << 10 + k << "' lat='" << 52.0 + kStep * k << "' lon='" << (k % 2 ? 19.2002 : 19.2)
+                << "'/>\n";
+        osm << " <way id='5'>";
+        for (int k = 0; k < kPoints; ++k) osm << "<nd ref='" << 10 + k << "'/>";
+        osm << tags << "</way>\n</osm>\n";
+        writeText(path, osm.str());
+    };
+    longWay(folder / "river.osm", "<tag k='waterway' v='river'/>");
+    const Outcome river = mapbuild(folder / "river.osm", folder / "river");
+    ASSERT_EQ(river.status, 0) << river.output;
+    EXPECT_EQ(reported(river.output, "line"), 2) << river.output;
+    EXPECT_EQ(reported(river.output, "line with too few or too many points after clean-up"), -1) << river.output;
+
+    longWay(folder / "street.osm", "<tag k='highway' v='residential'/><tag k='name' v='Lesna'/>");
+    const Outcome r = mapbuild(folder / "street.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "road graph link"), 2) << r.output;
+    EXPECT_EQ(reported(r.output, "road piece shorter than a map unit (its ends joined)"), -1) << r.output;
+    // Both ends of the street stand on the map, the far one in the last piece.
+    for (const int k : {2, kPoints - 3}) {
+        std::ostringstream at;
+        at.precision(9);
+        at << 52.0 + kStep * k << "," << (k % 2 ? 19.2002 : 19.2);
+        const Outcome where =
+            run(std::string(MAPQUERY_PROGRAM) + " " + shellQuoted(folder / "out") + " where " + at.str());
+        EXPECT_NE(where.output.find("\"street\": \"Lesna\""), std::string::npos) << k << ": " << where.output;
+        EXPECT_NE(where.output.find("\"distance_m\": 0,"), std::string::npos) << k << ": " << where.output;
+    }
+}
+
+// A name of the data file lists at most 65,535 house numbers: a street of
+// more (a generated town, say) goes on in a second name of the same text, and
+// the search finds its first house and its last.
+TEST(MapBuild, AStreetOfMoreHousesThanANameListsIsFoundWhole) {
+    testsupport::TempFolder folder;
+    constexpr int kHouses = 70000, kRow = 250;
+    std::ostringstream osm;
+    osm << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+        << " <node id='1' lat='52.1' lon='19.2'><tag k='place' v='town'/><tag k='name' v='Wies'/></node>\n"
+        << " <node id='2' lat='52.09' lon='19.19'/>\n <node id='3' lat='52.11' lon='19.21'/>\n"
+        << " <way id='10'><nd ref='2'/><nd ref='3'/><tag k='highway' v='residential'/><tag k='name' v='Polna'/>"
+        << "</way>\n";
+    osm.precision(9);
+    for (int k = 0; k < kHouses; ++k)
+        osm << " <node id='" << 100 + k << "' lat='" << 52.09 + 0.02 * (k / kRow) / (kHouses / kRow) << "' lon='"
+            << 19.19 + 0.02 * (k % kRow) / kRow << "'><tag k='addr:housenumber' v='" << k + 1
+            << "'/><tag k='addr:street' v='Polna'/><tag k='addr:city' v='Wies'/></node>\n";
+    writeText(folder / "town.osm", osm.str() + "</osm>\n");
+    const Outcome r = mapbuild(folder / "town.osm", folder / "out");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(reported(r.output, "address point"), kHouses) << r.output;
+    EXPECT_EQ(reported(r.output, "address point name"), 2) << r.output;
+    for (const int number : {1, kHouses}) {
+        const Outcome found = run(std::string(MAPQUERY_PROGRAM) + " " + shellQuoted(folder / "out") +
+                                  " search Wies Polna " + std::to_string(number));
+        EXPECT_NE(found.output.find("\"text\": \"Polna " + std::to_string(number) + "\""), std::string::npos)
+            << number << ": " << found.output;
+    }
+}
+
 // The search finds a house in the town of its road, so a house is bound to a
 // road of the town that it names before a nearer one of the next town:
 //
@@ -704,7 +778,9 @@ TEST(MapBuild, DamagedRelationsAtTheEndReadNothing) {
         const Outcome r = run(std::string("WENDAR_THREADS=") + threads + " " + MAPBUILD_PROGRAM + " " +
                               shellQuoted(folder / "t.osm.pbf") + " " + shellQuoted(folder / "out"));
         EXPECT_EQ(r.status, 1) << threads << "\n" << r.output;
-        EXPECT_NE(r.output.find("nothing written: the input could not be read"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("nothing written: the input could not be read: the file is damaged or cut short ("),
+                  std::string::npos)
+            << r.output;
         EXPECT_EQ(reportedOnLine(r.output, "read:", "nodes"), 0) << threads << "\n" << r.output;
         EXPECT_FALSE(fs::exists(folder / "out"));
     }

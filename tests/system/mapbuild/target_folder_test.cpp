@@ -198,6 +198,8 @@ TEST_F(TargetFolder, AWriteThatFailsForRoomSaysWhyAndKeepsTheEarlierSet) {
     EXPECT_NE(r.output.find("nothing written: the data file or its search index could not be written: File too large"),
               std::string::npos)
         << r.output;
+    // The objects went into the file that failed: the report lists none as written.
+    EXPECT_NE(r.output.find("written:\nskipped:"), std::string::npos) << r.output;
     EXPECT_EQ(contentsOf(folder_ / "earlier"), before);
     expectNoWorkFolderLeft();
 }
@@ -225,6 +227,39 @@ TEST_F(TargetFolder, AFullDiskIsNamedAndNothingIsLeftOnIt) {
         ASSERT_NE(listed, std::string::npos) << r.output;
         EXPECT_EQ(r.output.substr(listed + 5).find_first_not_of('\n'), std::string::npos) << size << "\n" << r.output;
     }
+}
+
+// A region of the data file numbers at most 511 objects, and a region split
+// at the median of its objects' centres cannot part objects that stand on one
+// spot: a village whose flats are all tagged on one point of its block is
+// refused in words the user can act on, and the earlier set is kept.
+TEST_F(TargetFolder, MoreHousesOnOneSpotThanARegionNumbersAreRefusedAndTheEarlierSetKept) {
+    const auto villageWithFlats = [](const fs::path& osm, int flats) {
+        std::string text =
+            "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+            " <node id='1' lat='52.1' lon='19.2'><tag k='place' v='village'/><tag k='name' v='Wies'/></node>\n"
+            " <node id='2' lat='52.1' lon='19.21'/>\n"
+            " <way id='10'><nd ref='1'/><nd ref='2'/><tag k='highway' v='residential'/>"
+            "<tag k='name' v='Polna'/></way>\n";
+        for (int flat = 1; flat <= flats; ++flat)
+            text += " <node id='" + std::to_string(100 + flat) +
+                    "' lat='52.1004' lon='19.2051'><tag k='addr:housenumber' v='7/" + std::to_string(flat) +
+                    "'/><tag k='addr:street' v='Polna'/><tag k='addr:city' v='Wies'/></node>\n";
+        writeText(osm, text + "</osm>\n");
+    };
+    villageWithFlats(folder_ / "flats.osm", 400);
+    const Outcome fits = mapbuildtest::mapbuild(folder_ / "flats.osm", folder_ / "maps");
+    ASSERT_EQ(fits.status, 0) << fits.output;
+    EXPECT_EQ(reported(fits.output, "address point"), 400) << fits.output;
+    const auto before = contentsOf(folder_ / "maps");
+
+    villageWithFlats(folder_ / "flats.osm", 600);
+    const Outcome r = mapbuildtest::mapbuild(folder_ / "flats.osm", folder_ / "maps");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("nothing written: more than 511 objects stand at one spot of the map"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(contentsOf(folder_ / "maps"), before);
+    expectNoWorkFolderLeft();
 }
 
 // A build stopped at a step of its writing, or at the swap itself, leaves the
