@@ -19,6 +19,7 @@ class OneRoute : public base::CPRefCount, public routing::IPRouteLink, public ro
 public:
     bool isRouteValid() override { return true; }
     bool hasRouteLine() override { return true; }
+    std::uint8_t mapMatchingSwitch() override { return 1; }
     int getCurrentElement() override { return -1; }
     const routing::IPRouteElementList* getElements() override { return this; }
     HRESULT getCorridorGeometry(routing::CPPolylineList& lines, routing::CPPointList& stops) override {

@@ -57,6 +57,7 @@ class Route : public base::CPRefCount, public routing::IPRouteLink, public routi
 public:
     bool isRouteValid() override { return valid; }
     bool hasRouteLine() override { return !elements.empty(); }
+    std::uint8_t mapMatchingSwitch() override { return matchingSwitch; }
     int getCurrentElement() override { return current; }
     const routing::IPRouteElementList* getElements() override { return this; }
     base::HRESULT getCorridorGeometry(routing::CPPolylineList& lines, routing::CPPointList& stopPoints) override {
@@ -88,6 +89,7 @@ public:
     }
 
     bool valid = true;
+    std::uint8_t matchingSwitch = 1;
     int current = -1;
     std::vector<Element> elements;
     std::vector<geometry::CPPOINT> routeLine;

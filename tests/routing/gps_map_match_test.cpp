@@ -77,6 +77,10 @@ TEST_F(RouteMatch, SnapsOnlyStrictlyInsideTheRadius) {
     EXPECT_EQ(match(matcher, SPDPoint(500.0, 130.0), 30).y, 130.0);  // d == r: no snap
     EXPECT_EQ(match(matcher, SPDPoint(500.0, 130.0), 25).y, 130.0);
     EXPECT_EQ(matcher.getPosition(true).y, 130.0);
+    // The routing module's switch off: no snap, however near.
+    route.matchingSwitch = 0;
+    EXPECT_EQ(match(matcher, SPDPoint(500.0, 110.0), 40).y, 110.0);
+    route.matchingSwitch = 1;
     route.valid = false;
     EXPECT_EQ(match(matcher, SPDPoint(500.0, 110.0), 40).y, 110.0);
 }

@@ -377,6 +377,8 @@ HRESULT registerRouteCalculatorClasses() {
 
 std::uint8_t getMapMatchingSwitch() { return 1; }
 
+std::uint8_t CPRouteCalculator::mapMatchingSwitch() { return getMapMatchingSwitch(); }
+
 IPRoadLocator* CPMemoryRouteCalculatorImplementation::getRoadLocator() {
     if (m_locator) return m_locator.get();
     // The flavour may change between runs of the tests; the locator follows it.

@@ -173,6 +173,7 @@ public:
 
     bool isRouteValid() override;
     bool hasRouteLine() override { return m_routeLine != nullptr; }
+    std::uint8_t mapMatchingSwitch() override;
     int getCurrentElement() override { return m_schedule->getCurrent(); }
     const IPRouteElementList* getElements() override { return &m_elementList; }
     HRESULT getCorridorGeometry(CPPolylineList& lines, CPPointList& stops) override;

@@ -253,7 +253,9 @@ HRESULT CPGPSMM_HeadingAndSpeed::setRadius(double metres) {
 SPDPoint CPGPSMM_HeadingAndSpeed::getPosition(bool raw) {
     if (raw || m_positionTag == 0) return m_input;
     m_matched = m_input;
-    if (!isMapMatchingOn() || !m_route || !m_route->isRouteValid() || !m_route->hasRouteLine()) return m_matched;
+    if (!isMapMatchingOn() || !m_route || !m_route->mapMatchingSwitch() || !m_route->isRouteValid() ||
+        !m_route->hasRouteLine())
+        return m_matched;
     const geometry::CPPOINT p{static_cast<std::int32_t>(m_input.x), static_cast<std::int32_t>(m_input.y)};
     geometry::CPPOINT nearest{};
     const float d = nearestRoutePoint(p, &nearest);

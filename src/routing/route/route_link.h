@@ -11,6 +11,7 @@
 #include "geometry/point_geometry.h"
 #include "geometry/polyline_geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     virtual bool isRouteValid() = 0;
     /// Whether the calculator holds its route as one polyline.
     virtual bool hasRouteLine() = 0;
+    /// The routing module's switch for map matching onto the route; the fix's
+    /// matcher snaps to the route only while it is on.
+    virtual std::uint8_t mapMatchingSwitch() = 0;
     /// The schedule's element being followed (-1 before the first fix).
     virtual int getCurrentElement() = 0;
     /// The schedule's elements; never null.

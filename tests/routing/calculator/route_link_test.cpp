@@ -42,6 +42,7 @@ TEST_F(RouteLinkTown, TheHookHandsOutTheProcessCalculatorAndItsRoute) {
     EXPECT_EQ(link.link, static_cast<routing::IPRouteLink*>(calc.get()));
     EXPECT_FALSE(link->isRouteValid());
     EXPECT_FALSE(link->hasRouteLine());
+    EXPECT_EQ(link->mapMatchingSwitch(), 1);  // on from the start, and nothing turns it off
     EXPECT_EQ(link->getElements()->getCount(), 0);
 
     LinkListener listener;
