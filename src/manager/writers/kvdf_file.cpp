@@ -233,15 +233,13 @@ std::vector<CPKVDFRegion*> CPKVDFFile::layerRoots() const {
 // Such a file is split into regions that hold as many objects as a region
 // can number, which the readers take like any other; files that fit keep the
 // usual regions. Every layer is split at the usual capacity first, which
-// most files keep. The counts of regions only add up, so once the layers
-// split so far number too many, the file takes the larger capacity: each
-// layer from then on has its leaves at the usual capacity gathered and is
-// split again at once, while its entries still stand, and only the layers
-// split before are placed anew. A layer's entries are made as it is split,
-// and once it is split its regions keep only the order in which their
-// objects are numbered, so that the entries of a few layers at most stand
-// in memory at a time. The trees do not depend on one another, so the
-// largest layers split first, before the others' orders stand beside them.
+// most files keep; a file that numbers too many regions that way has its
+// splits undone and done again at the larger capacity. A layer's entries
+// are made as it is split, and once it is split its regions keep only the
+// order in which their objects are numbered, so that the entries of a few
+// layers at most stand in memory at a time. The trees do not depend on one
+// another, so the largest layers split first, before the others' orders
+// stand beside them.
 HRESULT CPKVDFFile::splitLayers() {
     HRESULT hr = boundingBox.isEmpty() ? kErrNoSpatialObject : S_OK;
     std::vector<std::size_t> order(layers_.size());
@@ -250,13 +248,11 @@ HRESULT CPKVDFFile::splitLayers() {
                      [&](std::size_t a, std::size_t b) { return placing_[a].total > placing_[b].total; });
     std::vector<bool> holds(layers_.size(), false);
     std::int64_t regions = 0;
-    bool larger = false;
     const std::size_t firstGhost = ghosts_.size();
     // Layers split side by side in batches of at most the largest layer's
     // entries, so that the small ones share the threads.
     const std::size_t most = order.empty() ? 0 : placing_[order.front()].total;
     for (std::size_t i = 0; i < order.size() && base::succeeded(hr);) {
-        const std::size_t batchStart = i;
         std::vector<std::size_t> batch;
         for (std::size_t entries = 0; i < order.size(); ++i) {
             const std::size_t l = order[i];
@@ -275,21 +271,13 @@ HRESULT CPKVDFFile::splitLayers() {
             roots.push_back(&root);
             holds[l] = true;
         }
-        const std::size_t batchGhost = ghosts_.size();
         if (failed(hr) || failed(hr = CPKVDFRegion::splitAll(roots, &geometryStore))) break;
-        const bool wasLarger = larger;
-        if (!larger) {
-            for (const CPKVDFRegion* root : roots) regions += root->countRegions();
-            larger = regions > kMaxRegionNumber;
-        }
-        if (larger && failed(hr = splitAgainLarger(roots, batchGhost))) break;
-        for (CPKVDFRegion* root : roots) root->keepOrderOnly();
-        if (larger && !wasLarger) {
-            const std::vector<std::size_t> before(order.begin(),
-                                                  order.begin() + static_cast<std::ptrdiff_t>(batchStart));
-            hr = splitLarger(before, holds, firstGhost, batchGhost);
+        for (CPKVDFRegion* root : roots) {
+            regions += root->countRegions();
+            root->keepOrderOnly();
         }
     }
+    if (base::succeeded(hr) && regions > kMaxRegionNumber) hr = splitLarger(order, holds, firstGhost);
     releasePlacing();
     if (failed(hr)) return hr;
     std::vector<std::unique_ptr<CPKVDFLayer>> kept;
@@ -310,36 +298,29 @@ HRESULT CPKVDFFile::splitLayers() {
 
 // Objects that rank alike are numbered in the order of their entries: the
 // order of the usual capacity's leaves keeps such a file as this system has
-// always laid it out. The roots have just split at the usual capacity, and
-// their ghosts stand in the store from `firstGhost` on.
-HRESULT CPKVDFFile::splitAgainLarger(std::span<CPKVDFRegion* const> roots, std::size_t firstGhost) {
-    for (CPKVDFRegion* root : roots) root->gatherLeaves();
-    ghosts_.erase(ghosts_.begin() + static_cast<std::ptrdiff_t>(firstGhost), ghosts_.end());
-    for (CPKVDFRegion* root : roots) root->capacity = kLargeRegionCapacity;
-    return CPKVDFRegion::splitAll(roots, &geometryStore);
-}
-
-// The layers split before the file was found too large kept only their
-// numbering order, so each is placed and split at the usual capacity again,
-// which splits as it did, and its leaves gathered. Every such layer gives
-// its regions and ghosts up before any is split anew, so that no layer's new
-// split stands beside the old ones of the others.
-HRESULT CPKVDFFile::splitLarger(const std::vector<std::size_t>& layers, const std::vector<bool>& holds,
-                                std::size_t firstGhost, std::size_t endGhost) {
-    for (const std::size_t l : layers)
+// always laid it out. The layers kept only their numbering order, so each
+// is placed and split at the usual capacity again, which splits as it did,
+// and its leaves gathered. Every layer gives its regions and ghosts up
+// before any is split anew, so that no layer's new split stands beside the
+// old ones of the others.
+HRESULT CPKVDFFile::splitLarger(const std::vector<std::size_t>& order, const std::vector<bool>& holds,
+                                std::size_t firstGhost) {
+    for (const std::size_t l : order)
         if (holds[l]) layers_[l]->rootRegion->gatherLeaves();
-    ghosts_.erase(ghosts_.begin() + static_cast<std::ptrdiff_t>(firstGhost),
-                  ghosts_.begin() + static_cast<std::ptrdiff_t>(endGhost));
+    ghosts_.erase(ghosts_.begin() + static_cast<std::ptrdiff_t>(firstGhost), ghosts_.end());
     // The regions and ghosts stood in small blocks among the heap's: their
     // pages go back before the layers are split again.
     base::returnFreeHeapPages();
-    for (const std::size_t l : layers) {
+    for (const std::size_t l : order) {
         if (!holds[l]) continue;
         CPKVDFRegion* const root = layers_[l]->rootRegion.get();
         placeLayers(std::span(&l, 1), true);
-        const std::size_t usual = ghosts_.size();
+        const auto usual = static_cast<std::ptrdiff_t>(ghosts_.size());
         if (const HRESULT hr = CPKVDFRegion::splitAll(std::span(&root, 1), &geometryStore); failed(hr)) return hr;
-        if (const HRESULT hr = splitAgainLarger(std::span(&root, 1), usual); failed(hr)) return hr;
+        root->gatherLeaves();
+        ghosts_.erase(ghosts_.begin() + usual, ghosts_.end());
+        root->capacity = kLargeRegionCapacity;
+        if (const HRESULT hr = CPKVDFRegion::splitAll(std::span(&root, 1), &geometryStore); failed(hr)) return hr;
         root->keepOrderOnly();
     }
     return S_OK;

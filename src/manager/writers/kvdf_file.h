@@ -194,14 +194,9 @@ private:
     /// `again` for layers whose boxes and codes have been counted.
     void placeLayers(std::span<const std::size_t> layers, bool again = false);
     HRESULT splitLayers();
-    /// Splits roots that have just split at the usual capacity anew at the
-    /// larger one; the ghosts of their split stand in the store from `firstGhost` on.
-    HRESULT splitAgainLarger(std::span<CPKVDFRegion* const> roots, std::size_t firstGhost);
-    /// Splits the listed layers that `holds`, which have kept only their order,
-    /// anew at the larger capacity; the ghosts of their split at the usual one
-    /// stand in the store from `firstGhost` up to `endGhost`.
-    HRESULT splitLarger(const std::vector<std::size_t>& layers, const std::vector<bool>& holds, std::size_t firstGhost,
-                        std::size_t endGhost);
+    /// Splits the layers that `holds` anew at the larger capacity, in `order`.
+    /// The ghosts that splitting made stand in the store from `firstGhost` on.
+    HRESULT splitLarger(const std::vector<std::size_t>& order, const std::vector<bool>& holds, std::size_t firstGhost);
     /// Gives up what `distribute` found, once every layer is placed.
     void releasePlacing();
     HRESULT numberRegions();
