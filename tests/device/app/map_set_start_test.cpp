@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -228,10 +229,17 @@ TEST_F(MapSetStart, AMapWithADamagedSetIsNeverTakenSilentlyWithoutThatSet) {
     if (HasFatalFailure()) return;
     const fs::path file = dataFileIn(device.program() / "Maps" / "D2");
     fs::resize_file(file, fs::file_size(file) / 2);
-    start("", {});
-    bool told = false;
-    for (const std::string& text : asked) told = told || text.find("Uszkodzona baza danych KVDF") != std::string::npos;
-    EXPECT_TRUE(told) << testing::PrintToString(asked);
+    // The damage is told, then the failed attachment; the start goes on without a document.
+    EXPECT_TRUE(start("", [](device::CQVApp& app) { EXPECT_EQ(app.getDocument(), nullptr); }));
+    const auto told = [&](const char* what) {
+        return std::find_if(asked.begin(), asked.end(),
+                            [&](const std::string& text) { return text.find(what) != std::string::npos; }) -
+               asked.begin();
+    };
+    const auto damaged = told("Uszkodzona baza danych KVDF.\r\nAplikacja zostanie zamknięta");
+    const auto attach = told("Błąd przyłączenia bazy danych");
+    EXPECT_LT(damaged, attach) << testing::PrintToString(asked);
+    EXPECT_LT(attach, static_cast<std::ptrdiff_t>(asked.size())) << testing::PrintToString(asked);
 
     // Beside a sound map, the damaged one is passed over whole, without a question.
     const fs::path sound = putSet("D3");

@@ -125,6 +125,25 @@ TEST_F(Wendar, AStartThatCannotAttachItsMapSaysWhyInTheOwnersLanguage) {
     EXPECT_EQ(text.find("Unspecified"), std::string::npos) << text;
 }
 
+TEST_F(Wendar, AStartOnADamagedMapTellsTheDamageAndThenTheFailedAttachment) {
+    fs::path data;
+    for (const auto& entry : fs::directory_iterator(program() / "Maps"))
+        if (entry.path().extension() == ".kvdf") data = entry.path();
+    ASSERT_FALSE(data.empty());
+    fs::resize_file(data, fs::file_size(data) / 2);
+    const fs::path told = folder.path() / "told.txt";
+    Running running = start(folder.path() / "startup.png", told);
+    ASSERT_GT(running.pid, 0);
+    EXPECT_NE(running.line(), "") << "the start goes on to its first page";
+    kill(running.pid, SIGTERM);
+    EXPECT_EQ(running.wait(), 0);
+    std::ifstream in(told);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t damaged = text.find("Uszkodzona baza danych KVDF.\r\nAplikacja zostanie zamknięta");
+    ASSERT_NE(damaged, std::string::npos) << text;
+    EXPECT_NE(text.find("Błąd przyłączenia bazy danych", damaged), std::string::npos) << text;
+}
+
 /// The visible windows on the display named as the program names its windows, with their sizes ("259x86").
 std::vector<std::pair<std::string, std::string>> programWindows() {
     std::vector<std::pair<std::string, std::string>> out;
