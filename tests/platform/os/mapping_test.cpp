@@ -1,7 +1,13 @@
 #include "platform/os/mapping.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
+#include <string>
 
 #include "device_fixture.h"
 
@@ -63,6 +69,66 @@ TEST(Mapping, AReadWriteMappingGrowsItsFile) {
     std::uint64_t size = 0;
     ASSERT_EQ(file.size(size), 0u);
     EXPECT_EQ(size, 65536u);
+}
+
+// Runs `body` in a child process that has a small file system of its own,
+// mounted in a user and mount namespace of the child's, and filled to the
+// last block. Gives the child's wait status, or -1 where no namespace can be
+// made here.
+int onAFullDisk(const std::filesystem::path& disk, int (*body)(const std::filesystem::path&)) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+        const auto put = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY);
+            const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0) ::close(fd);
+            return written;
+        };
+        if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") || !put("/proc/self/setgroups", "deny") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            ::_exit(77);
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) ::_exit(77);
+        const int fill = ::open((disk / "fill").c_str(), O_WRONLY | O_CREAT, 0600);
+        const char block[4096] = {};
+        while (fill >= 0 && ::write(fill, block, sizeof block) > 0) {
+        }
+        ::_exit(body(disk));
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 77 ? -1 : status;
+}
+
+// On a full disk, growing a file for a read-write mapping fails with the
+// disk's own cause and leaves the file as it was; a mapping that needs no
+// new room is still made, and its pages can be written.
+TEST(Mapping, GrowingAFileOnAFullDiskFailsAndLeavesTheFileAsItWas) {
+    testsupport::TempFolder folder;
+    const int status = onAFullDisk(folder.path(), [](const std::filesystem::path& disk) {
+        File file;
+        if (file.openHost(disk / "fill", FileAccess::ReadWrite, FileDisposition::OpenExisting) != 0) return 2;
+        std::uint64_t length = 0;
+        if (file.size(length) != 0 || length == 0) return 3;
+        FileMapping mapping;
+        if (mapping.create(file, MapProtection::ReadWrite, length + (1 << 20)) != ERROR_DISK_FULL) {
+            // Without the room taken, the first write to a new page ends the process here.
+            MappedView view;
+            if (view.map(mapping, length, 0, true) == 0) std::memset(view.data(), 1, view.size());
+            return 4;
+        }
+        std::uint64_t after = 0;
+        if (file.size(after) != 0 || after != length || mapping.isOpen()) return 5;
+        MappedView view;
+        if (mapping.create(file, MapProtection::ReadWrite) != 0 || view.map(mapping, 0, 0, true) != 0) return 6;
+        std::memset(view.data(), 1, view.size());
+        return 0;
+    });
+    if (status == -1) GTEST_SKIP() << "no file system can be mounted here in a namespace of its own";
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
 }
 
 TEST(Mapping, AnonymousBlocksAreZeroedAndWritable) {
