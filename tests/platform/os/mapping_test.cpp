@@ -1,15 +1,11 @@
 #include "platform/os/mapping.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <cstring>
-#include <string>
 
 #include "device_fixture.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -71,43 +67,12 @@ TEST(Mapping, AReadWriteMappingGrowsItsFile) {
     EXPECT_EQ(size, 65536u);
 }
 
-// Runs `body` in a child process that has a small file system of its own,
-// mounted in a user and mount namespace of the child's, and filled to the
-// last block. Gives the child's wait status, or -1 where no namespace can be
-// made here.
-int onAFullDisk(const std::filesystem::path& disk, int (*body)(const std::filesystem::path&)) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
-        const auto put = [](const char* file, const std::string& text) {
-            const int fd = ::open(file, O_WRONLY);
-            const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-            if (fd >= 0) ::close(fd);
-            return written;
-        };
-        if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") || !put("/proc/self/setgroups", "deny") ||
-            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            ::_exit(77);
-        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) ::_exit(77);
-        const int fill = ::open((disk / "fill").c_str(), O_WRONLY | O_CREAT, 0600);
-        const char block[4096] = {};
-        while (fill >= 0 && ::write(fill, block, sizeof block) > 0) {
-        }
-        ::_exit(body(disk));
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 77 ? -1 : status;
-}
-
 // On a full disk, growing a file for a read-write mapping fails with the
 // disk's own cause and leaves the file as it was; a mapping that needs no
 // new room is still made, and its pages can be written.
 TEST(Mapping, GrowingAFileOnAFullDiskFailsAndLeavesTheFileAsItWas) {
     testsupport::TempFolder folder;
-    const int status = onAFullDisk(folder.path(), [](const std::filesystem::path& disk) {
+    const int status = testsupport::runOnAFullDisk(folder.path(), [](const std::filesystem::path& disk) {
         File file;
         if (file.openHost(disk / "fill", FileAccess::ReadWrite, FileDisposition::OpenExisting) != 0) return 2;
         std::uint64_t length = 0;
