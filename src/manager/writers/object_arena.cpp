@@ -58,10 +58,9 @@ std::uint8_t* CPByteArena::spilledBlock(std::size_t capacity) {
     constexpr std::uint64_t kPage = 1u << 16;
     const std::uint64_t at = (spillLength_ + kPage - 1) / kPage * kPage;
     const std::uint64_t end = at + capacity;
-    // The room is taken on the disk before the block is handed out: a disk
-    // that fills shows here, where the block can still come from memory,
-    // and not as a fault when a piece is written into the mapping.
-    if (spill_.reserve(end)) return nullptr;
+    // Growing the mapping takes the room on the disk before the block is
+    // handed out: a disk that fills shows here, where the block can still
+    // come from memory, and not as a fault when a piece is written into it.
     platform::FileMapping mapping;
     platform::MappedView view;
     if (mapping.create(spill_, platform::MapProtection::ReadWrite, end) || view.map(mapping, at, capacity, true))

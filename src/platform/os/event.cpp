@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "platform/os/device.h"
+#include "platform/os/file.h"
 #include "platform/os/thread.h"
 
 namespace platform {
@@ -169,8 +170,8 @@ ObjectTable* ObjectTable::forCurrentDevice(Error& error) {
     if (fresh && ::ftruncate(fd, 0) != 0) fresh = false;
     // The table's blocks are taken before it is mapped: a page of a sparse
     // file that a full disk cannot back ends the process at its first touch.
-    if (const int failed = ::posix_fallocate(fd, 0, sizeof(Table)); failed != 0) {
-        error = fromErrno(failed);
+    if (const Error failed = reserveHostFile(fd, sizeof(Table))) {
+        error = failed;
         ::close(fd);
         return nullptr;
     }

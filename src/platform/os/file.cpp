@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <random>
 #include <system_error>
 
@@ -217,10 +218,21 @@ Error File::truncate() {
 Error File::reserve(std::uint64_t length) {
     if (fd_ < 0) return ERROR_INVALID_HANDLE;
     if (access_ == FileAccess::Read) return ERROR_ACCESS_DENIED;
-    const int error = ::posix_fallocate(fd_, 0, off_t(length));
+    return reserveHostFile(fd_, length);
+}
+
+Error reserveHostFile(int descriptor, std::uint64_t length) {
+    if (length > std::uint64_t(std::numeric_limits<off_t>::max())) return ERROR_INVALID_PARAMETER;
+    if (length == 0) return ERROR_SUCCESS;
+    // The C library writes the bytes itself where the file system takes no
+    // room ahead; only a descriptor it cannot do that for is refused.
+    const int error = ::posix_fallocate(descriptor, 0, off_t(length));
     if (error == 0) return ERROR_SUCCESS;
-    errno = error;
-    return lastError();
+    if (error != EOPNOTSUPP && error != ENOSYS) return fromErrno(error);
+    struct stat st {};
+    if (::fstat(descriptor, &st) != 0) return lastError();
+    if (std::uint64_t(st.st_size) >= length) return ERROR_SUCCESS;
+    return ::ftruncate(descriptor, off_t(length)) == 0 ? ERROR_SUCCESS : lastError();
 }
 
 Error File::flush() {

@@ -79,6 +79,14 @@ private:
     bool existed_ = false;
 };
 
+/// Makes an open host file at least `length` bytes long with every byte's
+/// room taken on the disk now, holes included, so that a full disk is told
+/// here (ERROR_DISK_FULL) and not by a fault at the first write through a
+/// mapping. A file system that cannot take room ahead has the bytes written
+/// in its stead; where neither can be done the file is only lengthened, and
+/// a full disk shows as before, when its pages are written.
+Error reserveHostFile(int descriptor, std::uint64_t length);
+
 /// What a folder search or an attribute query tells about one entry.
 struct FileInfo {
     std::u16string name;  ///< the entry's own name, without its folder

@@ -42,7 +42,12 @@ Error FileMapping::create(const File& file, MapProtection protection, std::uint6
         size = length;
     } else if (size > length) {
         if (protection == MapProtection::ReadOnly) return ERROR_NOT_ENOUGH_MEMORY;
-        if (::ftruncate(file.descriptor(), off_t(size)) != 0) return fromErrno(errno);
+        // The new pages' room is taken now: a page of a sparse file that a
+        // full disk cannot back would end the process at its first write.
+        if (const Error error = reserveHostFile(file.descriptor(), size)) {
+            (void)::ftruncate(file.descriptor(), off_t(length));  // a failed growth leaves the file as it was
+            return error;
+        }
     }
     const int fd = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return fromErrno(errno);

@@ -28,8 +28,10 @@ public:
     /// Makes an open file mappable. A size of 0 means the file's size; an
     /// empty file then gives ERROR_FILE_INVALID. A read-only mapping longer
     /// than the file gives ERROR_NOT_ENOUGH_MEMORY and changes nothing; a
-    /// read-write one grows the file. Read-write needs a file opened for
-    /// reading and writing (ERROR_ACCESS_DENIED otherwise).
+    /// read-write one grows the file and takes the room of all its bytes on
+    /// the disk (see reserveHostFile): a disk too full for them gives
+    /// ERROR_DISK_FULL and leaves the file as it was. Read-write needs a file
+    /// opened for reading and writing (ERROR_ACCESS_DENIED otherwise).
     Error create(const File& file, MapProtection protection, std::uint64_t size = 0);
     /// Memory of the given size that belongs to no file (zero-filled).
     Error createAnonymous(std::uint64_t size);

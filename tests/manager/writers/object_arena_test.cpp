@@ -1,13 +1,16 @@
 #include "manager/writers/object_arena.h"
 #include "manager/writers/object_w.h"
 #include "platform/os/path.h"
+#include "support/full_disk.h"
 #include "support/test_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -117,6 +120,30 @@ TEST(ObjectSlots, SlotsAreTakenAgainAndBlocksGoWithTheLastObject) {
     objects.clear();
     EXPECT_EQ(manager::CPObjectSlots::liveObjects(kSize), 0u);
     EXPECT_EQ(manager::CPObjectSlots::blockBytes(kSize), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A spill on a disk with no room left: the large block the file cannot take
+// comes from memory, and what was kept reads back as written.
+TEST(ByteArena, ASpillThatCannotGrowKeepsItsBlocksInMemory) {
+    const testsupport::TempFolder folder;
+    const int status = testsupport::runOnAFullDisk(folder.path(), [](const std::filesystem::path& disk) {
+        manager::CPByteArena arena;
+        if (arena.spillTo(platform::paths().fromHost(disk / "geometry")) != base::S_OK) return 2;
+        std::vector<std::uint8_t> large(6u << 20, 0x5A);
+        const std::uint8_t* at = arena.keep(large.data(), large.size());
+        arena.dropResident();
+        if (!std::equal(large.begin(), large.end(), at)) return 3;
+        // The spill's name went at once, and its file has no room: only the filling is on the disk.
+        const auto entries = std::distance(std::filesystem::directory_iterator(disk), {});
+        return entries == 1 ? 0 : 4;
+    });
+    if (status == -1) GTEST_SKIP() << "no file system can be mounted here in a namespace of its own";
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "platform/os/mapping.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <cstring>
 
 #include "device_fixture.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -63,6 +65,35 @@ TEST(Mapping, AReadWriteMappingGrowsItsFile) {
     std::uint64_t size = 0;
     ASSERT_EQ(file.size(size), 0u);
     EXPECT_EQ(size, 65536u);
+}
+
+// On a full disk, growing a file for a read-write mapping fails with the
+// disk's own cause and leaves the file as it was; a mapping that needs no
+// new room is still made, and its pages can be written.
+TEST(Mapping, GrowingAFileOnAFullDiskFailsAndLeavesTheFileAsItWas) {
+    testsupport::TempFolder folder;
+    const int status = testsupport::runOnAFullDisk(folder.path(), [](const std::filesystem::path& disk) {
+        File file;
+        if (file.openHost(disk / "fill", FileAccess::ReadWrite, FileDisposition::OpenExisting) != 0) return 2;
+        std::uint64_t length = 0;
+        if (file.size(length) != 0 || length == 0) return 3;
+        FileMapping mapping;
+        if (mapping.create(file, MapProtection::ReadWrite, length + (1 << 20)) != ERROR_DISK_FULL) {
+            // Without the room taken, the first write to a new page ends the process here.
+            MappedView view;
+            if (view.map(mapping, length, 0, true) == 0) std::memset(view.data(), 1, view.size());
+            return 4;
+        }
+        std::uint64_t after = 0;
+        if (file.size(after) != 0 || after != length || mapping.isOpen()) return 5;
+        MappedView view;
+        if (mapping.create(file, MapProtection::ReadWrite) != 0 || view.map(mapping, 0, 0, true) != 0) return 6;
+        std::memset(view.data(), 1, view.size());
+        return 0;
+    });
+    if (status == -1) GTEST_SKIP() << "no file system can be mounted here in a namespace of its own";
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
 }
 
 TEST(Mapping, AnonymousBlocksAreZeroedAndWritable) {
